@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing, benchmarking and running
+# Tarnvik needs. Does nothing when all of them are already present.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake pkg-config git
+  # libraries
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfreetype-dev libcairo2-dev
+  libcurl4-openssl-dev libtidy-dev libmxml-dev
+  # the default font, embedded at build time
+  ttf-bitstream-vera
+  # translations
+  gettext
+  # tests: GoogleTest, sanitizer and fuzzer runtimes, a virtual X server and its drivers
+  googletest libgtest-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-apps
+  x11-utils imagemagick python3
+  # benchmarks and their peers
+  libbenchmark-dev gpsbabel osmium-tool time
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,19 @@
+// The reports of tarnvik-info, the command-line companion of the viewer.
+// Each writes tab-separated lines to `out` and one-line messages to `err`, and
+// returns the process exit status (0 success, 1 failure).
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+// "creator", "version", "bounds" and one "track" line per track; with
+// `points` also one "point" line per point after each track line.
+int infoGpx(const std::string& path, bool points, std::ostream& out, std::ostream& err);
+
+// "ways", one "class" line per feature class that occurs, or "error"; with
+// `ways` one "way" line per kept way in file order.
+int infoMap(const std::string& path, bool ways, std::ostream& out, std::ostream& err);
+
+// The figures of the information tree, "stat" lines per track; with `ab`
+// (two point indices, or null) also the section between them.
+int infoStats(const std::string& path, const long* ab, std::ostream& out, std::ostream& err);

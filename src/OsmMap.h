@@ -1,0 +1,102 @@
+// The OpenStreetMap background: map records, the classification of ways into
+// feature classes, and the drawing style of each class.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// Feature class of a kept way. Scoped, because names such as None and Path
+// would clash in the global namespace.
+enum class OsmFeature : int {
+  None = 0,  // not drawn; ways of this class are never stored
+  Motorway = 1,
+  PrimaryRoad = 2,
+  SecondaryRoad = 3,
+  LocalRoad = 4,
+  ServiceRoad = 5,
+  Path = 6,
+  Railway = 7,
+  Waterway = 8,
+  WaterArea = 9,
+  Boundary = 10,
+  Forest = 11,
+  Grass = 12,
+  ResidentialArea = 13,
+  IndustrialArea = 14,
+  Parking = 15,
+  Building = 16,
+};
+
+// One node position.
+struct OsmPoint {
+  double latitude = 0;   // degrees, as written in the file
+  double longitude = 0;  // degrees, as written in the file
+};
+
+// One kept way.
+struct OsmWay {
+  std::vector<OsmPoint> points;  // resolved node positions in file order; at least 2
+  std::string name;              // "name:de" when non-empty, else "name" (maybe empty)
+  OsmFeature feature = OsmFeature::None;     // never None in a stored way
+  bool area = false;             // closed: at least 3 references, first == last
+  bool boundary = false;         // has a non-empty "boundary" tag
+  bool bridge = false;           // "bridge" is "yes" or "viaduct"
+  bool tunnel = false;           // "tunnel" is "yes"
+  int layer = 0;                 // "layer" as a decimal integer, clamped to -10 .. 10
+};
+
+// The tags of one way; a repeated key keeps the last value.
+using OsmTags = std::unordered_map<std::string, std::string>;
+
+// The tag's value, empty when absent (absent and empty are the same to every rule).
+std::string osmTag(const OsmTags& tags, const std::string& key);
+// osmTag(tags, key) == value, exactly and case-sensitively.
+bool osmTagIs(const OsmTags& tags, const std::string& key, const std::string& value);
+// The feature class of a way with these tags, None when it is not drawn.
+OsmFeature classifyOsmWay(const OsmTags& tags);
+// True for the classes that are filled as areas.
+bool isOsmAreaFeature(OsmFeature feature);
+// Secondary drawing-order key (lower is drawn first).
+int osmRenderOrder(OsmFeature feature);
+// The way is drawn only at a view zoom of at least this.
+double minimumOsmGeometryZoom(OsmFeature feature);
+// The way's name is shown only at a view zoom of at least this.
+double minimumOsmLabelZoom(OsmFeature feature);
+// Label priority; lower is placed first.
+int osmLabelPriority(OsmFeature feature);
+// pow(zoom, 0.18) clamped into [0.72, 1.65]; multiplies every map line width.
+double osmStrokeScale(double zoom);
+// The enumerator's name ("Motorway", ...), for reports.
+const char* osmFeatureName(OsmFeature feature);
+
+// Colour as cairo RGB components in 0..1.
+struct OsmColor {
+  double r = 0, g = 0, b = 0;
+};
+
+// Drawing of a class that is stroked as a line.
+struct OsmLineStyle {
+  OsmColor color;
+  double width = 0;  // base width in pixels, before osmStrokeScale
+  bool dashed = false;  // dashed always (5 on, 4 off); otherwise only in a tunnel
+};
+
+// Drawing of a class that is filled as an area.
+struct OsmAreaStyle {
+  OsmColor fill;
+  double alpha = 0;
+};
+
+// Style of a line class (meaningful for line classes only).
+OsmLineStyle osmLineStyle(OsmFeature feature);
+// Style of an area class (meaningful for area classes only).
+OsmAreaStyle osmAreaStyle(OsmFeature feature);
+
+// One entry of the map legend; `text` is an untranslated message id.
+struct OsmLegendEntry {
+  const char* text;
+  OsmColor swatch;
+};
+// The ten legend entries in drawing order.
+const std::vector<OsmLegendEntry>& osmLegendEntries();
