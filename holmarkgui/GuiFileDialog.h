@@ -1,0 +1,108 @@
+#pragma once
+// GuiFileDialog: the modal file chooser, the root widget of its own dialog window. It shows a
+// drive selector, the current directory, its sub-directories and files filtered by extension, a
+// file name field, a warning line and two buttons (accept: id 1, cancel: id 0). It walks the
+// file system with std::filesystem (every call with an error code; nothing throws). Whether a
+// chosen path is acceptable is decided by validateAndAccept, which derived dialogs supply.
+//
+// Open it with GuiEngine::createAppDialogAs<Derived>(engine, title, x, y, w, h, startDir,
+// extensions, ...) and then GuiEngine::openModal(window->main_window). The application routes
+// its window's commands to onAccept / onCancel / onCommand and, on GUI_CMD_MODAL_CLOSED, reads
+// wasAccepted() and getSelectedPath() and destroys the window.
+
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "GuiDialog.h"
+#include "GuiTypes.h"
+
+class GuiButton;
+class GuiComboBox;
+class GuiLabel;
+class GuiListCtrl;
+class GuiTextCtrl;
+
+// One row of the listing.
+struct DirEntry {
+  std::string name;          // bare file or directory name (UTF-8), or ".."
+  bool isDirectory = false;  // the entry is a directory (symbolic links followed)
+};
+
+class GuiFileDialog : public GuiDialog {
+ public:
+  // Builds the children for a w x h dialog, resolves `startDir` ("." when empty) to its
+  // canonical form (kept as given when that fails) and lists it. `extensions` are accepted file
+  // extensions with their dot (".gpx"), compared ignoring ASCII case; empty accepts every file.
+  // `acceptLabel` is the accept button's caption.
+  GuiFileDialog(AppWindow* window, int id, int x, int y, int w, int h, SDL_Color background,
+                const std::string& startDir, const std::vector<std::string>& extensions,
+                const std::string& acceptLabel);
+
+  const char* className() const override;  // "GuiFileDialog"
+  // The window's handling, then single and double clicks on the file list (select, fill the
+  // name field, enter a directory, accept a file).
+  void handleEvent(GuiEvent& event) override;
+  ~GuiFileDialog() override;
+  // Joins the name field with mCurrentDir (unless it is a full path) and, when
+  // validateAndAccept agrees, sets mAccepted and closes with ModalResult::Ok. Otherwise the
+  // dialog stays open.
+  void onAccept() override;
+  // mAccepted = false, then closes with ModalResult::Cancel.
+  void onCancel() override;
+  // A drive chosen in the drive selector (GUI_CMD_COMBOBOX_CHANGED from it) is navigated to;
+  // other commands are ignored.
+  void onCommand(GuiEvent& event) override;
+  // Whether `path` (UTF-8) is acceptable; may set mSelectedPath, set a warning or navigate.
+  virtual bool validateAndAccept(const std::string& path) = 0;
+
+  // The dialog was closed by accepting.
+  bool wasAccepted() const { return mAccepted; }
+  // The accepted path (UTF-8), empty unless accepted.
+  const std::string& getSelectedPath() const { return mSelectedPath; }
+  // The name field's text.
+  const std::string& getFilenameText() const;
+  // The warning label's text.
+  const std::string& getWarningText() const;
+  // Puts `text` into the warning label (empty clears it).
+  void setWarning(const std::string& text);
+  // dir / name as filesystem paths (an absolute name replaces dir), back in UTF-8.
+  std::string joinPath(const std::string& dir, const std::string& name) const;
+  // Enters `dir` when it can be canonicalised (empties the name field, lists it); otherwise
+  // warns "Directory not found: <dir>" and changes nothing.
+  void navigateTo(const std::string& dir);
+  // Lists mCurrentDir into mEntries and the list widget ("[name]" for directories, ".." first
+  // below a root, hidden names skipped, byte order); warns "Cannot read directory: <dir>" and
+  // leaves the list empty when it cannot be read.
+  void refreshDirectoryListing();
+  // Fills the drive selector with navigable roots: on this platform the root directory "/"
+  // (id 0) and the user's home directory from $HOME when set and different (id 1). No item is
+  // preselected.
+  void populateDriveCombo();
+
+  // Reads directory `dir` (UTF-8) into `entries` as refreshDirectoryListing does: ".." unless
+  // `dir` is its own root, then directories and files filtered by `extensions`, each sorted by
+  // bytes. False (entries empty) when the directory cannot be read. Needs no window.
+  static bool listDirectory(const std::string& dir, const std::vector<std::string>& extensions,
+                            std::vector<DirEntry>& entries);
+  // Whether file name `name` passes the filter: its extension (with the dot) equals one of
+  // `extensions` ignoring ASCII case; an empty list passes everything.
+  static bool extensionMatches(const std::string& name,
+                               const std::vector<std::string>& extensions);
+
+  // --- Fields --------------------------------------------------------------------------------
+  std::string mCurrentDir;               // directory shown (UTF-8), canonical once resolved
+  std::vector<std::string> mExtensions;  // accepted extensions with their dot; empty: all files
+  std::vector<DirEntry> mEntries;        // the listing; row i of mFileList is mEntries[i]
+  GuiComboBox* mDriveCombo = nullptr;    // drive selector (child, name "drive")
+  GuiLabel* mPathLabel = nullptr;        // shows mCurrentDir, shortened from the left
+  GuiListCtrl* mFileList = nullptr;      // the listing (child, name "files")
+  GuiTextCtrl* mFileNameInput = nullptr; // single-line file name field (child, name "filename")
+  GuiLabel* mWarningLabel = nullptr;     // red warning line, empty when there is nothing to say
+  GuiButton* mOkButton = nullptr;        // accept button, id 1 (child, name "ok")
+  GuiButton* mCancelButton = nullptr;    // cancel button, id 0 (child, name "cancel")
+  bool mAccepted = false;                // closed by accepting
+  std::string mSelectedPath;             // the accepted path (UTF-8)
+  int mLastClickedIndex = -1;            // row of the last single click, -1 none (double clicks)
+};

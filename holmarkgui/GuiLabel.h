@@ -1,0 +1,45 @@
+#pragma once
+// GuiLabel: a line of text drawn in black, centred or left-aligned, optionally shortened from
+// the front with a leading ellipsis so that long paths keep their last directories and the
+// file name. Drawn every frame (no render cache); the background is not painted.
+
+#include <string>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include "GuiObject.h"
+#include "GuiTypes.h"
+
+// GuiLabel::mFlags, combined with OR.
+enum GuiLabelFlags : int {
+  GUI_LABEL_LEFT = 1,   // left-aligned instead of centred
+  GUI_LABEL_ELIDE = 2,  // shorten text that does not fit: "…" + tail, cut at a path separator
+};
+
+class GuiLabel : public GuiObject {
+ public:
+  // `font` is not owned (normally GuiDefaultFont); `flags` are GuiLabelFlags.
+  GuiLabel(GuiObject* parent, int id, int x, int y, int w, int h, SDL_Color background,
+           std::string text, TTF_Font* font, int flags);
+
+  bool getValueText(std::string& out) const override;    // copies mText; true
+  bool setValueText(const std::string& value) override;  // replaces mText; true (no invalidate)
+  const char* className() const override;                // "GuiLabel"
+  // displayText() in black, vertically centred; x = mX (left) or centred.
+  void render(SDL_Renderer* renderer) override;
+  void handleEvent(GuiEvent& event) override;            // ignores every event
+
+  // The text to draw: mText, or with GUI_LABEL_ELIDE and a font its shortened form (cached per
+  // text and width in mElideSource, mElideWidth, mElideText). The reference stays valid until
+  // the label's text, width or flags change.
+  const std::string& displayText();
+
+  // --- Fields --------------------------------------------------------------------------------
+  std::string mText;           // the text (UTF-8); assigned directly by the application
+  TTF_Font* mFont;             // font, not owned; null draws nothing
+  int mFlags;                  // GuiLabelFlags
+  std::string mElideSource;    // mText the cached elision was made for
+  std::string mElideText;      // the cached shortened text
+  int mElideWidth = -1;        // mW the cached elision was made for; -1 none yet
+};

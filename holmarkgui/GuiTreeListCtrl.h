@@ -1,0 +1,138 @@
+#pragma once
+// GuiTreeListCtrl: a multi-column tree list with a header, expandable rows and item paths. It
+// scrolls like the list; a press on a row's expander toggles it (GUI_CMD_TREELIST_EXPANDED), a
+// press elsewhere on the row selects it (GUI_CMD_TREELIST_SELECTED); both commands carry
+// source_id = mId and param = the item's id. Drawn through the window's render cache.
+
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include "GuiObject.h"
+#include "GuiScrollBar.h"
+#include "GuiTypes.h"
+
+class GuiTreeListCtrl : public GuiObject {
+ public:
+  struct Column {
+    std::string title;  // header text (UTF-8), may be empty
+    int width = 0;      // width in pixels
+  };
+
+  // Items are addressed by their index in mItems, which never changes until clear().
+  struct Item {
+    int id = 0;                      // application id
+    std::vector<std::string> cells;  // one text per column (UTF-8)
+    int parent = -1;                 // index of the parent item, -1 for a top-level item
+    std::vector<int> children;       // child indices in insertion order
+    bool expanded = true;            // children are shown
+    int depth = 0;                   // 0 for top-level items, parent's depth + 1 otherwise
+  };
+
+  // mRowColor = background; `font` is not owned (null: row height 20).
+  GuiTreeListCtrl(GuiObject* parent, int id, int x, int y, int w, int h, SDL_Color background,
+                  TTF_Font* font);
+
+  // Path of the selected item (itemPath), empty when none; true.
+  bool getValueText(std::string& out) const override;
+  // Empty text clears the selection (no command); else expands the ancestors of the first item
+  // whose path equals the text (with notification) and selects it with notification; false
+  // when no path matches.
+  bool setValueText(const std::string& value) override;
+  bool wantsMouseWheel() const override;   // true
+  bool wantsRenderCache() const override;  // true
+  const char* className() const override;  // "GuiTreeListCtrl"
+  // Background, header, visible rows with expanders and grid lines, scroll bars.
+  void render(SDL_Renderer* renderer) override;
+  // Wheel, presses (expander, row or scroll bar), thumb drags, releases; raw events only.
+  void handleEvent(GuiEvent& event) override;
+  // Row height from the font and the scroll bar layout.
+  void refreshLayout() override;
+
+  // Appends a column; returns its index.
+  int addColumn(const std::string& title, int width);
+  // Sets a column's width (an invalid index is ignored); lays out and invalidates.
+  void setColumnWidth(int index, int width);
+  // Appends an item under `parentIndex` (outside the item range: top level), expanded; rebuilds
+  // the visible rows, lays out, invalidates. Returns the new index.
+  int addItem(int parentIndex, int id, const std::vector<std::string>& cells);
+  // Removes all items, the selection and the scroll offsets; the columns stay.
+  void clear();
+  // Selects `index` (scrolled into view when in a visible row) and with `notify` raises
+  // GUI_CMD_TREELIST_SELECTED, also when already selected. An invalid index clears the
+  // selection without a command.
+  void setSelectedIndex(int index, bool notify);
+  // Expands or collapses `index`; nothing for an invalid index or an unchanged state. With
+  // `notify` raises GUI_CMD_TREELIST_EXPANDED.
+  void setExpanded(int index, bool expanded, bool notify);
+  // Whether item `index` is expanded; false for an invalid index.
+  bool isExpanded(int index) const;
+  // The column at `index`, null outside the columns.
+  const Column* getColumn(int index) const;
+  // Sum of the column widths in pixels.
+  int totalColumnsWidth() const;
+  // The item at `index`, null outside the items.
+  const Item* getItem(int index) const;
+  // The selected item, null for none.
+  const Item* getSelectedItem() const;
+  // Selected index, -1 for none.
+  int getSelectedIndex() const { return mSelected; }
+  // Id of the selected item, -1 for none.
+  int getSelectedId() const;
+  // Item index shown in visible row `row`, -1 outside the visible rows.
+  int getItemIndexAtRow(int row) const;
+  // First-column texts from the top-level ancestor down to the item, joined with "/", every
+  // "/" and "\" inside a text preceded by "\"; empty for an invalid index.
+  std::string itemPath(int index) const;
+  // Scrolls back to the first row, invalidates.
+  void scrollToTop();
+  // Scrolls so that the selected row (when visible) is fully in view; lays out, invalidates.
+  void ensureSelectionVisible();
+  // Visible row under the window point (x, y) inside the view area below the header, -1 none.
+  int hitTestRow(int x, int y) const;
+  // Whether window x lies on the expander of `item` (only for items with children and only when
+  // the tree has columns).
+  bool hitTestTwisty(int x, int item) const;
+  // mVisibleRows = depth-first walk over mRoots in insertion order, into expanded items only.
+  void rebuildVisibleOrder();
+  // Row height from the font: line skip + 4, else font height + 4, else 24.
+  void updateMetrics();
+  // Decides which bars are shown, clamps the scroll offsets and lays the bars out.
+  void updateScrollbarsLayout();
+
+  // --- Fields --------------------------------------------------------------------------------
+  std::vector<Column> mColumns;                    // columns, left to right
+  std::vector<Item> mItems;                        // every item in insertion order
+  std::vector<int> mRoots;                         // top-level item indices in insertion order
+  std::vector<int> mVisibleRows;                   // item index shown in each row
+  SDL_Color mRowColor;                             // row and widget background
+  SDL_Color mTextColor{0, 0, 0, 255};              // text
+  SDL_Color mSelectedColor{0, 120, 215, 255};      // selected row background
+  SDL_Color mSelectedTextColor{255, 255, 255, 255};  // selected row text
+  SDL_Color mHeaderColor{225, 225, 225, 255};      // header background
+  SDL_Color mHeaderTextColor{0, 0, 0, 255};        // header text
+  SDL_Color mGridColor{210, 210, 210, 255};        // column separators and header bottom line
+  SDL_Color mTwistyColor{90, 90, 90, 255};         // expander outline and strokes
+  TTF_Font* mFont;                                 // text font, not owned
+  int mRowHeight = 20;                             // row height in pixels (from the font when set)
+  int mScrollX = 0;                                // horizontal scroll offset in pixels
+  int mScrollY = 0;                                // vertical scroll offset in pixels
+  GuiScrollBar mVScroll{0, kListScrollBarMinThumb};  // vertical bar, hidden until needed
+  GuiScrollBar mHScroll{1, kListScrollBarMinThumb};  // horizontal bar, hidden until needed
+  int mSelected = -1;                              // selected item index, -1 for none
+
+ protected:
+  // Height of the header: one row height with columns, else 0.
+  int headerHeight() const;
+  // Height of all visible rows in pixels.
+  int contentHeight() const;
+  // The widget's width less the vertical bar when shown.
+  int viewWidth() const;
+  // The widget's height less the header and the horizontal bar when shown.
+  int viewHeight() const;
+  // Expands or collapses with notification after a press on the expander of visible row `row`,
+  // else selects the row's item with notification.
+  void pressRow(int row, int x);
+};
