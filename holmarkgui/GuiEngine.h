@@ -85,8 +85,9 @@ class GuiEngine {
     }
     window->main_window = root;
     if (!finishAppWindow(window, title, w, h)) {
-      delete root;
+      // The root goes first, while its renderer still exists (its textures die with it).
       window->main_window = nullptr;
+      delete root;
       discardBareAppWindow(window);
       return nullptr;
     }
@@ -101,8 +102,9 @@ class GuiEngine {
                                  int w, int h, Uint32 flags);
   // Second half, after the caller stored the root in main_window: cairo canvas, id, registration
   // in mWindows and GuiGlobalWindowList, renderer settings, raise. On failure (id 0) it frees
-  // the canvas, destroys the renderer and the SDL window (setting those fields to null) and
-  // returns false; the caller then deletes the root and the record (discardBareAppWindow).
+  // the canvas and returns false with nothing registered; the caller then deletes the root
+  // (while the renderer still exists) and calls discardBareAppWindow, which destroys the
+  // renderer, the SDL window and the record.
   bool finishAppWindow(AppWindow* window, const std::string& title, int w, int h);
   // Adapts the logical size and replaces the cairo canvas (zero-filled); ignores a null window,
   // sizes below 1 and an unchanged size. The caller resizes the root widget.
@@ -155,7 +157,8 @@ class GuiEngine {
   bool frameNeeded() const;
 
   // --- Fields --------------------------------------------------------------------------------
-  bool mQuitRequested = false;     // shutdown requested (shutdown(), window close, stray SDL_QUIT)
+  bool mQuitRequested = false;     // shutdown requested (shutdown(), closing a window other than
+                                   // a dialog, an SDL_QUIT that no window receives)
   bool mQuitNow = false;           // run() returns at the start of the next pass
   bool mWindowFocused = false;     // an application window has input focus; kept by the
                                    // application; the text caret blinks only while true
@@ -173,8 +176,9 @@ class GuiEngine {
   inline static bool sFrameRequestedNext = true;  // a frame was requested for the next pass
 
  protected:
-  // Undoes createBareAppWindow for a record whose root is not (or no longer) set: destroys the
-  // renderer and SDL window if still there, frees a canvas, deletes the record. Null is ignored.
+  // Undoes createBareAppWindow for an unregistered record whose root is not (or no longer) set:
+  // frees a canvas, OnRendererDestroyed and GuiComboBox::ReleaseArrowTexture for its renderer,
+  // destroys the renderer and the SDL window, deletes the record. Null is ignored.
   void discardBareAppWindow(AppWindow* window);
 };
 
