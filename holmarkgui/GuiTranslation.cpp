@@ -140,17 +140,17 @@ bool readString(const unsigned char* data, size_t size, uint32_t tableOffset, ui
 
 namespace {
 
-// The charset named in a catalog header ("charset=UTF-8" -> "utf-8"), or
-// empty when the header names none.
-std::string headerCharset(const std::string& header) {
+// Whether a catalog header is acceptable: it names no charset, or "utf-8" or
+// "utf8" in any case ("charset=" followed by an empty value is not).
+bool headerCharsetAccepted(const std::string& header) {
   static const std::string kKey = "charset=";
   const size_t at = header.find(kKey);
-  if (at == std::string::npos) return {};
+  if (at == std::string::npos) return true;
   const size_t begin = at + kKey.size();
   const size_t end = header.find_first_of(" \t\n;", begin);
   std::string charset = header.substr(begin, end == std::string::npos ? end : end - begin);
   for (char& c : charset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return charset;
+  return charset == "utf-8" || charset == "utf8";
 }
 
 // The text up to its first NUL: the singular id and first form of a plural entry.
@@ -194,8 +194,7 @@ bool parseMo(const void* data, size_t size, Catalog& catalog) {
       return false;
     }
     if (id.empty()) {
-      const std::string charset = headerCharset(translation);
-      if (!charset.empty() && charset != "utf-8" && charset != "utf8") {
+      if (!headerCharsetAccepted(translation)) {
         catalog.clear();
         return false;
       }
