@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -424,6 +426,22 @@ TEST(EmbeddedCatalog, TranslatesTheToolkitTexts) {
     EXPECT_STREQ(translateFor("holmarkgui", "de", id), german) << id;
     EXPECT_STREQ(translateFor("holmarkgui", "de_AT", id), german) << id;
   }
+}
+
+TEST(EmbeddedCatalog, BigEndianFormOfTheCompiledCatalogReadsTheSame) {
+  // The fuzzer's seeds: the compiled catalog and the same with every word byte-swapped.
+  const std::string dir = TARNVIK_SOURCE_DIR "/tests/fuzz/corpus/fuzz_mo/";
+  std::ifstream big(dir + "de-big-endian.mo", std::ios::binary);
+  ASSERT_TRUE(big) << dir;
+  const Bytes image{std::istreambuf_iterator<char>(big), std::istreambuf_iterator<char>()};
+  const auto& row = holmarkgui::detail::gGuiEmbeddedCatalogs[0];
+  ASSERT_EQ(image.size(), row.size);
+  EXPECT_EQ(image[0], 0x95);  // magic written most significant byte first
+  Catalog embedded;
+  ASSERT_TRUE(holmarkgui::detail::parseMo(row.data, row.size, embedded));
+  const auto swapped = parse(image);
+  ASSERT_TRUE(swapped);
+  EXPECT_EQ(*swapped, embedded);
 }
 
 // The language is fixed by the first lookup of a process, so these run in a
