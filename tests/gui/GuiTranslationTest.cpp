@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -428,17 +426,34 @@ TEST(EmbeddedCatalog, TranslatesTheToolkitTexts) {
   }
 }
 
+// The image with every 32-bit word of the header, the two tables and the hash
+// table written most significant byte first.
+Bytes toBigEndian(const unsigned char* data, size_t size) {
+  Bytes out(data, data + size);
+  auto word = [&](size_t offset) {
+    uint32_t value = 0;
+    EXPECT_TRUE(holmarkgui::detail::readU32(data, size, offset, false, value));
+    return value;
+  };
+  const uint32_t n = word(8), ids = word(12), translations = word(16);
+  const uint32_t hashSize = word(20), hashTable = word(24);
+  auto flip = [&](size_t offset) { putU32(out, offset, word(offset), true); };
+  for (size_t offset = 0; offset < 28; offset += 4) flip(offset);
+  for (uint32_t i = 0; i < 2 * n; ++i) {
+    flip(ids + 4 * i);
+    flip(translations + 4 * i);
+  }
+  for (uint32_t i = 0; i < hashSize; ++i) flip(hashTable + 4 * i);
+  EXPECT_EQ(out.size(), size);
+  return out;
+}
+
 TEST(EmbeddedCatalog, BigEndianFormOfTheCompiledCatalogReadsTheSame) {
-  // The fuzzer's seeds: the compiled catalog and the same with every word byte-swapped.
-  const std::string dir = TARNVIK_SOURCE_DIR "/tests/fuzz/corpus/fuzz_mo/";
-  std::ifstream big(dir + "de-big-endian.mo", std::ios::binary);
-  ASSERT_TRUE(big) << dir;
-  const Bytes image{std::istreambuf_iterator<char>(big), std::istreambuf_iterator<char>()};
   const auto& row = holmarkgui::detail::gGuiEmbeddedCatalogs[0];
-  ASSERT_EQ(image.size(), row.size);
-  EXPECT_EQ(image[0], 0x95);  // magic written most significant byte first
   Catalog embedded;
   ASSERT_TRUE(holmarkgui::detail::parseMo(row.data, row.size, embedded));
+  const Bytes image = toBigEndian(row.data, row.size);
+  EXPECT_EQ(image[0], 0x95);
   const auto swapped = parse(image);
   ASSERT_TRUE(swapped);
   EXPECT_EQ(*swapped, embedded);
