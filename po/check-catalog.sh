@@ -5,13 +5,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 shopt -s nullglob
+# xgettext's advice to name a bug address, which this project does not use.
+quiet_xgettext() { grep -v -e 'msgid-bugs-address' -e 'Makevars' -e 'MSGID_BUGS_ADDRESS' || true; }
 sources=(src/*.cpp src/*.h)
 catalog=${1:-po/de.po}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-xgettext --language=C++ --from-code=UTF-8 --keyword=_ --keyword=N_ --msgid-bugs-address= --force-po \
-  -o "$work/used.pot" "${sources[@]}"
+xgettext --language=C++ --from-code=UTF-8 --keyword=_ --keyword=N_ --force-po \
+  -o "$work/used.pot" "${sources[@]}" 2> >(quiet_xgettext >&2)
 if ! msgcmp --no-fuzzy-matching "$catalog" "$work/used.pot" 2>"$work/report"; then
   echo "Message ids used in src/ without a finished translation in $catalog:" >&2
   msgmerge --quiet --no-fuzzy-matching -o "$work/merged.po" "$catalog" "$work/used.pot"

@@ -6,12 +6,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 shopt -s nullglob
+# xgettext's advice to name a bug address, which this project does not use.
+quiet_xgettext() { grep -v -e 'msgid-bugs-address' -e 'Makevars' -e 'MSGID_BUGS_ADDRESS' || true; }
 sources=(src/*.cpp src/*.h)
 version=$(sed -n 's/^project(Tarnvik VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
 xgettext --language=C++ --from-code=UTF-8 --keyword=_ --keyword=N_ \
   --add-comments=TRANSLATORS: --package-name=tarnvik --package-version="$version" \
-  --msgid-bugs-address= --force-po -o po/tarnvik.pot "${sources[@]}"
+  --force-po -o po/tarnvik.pot "${sources[@]}" 2> >(quiet_xgettext >&2)
 echo "po/tarnvik.pot: $(($(grep -c '^msgid ' po/tarnvik.pot) - 1)) message ids"
 
 for po in po/*.po; do
