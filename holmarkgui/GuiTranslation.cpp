@@ -17,12 +17,12 @@
 #include <utility>
 #include <vector>
 
+#include "HolmarkguiCatalogSizes.h"
 #include "detail/GuiTranslationDetail.h"
 
 // The German catalog of "holmarkgui", compiled from holmarkgui/po/de.po at
-// build time and embedded by the build.
+// build time and embedded by the build; its size is HOLMARKGUI_DE_MO_SIZE.
 extern const unsigned char holmarkgui_de_mo[];
-extern const size_t holmarkgui_de_mo_size;
 
 namespace holmarkgui::detail {
 
@@ -30,8 +30,10 @@ namespace holmarkgui::detail {
 // [SECTION] Embedded catalogs
 // ---------------------------------------------------------------------------
 
+// Constant-initialised (no run-time size variable), so it is complete even
+// when a static initialiser elsewhere translates before this file's run.
 const EmbeddedCatalog gGuiEmbeddedCatalogs[] = {
-    {"de", holmarkgui_de_mo, holmarkgui_de_mo_size},
+    {"de", holmarkgui_de_mo, HOLMARKGUI_DE_MO_SIZE},
     {nullptr, nullptr, 0},
 };
 

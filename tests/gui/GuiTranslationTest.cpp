@@ -16,6 +16,9 @@
 #include "GuiTranslation.h"
 #include "detail/GuiTranslationDetail.h"
 
+// The embedded image itself, for comparing the table's size with it.
+extern const size_t holmarkgui_de_mo_size;
+
 namespace {
 
 using holmarkgui::detail::Catalog;
@@ -399,6 +402,7 @@ TEST(TranslationLanguage, SystemLanguageFromTheEnvironment) {
 TEST(EmbeddedCatalog, TranslatesTheToolkitTexts) {
   const auto& row = holmarkgui::detail::gGuiEmbeddedCatalogs[0];
   ASSERT_STREQ(row.language, "de");
+  EXPECT_EQ(row.size, holmarkgui_de_mo_size);
   EXPECT_EQ(holmarkgui::detail::gGuiEmbeddedCatalogs[1].language, nullptr);
   Catalog catalog;
   ASSERT_TRUE(holmarkgui::detail::parseMo(row.data, row.size, catalog));
