@@ -463,6 +463,14 @@ TEST(EmbeddedCatalog, BigEndianFormOfTheCompiledCatalogReadsTheSame) {
   EXPECT_EQ(*swapped, embedded);
 }
 
+// Translated by this file's static initialiser, which may run before the
+// runtime's own: the embedded catalog must be there all the same.
+const std::string kCancelDuringStaticInit = translateFor("holmarkgui", "de", "Cancel");
+
+TEST(EmbeddedCatalog, IsRegisteredForStaticInitialisers) {
+  EXPECT_EQ(kCancelDuringStaticInit, "Abbrechen");
+}
+
 // The language is fixed by the first lookup of a process, so these run in a
 // child process of their own.
 TEST(EmbeddedCatalogDeathTest, GermanInterfaceTranslatesTheToolkit) {
