@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Makes GPX tracks that follow the streets of an OpenStreetMap extract.
 
-    make-sample-track.py [MAP.osm [OUT.gpx]]            the built-in sample walk
-    make-sample-track.py --test MAP.osm OUT.gpx         the self-test's track file
+    make-sample-track.py [MAP.osm [OUT.gpx]]          the built-in sample walk
+    make-sample-track.py --test [MAP.osm [OUT.gpx]]   the self-test's track file
 
 The first form writes one track of 730 points recorded once a second: a walk
 along the map's streets with two waits at crossings and a longer pause, the
@@ -10,9 +10,10 @@ walker's speed changing a little and slowing at corners, and the small,
 slowly wandering error of a GPS receiver. Without arguments it reads
 data/data.osm and writes src/res/sample.gpx.
 
-The second form writes three shorter walks recorded every two seconds, a
-planned route through the crossings of the first walk and two waypoints, all
-named after the streets they use.
+The second form writes three shorter walks recorded every two seconds, the
+first one's street nodes again as a planned route, and two waypoints at
+crossings, all named after their streets. Without arguments it reads
+data/test-map.osm and writes data/test-track.gpx.
 
 The script reads the highway ways of the map into a street graph (ways closed
 to the public and ways for motor traffic only are left out), keeps what lies
@@ -635,24 +636,42 @@ def make_test(street, args):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    top = os.path.dirname(here)
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("map", nargs="?", default=os.path.join(top, "data", "data.osm"))
-    parser.add_argument("out", nargs="?", default=os.path.join(top, "src", "res", "sample.gpx"))
+    top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser = argparse.ArgumentParser(
+        description=__doc__.split("\n\n")[0],
+        epilog="Defaults: data/data.osm and src/res/sample.gpx; with --test "
+               "data/test-map.osm and data/test-track.gpx.")
+    parser.add_argument("map", nargs="?", help="OpenStreetMap XML file to read")
+    parser.add_argument("out", nargs="?", help="GPX file to write")
     parser.add_argument("--test", action="store_true", help="write the self-test's track file")
     parser.add_argument("--name", default="Morning walk", help="track name of the sample walk")
     parser.add_argument("--points", type=int, default=730, help="points of the sample walk")
     parser.add_argument("--start", help="UTC start time, %%Y-%%m-%%dT%%H:%%M:%%SZ")
-    parser.add_argument("--elevation", type=float, help="ground height in metres at the map's centre")
-    parser.add_argument("--seed", type=int, default=20190922)
+    parser.add_argument("--elevation", type=float,
+                        help="ground height in metres at the map's centre")
+    parser.add_argument("--seed", type=int, default=20190922,
+                        help="seed of the random choices; the same seed gives the same file")
     args = parser.parse_args()
+    if args.map is None:
+        args.map = os.path.join(top, "data", "test-map.osm" if args.test else "data.osm")
+    if args.out is None:
+        args.out = (os.path.join(top, "data", "test-track.gpx") if args.test
+                    else os.path.join(top, "src", "res", "sample.gpx"))
     if args.start is None:
         args.start = "2020-06-14T07:31:12Z" if args.test else "2019-09-22T15:14:03Z"
     if args.elevation is None:
         args.elevation = 533.0 if args.test else 5.0
+    try:
+        parse_start(args.start)
+    except ValueError:
+        parser.error("--start: not a time of the form 2019-09-22T15:14:03Z: " + args.start)
+    if args.points < 200:
+        parser.error("--points: the sample walk needs at least 200 points")
 
-    street = StreetMap(args.map)
+    try:
+        street = StreetMap(args.map)
+    except (OSError, ET.ParseError) as e:
+        raise SystemExit("make-sample-track: cannot read %s: %s" % (args.map, e))
     if args.test:
         text, walks, names = make_test(street, args)
         for walk, name in zip(walks, names):
@@ -661,8 +680,10 @@ def main():
         text, walk, names = make_sample(street, args)
         print("%.0f m along %s" % (walk.length, ", ".join(names)), file=sys.stderr)
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
-    with open(args.out, "w", encoding="utf-8", newline="\n") as f:
+    part = args.out + ".part"
+    with open(part, "w", encoding="utf-8", newline="\n") as f:
         f.write(text)
+    os.replace(part, args.out)
     print("%s: %d bytes" % (args.out, len(text.encode("utf-8"))), file=sys.stderr)
 
 
