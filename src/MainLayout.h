@@ -1,0 +1,43 @@
+// The arrangement of the main window: the design size, the bands around the
+// track canvas, and the arithmetic that stretches the canvas, the statistics
+// graph, the information tree and the status line with the window while the
+// right-hand column keeps its distance from the right edge.
+#pragma once
+
+// Design size of the main window; every control is placed for it.
+constexpr int kWindowWidth = 1100;
+constexpr int kWindowHeight = 720;
+// Smallest window the SDL window allows.
+constexpr int kMinWindowWidth = 850;
+constexpr int kMinWindowHeight = 650;
+constexpr int kToolbarHeight = 42;  // toolbar band at the top; the canvas starts at this y
+constexpr int kStatusHeight = 26;   // status band at the bottom
+constexpr int kInfoWidth = 340;     // left band (tree); the canvas starts at this x
+constexpr int kNaviWidth = 240;     // right-hand band
+constexpr int kStatHeight = 130;    // height of the statistics graph
+constexpr int kInfoTop = 102;       // top edge of the information tree
+constexpr int kStatusMargin = 8;    // left and right margin of the status line
+constexpr int kStatusLineHeight = 22;  // height of the status line
+// Left edge of the right-hand column at the design width (870).
+constexpr int kRightColumnX = kWindowWidth - kNaviWidth + 10;
+
+// A rectangle in window pixels.
+struct LayoutRect {
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+};
+
+// Where the stretching parts go in a window of a given size.
+struct MainLayout {
+  LayoutRect canvas;     // track canvas
+  LayoutRect statistics; // statistics graph below it
+  LayoutRect status;     // status line (its x and height never change)
+  int infoHeight = 0;    // height of the information tree (its x, y, width never change)
+  int rightShift = 0;    // added to the design x of every right-hand control
+};
+
+// The layout for a window `width` x `height` pixels. Sizes never drop below 1,
+// also for windows smaller than the minimum.
+MainLayout computeMainLayout(int width, int height);
