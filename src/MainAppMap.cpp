@@ -1,0 +1,198 @@
+// The OpenStreetMap background: loading map files, the cached map picture and
+// its legend, and the download of a track's area.
+#include "MainApp.h"
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "GuiLabel.h"
+#include "GuiOpenFileDialog.h"
+#include "Locale.h"
+#include "MapCache.h"
+#include "MapDownload.h"
+#include "MapRenderer.h"
+#include "OsmReader.h"
+#include "Track.h"
+#include "WayPoint.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDialogWidth = 560;
+constexpr int kDialogHeight = 460;
+
+// The projector the map of `track` is drawn with in the current view.
+ViewProjector mapProjector(const TarnvikEngine& engine, const Track& track, int width,
+                           int height) {
+  return ViewProjector(engine.viewState(), engine.projectionBounds(&track), width, height,
+                       track.getWayPoint(0)->getElevation());
+}
+
+// A message for the one-line status label: line breaks become blanks.
+std::string oneLine(std::string text) {
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      if (!line.empty() && line.back() != ' ') line += ' ';
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
+void TarnvikEngine::loadInitialMap(const std::string& path) { loadMap(path); }
+
+void TarnvikEngine::loadDefaultMap() {
+  std::string executableDir;
+  if (char* base = SDL_GetBasePath()) {
+    executableDir = base;
+    SDL_free(base);
+  }
+  const std::string path = firstExistingOsmMap(osmDefaultMapCandidates(executableDir));
+  if (!path.empty()) loadMap(path);
+}
+
+void TarnvikEngine::openMapDialog() {
+  if (mModalWindow) return;
+  mOpeningMap = true;
+  const std::string start =
+      mPath.empty() ? fs::current_path().u8string() : fs::u8path(mPath).parent_path().u8string();
+  try {
+    AppWindow* dialog = createAppDialogAs<GuiOpenFileDialog>(
+        this, _("Open OSM map"), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDialogWidth,
+        kDialogHeight, start, std::vector<std::string>{".osm", ".xml"});
+    if (dialog) {
+      openModal(dialog->main_window);
+      return;
+    }
+  } catch (const std::exception& error) {
+    setStatus(_("Could not open the file dialog: ") + std::string(error.what()));
+  }
+  mOpeningMap = false;
+}
+
+std::string TarnvikEngine::xmlAttribute(const std::string& line, const std::string& name) {
+  return ::xmlAttribute(line, name);
+}
+
+double TarnvikEngine::xmlNumber(const std::string& text) { return ::xmlNumber(text, _); }
+
+void TarnvikEngine::loadMap(const std::string& path) {
+  OsmReadResult result = readOsmMap(path, _);
+  if (!result.ok()) {
+    setStatus(osmReadErrorText(result, _));
+    return;
+  }
+  mMapWays = std::move(result.ways);
+  mMapPath = path;
+  ++mMapRevision;
+  if (mMapInfo) {
+    mMapInfo->mText = osmMapInfoText(path, mMapWays.size(), _);
+    mMapInfo->invalidate();
+  }
+  setStatus(osmMapLoadedText(path, mMapWays.size(), _));
+}
+
+void TarnvikEngine::clearMap() {
+  mMapWays.clear();
+  mMapPath.clear();
+  ++mMapRevision;
+  if (mMapInfo) {
+    mMapInfo->mText = _("No OSM map loaded");
+    mMapInfo->invalidate();
+  }
+}
+
+void TarnvikEngine::drawMapLegend(cairo_t* cr) {
+  renderMapLegend(cr, canvasWidth(), canvasHeight(), _);
+}
+
+void TarnvikEngine::drawMapGeometry(cairo_t* cr, Track* track) {
+  if (!track || track->getWayPointCount() == 0) return;
+  renderMapGeometry(cr, mMapWays, mapProjector(*this, *track, canvasWidth(), canvasHeight()),
+                    mZoom);
+}
+
+void TarnvikEngine::drawMapLabels(cairo_t* cr, Track* track) {
+  if (!track || track->getWayPointCount() == 0) return;
+  renderMapLabels(cr, mMapWays, mapProjector(*this, *track, canvasWidth(), canvasHeight()),
+                  mZoom);
+}
+
+void TarnvikEngine::destroyMapCache() {
+  if (mMapCache) cairo_surface_destroy(mMapCache);
+  mMapCache = nullptr;
+}
+
+void TarnvikEngine::drawCachedMap(cairo_t* cr, Track* track) {
+  if (!track || track->getWayPointCount() == 0) return;
+  const int width = canvasWidth();
+  const int height = canvasHeight();
+  const MapCacheKey current = mapCacheKey(track, viewState(), width, height, mMapRevision);
+  MapCacheKey built;
+  built.track = mMapCacheTrack;
+  built.width = mMapCacheWidth;
+  built.height = mMapCacheHeight;
+  built.angleX = mMapCacheAngleX;
+  built.angleY = mMapCacheAngleY;
+  built.angleZ = mMapCacheAngleZ;
+  built.zoom = mMapCacheZoom;
+  built.rotation = mMapCacheRotation;
+  built.revision = mMapCacheRevision;
+  built.panX = mMapCachePanX;
+  built.panY = mMapCachePanY;
+  if (mapCacheNeedsRebuild(mMapCache != nullptr, built, current)) {
+    destroyMapCache();
+    mMapCache = buildMapCacheSurface(mMapWays, *track, viewState(), width, height);
+    built = current;
+    mMapCacheTrack = track;
+    mMapCacheWidth = width;
+    mMapCacheHeight = height;
+    mMapCacheAngleX = mAngleX;
+    mMapCacheAngleY = mAngleY;
+    mMapCacheAngleZ = mAngleZ;
+    mMapCacheZoom = mZoom;
+    mMapCacheRotation = mRotation;
+    mMapCacheRevision = mMapRevision;
+    mMapCachePanX = mPanX;
+    mMapCachePanY = mPanY;
+  }
+  paintMapCacheSurface(cr, mMapCache, built, mPanX, mPanY);
+}
+
+size_t TarnvikEngine::writeDownloadedMap(char* data, size_t size, size_t count, void* stream) {
+  return ::writeDownloadedMap(data, size, count, stream);
+}
+
+void TarnvikEngine::reportMapDownloadError(const std::string& reason) {
+  const std::string message = mapDownloadErrorMessage(reason, _);
+  setStatus(oneLine(message));
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, mapDownloadErrorTitle(_).c_str(),
+                               message.c_str(), nullptr) != 0) {
+    std::cerr << _("Could not show OSM error message: ") << SDL_GetError() << "\n";
+  }
+}
+
+bool TarnvikEngine::downloadMap(const std::string& destination) {
+  if (mTestmode) return false;
+  MapDownloadHooks hooks;
+  hooks.translate = _;
+  hooks.status = [this](const std::string& text) {
+    setStatus(text);
+    presentNow();  // the transfer blocks the loop: show the status before it
+  };
+  hooks.log = &std::cerr;
+  const MapDownloadResult result = downloadOsmMap(currentTrack(), fs::u8path(destination), mPath,
+                                                  mapDownloadSettings(), hooks);
+  if (result.ok()) return true;
+  reportMapDownloadError(result.reason);
+  return false;
+}
