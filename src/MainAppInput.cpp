@@ -153,6 +153,13 @@ void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {
 
   if (!raw) return;
 
+  // SDL turns SIGINT and SIGTERM (Ctrl+C in the terminal, the session ending)
+  // into SDL_QUIT: end the loop as closing the window does.
+  if (raw->type == SDL_QUIT) {
+    shutdown();
+    return;
+  }
+
   if (raw->type == SDL_KEYDOWN) {
     // 5. An angle field has the focus: Enter applies, every other key edits.
     if (angleInputFocused()) {
