@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include <SDL.h>
+
 #include "Gpx.h"
 #include "GpxAnalyzer.h"
 #include "GuiComboBox.h"
@@ -117,6 +119,8 @@ void TarnvikEngine::selectTrack(int index) {
 }
 
 void TarnvikEngine::setStatus(const std::string& value) {
+  // Debug priority: only a log file (--log) records the status line.
+  SDL_LogDebug(SDL_LOG_CATEGORY_APPLICATION, "Status: %s", value.c_str());
   if (!mStatus) return;
   mStatus->mText = value;
   mStatus->invalidate();

@@ -91,7 +91,11 @@ int runTarnvik(int argc, char** argv) {
     std::printf("%s\n", TARNVIK_VERSION_STRING);
     return 0;
   }
-  if (!options.log.empty() && !DeploymentOptions::redirect(options.log)) return 2;
+  if (!options.log.empty()) {
+    if (!DeploymentOptions::redirect(options.log)) return 2;
+    // The log file also records every status line (debug priority).
+    SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_DEBUG);
+  }
   SDL_Log("Tarnvik %s", TARNVIK_VERSION_STRING);
 
   int status = 0;

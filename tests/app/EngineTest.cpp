@@ -1,0 +1,916 @@
+// The viewer's engine in a real window on a private X server: controls,
+// layout, commands, keys, mouse, files, dialogs and the self-test steps,
+// driven through onEvent as the toolkit's loop drives it.
+#include "MainApp.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "GuiButton.h"
+#include "GuiCairoPanel.h"
+#include "GuiCheckBox.h"
+#include "GuiComboBox.h"
+#include "GuiDefaultFontData.h"
+#include "GuiImageButton.h"
+#include "GuiImagePanel.h"
+#include "GuiLabel.h"
+#include "GuiOpenFileDialog.h"
+#include "GuiTextCtrl.h"
+#include "GuiTreeListCtrl.h"
+#include "Gpx.h"
+#include "OsmReader.h"
+#include "PrivateDisplay.h"
+#include "StartupOptions.h"
+#include "Track.h"
+#include "ViewLogic.h"
+#include "WayPoint.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+PrivateDisplay* gDisplay = nullptr;
+
+class DisplayEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    gDisplay = new PrivateDisplay;
+    if (!gDisplay->start()) {
+      mError = gDisplay->error();
+      delete gDisplay;
+      gDisplay = nullptr;
+    }
+  }
+  void TearDown() override {
+    delete gDisplay;
+    gDisplay = nullptr;
+  }
+  std::string mError;
+};
+
+const ::testing::Environment* const kDisplay =
+    ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+const fs::path kSource = TARNVIK_SOURCE_DIR;
+
+// A scratch folder below the system's temporary folder, removed afterwards.
+struct Scratch {
+  fs::path dir;
+  Scratch() {
+    dir = fs::temp_directory_path() /
+          ("tarnvik-engine-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~Scratch() {
+    std::error_code error;
+    fs::remove_all(dir, error);
+  }
+  fs::path copy(const fs::path& from, const std::string& name) const {
+    fs::copy_file(from, dir / name, fs::copy_options::overwrite_existing);
+    return dir / name;
+  }
+  fs::path write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir / name) << text;
+    return dir / name;
+  }
+};
+
+const char* const kNoTracksGpx =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+    "</gpx>\n";
+
+const char* const kOneTrackGpx =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<gpx version=\"1.0\" creator=\"test\">\n"
+    "<trk><name>Only</name><trkseg>\n"
+    "<trkpt lat=\"48.136\" lon=\"10.069\"><ele>530</ele><time>2024-05-01T07:00:00Z</time></trkpt>\n"
+    "<trkpt lat=\"48.137\" lon=\"10.070\"><ele>531</ele><time>2024-05-01T07:00:10Z</time></trkpt>\n"
+    "<trkpt lat=\"48.138\" lon=\"10.071\"><ele>532</ele><time>2024-05-01T07:00:20Z</time></trkpt>\n"
+    "</trkseg></trk>\n"
+    "</gpx>\n";
+
+class Engine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!gDisplay) GTEST_SKIP() << "no X server for real windows";
+    fs::current_path(kSource);  // the asset directory, as start-up makes it
+    GuiSetDefaultFontMemory(gui_vera_ttf, gui_vera_ttf_size);
+    engine = std::make_unique<TarnvikEngine>();
+    window = createMainWindow(*engine, StartupOptions());
+    engine->attach(window, false);
+    root = window->main_window;
+    frames(2);
+  }
+
+  void TearDown() override {
+    engine.reset();
+    MainAppWindow = nullptr;
+  }
+
+  // Runs n passes of the loop's framing (layout, drawing, size changes).
+  void frames(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      SDL_PumpEvents();
+      engine->frameAllWindows();
+    }
+  }
+
+  // Hands every pending SDL event to the engine as the loop does.
+  void pump() {
+    SDL_Event event;
+    while (engine->pollEvent(event)) {
+      engine->routeEvent(event);
+      engine->processDestroyRequests();
+    }
+  }
+
+  void command(int cmd, int source, AppWindow* target = nullptr, GuiObject* object = nullptr) {
+    AppWindow* aw = target ? target : window;
+    GuiEvent event;
+    event.type = GE_Command;
+    event.window_id = aw->id;
+    event.cmd.cmd_id = cmd;
+    event.cmd.source_id = source;
+    event.cmd.source = object;
+    engine->onEvent(aw, event);
+  }
+  void button(int id) { command(GUI_CMD_BUTTON, id); }
+  void choose(GuiComboBox* box, int index) {
+    box->setSelectedIndex(index, false);
+    command(GUI_CMD_COMBOBOX_CHANGED, box->mId, nullptr, box);
+  }
+
+  void raw(SDL_Event& sdl, AppWindow* target = nullptr) {
+    AppWindow* aw = target ? target : window;
+    GuiEvent event;
+    event.type = GE_RawSDL;
+    event.window_id = aw->id;
+    event.raw = &sdl;
+    engine->onEvent(aw, event);
+  }
+  void key(SDL_Keycode sym, Uint16 mod = KMOD_NONE, AppWindow* target = nullptr) {
+    SDL_Event sdl{};
+    sdl.type = SDL_KEYDOWN;
+    sdl.key.windowID = (target ? target : window)->id;
+    sdl.key.state = SDL_PRESSED;
+    sdl.key.keysym.sym = sym;
+    sdl.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    sdl.key.keysym.mod = mod;
+    raw(sdl, target);
+  }
+  void mouseButton(Uint32 type, Uint8 which, int x, int y, AppWindow* target = nullptr) {
+    SDL_Event sdl{};
+    sdl.type = type;
+    sdl.button.windowID = (target ? target : window)->id;
+    sdl.button.button = which;
+    sdl.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    sdl.button.clicks = 1;
+    sdl.button.x = x;
+    sdl.button.y = y;
+    raw(sdl, target);
+  }
+  void motion(int x, int y) {
+    SDL_Event sdl{};
+    sdl.type = SDL_MOUSEMOTION;
+    sdl.motion.windowID = window->id;
+    sdl.motion.x = x;
+    sdl.motion.y = y;
+    raw(sdl);
+  }
+  // Puts the real pointer at window position (x, y) and waits until SDL knows.
+  bool pointerAt(int x, int y) {
+    SDL_WarpMouseInWindow(window->window, x, y);
+    for (int i = 0; i < 200; ++i) {
+      SDL_PumpEvents();
+      int mx = -1;
+      int my = -1;
+      SDL_GetMouseState(&mx, &my);
+      if (mx == x && my == y && SDL_GetMouseFocus() == window->window) return true;
+      SDL_Delay(5);
+    }
+    return false;
+  }
+  void wheel(int amount, AppWindow* target = nullptr) {
+    SDL_Event sdl{};
+    sdl.type = SDL_MOUSEWHEEL;
+    sdl.wheel.windowID = (target ? target : window)->id;
+    sdl.wheel.y = amount;
+    raw(sdl, target);
+  }
+
+  // The test track beside its map, loaded as a person opens it.
+  fs::path loadTestTrack(const Scratch& scratch) {
+    const fs::path gpx = scratch.copy(kSource / "data/test-track.gpx", "walk.gpx");
+    scratch.copy(kSource / "data/test-map.osm", "walk.osm");
+    engine->loadFile(gpx.u8string());
+    return gpx;
+  }
+
+  std::string status() const { return engine->mStatus->mText; }
+  Track* track() const { return engine->currentTrack(); }
+
+  // Canvas position (window pixels) of a point of the current track.
+  void windowPositionOf(int index, int& x, int& y) {
+    double px = 0;
+    double py = 0;
+    engine->project(track(), track()->getWayPoint(index), px, py, true);
+    x = engine->mCanvas->mX + static_cast<int>(std::lround(px));
+    y = engine->mCanvas->mY + static_cast<int>(std::lround(py));
+  }
+
+  template <class T>
+  std::vector<T*> childrenOf() const {
+    std::vector<T*> found;
+    for (GuiObject* child : root->mChildren) {
+      if (auto* typed = dynamic_cast<T*>(child)) found.push_back(typed);
+    }
+    return found;
+  }
+
+  std::unique_ptr<TarnvikEngine> engine;
+  AppWindow* window = nullptr;
+  GuiWindow* root = nullptr;
+};
+
+}  // namespace
+
+TEST(EngineFields, FreshEngineHoldsNothing) {
+  if (!gDisplay) GTEST_SKIP() << "no X server";
+  GuiSetDefaultFontMemory(gui_vera_ttf, gui_vera_ttf_size);
+  const Uint32 before = SDL_GetTicks();
+  auto engine = std::make_unique<TarnvikEngine>();
+  EXPECT_FALSE(engine->mGpx);
+  EXPECT_EQ(engine->currentTrack(), nullptr);
+  EXPECT_EQ(engine->mSelectedTrack, -1);
+  EXPECT_EQ(engine->mCursor, -1);
+  EXPECT_EQ(engine->mMarkA, -1);
+  EXPECT_EQ(engine->mMarkB, -1);
+  EXPECT_EQ(engine->lastWaypoint(), -1);
+  EXPECT_DOUBLE_EQ(engine->mZoom, 1.0);
+  EXPECT_DOUBLE_EQ(engine->mPanX, 0.0);
+  EXPECT_DOUBLE_EQ(engine->mPanY, 0.0);
+  EXPECT_EQ(engine->mAngleX + engine->mAngleY + engine->mAngleZ, 0);
+  EXPECT_TRUE(engine->mShowMapEnabled);
+  EXPECT_FALSE(engine->mCenterCursorEnabled || engine->mFollowDirectionEnabled ||
+               engine->mShowWaypointsEnabled || engine->mShowHeightEnabled ||
+               engine->mShowDirectEnabled || engine->mFreeCursorMode);
+  EXPECT_EQ(engine->mMapCacheRevision, static_cast<size_t>(-1));
+  EXPECT_EQ(engine->mRestoreX, static_cast<int>(SDL_WINDOWPOS_CENTERED));
+  EXPECT_EQ(engine->mRestoreWidth, 1100);
+  EXPECT_EQ(engine->mRestoreHeight, 720);
+  EXPECT_GE(engine->mTestChecked, before);
+  // Operations without a document or controls do nothing and do not crash.
+  engine->setCursor(3);
+  engine->moveCursor(1);
+  engine->setMark(true);
+  engine->centerOnCursor();
+  engine->selectTrack(0);
+  engine->drawTrack();
+  EXPECT_EQ(engine->mCursor, -1);
+  EXPECT_EQ(engine->mMarkA, -1);
+  engine.reset();  // releases nothing twice (checked by the sanitizer build)
+}
+
+TEST_F(Engine, AttachBuildsEveryControl) {
+  EXPECT_EQ(root->mChildren.size(), 50u);
+  EXPECT_EQ(engine->mRightControls.size(), 38u);
+  for (const auto& [control, x] : engine->mRightControls) EXPECT_GE(x, 870);
+  // Every control that reports something explains itself.
+  for (GuiObject* child : root->mChildren) {
+    if (child->mId >= ID_OPEN) EXPECT_FALSE(child->mTooltip.empty()) << "control " << child->mId;
+  }
+  // Every picture button shows its picture, and the logo is there.
+  const auto pictures = childrenOf<GuiImageButton>();
+  EXPECT_EQ(pictures.size(), 14u);
+  for (GuiImageButton* b : pictures) {
+    EXPECT_NE(b->mImage, nullptr) << "button " << b->mId;
+    EXPECT_NE(b->mImagePath.find("data/images/"), std::string::npos) << "button " << b->mId;
+  }
+  const auto panels = childrenOf<GuiImagePanel>();
+  ASSERT_EQ(panels.size(), 1u);
+  EXPECT_NE(panels[0]->mImage, nullptr);
+  for (cairo_surface_t* flag : {engine->mFlagStart, engine->mFlagFinish, engine->mFlagA,
+                                engine->mFlagB}) {
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(cairo_surface_status(flag), CAIRO_STATUS_SUCCESS);
+  }
+  // The held buttons repeat at the viewer's pace; the others do not repeat.
+  for (GuiImageButton* b : pictures) {
+    const bool repeats = b->mId == ID_CURSOR_PREVIOUS || b->mId == ID_CURSOR_NEXT ||
+                         (b->mId >= ID_ROTATE_X_LEFT && b->mId <= ID_ROTATE_Z_RIGHT);
+    EXPECT_EQ((b->mFlags & GUI_BUTTON_REPEAT) != 0, repeats) << "button " << b->mId;
+    if (repeats) {
+      EXPECT_EQ(b->mRepeatDelay, 350u);
+      EXPECT_EQ(b->mRepeatInterval, 80u);
+    }
+  }
+  EXPECT_TRUE(engine->mShowMap->mPressed);
+  EXPECT_FALSE(engine->mCenterCursor->mPressed);
+  EXPECT_EQ(engine->mAngleXInput->mText, "0");
+  EXPECT_EQ(engine->mPerspective->mItems.size(), 6u);
+  EXPECT_EQ(engine->mCursorMode->getSelectedIndex(), 0);
+  EXPECT_EQ(engine->mStatChoice->getSelectedLabel(), "Height");
+  EXPECT_EQ(engine->mMaximize->mLabel, "Fit window to screen");
+  EXPECT_EQ(engine->mMapInfo->mText, "No map loaded");
+  EXPECT_EQ(status(), "Open a GPX file to begin");
+}
+
+TEST_F(Engine, LayoutFollowsTheWindowSize) {
+  const struct {
+    int width, height;
+    int canvasW, canvasH, statY, statusY, statusW, treeH;
+  } cases[] = {
+      {900, 720, 320, 522, 564, 698, 884, 592},
+      {850, 650, 270, 452, 494, 628, 834, 522},
+      {1300, 800, 720, 602, 644, 778, 1284, 672},
+      {1100, 720, 520, 522, 564, 698, 1084, 592},
+  };
+  for (const auto& c : cases) {
+    SDL_SetWindowSize(window->window, c.width, c.height);
+    for (int i = 0; i < 100 && (window->w != c.width || window->h != c.height); ++i) {
+      SDL_Delay(5);
+      frames();
+    }
+    frames();
+    ASSERT_EQ(window->w, c.width);
+    ASSERT_EQ(window->h, c.height);
+    EXPECT_EQ(engine->mCanvas->mW, c.canvasW) << c.width;
+    EXPECT_EQ(engine->mCanvas->mH, c.canvasH) << c.width;
+    EXPECT_EQ(engine->mStatCanvas->mY, c.statY) << c.width;
+    EXPECT_EQ(engine->mStatCanvas->mW, c.canvasW) << c.width;
+    EXPECT_EQ(engine->mStatCanvas->mH, 130) << c.width;
+    EXPECT_EQ(engine->mStatus->mY, c.statusY) << c.width;
+    EXPECT_EQ(engine->mStatus->mW, c.statusW) << c.width;
+    EXPECT_EQ(engine->mInfoTree->mH, c.treeH) << c.width;
+    for (const auto& [control, x] : engine->mRightControls)
+      EXPECT_EQ(control->mX, x + c.width - 1100) << c.width;
+    // Nothing else moves.
+    EXPECT_EQ(engine->mOpen->mX, 8);
+    EXPECT_EQ(engine->mInfoTree->mY, 102);
+  }
+}
+
+TEST_F(Engine, StartsWithTheSampleOnTheDefaultMap) {
+  loadInitialContent(*engine, StartupOptions());
+  ASSERT_NE(track(), nullptr);
+  EXPECT_EQ(engine->mPath, "sample.gpx");
+  EXPECT_EQ(track()->getTrackName(), "Morning walk");
+  EXPECT_EQ(track()->getWayPointCount(), 730u);
+  EXPECT_EQ(engine->mTrackChoice->mItems.size(), 1u);
+  EXPECT_EQ(fs::path(engine->mMapPath).filename(), "data.osm");
+  const OsmReadResult expected = readOsmMap((kSource / "data/data.osm").string());
+  EXPECT_EQ(engine->mMapWays.size(), expected.ways.size());
+  EXPECT_EQ(engine->mMapInfo->mText,
+            "data.osm  |  " + std::to_string(expected.ways.size()) + " map ways");
+  EXPECT_EQ(status(), "data.osm  |  " + std::to_string(expected.ways.size()) + " map ways loaded");
+  EXPECT_FALSE(engine->mInfoTree->mItems.empty());
+  frames(2);  // draws the track over the map
+  EXPECT_NE(engine->mMapCache, nullptr);
+}
+
+TEST_F(Engine, ButtonCommandsReachTheirOperations) {
+  Scratch scratch;
+  loadTestTrack(scratch);
+  ASSERT_EQ(engine->mSelectedTrack, 0);
+  const int last = static_cast<int>(track()->getWayPointCount()) - 1;
+  const struct {
+    const char* what;
+    int id;
+    std::function<void()> check;
+  } steps[] = {
+      {"next track", ID_NEXT_TRACK, [&] { EXPECT_EQ(engine->mSelectedTrack, 1); }},
+      {"previous track", ID_PREVIOUS_TRACK, [&] { EXPECT_EQ(engine->mSelectedTrack, 0); }},
+      {"previous at the first", ID_PREVIOUS_TRACK, [&] { EXPECT_EQ(engine->mSelectedTrack, 0); }},
+      {"zoom in", ID_ZOOM_IN,
+       [&] {
+         EXPECT_DOUBLE_EQ(engine->mZoom, 1.25);
+         EXPECT_EQ(status(), "Zoom: 125%");
+       }},
+      {"zoom out", ID_ZOOM_OUT, [&] { EXPECT_DOUBLE_EQ(engine->mZoom, 1.0); }},
+      {"cursor forward", ID_CURSOR_NEXT, [&] { EXPECT_EQ(engine->mCursor, 1); }},
+      {"cursor back", ID_CURSOR_PREVIOUS, [&] { EXPECT_EQ(engine->mCursor, 0); }},
+      {"cursor back at the start", ID_CURSOR_PREVIOUS, [&] { EXPECT_EQ(engine->mCursor, 0); }},
+      {"cursor to the end", ID_CURSOR_END, [&] { EXPECT_EQ(engine->mCursor, last); }},
+      {"marker B", ID_SET_MARK_B, [&] { EXPECT_EQ(engine->mMarkB, last); }},
+      {"cursor home", ID_CURSOR_HOME, [&] { EXPECT_EQ(engine->mCursor, 0); }},
+      {"marker A", ID_SET_MARK_A,
+       [&] {
+         EXPECT_EQ(engine->mMarkA, 0);
+         EXPECT_NE(status().find("A-B: "), std::string::npos) << status();
+       }},
+      {"rotate X left", ID_ROTATE_X_LEFT,
+       [&] {
+         EXPECT_EQ(engine->mAngleX, 355);
+         EXPECT_EQ(engine->mAngleXInput->mText, "355");
+         EXPECT_EQ(engine->mPerspective->getSelectedIndex(), 5);
+       }},
+      {"rotate X right", ID_ROTATE_X_RIGHT, [&] { EXPECT_EQ(engine->mAngleX, 0); }},
+      {"rotate Y right", ID_ROTATE_Y_RIGHT, [&] { EXPECT_EQ(engine->mAngleY, 5); }},
+      {"rotate Y left", ID_ROTATE_Y_LEFT, [&] { EXPECT_EQ(engine->mAngleY, 0); }},
+      {"rotate Z left", ID_ROTATE_Z_LEFT,
+       [&] {
+         EXPECT_EQ(engine->mAngleZ, 355);
+         EXPECT_EQ(engine->mAngleZInput->mText, "355");
+       }},
+      {"rotate Z right", ID_ROTATE_Z_RIGHT, [&] { EXPECT_EQ(engine->mAngleZ, 0); }},
+      {"centre on the cursor", ID_CENTER_VIEW,
+       [&] {
+         double x = 0;
+         double y = 0;
+         engine->project(track(), track()->getWayPoint(0), x, y, true);
+         EXPECT_NEAR(x, engine->mCanvas->mW / 2.0, 1e-6);
+         EXPECT_NEAR(y, engine->mCanvas->mH / 2.0, 1e-6);
+       }},
+      {"reset", ID_RESET_VIEW,
+       [&] {
+         EXPECT_DOUBLE_EQ(engine->mPanX, 0);
+         EXPECT_DOUBLE_EQ(engine->mZoom, 1);
+         EXPECT_EQ(engine->mPerspective->getSelectedIndex(), 0);
+         EXPECT_EQ(engine->mCursor, 0);
+       }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    button(step.id);
+    step.check();
+  }
+  // A command of an unknown source changes nothing.
+  const double zoom = engine->mZoom;
+  button(9999);
+  EXPECT_DOUBLE_EQ(engine->mZoom, zoom);
+}
+
+TEST_F(Engine, ComboBoxCommands) {
+  Scratch scratch;
+  loadTestTrack(scratch);
+  choose(engine->mTrackChoice, 2);
+  EXPECT_EQ(engine->mSelectedTrack, 2);
+  choose(engine->mStatChoice, 2);
+  EXPECT_EQ(engine->mStatisticMode, 2);
+  engine->mZoom = 2;
+  choose(engine->mPerspective, 1);
+  EXPECT_EQ(engine->mAngleZ, 180);
+  EXPECT_EQ(engine->mAngleXInput->mText, "0");
+  EXPECT_EQ(engine->mAngleZInput->mText, "180");
+  EXPECT_DOUBLE_EQ(engine->mZoom, 2);  // presets leave zoom and pan alone
+  EXPECT_EQ(status(), "Perspective: North-side");
+  choose(engine->mPerspective, 4);
+  EXPECT_EQ(engine->mAngleZ, 270);
+  choose(engine->mCursorMode, 1);
+  EXPECT_TRUE(engine->mFreeCursorMode);
+  EXPECT_EQ(engine->mAngleZ, 0);  // the free cursor needs the flat view
+  EXPECT_NE(status().find("free cursor"), std::string::npos) << status();
+  engine->setMark(true);
+  EXPECT_EQ(status(), "Marks require the waypoint cursor");
+  EXPECT_EQ(engine->mMarkA, -1);
+  choose(engine->mCursorMode, 0);
+  EXPECT_FALSE(engine->mFreeCursorMode);
+}
+
+TEST_F(Engine, KeysOfTheMainWindow) {
+  Scratch scratch;
+  loadTestTrack(scratch);
+  const int last = static_cast<int>(track()->getWayPointCount()) - 1;
+  const struct {
+    const char* what;
+    SDL_Keycode key;
+    Uint16 mod;
+    std::function<void()> check;
+  } cases[] = {
+      {"plus", SDLK_PLUS, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mZoom, 1.25); }},
+      {"keypad plus", SDLK_KP_PLUS, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mZoom, 1.25); }},
+      {"minus", SDLK_MINUS, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mZoom, 0.8); }},
+      {"keypad minus", SDLK_KP_MINUS, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mZoom, 0.8); }},
+      {"page up", SDLK_PAGEUP, KMOD_NONE, [&] { EXPECT_EQ(engine->mCursor, 6); }},
+      {"ctrl page up", SDLK_PAGEUP, KMOD_LCTRL, [&] { EXPECT_EQ(engine->mCursor, 15); }},
+      {"page down", SDLK_PAGEDOWN, KMOD_NONE, [&] { EXPECT_EQ(engine->mCursor, 4); }},
+      {"ctrl page down", SDLK_PAGEDOWN, KMOD_RCTRL, [&] { EXPECT_EQ(engine->mCursor, 0); }},
+      {"end", SDLK_END, KMOD_NONE, [&] { EXPECT_EQ(engine->mCursor, last); }},
+      {"home", SDLK_HOME, KMOD_NONE, [&] { EXPECT_EQ(engine->mCursor, 0); }},
+      {"escape", SDLK_ESCAPE, KMOD_NONE,
+       [&] {
+         EXPECT_DOUBLE_EQ(engine->mPanX, 0);
+         EXPECT_EQ(engine->mCursor, 0);
+       }},
+      {"a", SDLK_a, KMOD_NONE, [&] { EXPECT_EQ(engine->mMarkA, 5); }},
+      {"shift b", SDLK_b, KMOD_LSHIFT, [&] { EXPECT_EQ(engine->mMarkB, 5); }},
+      {"ctrl a", SDLK_a, KMOD_LCTRL, [&] { EXPECT_EQ(engine->mMarkA, -1); }},
+      {"alt a", SDLK_a, KMOD_LALT, [&] { EXPECT_EQ(engine->mMarkA, -1); }},
+      {"w", SDLK_w, KMOD_NONE,
+       [&] {
+         EXPECT_TRUE(engine->mShowWaypointsEnabled);
+         EXPECT_TRUE(engine->mShowWaypoints->mPressed);
+       }},
+      {"h", SDLK_h, KMOD_NONE, [&] { EXPECT_TRUE(engine->mShowHeightEnabled); }},
+      {"d", SDLK_d, KMOD_NONE, [&] { EXPECT_TRUE(engine->mShowDirectEnabled); }},
+      {"m", SDLK_m, KMOD_NONE,
+       [&] {
+         EXPECT_FALSE(engine->mShowMapEnabled);
+         EXPECT_FALSE(engine->mShowMap->mPressed);
+       }},
+      {"c", SDLK_c, KMOD_NONE,
+       [&] {
+         EXPECT_TRUE(engine->mCenterCursorEnabled);
+         double x = 0;
+         double y = 0;
+         engine->project(track(), track()->getWayPoint(5), x, y, true);
+         EXPECT_NEAR(x, engine->mCanvas->mW / 2.0, 1e-6);
+       }},
+      {"f", SDLK_f, KMOD_NONE,
+       [&] {
+         EXPECT_TRUE(engine->mFollowDirectionEnabled);
+         EXPECT_NE(engine->mRotation, 0.0);
+       }},
+      {"left", SDLK_LEFT, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mPanX, -50); }},
+      {"right", SDLK_RIGHT, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mPanX, 50); }},
+      {"up", SDLK_UP, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mPanY, -50); }},
+      {"down", SDLK_DOWN, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mPanY, 50); }},
+      {"an unbound key", SDLK_q, KMOD_NONE, [&] { EXPECT_EQ(engine->mCursor, 5); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The same starting point for every key: first track, cursor on point 5.
+    engine->selectTrack(0);
+    engine->resetView();
+    engine->setCursor(5);
+    engine->mMarkA = engine->mMarkB = -1;
+    for (auto* box : {engine->mShowWaypoints, engine->mShowHeight, engine->mShowDirect,
+                      engine->mCenterCursor, engine->mFollowDirection}) {
+      box->mPressed = false;
+    }
+    engine->mShowWaypointsEnabled = engine->mShowHeightEnabled = engine->mShowDirectEnabled =
+        engine->mCenterCursorEnabled = engine->mFollowDirectionEnabled = false;
+    engine->mShowMapEnabled = engine->mShowMap->mPressed = true;
+    engine->mRotation = 0;
+    key(c.key, c.mod);
+    c.check();
+  }
+}
+
+TEST_F(Engine, AngleFieldsApplyOnEnter) {
+  Scratch scratch;
+  loadTestTrack(scratch);
+  root->setFocus(engine->mAngleXInput);
+  ASSERT_TRUE(engine->angleInputFocused());
+  engine->mAngleXInput->setText("-90");
+  engine->mAngleYInput->setText("45");
+  engine->mAngleZInput->setText("720");
+  // Letters are typing while a field has the focus, not shortcuts.
+  key(SDLK_a);
+  EXPECT_EQ(engine->mMarkA, -1);
+  engine->mAngleXInput->setText("-90");
+  key(SDLK_RETURN);
+  EXPECT_EQ(engine->mAngleX, 270);
+  EXPECT_EQ(engine->mAngleY, 45);
+  EXPECT_EQ(engine->mAngleZ, 0);
+  EXPECT_EQ(engine->mAngleXInput->mText, "270");
+  EXPECT_EQ(engine->mAngleZInput->mText, "0");
+  EXPECT_EQ(engine->mPerspective->getSelectedIndex(), 5);
+  EXPECT_EQ(status(), "Angles applied: X 270\u00b0, Y 45\u00b0, Z 0\u00b0");
+
+  // A bad Y keeps the X read before it, rewrites the fields and says so.
+  engine->mAngleXInput->setText("12");
+  engine->mAngleYInput->setText("4.5");
+  key(SDLK_KP_ENTER);
+  EXPECT_EQ(engine->mAngleX, 12);
+  EXPECT_EQ(engine->mAngleY, 45);
+  EXPECT_EQ(engine->mAngleYInput->mText, "45");
+  EXPECT_EQ(status(), "Invalid angle; enter a whole number and press Enter");
+}
+
+TEST_F(Engine, WheelZoomsAboutThePointer) {
+  Scratch scratch;
+  loadTestTrack(scratch);
+  GuiCairoPanel* canvas = engine->mCanvas;
+  const int cx = canvas->mX + canvas->mW / 2;
+  const int cy = canvas->mY + canvas->mH / 2;
+  ASSERT_TRUE(pointerAt(cx, cy));
+  wheel(1);
+  EXPECT_DOUBLE_EQ(engine->mZoom, 1.5);
+  EXPECT_NEAR(engine->mPanX, 0, 1e-9);  // about the centre: no pan
+  wheel(0);                             // a horizontal scroll zooms out
+  EXPECT_NEAR(engine->mZoom, 1.0, 1e-12);
+
+  // Off the centre the ground under the pointer stays under it.
+  const int px = canvas->mX + 100;
+  const int py = canvas->mY + 80;
+  ASSERT_TRUE(pointerAt(px, py));
+  double latitude = 0;
+  double longitude = 0;
+  ASSERT_TRUE(ViewLogic::freeCursorPosition(*track(), engine->viewState(), canvas->mW,
+                                            canvas->mH, 100, 80, latitude, longitude));
+  wheel(-1);
+  double x = 0;
+  double y = 0;
+  engine->project(track(), latitude, longitude, track()->getWayPoint(0)->getElevation(), x, y,
+                  true);
+  EXPECT_NEAR(x, 100, 1e-6);
+  EXPECT_NEAR(y, 80, 1e-6);
+
+  // With "Center cursor" the zoom stays on the cursor.
+  engine->toggleOption(engine->mCenterCursor, engine->mCenterCursorEnabled);
+  engine->setCursor(10);
+  wheel(1);
+  engine->project(track(), track()->getWayPoint(10), x, y, true);
+  EXPECT_NEAR(x, canvas->mW / 2.0, 1e-6);
+  EXPECT_NEAR(y, canvas->mH / 2.0, 1e-6);
+
+  // Over the tree the wheel is the tree's.
+  const double zoom = engine->mZoom;
+  ASSERT_TRUE(pointerAt(100, 300));
+  wheel(1);
+  EXPECT_DOUBLE_EQ(engine->mZoom, zoom);
+}
+
+TEST_F(Engine, MouseOnTheCanvasAndTheGraph) {
+  Scratch scratch;
+  loadTestTrack(scratch);
+  int x = 0;
+  int y = 0;
+  windowPositionOf(40, x, y);
+  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
+  EXPECT_EQ(engine->mCursor, 40);
+  mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y);
+
+  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 400, 300);
+  double px = 0;
+  double py = 0;
+  engine->project(track(), track()->getWayPoint(40), px, py, true);
+  EXPECT_NEAR(px, engine->mCanvas->mW / 2.0, 1e-6);
+
+  // Right-drag pans by the mouse movement; a release anywhere ends it.
+  const double panX = engine->mPanX;
+  const double panY = engine->mPanY;
+  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 500, 300);
+  EXPECT_TRUE(engine->mDragging);
+  motion(530, 320);
+  motion(540, 310);
+  EXPECT_DOUBLE_EQ(engine->mPanX, panX + 40);
+  EXPECT_DOUBLE_EQ(engine->mPanY, panY + 10);
+  mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 20, 20);
+  EXPECT_FALSE(engine->mDragging);
+  motion(600, 400);
+  EXPECT_DOUBLE_EQ(engine->mPanX, panX + 40);
+
+  // Clicks on the graph pick the point under them; the insets clamp.
+  GuiCairoPanel* graph = engine->mStatCanvas;
+  const int last = static_cast<int>(track()->getWayPointCount()) - 1;
+  const struct {
+    int x;
+    int cursor;
+  } clicks[] = {
+      {graph->mX, 0},
+      {graph->mX + 12, 0},
+      {graph->mX + graph->mW - 12, last},
+      {graph->mX + graph->mW - 1, last},
+      {graph->mX + 12 + (graph->mW - 24) / 2, static_cast<int>(std::lround(last * 0.5))},
+  };
+  for (const auto& click : clicks) {
+    mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, click.x, graph->mY + 50);
+    EXPECT_EQ(engine->mCursor, click.cursor) << "graph x " << click.x - graph->mX;
+  }
+
+  // The free cursor at the canvas centre with no pan lies on the bounds' centre.
+  engine->resetView();
+  choose(engine->mCursorMode, 1);
+  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, engine->mCanvas->mX + engine->mCanvas->mW / 2,
+              engine->mCanvas->mY + engine->mCanvas->mH / 2);
+  const ProjectionBounds bounds = engine->projectionBounds(track());
+  EXPECT_NEAR(engine->mFreeCursorLatitude, (bounds.minLat + bounds.maxLat) / 2, 1e-9);
+  EXPECT_NEAR(engine->mFreeCursorLongitude, (bounds.minLon + bounds.maxLon) / 2, 1e-9);
+}
+
+TEST_F(Engine, OptionBoxesFollowTheMouse) {
+  Scratch scratch;
+  loadTestTrack(scratch);
+  engine->setCursor(20);
+  GuiCheckBox* box = engine->mCenterCursor;
+  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, box->mX + 5, box->mY + 5);
+  mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, box->mX + 5, box->mY + 5);
+  EXPECT_TRUE(engine->mCenterCursorEnabled);
+  double x = 0;
+  double y = 0;
+  engine->project(track(), track()->getWayPoint(20), x, y, true);
+  EXPECT_NEAR(x, engine->mCanvas->mW / 2.0, 1e-6);
+  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, box->mX + 5, box->mY + 5);
+  EXPECT_FALSE(engine->mCenterCursorEnabled);
+
+  GuiCheckBox* map = engine->mShowMap;
+  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, map->mX + 5, map->mY + 5);
+  EXPECT_FALSE(engine->mShowMapEnabled);
+}
+
+TEST_F(Engine, OpeningFiles) {
+  Scratch scratch;
+  const fs::path gpx = loadTestTrack(scratch);
+  const OsmReadResult map = readOsmMap((kSource / "data/test-map.osm").string());
+  EXPECT_EQ(engine->mPath, gpx.u8string());
+  EXPECT_EQ(engine->mTrackChoice->mItems.size(), 6u);
+  EXPECT_EQ(engine->mMapPath, (scratch.dir / "walk.osm").u8string());
+  EXPECT_EQ(engine->mMapWays.size(), map.ways.size());
+  const size_t revision = engine->mMapRevision;
+
+  // A file without tracks: reported, and the document and its map stay. No
+  // map is looked for or downloaded for it.
+  const fs::path empty = scratch.write("empty.gpx", kNoTracksGpx);
+  engine->loadFile(empty.u8string());
+  EXPECT_EQ(status(), "No tracks found in " + empty.u8string());
+  EXPECT_EQ(engine->mPath, gpx.u8string());
+  EXPECT_EQ(engine->mMapWays.size(), map.ways.size());
+  EXPECT_EQ(engine->mMapRevision, revision);
+  EXPECT_FALSE(fs::exists(scratch.dir / "empty.osm"));
+  EXPECT_FALSE(fs::exists(scratch.dir / "empty.osm.part"));
+
+  // A file that is not there.
+  engine->loadFile((scratch.dir / "missing.gpx").u8string());
+  EXPECT_EQ(status(), "File not found: " + (scratch.dir / "missing.gpx").u8string());
+  EXPECT_EQ(engine->mPath, gpx.u8string());
+
+  // A track without a map beside it and no download (test mode): no map.
+  engine->mTestmode = true;
+  const fs::path alone = scratch.write("alone.gpx", kOneTrackGpx);
+  engine->loadFile(alone.u8string());
+  EXPECT_EQ(engine->mPath, alone.u8string());
+  EXPECT_TRUE(engine->mMapWays.empty());
+  EXPECT_EQ(engine->mMapPath, "");
+  EXPECT_EQ(engine->mMapInfo->mText, "No OSM map loaded");
+  EXPECT_GT(engine->mMapRevision, revision);
+  EXPECT_EQ(engine->mTrackChoice->mItems.size(), 1u);
+  EXPECT_EQ(engine->mTrackChoice->getSelectedLabel(), "Only");
+  frames();  // draws without a map
+
+  // A map that is not there leaves the map as it was.
+  engine->loadMap((scratch.dir / "none.osm").u8string());
+  EXPECT_EQ(status(), "Could not open OSM map: " + (scratch.dir / "none.osm").u8string());
+}
+
+TEST_F(Engine, CommandLineFiles) {
+  Scratch scratch;
+  const fs::path a = scratch.copy(kSource / "data/test-track.gpx", "a.gpx");
+  scratch.copy(kSource / "data/test-map.osm", "a.osm");
+  const fs::path b = scratch.write("b.gpx", kOneTrackGpx);
+
+  // Two GPX files: the first is the track, the second goes to the map reader.
+  StartupOptions two;
+  two.files = {a.u8string(), b.u8string()};
+  loadInitialContent(*engine, two);
+  EXPECT_EQ(engine->mPath, a.u8string());
+  EXPECT_EQ(engine->mMapPath, b.u8string());
+  EXPECT_TRUE(engine->mMapWays.empty());
+  EXPECT_EQ(status(), "b.gpx  |  0 map ways loaded");
+
+  // A map first: the sample under it.
+  StartupOptions mapFirst;
+  mapFirst.files = {(scratch.dir / "a.osm").u8string(), a.u8string()};
+  loadInitialContent(*engine, mapFirst);
+  EXPECT_EQ(engine->mPath, "sample.gpx");
+  EXPECT_EQ(engine->mMapPath, (scratch.dir / "a.osm").u8string());
+  EXPECT_FALSE(engine->mMapWays.empty());
+}
+
+TEST_F(Engine, FileDialogsOpenModallyAndLoadWhatIsChosen) {
+  Scratch scratch;
+  const fs::path gpx = scratch.copy(kSource / "data/test-track.gpx", "chosen.gpx");
+  scratch.copy(kSource / "data/test-map.osm", "chosen.osm");
+  const fs::path osm = scratch.copy(kSource / "data/data.osm", "other.osm");
+
+  key(SDLK_o, KMOD_LCTRL);
+  ASSERT_NE(engine->mModalWindow, nullptr);
+  ASSERT_EQ(GuiGlobalWindowList.size(), 2u);
+  AppWindow* dialogWindow = GuiGlobalWindowList[1];
+  auto* dialog = dynamic_cast<GuiOpenFileDialog*>(dialogWindow->main_window);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialogWindow->title, "Open GPX");
+  EXPECT_EQ(dialog->mExtensions, std::vector<std::string>{".gpx"});
+
+  // A second Ctrl+O, from the dialog, opens no second dialog.
+  key(SDLK_o, KMOD_LCTRL, dialogWindow);
+  EXPECT_EQ(GuiGlobalWindowList.size(), 2u);
+  // Typing in the name field is typing: no shortcut fires.
+  dialog->setFocus(dialog->mFileNameInput);
+  key(SDLK_PLUS, KMOD_NONE, dialogWindow);
+  EXPECT_DOUBLE_EQ(engine->mZoom, 1.0);
+  // The canvas does not take the dialog's wheel and clicks.
+  ASSERT_TRUE(pointerAt(engine->mCanvas->mX + 100, engine->mCanvas->mY + 100));
+  wheel(1, dialogWindow);
+  EXPECT_DOUBLE_EQ(engine->mZoom, 1.0);
+
+  // Commands of the main window wait while the dialog is open.
+  dialog->mFileNameInput->setText(gpx.u8string());
+  command(GUI_CMD_BUTTON, 1, dialogWindow, dialog->mOkButton);  // "Open"
+  engine->processDestroyRequests();
+  EXPECT_EQ(engine->mModalWindow, nullptr);
+  EXPECT_EQ(GuiGlobalWindowList.size(), 1u);
+  EXPECT_EQ(engine->mPath, gpx.u8string());
+  EXPECT_EQ(engine->mMapPath, (scratch.dir / "chosen.osm").u8string());
+
+  // The map dialog starts beside the track and routes its choice to the map.
+  button(ID_OPEN_MAP);
+  ASSERT_EQ(GuiGlobalWindowList.size(), 2u);
+  dialogWindow = GuiGlobalWindowList[1];
+  dialog = dynamic_cast<GuiOpenFileDialog*>(dialogWindow->main_window);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(engine->mOpeningMap);
+  EXPECT_EQ(fs::path(dialog->mCurrentDir), fs::canonical(scratch.dir));
+  dialog->mFileNameInput->setText("other.osm");
+  command(GUI_CMD_BUTTON, 1, dialogWindow, dialog->mOkButton);
+  engine->processDestroyRequests();
+  EXPECT_FALSE(engine->mOpeningMap);
+  EXPECT_EQ(fs::path(engine->mMapPath), fs::canonical(osm));
+  EXPECT_EQ(engine->mPath, gpx.u8string());
+
+  // Cancel loads nothing.
+  button(ID_OPEN);
+  ASSERT_EQ(GuiGlobalWindowList.size(), 2u);
+  dialogWindow = GuiGlobalWindowList[1];
+  command(GUI_CMD_BUTTON, 0, dialogWindow, nullptr);
+  engine->processDestroyRequests();
+  EXPECT_EQ(GuiGlobalWindowList.size(), 1u);
+  EXPECT_EQ(engine->mPath, gpx.u8string());
+}
+
+TEST_F(Engine, FitToScreenAndBack) {
+  pump();
+  int x0 = 0;
+  int y0 = 0;
+  SDL_GetWindowPosition(window->window, &x0, &y0);
+  SDL_Rect bounds;
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &bounds), 0);
+  button(ID_MAXIMIZE_WINDOW);
+  EXPECT_TRUE(engine->mWindowExpanded);
+  EXPECT_EQ(engine->mMaximize->mLabel, "Restore window");
+  int w = 0;
+  int h = 0;
+  for (int i = 0; i < 100 && w != bounds.w; ++i) {
+    SDL_Delay(5);
+    pump();
+    SDL_GetWindowSize(window->window, &w, &h);
+  }
+  EXPECT_EQ(w, bounds.w);
+  EXPECT_EQ(h, bounds.h);
+  button(ID_MAXIMIZE_WINDOW);
+  EXPECT_FALSE(engine->mWindowExpanded);
+  EXPECT_EQ(engine->mMaximize->mLabel, "Fit window to screen");
+  for (int i = 0; i < 100 && w != 1100; ++i) {
+    SDL_Delay(5);
+    pump();
+    SDL_GetWindowSize(window->window, &w, &h);
+  }
+  EXPECT_EQ(w, 1100);
+  EXPECT_EQ(h, 720);
+  int x1 = 0;
+  int y1 = 0;
+  SDL_GetWindowPosition(window->window, &x1, &y1);
+  EXPECT_EQ(x1, x0);
+  EXPECT_EQ(y1, y0);
+}
+
+TEST_F(Engine, SelfTestTourPassesOnTheTestData) {
+  engine->mTestmode = true;
+  StartupOptions options;
+  options.testmode = true;
+  loadInitialContent(*engine, options);
+  for (unsigned step = 0; step <= 7; ++step) {
+    SCOPED_TRACE(step);
+    ASSERT_NO_THROW(engine->runTestStep(window));
+    for (int i = 0; i < 20; ++i) {
+      SDL_Delay(5);
+      frames();
+      if (step != 5) break;
+      int w = 0;
+      int h = 0;
+      SDL_GetWindowSize(window->window, &w, &h);
+      if (w == 1000 && h == 700) break;
+    }
+  }
+  EXPECT_TRUE(engine->mTestPassed);
+  EXPECT_TRUE(engine->mQuitRequested);
+  EXPECT_EQ(engine->mSelectedTrack, 0);
+  EXPECT_DOUBLE_EQ(engine->mZoom, 1.0);
+}
+
+TEST_F(Engine, SelfTestNeedsTwoTracks) {
+  Scratch scratch;
+  engine->mTestmode = true;
+  engine->loadFile(scratch.write("one.gpx", kOneTrackGpx).u8string());
+  engine->loadMap((kSource / "data/test-map.osm").string());
+  try {
+    engine->runTestStep(window);
+    FAIL() << "the first step passed with one track";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "Test GPX tracks missing");
+  }
+}
