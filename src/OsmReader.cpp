@@ -1,0 +1,653 @@
+// Index of this file
+// [SECTION] Attribute scanning and entity decoding
+// [SECTION] Numbers
+// [SECTION] Node table
+// [SECTION] Line scanner
+// [SECTION] Texts and default map files
+#include "OsmReader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+const char* tr(OsmTranslate translate, const char* text) {
+  const char* translated = translate ? translate(text) : text;
+  return translated ? translated : text;
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Attribute scanning and entity decoding
+// ---------------------------------------------------------------------------
+
+bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Characters that can be part of an attribute name as this scanner sees it.
+bool isNameChar(char c) {
+  return !isXmlSpace(c) && c != '<' && c != '>' && c != '/' && c != '"' && c != '\'' &&
+         c != '=';
+}
+
+// Calls f(name, rawValue) for every attribute of the form name="value" or
+// name='value' in [begin, end), left to right, until f returns true. The name
+// must start the range or follow white space or "<"; "=" and quoted values are
+// skipped as a whole, so text inside a value is never taken for an attribute.
+// Scanning stops at a value whose closing quote is missing.
+template <class F>
+void scanAttributes(const char* begin, const char* end, F&& f) {
+  const char* p = begin;
+  while (p < end) {
+    const char* eq = static_cast<const char*>(std::memchr(p, '=', static_cast<size_t>(end - p)));
+    if (!eq || eq + 1 >= end) return;
+    const char quote = eq[1];
+    if (quote != '"' && quote != '\'') {
+      p = eq + 1;
+      continue;
+    }
+    const char* name = eq;
+    while (name > p && isNameChar(name[-1])) --name;
+    const bool wholeName = name < eq && (name == begin || isXmlSpace(name[-1]) || name[-1] == '<');
+    const char* value = eq + 2;
+    const char* close =
+        static_cast<const char*>(std::memchr(value, quote, static_cast<size_t>(end - value)));
+    if (!close) return;
+    if (wholeName && f(std::string_view(name, static_cast<size_t>(eq - name)),
+                       std::string_view(value, static_cast<size_t>(close - value))))
+      return;
+    p = close + 1;
+  }
+}
+
+void appendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The code point of a character reference body ("#223", "#xDF"), or 0 when
+// it is malformed or names no character XML allows.
+uint32_t characterReference(std::string_view body) {
+  if (body.size() < 2 || body[0] != '#') return 0;
+  const bool hex = body[1] == 'x';
+  const std::string_view digits = body.substr(hex ? 2 : 1);
+  if (digits.empty() || digits.size() > 8) return 0;
+  uint32_t cp = 0;
+  const auto [ptr, ec] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
+  if (ec != std::errc() || ptr != digits.data() + digits.size()) return 0;
+  const bool allowed = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
+                       (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+  return allowed ? cp : 0;
+}
+
+// Appends `raw` with the predefined entities and character references
+// decoded; anything else after "&" is kept as written.
+void appendDecoded(std::string& out, std::string_view raw) {
+  size_t start = 0;
+  while (true) {
+    const size_t amp = raw.find('&', start);
+    if (amp == std::string_view::npos) break;
+    out.append(raw.data() + start, amp - start);
+    const size_t semi = raw.find(';', amp + 1);
+    // No reference is longer than "&#x10FFFF;", so look no further than that.
+    if (semi == std::string_view::npos || semi - amp > 10) {
+      out += '&';
+      start = amp + 1;
+      continue;
+    }
+    const std::string_view body = raw.substr(amp + 1, semi - amp - 1);
+    char single = 0;
+    if (body == "amp") single = '&';
+    else if (body == "lt") single = '<';
+    else if (body == "gt") single = '>';
+    else if (body == "quot") single = '"';
+    else if (body == "apos") single = '\'';
+    if (single) {
+      out += single;
+    } else if (const uint32_t cp = characterReference(body)) {
+      appendUtf8(out, cp);
+    } else {
+      out += '&';
+      start = amp + 1;
+      continue;
+    }
+    start = semi + 1;
+  }
+  out.append(raw.data() + start, raw.size() - start);
+}
+
+// `raw` decoded into `buffer` when it holds an "&", else `raw` itself.
+std::string_view decoded(std::string_view raw, std::string& buffer) {
+  if (raw.find('&') == std::string_view::npos) return raw;
+  buffer.clear();
+  appendDecoded(buffer, raw);
+  return buffer;
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Numbers
+// ---------------------------------------------------------------------------
+
+bool parseXmlNumber(std::string_view text, double& value) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::general);
+  return ec == std::errc() && ptr == end && std::isfinite(value);
+}
+
+// A node id or reference, read as std::stoll reads base 10: leading white
+// space and one sign are allowed, digits must follow, anything after them is
+// ignored; a value beyond 64 bits fails.
+bool parseOsmId(std::string_view text, int64_t& id) {
+  size_t i = 0;
+  while (i < text.size() && (isXmlSpace(text[i]) || text[i] == '\v' || text[i] == '\f')) ++i;
+  if (i < text.size() && text[i] == '+') {
+    ++i;
+    if (i < text.size() && text[i] == '-') return false;
+  }
+  const char* begin = text.data() + i;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(begin, end, id, 10);
+  return ec == std::errc() && ptr != begin;
+}
+
+// Coordinates are kept as integers of 1e-7 degrees when the text holds at
+// most seven decimals, the precision OSM itself stores: N / 1e7 is then the
+// double nearest to the written decimal, the same value xmlNumber gives, in
+// half the memory. Other texts go the general way.
+constexpr double kFixedScale = 1e7;
+constexpr int32_t kFixedLimit = std::numeric_limits<int32_t>::max() - 1;
+
+bool parseFixed7(std::string_view text, int32_t& fixed) {
+  size_t i = 0;
+  const size_t n = text.size();
+  bool negative = false;
+  if (i < n && text[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  int64_t value = 0;
+  int digits = 0;
+  while (i < n && text[i] >= '0' && text[i] <= '9') {
+    value = value * 10 + (text[i] - '0');
+    if (value > 1000) return false;
+    ++i;
+    ++digits;
+  }
+  int decimals = 0;
+  if (i < n && text[i] == '.') {
+    ++i;
+    while (i < n && text[i] >= '0' && text[i] <= '9') {
+      if (++decimals > 7) return false;
+      value = value * 10 + (text[i] - '0');
+      ++i;
+    }
+  }
+  if (i != n || digits + decimals == 0) return false;
+  static const int64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+  value *= kPow10[7 - decimals];
+  if (value > kFixedLimit || (negative && value == 0)) return false;
+  fixed = static_cast<int32_t>(negative ? -value : value);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Node table
+// ---------------------------------------------------------------------------
+
+// Open addressing with linear probing, 16 bytes a node. Positions that do not
+// fit the fixed-point form live in a side map, marked in the slot.
+class NodeTable {
+ public:
+  NodeTable() { allocate(1u << 16); }
+
+  void putFixed(int64_t id, int32_t lat, int32_t lon) {
+    Slot& slot = slotFor(id);
+    slot.lat = lat;
+    slot.lon = lon;
+  }
+
+  void putExact(int64_t id, OsmPoint point) {
+    Slot& slot = slotFor(id);
+    slot.lat = kSide;
+    slot.lon = 0;
+    mSide[id] = point;
+  }
+
+  // The position of `id`, or false when the file defined no such node.
+  bool find(int64_t id, OsmPoint& point) const {
+    size_t i = indexOf(id);
+    while (true) {
+      const Slot& slot = mSlots[i];
+      if (slot.lat == kEmpty) return false;
+      if (slot.id == id) {
+        if (slot.lat == kSide) {
+          point = mSide.at(id);
+        } else {
+          point.latitude = slot.lat / kFixedScale;
+          point.longitude = slot.lon / kFixedScale;
+        }
+        return true;
+      }
+      i = (i + 1) & mMask;
+    }
+  }
+
+  void release() {
+    mSlots.reset();
+    mCapacity = mSize = mMask = 0;
+    std::unordered_map<int64_t, OsmPoint>().swap(mSide);
+  }
+
+ private:
+  static constexpr int32_t kEmpty = std::numeric_limits<int32_t>::min();
+  static constexpr int32_t kSide = std::numeric_limits<int32_t>::min() + 1;
+
+  struct Slot {
+    int64_t id;
+    int32_t lat;  // 1e-7 degrees, or kEmpty / kSide
+    int32_t lon;  // 1e-7 degrees
+  };
+
+  size_t indexOf(int64_t id) const {
+    return static_cast<size_t>((static_cast<uint64_t>(id) * 0x9E3779B97F4A7C15ull) >> mShift) &
+           mMask;
+  }
+
+  void allocate(size_t capacity) {
+    mSlots.reset(new Slot[capacity]);
+    for (size_t i = 0; i < capacity; ++i) mSlots[i].lat = kEmpty;
+    mCapacity = capacity;
+    mMask = capacity - 1;
+    mShift = 64;
+    for (size_t c = capacity; c > 1; c >>= 1) --mShift;
+    mSize = 0;
+  }
+
+  Slot& slotFor(int64_t id) {
+    if ((mSize + 1) * 4 > mCapacity * 3) grow();
+    size_t i = indexOf(id);
+    while (true) {
+      Slot& slot = mSlots[i];
+      if (slot.lat == kEmpty) {
+        slot.id = id;
+        ++mSize;
+        return slot;
+      }
+      if (slot.id == id) return slot;
+      i = (i + 1) & mMask;
+    }
+  }
+
+  void grow() {
+    std::unique_ptr<Slot[]> old = std::move(mSlots);
+    const size_t oldCapacity = mCapacity;
+    allocate(oldCapacity * 2);
+    for (size_t i = 0; i < oldCapacity; ++i) {
+      const Slot& from = old[i];
+      if (from.lat == kEmpty) continue;
+      size_t j = indexOf(from.id);
+      while (mSlots[j].lat != kEmpty) j = (j + 1) & mMask;
+      mSlots[j] = from;
+      ++mSize;
+    }
+  }
+
+  std::unique_ptr<Slot[]> mSlots;
+  size_t mCapacity = 0;
+  size_t mSize = 0;
+  size_t mMask = 0;
+  int mShift = 64;
+  std::unordered_map<int64_t, OsmPoint> mSide;  // positions not held in a slot
+};
+
+// ---------------------------------------------------------------------------
+// [SECTION] Line scanner
+// ---------------------------------------------------------------------------
+
+bool startsWith(const char* p, const char* end, std::string_view prefix) {
+  return static_cast<size_t>(end - p) >= prefix.size() &&
+         std::memcmp(p, prefix.data(), prefix.size()) == 0;
+}
+
+class OsmScanner {
+ public:
+  explicit OsmScanner(OsmTranslate translate) : mTranslate(translate) {}
+
+  // Handles one line without its "\n". Returns false after a malformed number.
+  bool line(const char* begin, const char* end);
+
+  // The result after the last line; releases the node table first.
+  OsmReadResult finish();
+
+ private:
+  bool node(const char* begin, const char* end);
+  bool reference(const char* begin, const char* end);
+  void tag(const char* begin, const char* end);
+  void startWay();
+  void finishWay();
+  bool fail(std::string_view text);
+
+  OsmTranslate mTranslate;
+  NodeTable mNodes;
+  std::vector<OsmWay> mWays;
+  bool mInWay = false;
+  std::vector<int64_t> mRefs;            // references of the way being read
+  OsmTags mTags;                         // every key seen so far; stale values are empty
+  std::vector<std::string*> mSetValues;  // values set in the way being read
+  std::vector<OsmPoint> mPoints;         // scratch for the resolved points
+  std::string mKey, mDecodeA, mDecodeB, mDecodeC;
+  std::string mError;
+};
+
+bool OsmScanner::line(const char* begin, const char* end) {
+  bool nodeStart = false, wayStart = false, ndStart = false, tagStart = false, wayEnd = false;
+  for (const char* p = static_cast<const char*>(std::memchr(begin, '<', end - begin)); p;
+       p = static_cast<const char*>(std::memchr(p + 1, '<', end - p - 1))) {
+    switch (p + 1 < end ? p[1] : 0) {
+      case 'n':
+        nodeStart = nodeStart || startsWith(p, end, "<node ");
+        ndStart = ndStart || startsWith(p, end, "<nd ");
+        break;
+      case 'w': wayStart = wayStart || startsWith(p, end, "<way "); break;
+      case 't': tagStart = tagStart || startsWith(p, end, "<tag "); break;
+      case '/': wayEnd = wayEnd || startsWith(p, end, "</way>"); break;
+      default: break;
+    }
+    if (p + 1 >= end) break;
+  }
+  if (!mInWay && nodeStart) return node(begin, end);
+  if (wayStart) {
+    startWay();
+  } else if (mInWay && ndStart) {
+    return reference(begin, end);
+  } else if (mInWay && tagStart) {
+    tag(begin, end);
+  } else if (mInWay && wayEnd) {
+    finishWay();
+    mInWay = false;
+  }
+  return true;
+}
+
+bool OsmScanner::fail(std::string_view text) {
+  mError = tr(mTranslate, "Invalid XML number: ");
+  mError.append(text.data(), text.size());
+  return false;
+}
+
+bool OsmScanner::node(const char* begin, const char* end) {
+  std::string_view id, lat, lon;
+  bool haveId = false, haveLat = false, haveLon = false;
+  scanAttributes(begin, end, [&](std::string_view name, std::string_view value) {
+    if (!haveId && name == "id") {
+      haveId = true;
+      id = value;
+    } else if (!haveLat && name == "lat") {
+      haveLat = true;
+      lat = value;
+    } else if (!haveLon && name == "lon") {
+      haveLon = true;
+      lon = value;
+    }
+    return haveId && haveLat && haveLon;
+  });
+  if (id.empty() || lat.empty() || lon.empty()) return true;
+  id = decoded(id, mDecodeA);
+  lat = decoded(lat, mDecodeB);
+  lon = decoded(lon, mDecodeC);
+  int64_t key = 0;
+  if (!parseOsmId(id, key)) return fail(id);
+  int32_t fixedLat = 0, fixedLon = 0;
+  if (parseFixed7(lat, fixedLat) && parseFixed7(lon, fixedLon)) {
+    mNodes.putFixed(key, fixedLat, fixedLon);
+    return true;
+  }
+  OsmPoint point;
+  if (!parseXmlNumber(lat, point.latitude)) return fail(lat);
+  if (!parseXmlNumber(lon, point.longitude)) return fail(lon);
+  mNodes.putExact(key, point);
+  return true;
+}
+
+bool OsmScanner::reference(const char* begin, const char* end) {
+  std::string_view ref;
+  scanAttributes(begin, end, [&](std::string_view name, std::string_view value) {
+    if (name != "ref") return false;
+    ref = value;
+    return true;
+  });
+  if (ref.empty()) return true;
+  ref = decoded(ref, mDecodeA);
+  int64_t id = 0;
+  if (!parseOsmId(ref, id)) return fail(ref);
+  mRefs.push_back(id);
+  return true;
+}
+
+void OsmScanner::tag(const char* begin, const char* end) {
+  std::string_view key, value;
+  bool haveKey = false, haveValue = false;
+  scanAttributes(begin, end, [&](std::string_view name, std::string_view text) {
+    if (!haveKey && name == "k") {
+      haveKey = true;
+      key = text;
+    } else if (!haveValue && name == "v") {
+      haveValue = true;
+      value = text;
+    }
+    return haveKey && haveValue;
+  });
+  if (key.empty()) return;
+  key = decoded(key, mDecodeA);
+  value = decoded(value, mDecodeB);
+  mKey.assign(key.data(), key.size());
+  std::string& stored = mTags[mKey];
+  if (stored.empty()) mSetValues.push_back(&stored);
+  stored.assign(value.data(), value.size());
+}
+
+void OsmScanner::startWay() {
+  mInWay = true;
+  mRefs.clear();
+  // Keys stay in the map with empty values, which every rule reads as absent;
+  // this spares a rebuild of the map for every way.
+  for (std::string* value : mSetValues) value->clear();
+  mSetValues.clear();
+}
+
+void OsmScanner::finishWay() {
+  const OsmFeature feature = classifyOsmWay(mTags);
+  if (feature == OsmFeature::None) return;
+  mPoints.clear();
+  for (const int64_t ref : mRefs) {
+    OsmPoint point;
+    if (mNodes.find(ref, point)) mPoints.push_back(point);
+  }
+  if (mPoints.size() < 2) return;
+
+  OsmWay way;
+  way.points.assign(mPoints.begin(), mPoints.end());
+  way.feature = feature;
+  way.name = osmTag(mTags, "name:de");
+  if (way.name.empty()) way.name = osmTag(mTags, "name");
+  way.area = mRefs.size() >= 3 && mRefs.front() == mRefs.back();
+  way.boundary = !osmTag(mTags, "boundary").empty();
+  const std::string bridge = osmTag(mTags, "bridge");
+  way.bridge = bridge == "yes" || bridge == "viaduct";
+  way.tunnel = osmTagIs(mTags, "tunnel", "yes");
+  const std::string layer = osmTag(mTags, "layer");
+  if (!layer.empty()) {
+    char* used = nullptr;
+    const long value = std::strtol(layer.c_str(), &used, 10);
+    if (used != layer.c_str()) way.layer = static_cast<int>(std::clamp(value, -10L, 10L));
+  }
+  mWays.push_back(std::move(way));
+}
+
+OsmReadResult OsmScanner::finish() {
+  mNodes.release();
+  OsmReadResult result;
+  if (!mError.empty()) {
+    result.status = OsmReadStatus::Invalid;
+    result.detail = std::move(mError);
+    return result;
+  }
+  mWays.shrink_to_fit();
+  result.ways = std::move(mWays);
+  return result;
+}
+
+// Feeds the stream to the scanner line by line through a fixed buffer; only a
+// line longer than the buffer is copied, into `carry`. Returns false on a read
+// error of the stream.
+bool scanStream(std::istream& in, OsmScanner& scanner) {
+  constexpr size_t kChunk = 1u << 20;
+  std::unique_ptr<char[]> buffer(new char[kChunk]);
+  std::string carry;
+  bool first = true;
+  while (in) {
+    in.read(buffer.get(), kChunk);
+    const size_t got = static_cast<size_t>(in.gcount());
+    if (got == 0) break;
+    const char* p = buffer.get();
+    const char* end = p + got;
+    if (first) {
+      first = false;
+      if (got >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+    }
+    while (p < end) {
+      const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
+      if (!nl) {
+        carry.append(p, end);
+        break;
+      }
+      if (!carry.empty()) {
+        carry.append(p, nl);
+        if (!scanner.line(carry.data(), carry.data() + carry.size())) return true;
+        carry.clear();
+      } else if (!scanner.line(p, nl)) {
+        return true;
+      }
+      p = nl + 1;
+    }
+  }
+  if (in.bad()) return false;
+  if (!carry.empty()) scanner.line(carry.data(), carry.data() + carry.size());
+  return true;
+}
+
+}  // namespace
+
+const char* osmUntranslated(const char* text) { return text; }
+
+std::string xmlAttribute(const std::string& line, const std::string& name) {
+  std::string result;
+  const char* begin = line.data();
+  scanAttributes(begin, begin + line.size(), [&](std::string_view found, std::string_view value) {
+    if (found != name) return false;
+    appendDecoded(result, value);
+    return true;
+  });
+  return result;
+}
+
+double xmlNumber(const std::string& text, OsmTranslate translate) {
+  double value = 0;
+  if (!parseXmlNumber(text, value))
+    throw std::invalid_argument(tr(translate, "Invalid XML number: ") + text);
+  return value;
+}
+
+OsmReadResult readOsmMap(std::istream& in, OsmTranslate translate) {
+  OsmScanner scanner(translate);
+  scanStream(in, scanner);
+  return scanner.finish();
+}
+
+OsmReadResult readOsmMap(const std::string& path, OsmTranslate translate) {
+  OsmReadResult failed;
+  failed.status = OsmReadStatus::CannotOpen;
+  failed.detail = path;
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return failed;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return failed;
+  OsmScanner scanner(translate);
+  if (!scanStream(in, scanner)) return failed;
+  return scanner.finish();
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Texts and default map files
+// ---------------------------------------------------------------------------
+
+std::string osmReadErrorText(const OsmReadResult& result, OsmTranslate translate) {
+  switch (result.status) {
+    case OsmReadStatus::Ok: return std::string();
+    case OsmReadStatus::CannotOpen:
+      return tr(translate, "Could not open OSM map: ") + result.detail;
+    case OsmReadStatus::Invalid: return tr(translate, "Invalid OSM map: ") + result.detail;
+  }
+  return std::string();
+}
+
+namespace {
+std::string mapSummary(const std::string& path, std::size_t ways, const char* tail) {
+  return std::filesystem::path(path).filename().string() + "  |  " + std::to_string(ways) + " " +
+         tail;
+}
+}  // namespace
+
+std::string osmMapInfoText(const std::string& path, std::size_t ways, OsmTranslate translate) {
+  return mapSummary(path, ways, tr(translate, "map ways"));
+}
+
+std::string osmMapLoadedText(const std::string& path, std::size_t ways, OsmTranslate translate) {
+  return mapSummary(path, ways, tr(translate, "map ways loaded"));
+}
+
+std::vector<std::string> osmDefaultMapCandidates(const std::string& executableDir) {
+  std::vector<std::string> candidates = {"data.osm", "data/data.osm", "../../data.osm", "map.osm",
+                                         "../../map.osm"};
+  if (!executableDir.empty()) {
+    const std::filesystem::path dir(executableDir);
+    candidates.insert(candidates.begin(), (dir / "data.osm").string());
+    candidates.insert(candidates.begin(), (dir / "data" / "data.osm").string());
+    candidates.push_back((dir / ".." / ".." / "data.osm").string());
+  }
+  return candidates;
+}
+
+std::string firstExistingOsmMap(const std::vector<std::string>& candidates) {
+  for (const std::string& candidate : candidates) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+  }
+  return std::string();
+}
