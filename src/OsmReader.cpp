@@ -224,7 +224,7 @@ bool parseFixed7(std::string_view text, int32_t& fixed) {
 // fit the fixed-point form live in a side map, marked in the slot.
 class NodeTable {
  public:
-  NodeTable() { allocate(1u << 16); }
+  NodeTable() { allocate(1u << 10); }
 
   void putFixed(int64_t id, int32_t lat, int32_t lon) {
     Slot& slot = slotFor(id);
@@ -527,7 +527,7 @@ OsmReadResult OsmScanner::finish() {
 // line longer than the buffer is copied, into `carry`. Returns false on a read
 // error of the stream.
 bool scanStream(std::istream& in, OsmScanner& scanner) {
-  constexpr size_t kChunk = 1u << 20;
+  constexpr size_t kChunk = 1u << 18;
   std::unique_ptr<char[]> buffer(new char[kChunk]);
   std::string carry;
   bool first = true;
