@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -36,22 +37,52 @@ const char* tr(OsmTranslate translate, const char* text) {
 
 bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Characters that can be part of an attribute name as this scanner sees it.
-bool isNameChar(char c) {
-  return !isXmlSpace(c) && c != '<' && c != '>' && c != '/' && c != '"' && c != '\'' &&
-         c != '=';
+// Characters that can be part of an attribute name as this scanner sees it:
+// anything but white space and the markup characters < > / " ' =.
+struct NameChars {
+  bool is[256];
+  NameChars() {
+    for (int c = 0; c < 256; ++c) is[c] = true;
+    for (char c : {' ', '\t', '\r', '\n', '<', '>', '/', '"', '\'', '='})
+      is[static_cast<unsigned char>(c)] = false;
+  }
+};
+const NameChars kNameChars;
+
+bool isNameChar(char c) { return kNameChars.is[static_cast<unsigned char>(c)]; }
+
+// The first `c` in [p, end), or null. Inline and eight bytes at a time: the
+// spans searched here (attribute values, the gaps between attributes) are too
+// short for a library call to pay off.
+inline const char* findChar(const char* p, const char* end, char c) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+  while (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    const uint64_t x = word ^ pattern;
+    // The lowest set bit marks the first zero byte of x exactly.
+    const uint64_t zero = (x - kOnes) & ~x & kHighs;
+    if (zero) return p + (__builtin_ctzll(zero) >> 3);
+    p += 8;
+  }
+#endif
+  for (; p < end; ++p)
+    if (*p == c) return p;
+  return nullptr;
 }
 
 // Calls f(name, rawValue) for every attribute of the form name="value" or
 // name='value' in [begin, end), left to right, until f returns true. The name
-// must start the range or follow white space or "<"; "=" and quoted values are
-// skipped as a whole, so text inside a value is never taken for an attribute.
-// Scanning stops at a value whose closing quote is missing.
+// must start the range or follow white space or "<"; a quoted value after "="
+// is skipped as a whole, so text inside a value is never taken for an
+// attribute. Scanning stops at a value whose closing quote is missing.
 template <class F>
 void scanAttributes(const char* begin, const char* end, F&& f) {
   const char* p = begin;
   while (p < end) {
-    const char* eq = static_cast<const char*>(std::memchr(p, '=', static_cast<size_t>(end - p)));
+    const char* eq = findChar(p, end, '=');
     if (!eq || eq + 1 >= end) return;
     const char quote = eq[1];
     if (quote != '"' && quote != '\'') {
@@ -62,8 +93,7 @@ void scanAttributes(const char* begin, const char* end, F&& f) {
     while (name > p && isNameChar(name[-1])) --name;
     const bool wholeName = name < eq && (name == begin || isXmlSpace(name[-1]) || name[-1] == '<');
     const char* value = eq + 2;
-    const char* close =
-        static_cast<const char*>(std::memchr(value, quote, static_cast<size_t>(end - value)));
+    const char* close = findChar(value, end, quote);
     if (!close) return;
     if (wholeName && f(std::string_view(name, static_cast<size_t>(eq - name)),
                        std::string_view(value, static_cast<size_t>(close - value))))
@@ -144,7 +174,7 @@ void appendDecoded(std::string& out, std::string_view raw) {
 
 // `raw` decoded into `buffer` when it holds an "&", else `raw` itself.
 std::string_view decoded(std::string_view raw, std::string& buffer) {
-  if (raw.find('&') == std::string_view::npos) return raw;
+  if (!findChar(raw.data(), raw.data() + raw.size(), '&')) return raw;
   buffer.clear();
   appendDecoded(buffer, raw);
   return buffer;
@@ -165,15 +195,25 @@ bool parseXmlNumber(std::string_view text, double& value) {
 // ignored; a value beyond 64 bits fails.
 bool parseOsmId(std::string_view text, int64_t& id) {
   size_t i = 0;
-  while (i < text.size() && (isXmlSpace(text[i]) || text[i] == '\v' || text[i] == '\f')) ++i;
-  if (i < text.size() && text[i] == '+') {
-    ++i;
-    if (i < text.size() && text[i] == '-') return false;
+  const size_t n = text.size();
+  while (i < n && (isXmlSpace(text[i]) || text[i] == '\v' || text[i] == '\f')) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  // Accumulated as a negative number, whose range reaches the smallest id.
+  int64_t value = 0;
+  const size_t first = i;
+  for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (__builtin_mul_overflow(value, 10, &value) ||
+        __builtin_sub_overflow(value, text[i] - '0', &value))
+      return false;
   }
-  const char* begin = text.data() + i;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(begin, end, id, 10);
-  return ec == std::errc() && ptr != begin;
+  if (i == first) return false;
+  if (!negative) {
+    if (value == std::numeric_limits<int64_t>::min()) return false;
+    value = -value;
+  }
+  id = value;
+  return true;
 }
 
 // Coordinates are kept as integers of 1e-7 degrees when the text holds at
@@ -220,57 +260,143 @@ bool parseFixed7(std::string_view text, int32_t& fixed) {
 // [SECTION] Node table
 // ---------------------------------------------------------------------------
 
-// Open addressing with linear probing, 16 bytes a node. Positions that do not
-// fit the fixed-point form live in a side map, marked in the slot.
-class NodeTable {
+// Marks of a position slot: no node, or a position held in the side map.
+constexpr int32_t kNoNode = std::numeric_limits<int32_t>::min();
+constexpr int32_t kSideNode = std::numeric_limits<int32_t>::min() + 1;
+
+// Node ids in ascending order, as extracts and query answers write them, in
+// blocks of 12 bytes a node: the offset from the block's first id and the two
+// fixed-point coordinates. Lookups try the entry after the last one found
+// first, since a way mostly refers to nodes written one after the other.
+class DenseNodes {
  public:
-  NodeTable() { allocate(1u << 10); }
-
-  void putFixed(int64_t id, int32_t lat, int32_t lon) {
-    Slot& slot = slotFor(id);
-    slot.lat = lat;
-    slot.lon = lon;
-  }
-
-  void putExact(int64_t id, OsmPoint point) {
-    Slot& slot = slotFor(id);
-    slot.lat = kSide;
-    slot.lon = 0;
-    mSide[id] = point;
-  }
-
-  // The position of `id`, or false when the file defined no such node.
-  bool find(int64_t id, OsmPoint& point) const {
-    size_t i = indexOf(id);
-    while (true) {
-      const Slot& slot = mSlots[i];
-      if (slot.lat == kEmpty) return false;
-      if (slot.id == id) {
-        if (slot.lat == kSide) {
-          point = mSide.at(id);
-        } else {
-          point.latitude = slot.lat / kFixedScale;
-          point.longitude = slot.lon / kFixedScale;
-        }
+  // Appends a node; false when `id` does not follow the last one.
+  bool append(int64_t id, int32_t lat, int32_t lon) {
+    if (!mBlocks.empty()) {
+      if (id <= mLastId) return false;
+      Block& block = mBlocks.back();
+      if (block.count < kBlockSize &&
+          static_cast<uint64_t>(id) - static_cast<uint64_t>(block.base) <= UINT32_MAX) {
+        block.entries[block.count++] = {static_cast<uint32_t>(static_cast<uint64_t>(id) -
+                                                               static_cast<uint64_t>(block.base)),
+                                        lat, lon};
+        mLastId = id;
         return true;
       }
-      i = (i + 1) & mMask;
+    }
+    mBlocks.push_back(Block{id, 1, std::unique_ptr<Entry[]>(new Entry[kBlockSize])});
+    mBases.push_back(id);
+    mBlocks.back().entries[0] = {0, lat, lon};
+    mLastId = id;
+    return true;
+  }
+
+  // The slot of `id`: coordinates or kSideNode; false when there is none.
+  bool find(int64_t id, int32_t& lat, int32_t& lon) const {
+    if (mBlocks.empty() || id < mBases.front() || id > mLastId) return false;
+    size_t b = mHintBlock;
+    if (b >= mBlocks.size() || id < mBases[b] || (b + 1 < mBases.size() && id >= mBases[b + 1])) {
+      b = static_cast<size_t>(std::upper_bound(mBases.begin(), mBases.end(), id) - mBases.begin()) -
+          1;
+      mHintEntry = 0;
+    }
+    const Block& block = mBlocks[b];
+    const uint64_t offset = static_cast<uint64_t>(id) - static_cast<uint64_t>(block.base);
+    if (offset > UINT32_MAX) return false;
+    const Entry* entries = block.entries.get();
+    size_t e = mHintEntry + 1;
+    if (e >= block.count || entries[e].offset != offset) {
+      const Entry* found = std::lower_bound(
+          entries, entries + block.count, static_cast<uint32_t>(offset),
+          [](const Entry& entry, uint32_t value) { return entry.offset < value; });
+      if (found == entries + block.count || found->offset != offset) return false;
+      e = static_cast<size_t>(found - entries);
+    }
+    mHintBlock = b;
+    mHintEntry = e;
+    lat = entries[e].lat;
+    lon = entries[e].lon;
+    return true;
+  }
+
+  // Calls f(id, lat, lon) for every node, then forgets them.
+  template <class F>
+  void drain(F&& f) {
+    for (const Block& block : mBlocks)
+      for (uint32_t i = 0; i < block.count; ++i)
+        f(block.base + static_cast<int64_t>(block.entries[i].offset), block.entries[i].lat,
+          block.entries[i].lon);
+    release();
+  }
+
+  size_t size() const {
+    size_t n = 0;
+    for (const Block& block : mBlocks) n += block.count;
+    return n;
+  }
+
+  void release() {
+    std::vector<Block>().swap(mBlocks);
+    std::vector<int64_t>().swap(mBases);
+    mHintBlock = mHintEntry = 0;
+  }
+
+ private:
+  static constexpr uint32_t kBlockSize = 16384;
+  struct Entry {
+    uint32_t offset;  // id minus the block's first id
+    int32_t lat;      // 1e-7 degrees, or kSideNode
+    int32_t lon;      // 1e-7 degrees
+  };
+  struct Block {
+    int64_t base;  // id of the first entry
+    uint32_t count;
+    std::unique_ptr<Entry[]> entries;  // kBlockSize entries, `count` used
+  };
+  std::vector<Block> mBlocks;
+  std::vector<int64_t> mBases;  // base of every block, for the binary search
+  int64_t mLastId = 0;
+  mutable size_t mHintBlock = 0, mHintEntry = 0;
+};
+
+// Any order of ids: open addressing with linear probing, 16 bytes a slot.
+class HashNodes {
+ public:
+  explicit HashNodes(size_t expected = 0) {
+    size_t capacity = 1024;
+    while (capacity * 3 < expected * 4) capacity *= 2;
+    allocate(capacity);
+  }
+
+  void put(int64_t id, int32_t lat, int32_t lon) {
+    if ((mSize + 1) * 4 > mCapacity * 3) grow();
+    size_t i = indexOf(id);
+    while (mSlots[i].lat != kNoNode && mSlots[i].id != id) i = (i + 1) & mMask;
+    if (mSlots[i].lat == kNoNode) ++mSize;
+    mSlots[i] = {id, lat, lon};
+  }
+
+  bool find(int64_t id, int32_t& lat, int32_t& lon) const {
+    for (size_t i = indexOf(id);; i = (i + 1) & mMask) {
+      const Slot& slot = mSlots[i];
+      if (slot.lat == kNoNode) return false;
+      if (slot.id == id) {
+        lat = slot.lat;
+        lon = slot.lon;
+        return true;
+      }
     }
   }
 
   void release() {
     mSlots.reset();
     mCapacity = mSize = mMask = 0;
-    std::unordered_map<int64_t, OsmPoint>().swap(mSide);
   }
 
  private:
-  static constexpr int32_t kEmpty = std::numeric_limits<int32_t>::min();
-  static constexpr int32_t kSide = std::numeric_limits<int32_t>::min() + 1;
-
   struct Slot {
     int64_t id;
-    int32_t lat;  // 1e-7 degrees, or kEmpty / kSide
+    int32_t lat;  // 1e-7 degrees, or kNoNode / kSideNode
     int32_t lon;  // 1e-7 degrees
   };
 
@@ -281,7 +407,7 @@ class NodeTable {
 
   void allocate(size_t capacity) {
     mSlots.reset(new Slot[capacity]);
-    for (size_t i = 0; i < capacity; ++i) mSlots[i].lat = kEmpty;
+    for (size_t i = 0; i < capacity; ++i) mSlots[i].lat = kNoNode;
     mCapacity = capacity;
     mMask = capacity - 1;
     mShift = 64;
@@ -289,33 +415,12 @@ class NodeTable {
     mSize = 0;
   }
 
-  Slot& slotFor(int64_t id) {
-    if ((mSize + 1) * 4 > mCapacity * 3) grow();
-    size_t i = indexOf(id);
-    while (true) {
-      Slot& slot = mSlots[i];
-      if (slot.lat == kEmpty) {
-        slot.id = id;
-        ++mSize;
-        return slot;
-      }
-      if (slot.id == id) return slot;
-      i = (i + 1) & mMask;
-    }
-  }
-
   void grow() {
     std::unique_ptr<Slot[]> old = std::move(mSlots);
     const size_t oldCapacity = mCapacity;
     allocate(oldCapacity * 2);
-    for (size_t i = 0; i < oldCapacity; ++i) {
-      const Slot& from = old[i];
-      if (from.lat == kEmpty) continue;
-      size_t j = indexOf(from.id);
-      while (mSlots[j].lat != kEmpty) j = (j + 1) & mMask;
-      mSlots[j] = from;
-      ++mSize;
-    }
+    for (size_t i = 0; i < oldCapacity; ++i)
+      if (old[i].lat != kNoNode) put(old[i].id, old[i].lat, old[i].lon);
   }
 
   std::unique_ptr<Slot[]> mSlots;
@@ -323,7 +428,52 @@ class NodeTable {
   size_t mSize = 0;
   size_t mMask = 0;
   int mShift = 64;
-  std::unordered_map<int64_t, OsmPoint> mSide;  // positions not held in a slot
+};
+
+// The positions of the nodes read so far. Starts dense and moves to the hash
+// table at the first id that does not ascend (which also covers a repeated
+// id: the hash keeps the last position). Positions that do not fit the
+// fixed-point form live in a side map.
+class NodeTable {
+ public:
+  void putFixed(int64_t id, int32_t lat, int32_t lon) {
+    if (mHash) {
+      mHash->put(id, lat, lon);
+    } else if (!mDense.append(id, lat, lon)) {
+      mHash = std::make_unique<HashNodes>(mDense.size() + 1);
+      mDense.drain([this](int64_t i, int32_t a, int32_t o) { mHash->put(i, a, o); });
+      mHash->put(id, lat, lon);
+    }
+  }
+
+  void putExact(int64_t id, OsmPoint point) {
+    putFixed(id, kSideNode, 0);
+    mSide[id] = point;
+  }
+
+  // The position of `id`; false when the file defined no such node so far.
+  bool find(int64_t id, OsmPoint& point) const {
+    int32_t lat = 0, lon = 0;
+    if (!(mHash ? mHash->find(id, lat, lon) : mDense.find(id, lat, lon))) return false;
+    if (lat == kSideNode) {
+      point = mSide.at(id);
+    } else {
+      point.latitude = lat / kFixedScale;
+      point.longitude = lon / kFixedScale;
+    }
+    return true;
+  }
+
+  void release() {
+    mDense.release();
+    mHash.reset();
+    std::unordered_map<int64_t, OsmPoint>().swap(mSide);
+  }
+
+ private:
+  DenseNodes mDense;
+  std::unique_ptr<HashNodes> mHash;
+  std::unordered_map<int64_t, OsmPoint> mSide;  // positions not held in fixed point
 };
 
 // ---------------------------------------------------------------------------
@@ -352,10 +502,15 @@ class OsmScanner {
   void startWay();
   void finishWay();
   bool fail(std::string_view text);
+  // The value of tag `key` of the way being read, empty when it has none.
+  const std::string& value(const std::string& key) const {
+    const auto found = mTags.find(key);
+    return found == mTags.end() ? mNoValue : found->second;
+  }
 
   OsmTranslate mTranslate;
   NodeTable mNodes;
-  std::vector<OsmWay> mWays;
+  std::deque<OsmWay> mWays;  // chunked: no copy of all ways while they grow
   bool mInWay = false;
   std::vector<int64_t> mRefs;            // references of the way being read
   OsmTags mTags;                         // every key seen so far; stale values are empty
@@ -363,12 +518,19 @@ class OsmScanner {
   std::vector<OsmPoint> mPoints;         // scratch for the resolved points
   std::string mKey, mDecodeA, mDecodeB, mDecodeC;
   std::string mError;
+  const std::string mNoValue;
 };
 
 bool OsmScanner::line(const char* begin, const char* end) {
+  const char* p = begin;
+  while (p < end && isXmlSpace(*p)) ++p;
+  if (p == end) return true;
+  // Outside a way, a line that opens with a node is a node whatever follows:
+  // that rule comes first. This spares a second look at most lines of a map.
+  if (!mInWay && startsWith(p, end, "<node ")) return node(begin, end);
+  if (*p != '<') p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
   bool nodeStart = false, wayStart = false, ndStart = false, tagStart = false, wayEnd = false;
-  for (const char* p = static_cast<const char*>(std::memchr(begin, '<', end - begin)); p;
-       p = static_cast<const char*>(std::memchr(p + 1, '<', end - p - 1))) {
+  for (; p; p = static_cast<const char*>(std::memchr(p + 1, '<', static_cast<size_t>(end - p - 1)))) {
     switch (p + 1 < end ? p[1] : 0) {
       case 'n':
         nodeStart = nodeStart || startsWith(p, end, "<node ");
@@ -494,14 +656,16 @@ void OsmScanner::finishWay() {
   OsmWay way;
   way.points.assign(mPoints.begin(), mPoints.end());
   way.feature = feature;
-  way.name = osmTag(mTags, "name:de");
-  if (way.name.empty()) way.name = osmTag(mTags, "name");
+  static const std::string kNameDe = "name:de", kName = "name", kBoundary = "boundary",
+                           kBridge = "bridge", kTunnel = "tunnel", kLayer = "layer";
+  const std::string& nameDe = value(kNameDe);
+  way.name = nameDe.empty() ? value(kName) : nameDe;
   way.area = mRefs.size() >= 3 && mRefs.front() == mRefs.back();
-  way.boundary = !osmTag(mTags, "boundary").empty();
-  const std::string bridge = osmTag(mTags, "bridge");
+  way.boundary = !value(kBoundary).empty();
+  const std::string& bridge = value(kBridge);
   way.bridge = bridge == "yes" || bridge == "viaduct";
-  way.tunnel = osmTagIs(mTags, "tunnel", "yes");
-  const std::string layer = osmTag(mTags, "layer");
+  way.tunnel = value(kTunnel) == "yes";
+  const std::string& layer = value(kLayer);
   if (!layer.empty()) {
     char* used = nullptr;
     const long value = std::strtol(layer.c_str(), &used, 10);
@@ -518,8 +682,11 @@ OsmReadResult OsmScanner::finish() {
     result.detail = std::move(mError);
     return result;
   }
-  mWays.shrink_to_fit();
-  result.ways = std::move(mWays);
+  result.ways.reserve(mWays.size());
+  while (!mWays.empty()) {
+    result.ways.push_back(std::move(mWays.front()));
+    mWays.pop_front();
+  }
   return result;
 }
 
