@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -630,6 +632,92 @@ TEST(OsmReaderBadInput, ManyNodesGrowTheTable) {
     EXPECT_EQ(r.ways[0].points[k].longitude, i % 180 + 0.25) << i;
   }
   EXPECT_EQ(k, r.ways[0].points.size());
+}
+
+// Node ids come in many orders: ascending with small and huge gaps (several
+// blocks of the dense table), ascending and then not (the table changes its
+// form mid-way), and positions that need the exact side store.
+TEST(OsmReaderBadInput, NodeIdOrders) {
+  struct Order {
+    const char* what;
+    std::vector<int64_t> ids;
+  };
+  std::vector<Order> orders;
+  {
+    Order o{"ascending, gaps up to 2^40", {}};
+    int64_t id = -5000000000LL;
+    for (int i = 0; i < 40000; ++i) {
+      id += i % 5000 == 0 ? (int64_t(1) << 40) : 1 + i % 7;
+      o.ids.push_back(id);
+    }
+    orders.push_back(o);
+  }
+  {
+    Order o{"ascending, then one step back", {}};
+    for (int i = 0; i < 30000; ++i) o.ids.push_back(1000 + 3 * i);
+    o.ids.push_back(1003);  // defined before: the later position counts
+    o.ids.push_back(1001);
+    for (int i = 0; i < 5000; ++i) o.ids.push_back(2000000 + i);
+    orders.push_back(o);
+  }
+  {
+    Order o{"descending", {}};
+    for (int i = 0; i < 20000; ++i) o.ids.push_back(900000 - 2 * i);
+    orders.push_back(o);
+  }
+  {
+    Order o{"the largest ids", {}};
+    o.ids = {std::numeric_limits<int64_t>::min(), -1, 0, 1, std::numeric_limits<int64_t>::max() - 1,
+             std::numeric_limits<int64_t>::max()};
+    orders.push_back(o);
+  }
+  for (const Order& o : orders) {
+    SCOPED_TRACE(o.what);
+    // Every 7th position needs more than seven decimals.
+    auto latitude = [](size_t i) {
+      return i % 7 == 0 ? std::to_string(i % 80) + ".123456789" : std::to_string(i % 80) + ".5";
+    };
+    std::string text;
+    for (size_t i = 0; i < o.ids.size(); ++i)
+      text += "<node id=\"" + std::to_string(o.ids[i]) + "\" lat=\"" + latitude(i) +
+              "\" lon=\"" + std::to_string(i % 170) + "\"/>\n";
+    // References in file order, then in a scrambled order, with ids that
+    // were never defined in between.
+    std::vector<size_t> order;
+    for (size_t i = 0; i < o.ids.size(); ++i) order.push_back(i);
+    std::mt19937 random(7);
+    std::vector<size_t> scrambled = order;
+    std::shuffle(scrambled.begin(), scrambled.end(), random);
+    order.insert(order.end(), scrambled.begin(), scrambled.end());
+    text += "<way id=\"1\">\n";
+    for (size_t i : order) {
+      text += "<nd ref=\"" + std::to_string(o.ids[i]) + "\"/>\n";
+      if (o.ids[i] < std::numeric_limits<int64_t>::max() - 2)
+        text += "<nd ref=\"" + std::to_string(o.ids[i] + 2) + "\"/>\n";  // defined or not
+    }
+    text += "<tag k=\"highway\" v=\"path\"/>\n</way>\n";
+    const OsmReadResult r = readText(text);
+    ASSERT_TRUE(r.ok()) << r.detail;
+    ASSERT_EQ(r.ways.size(), 1u);
+
+    // The expected points: the last position of each id, missing ids left out.
+    std::map<int64_t, size_t> last;
+    for (size_t i = 0; i < o.ids.size(); ++i) last[o.ids[i]] = i;
+    std::vector<size_t> expected;
+    for (size_t i : order) {
+      expected.push_back(last[o.ids[i]]);
+      if (o.ids[i] < std::numeric_limits<int64_t>::max() - 2) {
+        const auto found = last.find(o.ids[i] + 2);
+        if (found != last.end()) expected.push_back(found->second);
+      }
+    }
+    const std::vector<OsmPoint>& points = r.ways[0].points;
+    ASSERT_EQ(points.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k) {
+      ASSERT_EQ(points[k].latitude, xmlNumber(latitude(expected[k]))) << k;
+      ASSERT_EQ(points[k].longitude, static_cast<double>(expected[k] % 170)) << k;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
