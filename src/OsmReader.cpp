@@ -73,11 +73,56 @@ inline const char* findChar(const char* p, const char* end, char c) {
   return nullptr;
 }
 
-// Calls f(name, rawValue) for every attribute of the form name="value" or
-// name='value' in [begin, end), left to right, until f returns true. The name
-// must start the range or follow white space or "<"; a quoted value after "="
-// is skipped as a whole, so text inside a value is never taken for an
-// attribute. Scanning stops at a value whose closing quote is missing.
+// The closing `quote` of a value starting at p, or null; `entity` tells
+// whether an "&" comes before it, so that values without one need no second look.
+inline const char* findValueEnd(const char* p, const char* end, char quote, bool& entity) {
+  entity = false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const uint64_t quotes = kOnes * static_cast<unsigned char>(quote), amps = kOnes * '&';
+  while (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    const uint64_t x = word ^ quotes, y = word ^ amps;
+    const uint64_t atQuote = (x - kOnes) & ~x & kHighs;
+    const uint64_t atAmp = (y - kOnes) & ~y & kHighs;
+    if (atAmp) {
+      // An "&" before the quote, or in a word without one, is in the value.
+      if (!atQuote || __builtin_ctzll(atAmp) < __builtin_ctzll(atQuote)) entity = true;
+    }
+    if (atQuote) return p + (__builtin_ctzll(atQuote) >> 3);
+    p += 8;
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p == quote) return p;
+    if (*p == '&') entity = true;
+  }
+  return nullptr;
+}
+
+// One attribute found by scanAttributes.
+struct Attribute {
+  const char* begin;  // start of the scanned range
+  const char* lower;  // the name cannot start before this (end of the previous value)
+  const char* eq;     // the "=" after the name
+  std::string_view value;  // raw, between the quotes
+  bool entity;             // the value holds an "&" and needs decoding
+
+  // Whether the attribute's name is exactly `name` (made of name characters):
+  // `name` ends at "=" and starts the range or follows white space or "<".
+  bool is(std::string_view name) const {
+    if (name.empty() || static_cast<size_t>(eq - lower) < name.size()) return false;
+    const char* start = eq - name.size();
+    if (std::memcmp(start, name.data(), name.size()) != 0) return false;
+    return start == begin || isXmlSpace(start[-1]) || start[-1] == '<';
+  }
+};
+
+// Calls f(attribute) for every "=" followed by a single or double quote in
+// [begin, end), left to right, until f returns true. A quoted value is skipped
+// as a whole, so text inside a value is never taken for an attribute.
+// Scanning stops at a value whose closing quote is missing.
 template <class F>
 void scanAttributes(const char* begin, const char* end, F&& f) {
   const char* p = begin;
@@ -89,14 +134,12 @@ void scanAttributes(const char* begin, const char* end, F&& f) {
       p = eq + 1;
       continue;
     }
-    const char* name = eq;
-    while (name > p && isNameChar(name[-1])) --name;
-    const bool wholeName = name < eq && (name == begin || isXmlSpace(name[-1]) || name[-1] == '<');
     const char* value = eq + 2;
-    const char* close = findChar(value, end, quote);
+    bool entity = false;
+    const char* close = findValueEnd(value, end, quote, entity);
     if (!close) return;
-    if (wholeName && f(std::string_view(name, static_cast<size_t>(eq - name)),
-                       std::string_view(value, static_cast<size_t>(close - value))))
+    if (f(Attribute{begin, p, eq, std::string_view(value, static_cast<size_t>(close - value)),
+                    entity}))
       return;
     p = close + 1;
   }
@@ -172,9 +215,9 @@ void appendDecoded(std::string& out, std::string_view raw) {
   out.append(raw.data() + start, raw.size() - start);
 }
 
-// `raw` decoded into `buffer` when it holds an "&", else `raw` itself.
-std::string_view decoded(std::string_view raw, std::string& buffer) {
-  if (!findChar(raw.data(), raw.data() + raw.size(), '&')) return raw;
+// `raw` decoded into `buffer` when it holds an entity, else `raw` itself.
+std::string_view decoded(std::string_view raw, bool entity, std::string& buffer) {
+  if (!entity) return raw;
   buffer.clear();
   appendDecoded(buffer, raw);
   return buffer;
@@ -200,8 +243,11 @@ bool parseOsmId(std::string_view text, int64_t& id) {
   bool negative = false;
   if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   // Accumulated as a negative number, whose range reaches the smallest id.
+  // Up to 18 digits cannot overflow; only longer numbers are checked.
   int64_t value = 0;
   const size_t first = i;
+  const size_t safe = std::min(n, first + 18);
+  for (; i < safe && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 - (text[i] - '0');
   for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
     if (__builtin_mul_overflow(value, 10, &value) ||
         __builtin_sub_overflow(value, text[i] - '0', &value))
@@ -528,9 +574,9 @@ bool OsmScanner::line(const char* begin, const char* end) {
   // Outside a way, a line that opens with a node is a node whatever follows:
   // that rule comes first. This spares a second look at most lines of a map.
   if (!mInWay && startsWith(p, end, "<node ")) return node(begin, end);
-  if (*p != '<') p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+  if (*p != '<') p = findChar(p, end, '<');
   bool nodeStart = false, wayStart = false, ndStart = false, tagStart = false, wayEnd = false;
-  for (; p; p = static_cast<const char*>(std::memchr(p + 1, '<', static_cast<size_t>(end - p - 1)))) {
+  for (; p; p = findChar(p + 1, end, '<')) {
     switch (p + 1 < end ? p[1] : 0) {
       case 'n':
         nodeStart = nodeStart || startsWith(p, end, "<node ");
@@ -566,23 +612,27 @@ bool OsmScanner::fail(std::string_view text) {
 bool OsmScanner::node(const char* begin, const char* end) {
   std::string_view id, lat, lon;
   bool haveId = false, haveLat = false, haveLon = false;
-  scanAttributes(begin, end, [&](std::string_view name, std::string_view value) {
-    if (!haveId && name == "id") {
+  bool idEntity = false, latEntity = false, lonEntity = false;
+  scanAttributes(begin, end, [&](const Attribute& a) {
+    if (!haveId && a.is("id")) {
       haveId = true;
-      id = value;
-    } else if (!haveLat && name == "lat") {
+      id = a.value;
+      idEntity = a.entity;
+    } else if (!haveLat && a.is("lat")) {
       haveLat = true;
-      lat = value;
-    } else if (!haveLon && name == "lon") {
+      lat = a.value;
+      latEntity = a.entity;
+    } else if (!haveLon && a.is("lon")) {
       haveLon = true;
-      lon = value;
+      lon = a.value;
+      lonEntity = a.entity;
     }
     return haveId && haveLat && haveLon;
   });
   if (id.empty() || lat.empty() || lon.empty()) return true;
-  id = decoded(id, mDecodeA);
-  lat = decoded(lat, mDecodeB);
-  lon = decoded(lon, mDecodeC);
+  id = decoded(id, idEntity, mDecodeA);
+  lat = decoded(lat, latEntity, mDecodeB);
+  lon = decoded(lon, lonEntity, mDecodeC);
   int64_t key = 0;
   if (!parseOsmId(id, key)) return fail(id);
   int32_t fixedLat = 0, fixedLon = 0;
@@ -599,13 +649,15 @@ bool OsmScanner::node(const char* begin, const char* end) {
 
 bool OsmScanner::reference(const char* begin, const char* end) {
   std::string_view ref;
-  scanAttributes(begin, end, [&](std::string_view name, std::string_view value) {
-    if (name != "ref") return false;
-    ref = value;
+  bool entity = false;
+  scanAttributes(begin, end, [&](const Attribute& a) {
+    if (!a.is("ref")) return false;
+    ref = a.value;
+    entity = a.entity;
     return true;
   });
   if (ref.empty()) return true;
-  ref = decoded(ref, mDecodeA);
+  ref = decoded(ref, entity, mDecodeA);
   int64_t id = 0;
   if (!parseOsmId(ref, id)) return fail(ref);
   mRefs.push_back(id);
@@ -614,20 +666,22 @@ bool OsmScanner::reference(const char* begin, const char* end) {
 
 void OsmScanner::tag(const char* begin, const char* end) {
   std::string_view key, value;
-  bool haveKey = false, haveValue = false;
-  scanAttributes(begin, end, [&](std::string_view name, std::string_view text) {
-    if (!haveKey && name == "k") {
+  bool haveKey = false, haveValue = false, keyEntity = false, valueEntity = false;
+  scanAttributes(begin, end, [&](const Attribute& a) {
+    if (!haveKey && a.is("k")) {
       haveKey = true;
-      key = text;
-    } else if (!haveValue && name == "v") {
+      key = a.value;
+      keyEntity = a.entity;
+    } else if (!haveValue && a.is("v")) {
       haveValue = true;
-      value = text;
+      value = a.value;
+      valueEntity = a.entity;
     }
     return haveKey && haveValue;
   });
   if (key.empty()) return;
-  key = decoded(key, mDecodeA);
-  value = decoded(value, mDecodeB);
+  key = decoded(key, keyEntity, mDecodeA);
+  value = decoded(value, valueEntity, mDecodeB);
   mKey.assign(key.data(), key.size());
   std::string& stored = mTags[mKey];
   if (stored.empty()) mSetValues.push_back(&stored);
@@ -735,10 +789,12 @@ const char* osmUntranslated(const char* text) { return text; }
 
 std::string xmlAttribute(const std::string& line, const std::string& name) {
   std::string result;
+  for (const char c : name)
+    if (!isNameChar(c)) return result;
   const char* begin = line.data();
-  scanAttributes(begin, begin + line.size(), [&](std::string_view found, std::string_view value) {
-    if (found != name) return false;
-    appendDecoded(result, value);
+  scanAttributes(begin, begin + line.size(), [&](const Attribute& a) {
+    if (!a.is(name)) return false;
+    appendDecoded(result, a.value);
     return true;
   });
   return result;
