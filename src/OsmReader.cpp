@@ -187,9 +187,10 @@ void appendDecoded(std::string& out, std::string_view raw) {
     const size_t amp = raw.find('&', start);
     if (amp == std::string_view::npos) break;
     out.append(raw.data() + start, amp - start);
-    const size_t semi = raw.find(';', amp + 1);
-    // No reference is longer than "&#x10FFFF;", so look no further than that.
-    if (semi == std::string_view::npos || semi - amp > 10) {
+    // No reference this decoder knows is longer than "&#x10FFFF;": looking no
+    // further keeps a long value full of "&" linear.
+    const size_t semi = raw.substr(0, amp + 11).find(';', amp + 1);
+    if (semi == std::string_view::npos) {
       out += '&';
       start = amp + 1;
       continue;

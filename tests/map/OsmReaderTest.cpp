@@ -565,6 +565,16 @@ TEST(OsmReaderBadInput, VeryLongLines) {
   EXPECT_EQ(r.ways[0].points[1].latitude, 48.3);
   EXPECT_EQ(r.ways[0].name.size(), longName.size());
 
+  // Long values full of "&" that never end an entity, and of entities.
+  std::string amps(10 * 1024 * 1024, '&');
+  std::string entities;
+  while (entities.size() < 10 * 1024 * 1024) entities += "&amp;&#223;&#;";
+  const OsmReadResult named = readText(
+      std::string(kNodes) + way({1, 2}, {{"highway", "path"}, {"name", amps}, {"name:de", entities}}));
+  ASSERT_EQ(named.ways.size(), 1u);
+  EXPECT_EQ(named.ways[0].name.substr(0, 16), "&ß&#;&ß&#;&ß&");
+  EXPECT_EQ(xmlAttribute("<tag v=\"" + amps + "\"/>", "v"), amps);
+
   // A long line of quotes, equals signs and angle brackets.
   std::string odd;
   while (odd.size() < 10 * 1024 * 1024) odd += "<node =\"<way = '<nd id=\"<tag k='";
