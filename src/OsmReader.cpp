@@ -228,6 +228,17 @@ std::string_view decoded(std::string_view raw, bool entity, std::string& buffer)
 // [SECTION] Numbers
 // ---------------------------------------------------------------------------
 
+// A value as error messages show it: whole up to 64 bytes, else its start (cut
+// at a character boundary) and an ellipsis, so that garbage in a file cannot
+// flood the status line.
+std::string shownValue(std::string_view text) {
+  constexpr size_t kShown = 64;
+  if (text.size() <= kShown) return std::string(text);
+  size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "\u2026";
+}
+
 bool parseXmlNumber(std::string_view text, double& value) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::general);
@@ -550,7 +561,7 @@ class OsmScanner {
   void finishWay();
   bool fail(std::string_view text);
   // The value of tag `key` of the way being read, empty when it has none.
-  const std::string& value(const std::string& key) const {
+  const std::string& tagValue(const std::string& key) const {
     const auto found = mTags.find(key);
     return found == mTags.end() ? mNoValue : found->second;
   }
@@ -564,7 +575,8 @@ class OsmScanner {
   std::vector<std::string*> mSetValues;  // values set in the way being read
   std::vector<OsmPoint> mPoints;         // scratch for the resolved points
   std::string mKey, mDecodeA, mDecodeB, mDecodeC;
-  std::string mError;
+  bool mFailed = false;
+  std::string mError;  // the message once mFailed
   const std::string mNoValue;
 };
 
@@ -605,8 +617,8 @@ bool OsmScanner::line(const char* begin, const char* end) {
 }
 
 bool OsmScanner::fail(std::string_view text) {
-  mError = tr(mTranslate, "Invalid XML number: ");
-  mError.append(text.data(), text.size());
+  mFailed = true;
+  mError = tr(mTranslate, "Invalid XML number: ") + shownValue(text);
   return false;
 }
 
@@ -713,18 +725,18 @@ void OsmScanner::finishWay() {
   way.feature = feature;
   static const std::string kNameDe = "name:de", kName = "name", kBoundary = "boundary",
                            kBridge = "bridge", kTunnel = "tunnel", kLayer = "layer";
-  const std::string& nameDe = value(kNameDe);
-  way.name = nameDe.empty() ? value(kName) : nameDe;
+  const std::string& nameDe = tagValue(kNameDe);
+  way.name = nameDe.empty() ? tagValue(kName) : nameDe;
   way.area = mRefs.size() >= 3 && mRefs.front() == mRefs.back();
-  way.boundary = !value(kBoundary).empty();
-  const std::string& bridge = value(kBridge);
+  way.boundary = !tagValue(kBoundary).empty();
+  const std::string& bridge = tagValue(kBridge);
   way.bridge = bridge == "yes" || bridge == "viaduct";
-  way.tunnel = value(kTunnel) == "yes";
-  const std::string& layer = value(kLayer);
+  way.tunnel = tagValue(kTunnel) == "yes";
+  const std::string& layer = tagValue(kLayer);
   if (!layer.empty()) {
     char* used = nullptr;
-    const long value = std::strtol(layer.c_str(), &used, 10);
-    if (used != layer.c_str()) way.layer = static_cast<int>(std::clamp(value, -10L, 10L));
+    const long number = std::strtol(layer.c_str(), &used, 10);
+    if (used != layer.c_str()) way.layer = static_cast<int>(std::clamp(number, -10L, 10L));
   }
   mWays.push_back(std::move(way));
 }
@@ -732,7 +744,7 @@ void OsmScanner::finishWay() {
 OsmReadResult OsmScanner::finish() {
   mNodes.release();
   OsmReadResult result;
-  if (!mError.empty()) {
+  if (mFailed) {
     result.status = OsmReadStatus::Invalid;
     result.detail = std::move(mError);
     return result;
@@ -804,7 +816,7 @@ std::string xmlAttribute(const std::string& line, const std::string& name) {
 double xmlNumber(const std::string& text, OsmTranslate translate) {
   double value = 0;
   if (!parseXmlNumber(text, value))
-    throw std::invalid_argument(tr(translate, "Invalid XML number: ") + text);
+    throw std::invalid_argument(tr(translate, "Invalid XML number: ") + shownValue(text));
   return value;
 }
 

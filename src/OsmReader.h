@@ -28,7 +28,8 @@ std::string xmlAttribute(const std::string& line, const std::string& name);
 // The whole `text` as a floating-point number in plain or exponent notation,
 // independent of the locale (no leading white space, no "+"). Throws
 // std::invalid_argument with translate("Invalid XML number: ") + text when the
-// text is not such a number, or is out of the range of double, NaN or infinite.
+// text is not such a number, or is out of the range of double, NaN or infinite
+// (a text longer than 64 bytes is shown by its start and an ellipsis).
 double xmlNumber(const std::string& text, OsmTranslate translate = osmUntranslated);
 
 // How a read ended.

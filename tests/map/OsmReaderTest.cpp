@@ -162,6 +162,20 @@ const char* testTranslate(const char* text) {
   return buffer.c_str();
 }
 
+TEST(XmlNumber, LongTextsAreShortenedInTheMessage) {
+  const std::string longText = std::string(63, '1') + "ß" + std::string(1000, 'x');
+  try {
+    xmlNumber(longText);
+    FAIL();
+  } catch (const std::invalid_argument& e) {
+    // Cut before the two-byte character that would cross the 64th byte.
+    EXPECT_EQ(std::string(e.what()), "Invalid XML number: " + std::string(63, '1') + "…");
+  }
+  const OsmReadResult r = readText("<node id=\"1\" lat=\"" + std::string(5000000, '9') + "x\" lon=\"1\"/>\n");
+  EXPECT_EQ(r.status, OsmReadStatus::Invalid);
+  EXPECT_EQ(r.detail, "Invalid XML number: " + std::string(64, '9') + "…");
+}
+
 TEST(XmlNumber, MessageGoesThroughTheTranslationHook) {
   try {
     xmlNumber("x1", testTranslate);
