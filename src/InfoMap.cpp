@@ -38,15 +38,15 @@ int infoMap(const std::string& path, bool ways, std::ostream& out, std::ostream&
   out << "ways\t" << result.ways.size() << "\n";
   for (int c = 0; c < kClasses; ++c) {
     if (counts[c].ways == 0) continue;
-    out << "class\t" << osmFeatureName(static_cast<OsmFeature>(c)) << "\t" << counts[c].ways
-        << "\t" << counts[c].points << "\t" << counts[c].named << "\n";
+    out << "class\t" << osmFeatureName(static_cast<OsmFeature>(c)) << "\t" << counts[c].ways << "\t"
+        << counts[c].points << "\t" << counts[c].named << "\n";
   }
   if (ways) {
     std::size_t index = 0;
     for (const OsmWay& way : result.ways) {
-      out << "way\t" << index++ << "\t" << osmFeatureName(way.feature) << "\t"
-          << way.points.size() << "\t" << way.area << "\t" << way.boundary << "\t" << way.bridge
-          << "\t" << way.tunnel << "\t" << way.layer << "\t" << oneField(way.name) << "\n";
+      out << "way\t" << index++ << "\t" << osmFeatureName(way.feature) << "\t" << way.points.size()
+          << "\t" << way.area << "\t" << way.boundary << "\t" << way.bridge << "\t" << way.tunnel
+          << "\t" << way.layer << "\t" << oneField(way.name) << "\n";
     }
   }
   return 0;

@@ -103,9 +103,9 @@ inline const char* findValueEnd(const char* p, const char* end, char quote, bool
 
 // One attribute found by scanAttributes.
 struct Attribute {
-  const char* begin;  // start of the scanned range
-  const char* lower;  // the name cannot start before this (end of the previous value)
-  const char* eq;     // the "=" after the name
+  const char* begin;       // start of the scanned range
+  const char* lower;       // the name cannot start before this (end of the previous value)
+  const char* eq;          // the "=" after the name
   std::string_view value;  // raw, between the quotes
   bool entity;             // the value holds an "&" and needs decoding
 
@@ -197,11 +197,16 @@ void appendDecoded(std::string& out, std::string_view raw) {
     }
     const std::string_view body = raw.substr(amp + 1, semi - amp - 1);
     char single = 0;
-    if (body == "amp") single = '&';
-    else if (body == "lt") single = '<';
-    else if (body == "gt") single = '>';
-    else if (body == "quot") single = '"';
-    else if (body == "apos") single = '\'';
+    if (body == "amp")
+      single = '&';
+    else if (body == "lt")
+      single = '<';
+    else if (body == "gt")
+      single = '>';
+    else if (body == "quot")
+      single = '"';
+    else if (body == "apos")
+      single = '\'';
     if (single) {
       out += single;
     } else if (const uint32_t cp = characterReference(body)) {
@@ -335,9 +340,9 @@ class DenseNodes {
       Block& block = mBlocks.back();
       if (block.count < kBlockSize &&
           static_cast<uint64_t>(id) - static_cast<uint64_t>(block.base) <= UINT32_MAX) {
-        block.entries[block.count++] = {static_cast<uint32_t>(static_cast<uint64_t>(id) -
-                                                               static_cast<uint64_t>(block.base)),
-                                        lat, lon};
+        block.entries[block.count++] = {
+            static_cast<uint32_t>(static_cast<uint64_t>(id) - static_cast<uint64_t>(block.base)),
+            lat, lon};
         mLastId = id;
         return true;
       }
@@ -364,9 +369,9 @@ class DenseNodes {
     const Entry* entries = block.entries.get();
     size_t e = mHintEntry + 1;
     if (e >= block.count || entries[e].offset != offset) {
-      const Entry* found = std::lower_bound(
-          entries, entries + block.count, static_cast<uint32_t>(offset),
-          [](const Entry& entry, uint32_t value) { return entry.offset < value; });
+      const Entry* found =
+          std::lower_bound(entries, entries + block.count, static_cast<uint32_t>(offset),
+                           [](const Entry& entry, uint32_t value) { return entry.offset < value; });
       if (found == entries + block.count || found->offset != offset) return false;
       e = static_cast<size_t>(found - entries);
     }
@@ -595,10 +600,17 @@ bool OsmScanner::line(const char* begin, const char* end) {
         nodeStart = nodeStart || startsWith(p, end, "<node ");
         ndStart = ndStart || startsWith(p, end, "<nd ");
         break;
-      case 'w': wayStart = wayStart || startsWith(p, end, "<way "); break;
-      case 't': tagStart = tagStart || startsWith(p, end, "<tag "); break;
-      case '/': wayEnd = wayEnd || startsWith(p, end, "</way>"); break;
-      default: break;
+      case 'w':
+        wayStart = wayStart || startsWith(p, end, "<way ");
+        break;
+      case 't':
+        tagStart = tagStart || startsWith(p, end, "<tag ");
+        break;
+      case '/':
+        wayEnd = wayEnd || startsWith(p, end, "</way>");
+        break;
+      default:
+        break;
     }
     if (p + 1 >= end) break;
   }
@@ -845,10 +857,12 @@ OsmReadResult readOsmMap(const std::string& path, OsmTranslate translate) {
 
 std::string osmReadErrorText(const OsmReadResult& result, OsmTranslate translate) {
   switch (result.status) {
-    case OsmReadStatus::Ok: return std::string();
+    case OsmReadStatus::Ok:
+      return std::string();
     case OsmReadStatus::CannotOpen:
       return tr(translate, "Could not open OSM map: ") + result.detail;
-    case OsmReadStatus::Invalid: return tr(translate, "Invalid OSM map: ") + result.detail;
+    case OsmReadStatus::Invalid:
+      return tr(translate, "Invalid OSM map: ") + result.detail;
   }
   return std::string();
 }

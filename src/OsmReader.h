@@ -57,8 +57,7 @@ OsmReadResult readOsmMap(std::istream& in, OsmTranslate translate = osmUntransla
 
 // The status text of a failed read: translate("Could not open OSM map: ") +
 // path, or translate("Invalid OSM map: ") + detail. Empty for a successful read.
-std::string osmReadErrorText(const OsmReadResult& result,
-                             OsmTranslate translate = osmUntranslated);
+std::string osmReadErrorText(const OsmReadResult& result, OsmTranslate translate = osmUntranslated);
 
 // The label of a loaded map: file name of `path`, "  |  ", the number of ways
 // and translate("map ways").

@@ -35,14 +35,26 @@ struct Random {
 };
 
 const char* const kUsers[] = {
-    "KindredCoda", "woodpeck_fixbot", "Jörg Müller", "StellanL", "mapper42", "Zoë", "A&amp;B Survey",
-    "oba510", "JessAk71", "vonvonvon", "Łukasz", "bot-mode", "Straßenkarte", "geo_nerd", "MapFan",
-    "Ørjan", "tracer", "import_account", "Émilie", "ng_osm"};
+    "KindredCoda", "woodpeck_fixbot", "Jörg Müller",    "StellanL", "mapper42",
+    "Zoë",         "A&amp;B Survey",  "oba510",         "JessAk71", "vonvonvon",
+    "Łukasz",      "bot-mode",        "Straßenkarte",   "geo_nerd", "MapFan",
+    "Ørjan",       "tracer",          "import_account", "Émilie",   "ng_osm"};
 
-const char* const kStreetNames[] = {
-    "Hauptstraße", "Goethestraße", "Bahnhofstraße", "Schillerstraße", "Am Mühlbach",
-    "Lindenweg", "Kirchplatz", "Wood Street", "7th Street", "Rue de l&apos;Église",
-    "Müller &amp; Söhne Weg", "Industriestraße", "Feldweg", "Birkenallee", "Brückenstraße"};
+const char* const kStreetNames[] = {"Hauptstraße",
+                                    "Goethestraße",
+                                    "Bahnhofstraße",
+                                    "Schillerstraße",
+                                    "Am Mühlbach",
+                                    "Lindenweg",
+                                    "Kirchplatz",
+                                    "Wood Street",
+                                    "7th Street",
+                                    "Rue de l&apos;Église",
+                                    "Müller &amp; Söhne Weg",
+                                    "Industriestraße",
+                                    "Feldweg",
+                                    "Birkenallee",
+                                    "Brückenstraße"};
 
 void timestamp(Random& r, char* out) {
   std::snprintf(out, 24, "20%02d-%02d-%02dT%02d:%02d:%02dZ", 8 + r.below(17), 1 + r.below(12),

@@ -1,7 +1,7 @@
 // tarnvik-info --map, run as a child process and checked by its output.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -9,8 +9,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -98,10 +96,11 @@ TEST(InfoMap, FailuresGiveAnErrorLine) {
   const std::string bad = (dir / "bad.osm").string();
   std::ofstream(bad) << "<osm>\n<node id=\"1\" lat=\"north\" lon=\"10\"/>\n</osm>\n";
   const std::string tabs = (dir / "tabs.osm").string();
-  std::ofstream(tabs) << "<node id=\"1\" lat=\"1\" lon=\"1\"/>\n<node id=\"2\" lat=\"2\" lon=\"2\"/>\n"
-                         "<way id=\"1\">\n<nd ref=\"1\"/>\n<nd ref=\"2\"/>\n"
-                         "<tag k=\"highway\" v=\"path\"/>\n<tag k=\"name\" v=\"a&#9;b&#10;c\"/>\n"
-                         "</way>\n";
+  std::ofstream(tabs)
+      << "<node id=\"1\" lat=\"1\" lon=\"1\"/>\n<node id=\"2\" lat=\"2\" lon=\"2\"/>\n"
+         "<way id=\"1\">\n<nd ref=\"1\"/>\n<nd ref=\"2\"/>\n"
+         "<tag k=\"highway\" v=\"path\"/>\n<tag k=\"name\" v=\"a&#9;b&#10;c\"/>\n"
+         "</way>\n";
   const std::string empty = (dir / "empty.osm").string();
   std::ofstream(empty) << "";
   const std::string missing = (dir / "missing.osm").string();
@@ -117,7 +116,9 @@ TEST(InfoMap, FailuresGiveAnErrorLine) {
       {{"--map", bad}, 1, "error\tInvalid OSM map: Invalid XML number: north\n"},
       {{"--map", empty}, 0, "ways\t0\n"},
       // Tabs and line breaks in a name must not break the line format.
-      {{"--map", "--ways", tabs}, 0, "ways\t1\nclass\tPath\t1\t2\t1\nway\t0\tPath\t2\t0\t0\t0\t0\t0\ta b c\n"},
+      {{"--map", "--ways", tabs},
+       0,
+       "ways\t1\nclass\tPath\t1\t2\t1\nway\t0\tPath\t2\t0\t0\t0\t0\t0\ta b c\n"},
       {{"--ways", missing}, 2, ""},
       {{"--map"}, 2, ""},
   };

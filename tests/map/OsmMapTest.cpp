@@ -1,21 +1,20 @@
 // Classification of ways, the per-class tables and the drawing styles.
-#include "OsmMap.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "OsmMap.h"
+
 namespace {
 
 using F = OsmFeature;
 
-constexpr F kAllFeatures[] = {F::None,          F::Motorway,       F::PrimaryRoad, F::SecondaryRoad,
-                              F::LocalRoad,     F::ServiceRoad,    F::Path,        F::Railway,
-                              F::Waterway,      F::WaterArea,      F::Boundary,    F::Forest,
-                              F::Grass,         F::ResidentialArea, F::IndustrialArea, F::Parking,
-                              F::Building};
+constexpr F kAllFeatures[] = {
+    F::None,  F::Motorway,        F::PrimaryRoad,    F::SecondaryRoad, F::LocalRoad, F::ServiceRoad,
+    F::Path,  F::Railway,         F::Waterway,       F::WaterArea,     F::Boundary,  F::Forest,
+    F::Grass, F::ResidentialArea, F::IndustrialArea, F::Parking,       F::Building};
 
 TEST(OsmTags, AbsentAndEmptyAreTheSameAndValuesCompareExactly) {
   const OsmTags tags = {{"highway", "service"}, {"name", ""}};
@@ -148,10 +147,10 @@ TEST(OsmStrokeScale, PowerClampedIntoRange) {
   };
   const Case cases[] = {
       {1, 1.0},
-      {0.1, 0.72},    // 0.66 clamped up
+      {0.1, 0.72},  // 0.66 clamped up
       {0.05, 0.72},
-      {100, 1.65},    // 2.29 clamped down
-      {50, 1.65},     // 2.02 clamped down
+      {100, 1.65},  // 2.29 clamped down
+      {50, 1.65},   // 2.02 clamped down
       {0.5, 0.8827029962906549},
       {2, 1.1328838852957985},
       {10, 1.5135612484362082},
@@ -205,12 +204,9 @@ TEST(OsmStyles, AreaClasses) {
     double r, g, b, alpha;
   };
   const Row rows[] = {
-      {F::WaterArea, 0.48, 0.74, 0.89, 0.82},
-      {F::Forest, 0.53, 0.73, 0.48, 0.48},
-      {F::Grass, 0.73, 0.84, 0.55, 0.45},
-      {F::ResidentialArea, 0.82, 0.80, 0.76, 0.40},
-      {F::IndustrialArea, 0.72, 0.67, 0.64, 0.42},
-      {F::Parking, 0.70, 0.72, 0.74, 0.48},
+      {F::WaterArea, 0.48, 0.74, 0.89, 0.82},      {F::Forest, 0.53, 0.73, 0.48, 0.48},
+      {F::Grass, 0.73, 0.84, 0.55, 0.45},          {F::ResidentialArea, 0.82, 0.80, 0.76, 0.40},
+      {F::IndustrialArea, 0.72, 0.67, 0.64, 0.42}, {F::Parking, 0.70, 0.72, 0.74, 0.48},
       {F::Building, 0.66, 0.58, 0.50, 0.52},
   };
   int areas = 0;
@@ -232,11 +228,11 @@ TEST(OsmStyles, LegendEntriesInOrder) {
     double r, g, b;
   };
   const Row rows[] = {
-      {"Major road", 0.88, 0.48, 0.20},     {"Local road", 0.66, 0.64, 0.60},
-      {"Path", 0.55, 0.43, 0.28},           {"Railway", 0.38, 0.39, 0.41},
-      {"Water", 0.25, 0.58, 0.78},          {"Boundary", 0.55, 0.43, 0.65},
-      {"Forest", 0.46, 0.67, 0.42},         {"Grass / park", 0.68, 0.80, 0.48},
-      {"Built-up area", 0.72, 0.67, 0.62},  {"Building / parking", 0.63, 0.58, 0.52},
+      {"Major road", 0.88, 0.48, 0.20},    {"Local road", 0.66, 0.64, 0.60},
+      {"Path", 0.55, 0.43, 0.28},          {"Railway", 0.38, 0.39, 0.41},
+      {"Water", 0.25, 0.58, 0.78},         {"Boundary", 0.55, 0.43, 0.65},
+      {"Forest", 0.46, 0.67, 0.42},        {"Grass / park", 0.68, 0.80, 0.48},
+      {"Built-up area", 0.72, 0.67, 0.62}, {"Building / parking", 0.63, 0.58, 0.52},
   };
   const std::vector<OsmLegendEntry>& entries = osmLegendEntries();
   ASSERT_EQ(entries.size(), std::size(rows));

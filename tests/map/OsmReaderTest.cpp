@@ -1,26 +1,25 @@
 // The OSM XML reader: attributes, numbers, the line scanner's rules, real
 // extracts, the forms other writers use, and bad input.
-#include "OsmReader.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <map>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <limits>
+#include <map>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "OsmReader.h"
 
 namespace fs = std::filesystem;
 
@@ -54,7 +53,8 @@ const char* const kNodes =
     " <node id=\"3\" lat=\"48.2\" lon=\"10.2\"/>\n"
     " <node id=\"4\" lat=\"48.1\" lon=\"10.2\"/>\n";
 
-std::string way(const std::vector<int>& refs, const std::vector<std::pair<std::string, std::string>>& tags) {
+std::string way(const std::vector<int>& refs,
+                const std::vector<std::pair<std::string, std::string>>& tags) {
   std::string text = " <way id=\"100\">\n";
   for (int ref : refs) text += "  <nd ref=\"" + std::to_string(ref) + "\"/>\n";
   for (const auto& [k, v] : tags) text += "  <tag k=\"" + k + "\" v=\"" + v + "\"/>\n";
@@ -91,8 +91,8 @@ TEST(XmlAttribute, FindsWholeNamesAndDecodesValues) {
       {"<node id='42' lat='1'/>", "id", "42"},
       {"<tag k=\"name\" v='a \"quoted\" word'/>", "v", "a \"quoted\" word"},
       {"<tag k='name' v=\"it's\"/>", "v", "it's"},
-      {"id=\"7\"", "id", "7"},          // starts the line
-      {"<x\tid=\"7\"/>", "id", "7"},    // after a tab
+      {"id=\"7\"", "id", "7"},        // starts the line
+      {"<x\tid=\"7\"/>", "id", "7"},  // after a tab
       {"<nd ref=\"7\"/>\r", "ref", "7"},
       // A longer name ending in the searched one is a different attribute.
       {"<node uid=\"1\" id=\"2\"/>", "id", "2"},
@@ -134,8 +134,9 @@ TEST(XmlAttribute, FindsWholeNamesAndDecodesValues) {
 }
 
 TEST(XmlNumber, AcceptsTheWholeTextAsADoubleOrThrows) {
-  const char* const good[] = {"37.8057878", "-122.2919937", "0", "-0", "1e-3", "2.5E+2", "10.",
-                              ".5", "-.5", "0.123456789012345", "1234567.5", "1e300"};
+  const char* const good[] = {"37.8057878", "-122.2919937", "0",  "-0",  "1e-3",
+                              "2.5E+2",     "10.",          ".5", "-.5", "0.123456789012345",
+                              "1234567.5",  "1e300"};
   for (const char* text : good) {
     double expected = 0;
     std::from_chars(text, text + std::char_traits<char>::length(text), expected);
@@ -143,9 +144,9 @@ TEST(XmlNumber, AcceptsTheWholeTextAsADoubleOrThrows) {
   }
   // NaN, infinities and values beyond double are rejected too: they must not
   // reach the map.
-  const char* const bad[] = {"",   " 1",  "+1",     "1 ",  "1,5",   "abc", "1e",  "0x10", "--1",
-                             "nan", "NAN", "-nan",  "inf", "-inf",  "infinity", "1e999", "-1e999",
-                             "1e-999", "12abc", "1.2.3"};
+  const char* const bad[] = {"",         " 1",    "+1",     "1 ",     "1,5",   "abc",  "1e",
+                             "0x10",     "--1",   "nan",    "NAN",    "-nan",  "inf",  "-inf",
+                             "infinity", "1e999", "-1e999", "1e-999", "12abc", "1.2.3"};
   for (const char* text : bad) {
     try {
       xmlNumber(text);
@@ -171,7 +172,8 @@ TEST(XmlNumber, LongTextsAreShortenedInTheMessage) {
     // Cut before the two-byte character that would cross the 64th byte.
     EXPECT_EQ(std::string(e.what()), "Invalid XML number: " + std::string(63, '1') + "…");
   }
-  const OsmReadResult r = readText("<node id=\"1\" lat=\"" + std::string(5000000, '9') + "x\" lon=\"1\"/>\n");
+  const OsmReadResult r =
+      readText("<node id=\"1\" lat=\"" + std::string(5000000, '9') + "x\" lon=\"1\"/>\n");
   EXPECT_EQ(r.status, OsmReadStatus::Invalid);
   EXPECT_EQ(r.detail, "Invalid XML number: " + std::string(64, '9') + "…");
 }
@@ -198,47 +200,81 @@ TEST(OsmReader, WayRules) {
     const char* expected;  // summary, or "" when the way is dropped
   };
   const Case cases[] = {
-      {"two points", {1, 2}, {{"highway", "residential"}},
+      {"two points",
+       {1, 2},
+       {{"highway", "residential"}},
        "LocalRoad points=2 area=0 boundary=0 bridge=0 tunnel=0 layer=0 name="},
       {"one resolvable node", {1, 99}, {{"highway", "residential"}}, ""},
-      {"missing nodes are left out", {1, 98, 2, 99, 3}, {{"highway", "primary"}},
+      {"missing nodes are left out",
+       {1, 98, 2, 99, 3},
+       {{"highway", "primary"}},
        "PrimaryRoad points=3 area=0 boundary=0 bridge=0 tunnel=0 layer=0 name="},
       {"no class", {1, 2}, {{"amenity", "bench"}}, ""},
       {"empty highway", {1, 2}, {{"highway", ""}}, ""},
-      {"closed with two references", {1, 1}, {{"building", "yes"}},
+      {"closed with two references",
+       {1, 1},
+       {{"building", "yes"}},
        "Building points=2 area=0 boundary=0 bridge=0 tunnel=0 layer=0 name="},
-      {"closed with three references", {1, 2, 1}, {{"building", "yes"}},
+      {"closed with three references",
+       {1, 2, 1},
+       {{"building", "yes"}},
        "Building points=3 area=1 boundary=0 bridge=0 tunnel=0 layer=0 name="},
-      {"closed with four references", {1, 2, 3, 1}, {{"building", "yes"}},
+      {"closed with four references",
+       {1, 2, 3, 1},
+       {{"building", "yes"}},
        "Building points=4 area=1 boundary=0 bridge=0 tunnel=0 layer=0 name="},
       // Closed by references, even when the closing node is missing.
-      {"closed, first node missing", {99, 1, 2, 99}, {{"landuse", "grass"}},
+      {"closed, first node missing",
+       {99, 1, 2, 99},
+       {{"landuse", "grass"}},
        "Grass points=2 area=1 boundary=0 bridge=0 tunnel=0 layer=0 name="},
-      {"open ring", {1, 2, 3, 4}, {{"landuse", "forest"}},
+      {"open ring",
+       {1, 2, 3, 4},
+       {{"landuse", "forest"}},
        "Forest points=4 area=0 boundary=0 bridge=0 tunnel=0 layer=0 name="},
-      {"name", {1, 2}, {{"highway", "service"}, {"name", "Hofweg"}},
+      {"name",
+       {1, 2},
+       {{"highway", "service"}, {"name", "Hofweg"}},
        "ServiceRoad points=2 area=0 boundary=0 bridge=0 tunnel=0 layer=0 name=Hofweg"},
-      {"name:de first", {1, 2}, {{"name", "Munich"}, {"name:de", "München"}, {"highway", "path"}},
+      {"name:de first",
+       {1, 2},
+       {{"name", "Munich"}, {"name:de", "München"}, {"highway", "path"}},
        "Path points=2 area=0 boundary=0 bridge=0 tunnel=0 layer=0 name=München"},
-      {"empty name:de", {1, 2}, {{"name:de", ""}, {"name", "Munich"}, {"highway", "path"}},
+      {"empty name:de",
+       {1, 2},
+       {{"name:de", ""}, {"name", "Munich"}, {"highway", "path"}},
        "Path points=2 area=0 boundary=0 bridge=0 tunnel=0 layer=0 name=Munich"},
-      {"repeated key keeps the last value", {1, 2},
+      {"repeated key keeps the last value",
+       {1, 2},
        {{"highway", "footway"}, {"highway", "motorway"}, {"name", "A"}, {"name", "B"}},
        "Motorway points=2 area=0 boundary=0 bridge=0 tunnel=0 layer=0 name=B"},
-      {"boundary flag on an area", {1, 2, 3, 1},
+      {"boundary flag on an area",
+       {1, 2, 3, 1},
        {{"boundary", "administrative"}, {"landuse", "residential"}},
        "ResidentialArea points=4 area=1 boundary=1 bridge=0 tunnel=0 layer=0 name="},
-      {"bridge yes", {1, 2}, {{"highway", "primary"}, {"bridge", "yes"}},
+      {"bridge yes",
+       {1, 2},
+       {{"highway", "primary"}, {"bridge", "yes"}},
        "PrimaryRoad points=2 area=0 boundary=0 bridge=1 tunnel=0 layer=0 name="},
-      {"bridge viaduct", {1, 2}, {{"railway", "rail"}, {"bridge", "viaduct"}},
+      {"bridge viaduct",
+       {1, 2},
+       {{"railway", "rail"}, {"bridge", "viaduct"}},
        "Railway points=2 area=0 boundary=0 bridge=1 tunnel=0 layer=0 name="},
-      {"bridge other", {1, 2}, {{"highway", "primary"}, {"bridge", "aqueduct"}},
+      {"bridge other",
+       {1, 2},
+       {{"highway", "primary"}, {"bridge", "aqueduct"}},
        "PrimaryRoad points=2 area=0 boundary=0 bridge=0 tunnel=0 layer=0 name="},
-      {"bridge Yes", {1, 2}, {{"highway", "primary"}, {"bridge", "Yes"}},
+      {"bridge Yes",
+       {1, 2},
+       {{"highway", "primary"}, {"bridge", "Yes"}},
        "PrimaryRoad points=2 area=0 boundary=0 bridge=0 tunnel=0 layer=0 name="},
-      {"tunnel yes", {1, 2}, {{"waterway", "drain"}, {"tunnel", "yes"}},
+      {"tunnel yes",
+       {1, 2},
+       {{"waterway", "drain"}, {"tunnel", "yes"}},
        "Waterway points=2 area=0 boundary=0 bridge=0 tunnel=1 layer=0 name="},
-      {"tunnel culvert", {1, 2}, {{"waterway", "drain"}, {"tunnel", "culvert"}},
+      {"tunnel culvert",
+       {1, 2},
+       {{"waterway", "drain"}, {"tunnel", "culvert"}},
        "Waterway points=2 area=0 boundary=0 bridge=0 tunnel=0 layer=0 name="},
   };
   for (const Case& c : cases) {
@@ -258,9 +294,18 @@ TEST(OsmReader, LayerIsADecimalPrefixClamped) {
     const char* text;
     int layer;
   };
-  const Case cases[] = {{"5", 5},     {"-12", -10},  {"12", 10},  {"abc", 0},   {" 3", 3},
-                        {"+2", 2},    {"-1", -1},    {"2;3", 2},  {"1.5", 1},   {"", 0},
-                        {"0x10", 0},  {"99999999999999999999999", 10},
+  const Case cases[] = {{"5", 5},
+                        {"-12", -10},
+                        {"12", 10},
+                        {"abc", 0},
+                        {" 3", 3},
+                        {"+2", 2},
+                        {"-1", -1},
+                        {"2;3", 2},
+                        {"1.5", 1},
+                        {"", 0},
+                        {"0x10", 0},
+                        {"99999999999999999999999", 10},
                         {"-99999999999999999999999", -10}};
   for (const Case& c : cases) {
     const OsmReadResult r =
@@ -273,10 +318,11 @@ TEST(OsmReader, LayerIsADecimalPrefixClamped) {
 TEST(OsmReader, PointsKeepTheWrittenCoordinates) {
   // Every coordinate must come out as the double nearest to what the file
   // says, whatever the number of decimals or the notation.
-  const char* const texts[] = {"48.1000000", "-122.2919937", "0", "0.0000001", "-0.0000001",
-                               "179.9999999", "-180", "214.7483646", "214.7483647", "-214.7483647",
-                               "500.25", "89.12345678", "1e-3", "4.8E1", "10.", ".5", "-0", "-0.0",
-                               "0012.5"};
+  const char* const texts[] = {"48.1000000",  "-122.2919937", "0",      "0.0000001",
+                               "-0.0000001",  "179.9999999",  "-180",   "214.7483646",
+                               "214.7483647", "-214.7483647", "500.25", "89.12345678",
+                               "1e-3",        "4.8E1",        "10.",    ".5",
+                               "-0",          "-0.0",         "0012.5"};
   std::string text = "<osm>\n";
   int id = 1;
   for (const char* t : texts) {
@@ -314,8 +360,8 @@ TEST(OsmReader, ScannerRules) {
            "<way id=\"2\">\n<nd ref=\"2\"/>\n<nd ref=\"3\"/>\n" + road + "</way>\n",
        {"LocalRoad points=2 area=0 boundary=0 bridge=0 tunnel=0 layer=0 name="}},
       {"tags of one way do not leak into the next",
-       std::string(kNodes) + way({1, 2}, {{"highway", "primary"}, {"name", "A"}, {"layer", "3"},
-                                          {"bridge", "yes"}}) +
+       std::string(kNodes) +
+           way({1, 2}, {{"highway", "primary"}, {"name", "A"}, {"layer", "3"}, {"bridge", "yes"}}) +
            way({2, 3}, {{"building", "yes"}}),
        {"PrimaryRoad points=2 area=0 boundary=0 bridge=1 tunnel=0 layer=3 name=A",
         "Building points=2 area=0 boundary=0 bridge=0 tunnel=0 layer=0 name="}},
@@ -344,18 +390,21 @@ TEST(OsmReader, ScannerRules) {
            "<tag v=\"primary\"/>\n<tag k=\"\" v=\"x\"/>\n<tag k=\"highway\"/>\n</way>\n",
        {}},
       {"an unfinished way at the end is dropped",
-       std::string(kNodes) + "<way id=\"1\">\n<nd ref=\"1\"/>\n<nd ref=\"2\"/>\n" + road, {}},
+       std::string(kNodes) + "<way id=\"1\">\n<nd ref=\"1\"/>\n<nd ref=\"2\"/>\n" + road,
+       {}},
       {"relations are ignored",
        std::string(kNodes) + "<relation id=\"9\">\n<member type=\"way\" ref=\"1\" role=\"\"/>\n" +
-           "<tag k=\"highway\" v=\"primary\"/>\n</relation>\n" + way({3, 4}, {{"waterway", "river"}}),
+           "<tag k=\"highway\" v=\"primary\"/>\n</relation>\n" +
+           way({3, 4}, {{"waterway", "river"}}),
        {"Waterway points=2 area=0 boundary=0 bridge=0 tunnel=0 layer=0 name="}},
       {"the uid attribute is not the id",
-       "<node uid=\"1\" id=\"7\" lat=\"1\" lon=\"1\"/>\n<node uid=\"2\" id=\"8\" lat=\"2\" lon=\"2\"/>\n" +
+       "<node uid=\"1\" id=\"7\" lat=\"1\" lon=\"1\"/>\n<node uid=\"2\" id=\"8\" lat=\"2\" "
+       "lon=\"2\"/>\n" +
            way({7, 8}, {{"highway", "path"}}),
        {"Path points=2 area=0 boundary=0 bridge=0 tunnel=0 layer=0 name="}},
       {"names keep their characters",
-       std::string(kNodes) +
-           way({1, 2}, {{"highway", "path"}, {"name", "Esther&apos;s &amp; Stra&#223;e &lt;1&gt;"}}),
+       std::string(kNodes) + way({1, 2}, {{"highway", "path"},
+                                          {"name", "Esther&apos;s &amp; Stra&#223;e &lt;1&gt;"}}),
        {"Path points=2 area=0 boundary=0 bridge=0 tunnel=0 layer=0 name=Esther's & Straße <1>"}},
       {"the last line needs no line end",
        std::string(kNodes) + "<way id=\"1\">\n<nd ref=\"1\"/>\n<nd ref=\"2\"/>\n" + road + "</way>",
@@ -370,10 +419,10 @@ TEST(OsmReader, ScannerRules) {
 }
 
 TEST(OsmReader, RepeatedNodeTakesTheLastPosition) {
-  const OsmReadResult r = readText(std::string(kNodes) + "<node id=\"1\" lat=\"50\" lon=\"11\"/>\n" +
-                                   "<node id=\"2\" lat=\"50.123456789\" lon=\"11\"/>\n" +
-                                   "<node id=\"2\" lat=\"51\" lon=\"12\"/>\n" +
-                                   way({1, 2}, {{"railway", "tram"}}));
+  const OsmReadResult r =
+      readText(std::string(kNodes) + "<node id=\"1\" lat=\"50\" lon=\"11\"/>\n" +
+               "<node id=\"2\" lat=\"50.123456789\" lon=\"11\"/>\n" +
+               "<node id=\"2\" lat=\"51\" lon=\"12\"/>\n" + way({1, 2}, {{"railway", "tram"}}));
   ASSERT_EQ(r.ways.size(), 1u);
   EXPECT_EQ(r.ways[0].points[0].latitude, 50);
   EXPECT_EQ(r.ways[0].points[0].longitude, 11);
@@ -399,13 +448,13 @@ TEST(OsmReader, MalformedNumbersFailTheWholeRead) {
       {"<node id=\"-9223372036854775809\" lat=\"1\" lon=\"1\"/>",
        "Invalid XML number: -9223372036854775809"},
       {"<node id=\"+-5\" lat=\"1\" lon=\"1\"/>", "Invalid XML number: +-5"},
-      {"<way id=\"1\">\n<nd ref=\"18446744073709551616\"/>", "Invalid XML number: 18446744073709551616"},
+      {"<way id=\"1\">\n<nd ref=\"18446744073709551616\"/>",
+       "Invalid XML number: 18446744073709551616"},
       {"<way id=\"1\">\n<nd ref=\"one\"/>", "Invalid XML number: one"},
   };
   for (const Case& c : cases) {
-    const OsmReadResult r =
-        readText(std::string(kNodes) + way({1, 2}, {{"highway", "primary"}}) + c.line + "\n" +
-                 way({3, 4}, {{"highway", "primary"}}));
+    const OsmReadResult r = readText(std::string(kNodes) + way({1, 2}, {{"highway", "primary"}}) +
+                                     c.line + "\n" + way({3, 4}, {{"highway", "primary"}}));
     EXPECT_EQ(r.status, OsmReadStatus::Invalid) << c.line;
     EXPECT_EQ(r.detail, c.detail) << c.line;
     EXPECT_TRUE(r.ways.empty()) << c.line;
@@ -445,8 +494,8 @@ TEST(OsmReader, ErrorTextsGoThroughTheTranslationHook) {
 TEST(OsmReader, FilesThatCannotBeRead) {
   const fs::path dir = fs::temp_directory_path() / ("tarnvik-osm-" + std::to_string(::getpid()));
   fs::create_directories(dir / "map.osm");
-  for (const std::string& path : {(dir / "missing.osm").string(), (dir / "map.osm").string(),
-                                 std::string()}) {
+  for (const std::string& path :
+       {(dir / "missing.osm").string(), (dir / "map.osm").string(), std::string()}) {
     const OsmReadResult r = readOsmMap(path);
     EXPECT_EQ(r.status, OsmReadStatus::CannotOpen) << path;
     EXPECT_EQ(r.detail, path);
@@ -470,7 +519,7 @@ TEST(OsmReaderFixtures, WestOakland) {
   ASSERT_TRUE(r.ok()) << r.detail;
   ASSERT_EQ(r.ways.size(), 59u);
   const std::map<std::string, int> expected = {
-      {"SecondaryRoad", 5}, {"LocalRoad", 12}, {"ServiceRoad", 6}, {"Path", 8},
+      {"SecondaryRoad", 5}, {"LocalRoad", 12}, {"ServiceRoad", 6},     {"Path", 8},
       {"Railway", 2},       {"Grass", 1},      {"ResidentialArea", 1}, {"Parking", 1},
       {"Building", 23}};
   EXPECT_EQ(classCounts(r), expected);
@@ -478,8 +527,9 @@ TEST(OsmReaderFixtures, WestOakland) {
   EXPECT_EQ(summary(r.ways[0]),
             "LocalRoad points=8 area=0 boundary=0 bridge=0 tunnel=0 layer=0 name=Goss Street");
   // The elevated railway: bridge and layer.
-  EXPECT_EQ(summary(r.ways[8]),
-            "Railway points=17 area=0 boundary=0 bridge=1 tunnel=0 layer=1 name=Bay Area Rapid Transit");
+  EXPECT_EQ(
+      summary(r.ways[8]),
+      "Railway points=17 area=0 boundary=0 bridge=1 tunnel=0 layer=1 name=Bay Area Rapid Transit");
   // A name written with entities.
   EXPECT_EQ(r.ways[15].name, "Esther's Orbit Room");
   EXPECT_TRUE(r.ways[15].area);
@@ -583,8 +633,9 @@ TEST(OsmReaderBadInput, VeryLongLines) {
   std::string amps(10 * 1024 * 1024, '&');
   std::string entities;
   while (entities.size() < 10 * 1024 * 1024) entities += "&amp;&#223;&#;";
-  const OsmReadResult named = readText(
-      std::string(kNodes) + way({1, 2}, {{"highway", "path"}, {"name", amps}, {"name:de", entities}}));
+  const OsmReadResult named =
+      readText(std::string(kNodes) +
+               way({1, 2}, {{"highway", "path"}, {"name", amps}, {"name:de", entities}}));
   ASSERT_EQ(named.ways.size(), 1u);
   EXPECT_EQ(named.ways[0].name.substr(0, 16), "&ß&#;&ß&#;&ß&");
   EXPECT_EQ(xmlAttribute("<tag v=\"" + amps + "\"/>", "v"), amps);
@@ -603,8 +654,9 @@ TEST(OsmReaderBadInput, BinaryGarbage) {
     for (char& c : text) c = static_cast<char>(random() & 0xFF);
     // Sprinkle in the markers the scanner looks for, so that garbage reaches
     // every rule.
-    const char* const pieces[] = {"<node ", "<way ", "<nd ", "<tag ", "</way>", " id=\"", " lat='",
-                                  " ref=\"", " k=\"", " v='", "\"", "'", "\n", "&#", "&amp;"};
+    const char* const pieces[] = {"<node ", "<way ",  "<nd ",    "<tag ", "</way>",
+                                  " id=\"", " lat='", " ref=\"", " k=\"", " v='",
+                                  "\"",     "'",      "\n",      "&#",    "&amp;"};
     for (int i = 0; i < 4000; ++i) {
       const char* piece = pieces[random() % std::size(pieces)];
       text.replace(random() % (text.size() - 8), std::strlen(piece), piece);
@@ -621,7 +673,8 @@ TEST(OsmReaderBadInput, BinaryGarbage) {
 TEST(OsmReaderBadInput, WayWithAMillionReferences) {
   std::string text = kNodes;
   text += "<way id=\"1\">\n";
-  for (int i = 0; i < 1000000; ++i) text += i % 1000 == 999 ? "<nd ref=\"77\"/>\n" : "<nd ref=\"2\"/>\n";
+  for (int i = 0; i < 1000000; ++i)
+    text += i % 1000 == 999 ? "<nd ref=\"77\"/>\n" : "<nd ref=\"2\"/>\n";
   text += "<nd ref=\"1\"/>\n<tag k=\"highway\" v=\"track\"/>\n</way>\n";
   const OsmReadResult r = readText(text);
   ASSERT_TRUE(r.ok());
@@ -637,8 +690,8 @@ TEST(OsmReaderBadInput, ManyNodesGrowTheTable) {
   const int kCount = 300000;
   for (int i = 0; i < kCount; ++i) {
     const long long id = (i % 2 ? -1LL : 1LL) * (static_cast<long long>(i) << 20);
-    text += "<node id=\"" + std::to_string(id) + "\" lat=\"" + std::to_string(i % 90) + ".5\" lon=\"" +
-            std::to_string(i % 180) + ".25\"/>\n";
+    text += "<node id=\"" + std::to_string(id) + "\" lat=\"" + std::to_string(i % 90) +
+            ".5\" lon=\"" + std::to_string(i % 180) + ".25\"/>\n";
   }
   text += "<way id=\"1\">\n";
   for (int i = 0; i < kCount; i += 997) {
@@ -703,8 +756,8 @@ TEST(OsmReaderBadInput, NodeIdOrders) {
     };
     std::string text;
     for (size_t i = 0; i < o.ids.size(); ++i)
-      text += "<node id=\"" + std::to_string(o.ids[i]) + "\" lat=\"" + latitude(i) +
-              "\" lon=\"" + std::to_string(i % 170) + "\"/>\n";
+      text += "<node id=\"" + std::to_string(o.ids[i]) + "\" lat=\"" + latitude(i) + "\" lon=\"" +
+              std::to_string(i % 170) + "\"/>\n";
     // References in file order, then in a scrambled order, with ids that
     // were never defined in between.
     std::vector<size_t> order;
@@ -758,15 +811,21 @@ TEST(OsmDefaultMap, CandidatesInOrder) {
   const std::vector<std::string> plain = {"data.osm", "data/data.osm", "../../data.osm", "map.osm",
                                           "../../map.osm"};
   EXPECT_EQ(osmDefaultMapCandidates(""), plain);
-  const std::vector<std::string> withDir = {
-      "/opt/tarnvik/bin/data/data.osm", "/opt/tarnvik/bin/data.osm", "data.osm", "data/data.osm",
-      "../../data.osm", "map.osm", "../../map.osm", "/opt/tarnvik/bin/../../data.osm"};
+  const std::vector<std::string> withDir = {"/opt/tarnvik/bin/data/data.osm",
+                                            "/opt/tarnvik/bin/data.osm",
+                                            "data.osm",
+                                            "data/data.osm",
+                                            "../../data.osm",
+                                            "map.osm",
+                                            "../../map.osm",
+                                            "/opt/tarnvik/bin/../../data.osm"};
   EXPECT_EQ(osmDefaultMapCandidates("/opt/tarnvik/bin/"), withDir);
   EXPECT_EQ(osmDefaultMapCandidates("/opt/tarnvik/bin"), withDir);
 }
 
 TEST(OsmDefaultMap, FirstExistingRegularFile) {
-  const fs::path dir = fs::temp_directory_path() / ("tarnvik-default-" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("tarnvik-default-" + std::to_string(::getpid()));
   fs::create_directories(dir / "a.osm");  // a directory, not a map
   std::ofstream(dir / "b.osm") << "<osm/>\n";
   std::ofstream(dir / "c.osm") << "<osm/>\n";
