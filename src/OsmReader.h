@@ -1,6 +1,12 @@
 // The OpenStreetMap XML reader: a one-pass line scanner that keeps the ways of
 // the drawn feature classes with their resolved points, and the texts and file
 // candidates that the viewer's map loading shares with tarnvik-info.
+//
+// The viewer loads a map like this (tr passes a text through gettext):
+//   OsmReadResult r = readOsmMap(path, tr);
+//   if (!r.ok()) { setStatus(osmReadErrorText(r, tr)); return; }  // old map stays
+//   mMapWays = std::move(r.ways); mMapPath = path; ++mMapRevision;
+//   label text osmMapInfoText(path, n, tr), status osmMapLoadedText(path, n, tr)
 #pragma once
 
 #include <cstddef>
