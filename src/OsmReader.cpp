@@ -23,6 +23,7 @@
 #include <system_error>
 #include <unordered_map>
 #include <utility>
+#include "global.h"
 
 namespace {
 
@@ -630,7 +631,7 @@ bool OsmScanner::line(const char* begin, const char* end) {
 
 bool OsmScanner::fail(std::string_view text) {
   mFailed = true;
-  mError = tr(mTranslate, "Invalid XML number: ") + shownValue(text);
+  mError = tr(mTranslate, N_("Invalid XML number: ")) + shownValue(text);
   return false;
 }
 
@@ -828,7 +829,7 @@ std::string xmlAttribute(const std::string& line, const std::string& name) {
 double xmlNumber(const std::string& text, OsmTranslate translate) {
   double value = 0;
   if (!parseXmlNumber(text, value))
-    throw std::invalid_argument(tr(translate, "Invalid XML number: ") + shownValue(text));
+    throw std::invalid_argument(tr(translate, N_("Invalid XML number: ")) + shownValue(text));
   return value;
 }
 
@@ -860,9 +861,9 @@ std::string osmReadErrorText(const OsmReadResult& result, OsmTranslate translate
     case OsmReadStatus::Ok:
       return std::string();
     case OsmReadStatus::CannotOpen:
-      return tr(translate, "Could not open OSM map: ") + result.detail;
+      return tr(translate, N_("Could not open OSM map: ")) + result.detail;
     case OsmReadStatus::Invalid:
-      return tr(translate, "Invalid OSM map: ") + result.detail;
+      return tr(translate, N_("Invalid OSM map: ")) + result.detail;
   }
   return std::string();
 }
@@ -875,11 +876,11 @@ std::string mapSummary(const std::string& path, std::size_t ways, const char* ta
 }  // namespace
 
 std::string osmMapInfoText(const std::string& path, std::size_t ways, OsmTranslate translate) {
-  return mapSummary(path, ways, tr(translate, "map ways"));
+  return mapSummary(path, ways, tr(translate, N_("map ways")));
 }
 
 std::string osmMapLoadedText(const std::string& path, std::size_t ways, OsmTranslate translate) {
-  return mapSummary(path, ways, tr(translate, "map ways loaded"));
+  return mapSummary(path, ways, tr(translate, N_("map ways loaded")));
 }
 
 std::vector<std::string> osmDefaultMapCandidates(const std::string& executableDir) {
