@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include "global.h"
 
 namespace {
 
-bool hasValue(const OsmTags& tags, const char* key) { return !osmTag(tags, key).empty(); }
+const std::string kNoValue;
 
-bool tagIsOneOf(const OsmTags& tags, const char* key, std::initializer_list<const char*> values) {
-  const std::string value = osmTag(tags, key);
+// The value of `key`, or an empty string; no copy, since the classifier looks
+// at many tags of every way the reader finishes.
+const std::string& tagValue(const OsmTags& tags, const std::string& key) {
+  const auto found = tags.find(key);
+  return found == tags.end() ? kNoValue : found->second;
+}
+
+bool isOneOf(const std::string& value, std::initializer_list<const char*> values) {
   if (value.empty()) return false;
   return std::any_of(values.begin(), values.end(), [&](const char* v) { return value == v; });
 }
@@ -48,43 +55,46 @@ const ClassTable& classTable(OsmFeature feature) {
 
 }  // namespace
 
-std::string osmTag(const OsmTags& tags, const std::string& key) {
-  const auto found = tags.find(key);
-  return found == tags.end() ? std::string() : found->second;
-}
+std::string osmTag(const OsmTags& tags, const std::string& key) { return tagValue(tags, key); }
 
 bool osmTagIs(const OsmTags& tags, const std::string& key, const std::string& value) {
-  return osmTag(tags, key) == value;
+  return tagValue(tags, key) == value;
 }
 
 OsmFeature classifyOsmWay(const OsmTags& tags) {
-  if (tagIsOneOf(tags, "highway", {"motorway", "motorway_link", "trunk", "trunk_link"}))
-    return OsmFeature::Motorway;
-  if (tagIsOneOf(tags, "highway", {"primary", "primary_link"})) return OsmFeature::PrimaryRoad;
-  if (tagIsOneOf(tags, "highway",
-                 {"secondary", "secondary_link", "tertiary", "tertiary_link"}))
-    return OsmFeature::SecondaryRoad;
-  if (tagIsOneOf(tags, "highway", {"residential", "living_street", "unclassified"}))
-    return OsmFeature::LocalRoad;
-  if (osmTagIs(tags, "highway", "service")) return OsmFeature::ServiceRoad;
-  if (hasValue(tags, "highway")) return OsmFeature::Path;
-  if (hasValue(tags, "railway")) return OsmFeature::Railway;
-  if (hasValue(tags, "waterway")) return OsmFeature::Waterway;
-  if (tagIsOneOf(tags, "natural", {"water", "bay"}) ||
-      tagIsOneOf(tags, "landuse", {"reservoir", "basin"}))
+  // Each key is looked up once; the rules below are tried in order.
+  static const std::string kHighway = "highway", kRailway = "railway", kWaterway = "waterway",
+                           kNatural = "natural", kLanduse = "landuse", kBuilding = "building",
+                           kAmenity = "amenity", kLeisure = "leisure", kBoundary = "boundary";
+  const std::string& highway = tagValue(tags, kHighway);
+  if (!highway.empty()) {
+    if (isOneOf(highway, {"motorway", "motorway_link", "trunk", "trunk_link"}))
+      return OsmFeature::Motorway;
+    if (isOneOf(highway, {"primary", "primary_link"})) return OsmFeature::PrimaryRoad;
+    if (isOneOf(highway, {"secondary", "secondary_link", "tertiary", "tertiary_link"}))
+      return OsmFeature::SecondaryRoad;
+    if (isOneOf(highway, {"residential", "living_street", "unclassified"}))
+      return OsmFeature::LocalRoad;
+    if (highway == "service") return OsmFeature::ServiceRoad;
+    return OsmFeature::Path;
+  }
+  if (!tagValue(tags, kRailway).empty()) return OsmFeature::Railway;
+  if (!tagValue(tags, kWaterway).empty()) return OsmFeature::Waterway;
+  const std::string& natural = tagValue(tags, kNatural);
+  const std::string& landuse = tagValue(tags, kLanduse);
+  if (isOneOf(natural, {"water", "bay"}) || isOneOf(landuse, {"reservoir", "basin"}))
     return OsmFeature::WaterArea;
-  if (hasValue(tags, "building")) return OsmFeature::Building;
-  if (osmTagIs(tags, "amenity", "parking")) return OsmFeature::Parking;
-  if (tagIsOneOf(tags, "landuse", {"forest", "orchard", "vineyard"}) ||
-      osmTagIs(tags, "natural", "wood"))
+  if (!tagValue(tags, kBuilding).empty()) return OsmFeature::Building;
+  if (tagValue(tags, kAmenity) == "parking") return OsmFeature::Parking;
+  if (isOneOf(landuse, {"forest", "orchard", "vineyard"}) || natural == "wood")
     return OsmFeature::Forest;
-  if (tagIsOneOf(tags, "landuse", {"grass", "meadow"}) || osmTagIs(tags, "natural", "grassland") ||
-      tagIsOneOf(tags, "leisure", {"park", "garden", "recreation_ground"}))
+  if (isOneOf(landuse, {"grass", "meadow"}) || natural == "grassland" ||
+      isOneOf(tagValue(tags, kLeisure), {"park", "garden", "recreation_ground"}))
     return OsmFeature::Grass;
-  if (osmTagIs(tags, "landuse", "residential")) return OsmFeature::ResidentialArea;
-  if (tagIsOneOf(tags, "landuse", {"industrial", "commercial", "retail", "construction"}))
+  if (landuse == "residential") return OsmFeature::ResidentialArea;
+  if (isOneOf(landuse, {"industrial", "commercial", "retail", "construction"}))
     return OsmFeature::IndustrialArea;
-  if (hasValue(tags, "boundary")) return OsmFeature::Boundary;
+  if (!tagValue(tags, kBoundary).empty()) return OsmFeature::Boundary;
   return OsmFeature::None;
 }
 
@@ -150,16 +160,16 @@ OsmAreaStyle osmAreaStyle(OsmFeature feature) {
 
 const std::vector<OsmLegendEntry>& osmLegendEntries() {
   static const std::vector<OsmLegendEntry> kEntries = {
-      {"Major road", {0.88, 0.48, 0.20}},
-      {"Local road", {0.66, 0.64, 0.60}},
-      {"Path", {0.55, 0.43, 0.28}},
-      {"Railway", {0.38, 0.39, 0.41}},
-      {"Water", {0.25, 0.58, 0.78}},
-      {"Boundary", {0.55, 0.43, 0.65}},
-      {"Forest", {0.46, 0.67, 0.42}},
-      {"Grass / park", {0.68, 0.80, 0.48}},
-      {"Built-up area", {0.72, 0.67, 0.62}},
-      {"Building / parking", {0.63, 0.58, 0.52}},
+      {N_("Major road"), {0.88, 0.48, 0.20}},
+      {N_("Local road"), {0.66, 0.64, 0.60}},
+      {N_("Path"), {0.55, 0.43, 0.28}},
+      {N_("Railway"), {0.38, 0.39, 0.41}},
+      {N_("Water"), {0.25, 0.58, 0.78}},
+      {N_("Boundary"), {0.55, 0.43, 0.65}},
+      {N_("Forest"), {0.46, 0.67, 0.42}},
+      {N_("Grass / park"), {0.68, 0.80, 0.48}},
+      {N_("Built-up area"), {0.72, 0.67, 0.62}},
+      {N_("Building / parking"), {0.63, 0.58, 0.52}},
   };
   return kEntries;
 }

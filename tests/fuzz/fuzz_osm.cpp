@@ -1,0 +1,50 @@
+// Fuzz target of the OSM XML reader: any input gives a clean map or an error
+// text, and every kept way keeps the reader's promises.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "OsmReader.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+
+  std::istringstream in(text);
+  const OsmReadResult result = readOsmMap(in);
+  if (result.ok()) {
+    for (const OsmWay& way : result.ways) {
+      check(way.feature != OsmFeature::None);
+      check(way.points.size() >= 2);
+      check(way.layer >= -10 && way.layer <= 10);
+      for (const OsmPoint& p : way.points)
+        check(std::isfinite(p.latitude) && std::isfinite(p.longitude));
+    }
+  } else {
+    check(result.ways.empty());
+    check(!result.detail.empty());
+    check(!osmReadErrorText(result).empty());
+  }
+
+  // The attribute and number helpers on the first line.
+  const std::string line = text.substr(0, text.find('\n'));
+  for (const char* name : {"id", "lat", "k", "v"}) {
+    const std::string value = xmlAttribute(line, name);
+    check(value.size() <= line.size());
+    try {
+      check(std::isfinite(xmlNumber(value)));
+    } catch (const std::invalid_argument&) {
+    }
+  }
+  return 0;
+}
