@@ -1,4 +1,10 @@
-// The viewer's entry point.
-#include "MainApp.h"
+// Placeholder entry point until the viewer's engine lands.
+#include <cstdio>
 
-int main(int argc, char** argv) { return runTarnvik(argc, argv); }
+#include "tarnvik_version.h"
+
+int main() {
+  std::fprintf(stderr, "%s: the viewer window is not built yet; use tarnvik-info.\n",
+               TARNVIK_VERSION_STRING);
+  return 1;
+}
