@@ -1,0 +1,281 @@
+#!/usr/bin/env bash
+# The real viewer in a private X server, used as a person uses it: started
+# with and without files, driven with the mouse and keys (xdotool), looked at
+# in screenshots, closed through its window. Every status line goes to the log
+# file (--log), which the checks read.
+#
+#   viewer_xtest.sh SCENARIO BIN_DIR SOURCE_DIR SHOT_DIR
+#
+# Screenshots are kept in SHOT_DIR/<scenario>-*.png for a person to look at.
+set -euo pipefail
+scenario=$1
+BIN=$2
+SRC=$3
+SHOTS=$4
+source "$XS_SUPPORT/xsession.sh"
+mkdir -p "$SHOTS"
+
+TITLE="Tarnvik 0.1.0"
+VIEWER=$BIN/tarnvik
+XCLOSE=$SRC/tests/app/xclose.py
+
+# A scratch folder for this run (inside the session folder, removed at exit).
+work() {
+  WORK=$XS_DIR/work
+  mkdir -p "$WORK"
+}
+
+# expect_log REGEX: waits until the log file has a matching line.
+expect_log() {
+  local pattern=$1 timeout=${2:-$XS_TIMEOUT} waited=0
+  until grep -Eq -- "$pattern" "$LOG" 2>/dev/null; do
+    if (( waited++ > timeout * 20 )); then
+      echo "--- log:" >&2
+      tail -n 30 "$LOG" >&2
+      xs_fail "no log line matching '$pattern'"
+    fi
+    sleep 0.05
+  done
+}
+
+# last_status: the latest status line of the log.
+last_status() { grep -E '^\[[0-9]+\] Status: ' "$LOG" | tail -n 1 | sed 's/^\[[0-9]*\] Status: //'; }
+
+# expect_status REGEX: waits until the latest status line matches.
+expect_status() {
+  local pattern=$1 waited=0
+  until last_status | grep -Eq -- "$pattern"; do
+    (( waited++ > XS_TIMEOUT * 20 )) && xs_fail "status '$(last_status)' does not match '$pattern'"
+    sleep 0.05
+  done
+}
+
+# start_viewer ARGS...: starts the viewer with a log file and waits for its window.
+start_viewer() {
+  LOG=$XS_DIR/viewer.log
+  : >"$LOG"
+  xs_start "$VIEWER" --log "$LOG" "$@"
+  xs_wait_window "$TITLE"
+  sleep 0.5  # a few frames
+}
+
+# close_viewer: closes the window as a window manager's close button does; status 0.
+close_viewer() {
+  python3 "$XCLOSE" "$XS_WID"
+  xs_wait_exit || xs_fail "the viewer ended with status $?"
+}
+
+# shot NAME: screenshot of the screen, kept for a person to look at.
+shot() { xs_screenshot "$SHOTS/$scenario-$1.png"; }
+
+# canvas_changed A B: true when two screenshots differ inside the track canvas.
+canvas_changed() {
+  local origin x y diff
+  origin=$(xs_window_origin)
+  x=$(( ${origin% *} + 340 ))
+  y=$(( ${origin#* } + 42 ))
+  diff=$(compare -metric AE -crop "520x522+$x+$y" "$1" "$2" null: 2>&1 || true)
+  [[ "${diff%% *}" != "0" ]]
+}
+
+# Window positions of the controls at the design size.
+OPEN_GPX="53 21"
+PREVIOUS_TRACK="122 21"
+NEXT_TRACK="430 21"
+CANVAS_CENTRE="600 303"
+
+case $scenario in
+  start)
+    # Without arguments: the sample walk on the default map.
+    xs_start_display
+    start_viewer
+    expect_log '^\[[0-9]+\] Tarnvik Tarnvik 0\.1\.0$'
+    expect_log 'Status: sample\.gpx  \|  Morning walk  \|  730 points'
+    expect_status '^data\.osm  \|  [0-9]+ map ways loaded$'
+    shot window
+    # The canvas shows more than its background: map and track are drawn.
+    colours=$(convert "$SHOTS/start-window.png" -crop "520x522+$((250 + 340))+$((140 + 42))" \
+      -unique-colors txt:- | wc -l)
+    (( colours > 50 )) || xs_fail "the canvas holds only $colours colours"
+    close_viewer
+    ;;
+
+  files)
+    # A GPX file with its map beside it, then keys, buttons, wheel, drag and the dialog.
+    xs_start_display
+    work
+    cp "$SRC/data/test-track.gpx" "$WORK/walk.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/walk.osm"
+    cp "$SRC/src/res/sample.gpx" "$WORK/second.gpx"
+    cp "$SRC/data/data.osm" "$WORK/second.osm"
+    start_viewer "$WORK/walk.gpx"
+    expect_log 'Found track: "Morgenrunde \(Haydnstraße\)"'
+    expect_status '^walk\.osm  \|  [0-9]+ map ways loaded$'
+    shot loaded
+    xs_focus
+    xs_key End
+    expect_status '^walk\.gpx  \|  point 92/92  \|  '
+    xs_key Home
+    expect_status 'point 1/92'
+    xs_key ctrl+Prior
+    expect_status 'point 11/92'
+    xs_key Next
+    expect_status 'point 10/92'
+    xs_key a
+    xs_key ctrl+Prior
+    xs_key b
+    expect_status 'A: 10  B: 20  \|  A-B: [0-9]+ m, [0-9]+ s$'
+    xs_key w h d
+    shot keys
+    # Buttons: next and previous track.
+    xs_click $NEXT_TRACK
+    expect_status '^walk\.gpx  \|  Nachmittagsrunde \(Goethestraße\)  \|  60 points$'
+    xs_click $NEXT_TRACK
+    expect_status 'Abendspaziergang'
+    xs_click $PREVIOUS_TRACK
+    expect_status 'Nachmittagsrunde'
+    # Wheel over the canvas zooms about the pointer.
+    xs_move $CANVAS_CENTRE
+    xdotool click 4
+    expect_status '^Zoom: 150%$'
+    xdotool click 5
+    expect_status '^Zoom: 100%$'
+    # Right-drag pans the picture.
+    shot before-drag
+    xs_press 600 303 3
+    xs_move 650 330
+    xs_move 700 360
+    xs_release 3
+    sleep 0.3
+    shot after-drag
+    canvas_changed "$SHOTS/files-before-drag.png" "$SHOTS/files-after-drag.png" ||
+      xs_fail "the right-drag did not move the picture"
+    # Open GPX: the dialog, a file typed into its name field, Return.
+    xs_click $OPEN_GPX
+    main=$XS_WID
+    xs_wait_window "Open GPX"
+    sleep 0.3
+    shot dialog
+    xs_focus
+    xs_type "$WORK/second.gpx"
+    sleep 0.2
+    shot dialog-typed
+    xs_key Return
+    XS_WID=$main
+    expect_log 'Status: second\.gpx  \|  Morning walk  \|  730 points'
+    expect_status '^second\.osm  \|  [0-9]+ map ways loaded$'
+    sleep 0.3
+    shot second
+    close_viewer
+    ;;
+
+  map)
+    # A map file alone: the sample under it.
+    xs_start_display
+    start_viewer "$SRC/data/test-map.osm"
+    expect_log 'Status: sample\.gpx  \|  Morning walk'
+    expect_status '^test-map\.osm  \|  [0-9]+ map ways loaded$'
+    shot window
+    close_viewer
+    ;;
+
+  two-gpx)
+    # Two GPX files: the second goes to the map reader, which finds no ways in it.
+    xs_start_display
+    work
+    cp "$SRC/data/test-track.gpx" "$WORK/a.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/a.osm"
+    cp "$SRC/src/res/sample.gpx" "$WORK/b.gpx"
+    start_viewer "$WORK/a.gpx" "$WORK/b.gpx"
+    expect_log 'Status: a\.osm  \|  [0-9]+ map ways loaded'
+    expect_status '^b\.gpx  \|  0 map ways loaded$'
+    close_viewer
+    ;;
+
+  german)
+    xs_start_display
+    export LANGUAGE=de
+    unset LANG LC_ALL LC_MESSAGES
+    start_viewer
+    expect_status '^data\.osm  \|  [0-9]+ Kartenwege geladen$'
+    shot window
+    close_viewer
+    ;;
+
+  download-failure)
+    # A track without a map beside it and an Overpass server that cannot be
+    # reached: the message box says so, no map file is left behind.
+    xs_start_display
+    work
+    cp "$SRC/data/test-track.gpx" "$WORK/lonely.gpx"
+    export TARNVIK_OVERPASS_URL="http://127.0.0.1:9/api/interpreter"
+    start_viewer "$WORK/lonely.gpx"
+    main=$XS_WID
+    xs_wait_window "OSM map unavailable"
+    sleep 0.3
+    shot message
+    xs_focus
+    xs_key Return
+    XS_WID=$main
+    expect_status '^Could not create the OSM map\. Download failed: '
+    expect_log 'OSM download failed: '
+    [[ ! -e "$WORK/lonely.osm" && ! -e "$WORK/lonely.osm.part" ]] || xs_fail "a map file was left"
+    sleep 0.3
+    shot after
+    close_viewer
+    ;;
+
+  testmode)
+    # The self-test tour at ten times the pace: seven steps, then status 0.
+    xs_start_display
+    start_viewer --testmode --demo-speed 10
+    xs_wait_exit 60 || xs_fail "the tour ended with status $?"
+    for step in 1 2 3 4 5 6 7; do expect_log "Test tour step $step passed"; done
+    expect_log 'Test mode: passed'
+    ;;
+
+  testmode-one-track)
+    # A test track with a single track fails the first step. The program is
+    # copied beside a data folder of its own, which the asset rule then takes.
+    xs_start_display
+    work
+    mkdir -p "$WORK/tree/data"
+    cp "$VIEWER" "$WORK/tree/tarnvik"
+    ln -s "$SRC/data/images" "$WORK/tree/data/images"
+    cp "$SRC/data/test-map.osm" "$WORK/tree/data/test-map.osm"
+    cat >"$WORK/tree/data/test-track.gpx" <<'GPX'
+<?xml version="1.0" encoding="UTF-8"?>
+<gpx version="1.0" creator="test">
+<trk><name>Only one</name><trkseg>
+<trkpt lat="48.136" lon="10.069"><ele>530</ele><time>2024-05-01T07:00:00Z</time></trkpt>
+<trkpt lat="48.137" lon="10.070"><ele>531</ele><time>2024-05-01T07:00:10Z</time></trkpt>
+<trkpt lat="48.138" lon="10.071"><ele>532</ele><time>2024-05-01T07:00:20Z</time></trkpt>
+</trkseg></trk>
+</gpx>
+GPX
+    VIEWER=$WORK/tree/tarnvik
+    LOG=$XS_DIR/viewer.log
+    status=0
+    "$VIEWER" --testmode --demo-speed 10 --log "$LOG" || status=$?
+    [[ $status -eq 1 ]] || xs_fail "status $status instead of 1"
+    expect_log '^Tarnvik initialization failed: Test GPX tracks missing$'
+    expect_log 'Test mode: failed - Test GPX tracks missing'
+    ;;
+
+  testmode-closed)
+    # Closing the window during the tour ends it with status 1.
+    xs_start_display
+    start_viewer --testmode --demo-speed 0.1
+    python3 "$XCLOSE" "$XS_WID"
+    status=0
+    xs_wait_exit || status=$?
+    [[ $status -eq 1 ]] || xs_fail "status $status instead of 1"
+    expect_log 'Test mode: failed or interrupted'
+    ;;
+
+  *)
+    echo "unknown scenario $scenario" >&2
+    exit 2
+    ;;
+esac
+echo "$scenario: passed"
