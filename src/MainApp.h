@@ -119,6 +119,9 @@ AppWindow* createMainWindow(TarnvikEngine& engine, const StartupOptions& options
 // named on the command line) as chooseInitialContent decides.
 void loadInitialContent(TarnvikEngine& engine, const StartupOptions& options);
 
+// Milliseconds since the program was loaded (its static initialisation).
+double millisecondsSinceStart();
+
 class TarnvikEngine : public GuiEngine {
  public:
   // Every field at its initial value; mTestChecked is the current tick count.
@@ -336,6 +339,11 @@ class TarnvikEngine : public GuiEngine {
   // Size of the track canvas (the design size before attach).
   int canvasWidth() const;
   int canvasHeight() const;
+
+  // Benchmark aid: with the environment variable TARNVIK_EXIT_AFTER_FIRST_FRAME
+  // set, the first presented frame of the main window is logged with its time
+  // since start-up began and ends the main loop.
+  bool mExitAfterFirstFrame = false;
 
  private:
   TrackPainter mPainter;  // scratch buffers of the two canvases, kept between frames

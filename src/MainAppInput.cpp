@@ -39,6 +39,11 @@ void TarnvikEngine::onFrame(AppWindow* aw) {
   aw->main_window->update(SDL_GetTicks());
   aw->main_window->render(aw->renderer);
   SDL_RenderPresent(aw->renderer);
+  if (mExitAfterFirstFrame && aw == mWindow) {
+    mExitAfterFirstFrame = false;
+    SDL_Log("First frame presented %.1f ms after start", millisecondsSinceStart());
+    shutdown();
+  }
 }
 
 bool TarnvikEngine::pointOverCanvas(int x, int y) const {

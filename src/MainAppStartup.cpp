@@ -2,7 +2,9 @@
 // status, the main window, the first content, and libcurl's global guard.
 #include "MainApp.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -19,6 +21,15 @@
 #include "tarnvik_version.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+const std::chrono::steady_clock::time_point gStart = std::chrono::steady_clock::now();
+}  // namespace
+
+double millisecondsSinceStart() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - gStart)
+      .count();
+}
 
 CurlGlobal::CurlGlobal() {
   if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK)
@@ -125,7 +136,11 @@ int runTarnvik(int argc, char** argv) {
   return status;
 }
 
-TarnvikEngine::TarnvikEngine() { mTestChecked = SDL_GetTicks(); }
+TarnvikEngine::TarnvikEngine() {
+  mTestChecked = SDL_GetTicks();
+  const char* exitAfterFirstFrame = std::getenv("TARNVIK_EXIT_AFTER_FIRST_FRAME");
+  mExitAfterFirstFrame = exitAfterFirstFrame && *exitAfterFirstFrame;
+}
 
 TarnvikEngine::~TarnvikEngine() {
   destroyMapCache();
