@@ -13,6 +13,30 @@
 #include "TrackAnalysis.h"
 #include "TrackProjection.h"
 
+namespace {
+
+// The map data's licence asks for its credit wherever the map is shown: a
+// small line in the canvas's top-right corner (the legend takes the lower left).
+void drawMapCredit(cairo_t* cr, int width) {
+  const char* credit = _("© OpenStreetMap contributors");
+  cairo_save(cr);
+  cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 10);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, credit, &extents);
+  const double x = width - extents.x_advance - 8;
+  const double baseline = 15;
+  cairo_rectangle(cr, x - 4, baseline - 11, extents.x_advance + 8, 15);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0.25, 0.27, 0.29);
+  cairo_move_to(cr, x, baseline);
+  cairo_show_text(cr, credit);
+  cairo_restore(cr);
+}
+
+}  // namespace
+
 void TarnvikEngine::drawTrack() {
   if (!mCanvas || !mCanvas->mCairo) return;
   Track* track = currentTrack();
@@ -44,6 +68,7 @@ void TarnvikEngine::drawTrack() {
     drawMapLegend(cr);
   };
   mPainter.drawCanvas(mCanvas->mCairo, mCanvas->mW, mCanvas->mH, scene, map);
+  if (scene.showMap) drawMapCredit(mCanvas->mCairo, mCanvas->mW);
 
   if (mStatCanvas && mStatCanvas->mCairo) {
     GraphScene graph;
