@@ -724,7 +724,9 @@ TEST_F(Engine, OpeningFiles) {
   const size_t revision = engine->mMapRevision;
 
   // A file without tracks: reported, and the document and its map stay. No
-  // map is looked for or downloaded for it.
+  // map is looked for or downloaded for it (test mode keeps the download off,
+  // so a map step would show as a cleared map).
+  engine->mTestmode = true;
   const fs::path empty = scratch.write("empty.gpx", kNoTracksGpx);
   engine->loadFile(empty.u8string());
   EXPECT_EQ(status(), "No tracks found in " + empty.u8string());
@@ -740,7 +742,6 @@ TEST_F(Engine, OpeningFiles) {
   EXPECT_EQ(engine->mPath, gpx.u8string());
 
   // A track without a map beside it and no download (test mode): no map.
-  engine->mTestmode = true;
   const fs::path alone = scratch.write("alone.gpx", kOneTrackGpx);
   engine->loadFile(alone.u8string());
   EXPECT_EQ(engine->mPath, alone.u8string());
