@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "MapRenderer.h"
 #include "Track.h"
 #include "WayPoint.h"
+
+unsigned mapDrawingThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(cores, 1u, 16u);
+}
 
 MapCacheKey mapCacheKey(const Track* track, const ViewState& view, int width, int height,
                         size_t revision) {
@@ -51,14 +57,11 @@ cairo_surface_t* buildMapCacheSurface(const std::vector<OsmWay>& ways, const Tra
       track.getWayPointCount() == 0) {
     return surface;
   }
-  cairo_t* cr = cairo_create(surface);
-  cairo_translate(cr, w, h);
   const ViewProjector projector(view, trackProjectionBounds(track), w, h,
                                 track.getWayPoint(0)->getElevation());
-  renderMapGeometry(cr, ways, projector, view.zoom);
-  renderMapLabels(cr, ways, projector, view.zoom);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
+  const unsigned threads = mapDrawingThreads();
+  renderMapGeometryInBands(surface, w, h, ways, projector, view.zoom, threads);
+  renderMapLabelsInBands(surface, w, h, ways, projector, view.zoom, threads);
   return surface;
 }
 

@@ -37,7 +37,11 @@ MapCacheKey mapCacheKey(const Track* track, const ViewState& view, int width, in
 // not a number) from the build-time pan.
 bool mapCacheNeedsRebuild(bool hasCache, const MapCacheKey& built, const MapCacheKey& current);
 
-// Renders the picture for `key` into a new ARGB32 surface of 3W x 3H, canvas
+// Threads that draw the cached picture's bands at once: the processor's cores,
+// at most 16.
+unsigned mapDrawingThreads();
+
+// Renders the picture into a new ARGB32 surface of 3W x 3H, canvas
 // coordinates mapped into its middle third: the geometry, then the labels. The
 // caller owns the surface (check its status: a canvas too large for cairo
 // gives a surface in an error state).

@@ -8,8 +8,12 @@
 #include "MapRenderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -39,6 +43,9 @@ constexpr double kSafeCoordinate = 100000;
 // Slack around the cache area (-W..2W x -H..2H) that is kept when clipping;
 // wider than any map line, so clipped edges never show.
 constexpr double kClipMargin = 1024;
+// Slack around a band of rows when deciding whether a way touches it: more
+// than half the widest line with its bridge casing (8.9 pixels at most).
+constexpr double kBandSlack = 16;
 
 // The region in canvas coordinates that a drawing pass can ever show.
 Rect drawableRegion(const ViewProjector& projector) {
@@ -47,13 +54,10 @@ Rect drawableRegion(const ViewProjector& projector) {
   return {-w - kClipMargin, -h - kClipMargin, 2 * w + kClipMargin, 2 * h + kClipMargin};
 }
 
-void projectWay(const OsmWay& way, const ViewProjector& projector, std::vector<Pt>& out) {
-  out.resize(way.points.size());
-  const double ground = projector.groundElevation();
-  for (size_t i = 0; i < way.points.size(); ++i) {
-    projector.project(way.points[i].latitude, way.points[i].longitude, ground, out[i].x,
-                      out[i].y, true);
-  }
+bool isFinite(const Pt& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+bool intersects(const Rect& a, const Rect& b) {
+  return !(a.right < b.left || a.left > b.right || a.bottom < b.top || a.top > b.bottom);
 }
 
 // Liang-Barsky: clips the segment a-b to `r`; false when nothing is left.
@@ -84,13 +88,12 @@ bool clipSegment(Pt& a, Pt& b, const Rect& r) {
 }
 
 // Adds the clipped pieces of an open polyline; non-finite points break it.
-void addClippedLine(cairo_t* cr, const std::vector<Pt>& pts, const Rect& r) {
+void addClippedLine(cairo_t* cr, const Pt* pts, size_t count, const Rect& r) {
   bool penDown = false;
   Pt pen{0, 0};
-  for (size_t i = 1; i < pts.size(); ++i) {
+  for (size_t i = 1; i < count; ++i) {
     Pt a = pts[i - 1], b = pts[i];
-    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) ||
-        !std::isfinite(b.y) || !clipSegment(a, b, r)) {
+    if (!isFinite(a) || !isFinite(b) || !clipSegment(a, b, r)) {
       penDown = false;
       continue;
     }
@@ -119,11 +122,11 @@ void clipPolygonEdge(const std::vector<Pt>& in, std::vector<Pt>& out, Inside ins
 
 // Adds the polygon clipped to `r` as one closed subpath; non-finite points are
 // left out.
-void addClippedPolygon(cairo_t* cr, const std::vector<Pt>& pts, const Rect& r) {
+void addClippedPolygon(cairo_t* cr, const Pt* pts, size_t count, const Rect& r) {
   std::vector<Pt> a, b;
-  a.reserve(pts.size() + 8);
-  for (const Pt& p : pts) {
-    if (std::isfinite(p.x) && std::isfinite(p.y)) a.push_back(p);
+  a.reserve(count + 8);
+  for (size_t i = 0; i < count; ++i) {
+    if (isFinite(pts[i])) a.push_back(pts[i]);
   }
   auto atX = [](const Pt& p, const Pt& q, double x) {
     return Pt{x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)};
@@ -145,46 +148,136 @@ void addClippedPolygon(cairo_t* cr, const std::vector<Pt>& pts, const Rect& r) {
   cairo_close_path(cr);
 }
 
-// Puts the way's path on `cr`: move to the first point, line to the others,
-// closed when the way is closed. Returns false (and adds nothing) when no part
-// of it can be seen.
-bool addWayPath(cairo_t* cr, const OsmWay& way, const ViewProjector& projector,
-                const Rect& region, bool filled, std::vector<Pt>& pts) {
-  projectWay(way, projector, pts);
-  Rect bbox{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
-  bool finite = true;
-  for (const Pt& p : pts) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-      finite = false;
+// One way ready to draw: its projected points (a slice of the shared point
+// buffer) and their bounds.
+struct PreparedWay {
+  const OsmWay* way;
+  size_t first;     // index of its first point in PreparedMap::points
+  size_t count;     // number of points
+  Rect bounds;      // of its finite points
+  bool finite;      // every point projected to finite coordinates
+  bool areaClass;   // filled as an area
+};
+
+// The ways of one geometry pass in drawing order, with those that the zoom
+// hides or that lie out of sight already left out.
+struct PreparedMap {
+  std::vector<Pt> points;
+  std::vector<PreparedWay> ways;
+  Rect region;         // drawableRegion of the projector
+  double strokeScale;  // osmStrokeScale of the zoom
+};
+
+PreparedMap prepareGeometry(const std::vector<OsmWay>& ways, const ViewProjector& projector,
+                            double zoom) {
+  PreparedMap map;
+  map.region = drawableRegion(projector);
+  map.strokeScale = osmStrokeScale(zoom);
+  const double ground = projector.groundElevation();
+  for (const OsmWay* way : sortMapWaysForDrawing(ways)) {
+    if (way->points.size() < 2) continue;
+    const bool areaClass = isOsmAreaFeature(way->feature);
+    if (areaClass && !way->area) continue;  // an unclosed outline cannot be filled
+    if (zoom < minimumOsmGeometryZoom(way->feature)) continue;
+
+    PreparedWay prepared{way, map.points.size(), way->points.size(), {0, 0, 0, 0}, true,
+                         areaClass};
+    bool any = false;
+    for (const OsmPoint& point : way->points) {
+      Pt p{};
+      projector.project(point.latitude, point.longitude, ground, p.x, p.y, true);
+      map.points.push_back(p);
+      if (!isFinite(p)) {
+        prepared.finite = false;
+      } else if (!any) {
+        prepared.bounds = {p.x, p.y, p.x, p.y};
+        any = true;
+      } else {
+        prepared.bounds.left = std::min(prepared.bounds.left, p.x);
+        prepared.bounds.right = std::max(prepared.bounds.right, p.x);
+        prepared.bounds.top = std::min(prepared.bounds.top, p.y);
+        prepared.bounds.bottom = std::max(prepared.bounds.bottom, p.y);
+      }
+    }
+    if (!any || (prepared.finite && !intersects(prepared.bounds, map.region))) {
+      map.points.resize(prepared.first);  // nothing of it can be seen
       continue;
     }
-    bbox.left = std::min(bbox.left, p.x);
-    bbox.right = std::max(bbox.right, p.x);
-    bbox.top = std::min(bbox.top, p.y);
-    bbox.bottom = std::max(bbox.bottom, p.y);
+    map.ways.push_back(prepared);
   }
-  if (finite) {
-    if (bbox.right < region.left || bbox.left > region.right || bbox.bottom < region.top ||
-        bbox.top > region.bottom) {
-      return false;  // entirely out of sight
-    }
-    const bool safe = (bbox.left >= -kSafeCoordinate && bbox.right <= kSafeCoordinate &&
-                       bbox.top >= -kSafeCoordinate && bbox.bottom <= kSafeCoordinate) ||
-                      (region.contains({bbox.left, bbox.top}) &&
-                       region.contains({bbox.right, bbox.bottom}));
-    if (safe) {
-      cairo_move_to(cr, pts[0].x, pts[0].y);
-      for (size_t i = 1; i < pts.size(); ++i) cairo_line_to(cr, pts[i].x, pts[i].y);
-      if (way.area) cairo_close_path(cr);
-      return true;
-    }
-  }
-  if (filled) {
-    addClippedPolygon(cr, pts, region);
+  return map;
+}
+
+// Puts the way's path on `cr`: move to the first point, line to the others,
+// closed when the way is closed; clipped when cairo could not take it whole.
+void addWayPath(cairo_t* cr, const PreparedMap& map, const PreparedWay& way) {
+  const Pt* pts = map.points.data() + way.first;
+  const Rect& b = way.bounds;
+  const bool safe = way.finite && ((b.left >= -kSafeCoordinate && b.right <= kSafeCoordinate &&
+                                    b.top >= -kSafeCoordinate && b.bottom <= kSafeCoordinate) ||
+                                   (map.region.contains({b.left, b.top}) &&
+                                    map.region.contains({b.right, b.bottom})));
+  if (safe) {
+    cairo_move_to(cr, pts[0].x, pts[0].y);
+    for (size_t i = 1; i < way.count; ++i) cairo_line_to(cr, pts[i].x, pts[i].y);
+    if (way.way->area) cairo_close_path(cr);
+  } else if (way.areaClass) {
+    addClippedPolygon(cr, pts, way.count, map.region);
   } else {
-    addClippedLine(cr, pts, region);
+    addClippedLine(cr, pts, way.count, map.region);
   }
-  return true;
+}
+
+// Fills or strokes the path on `cr` in the way's style.
+void paintWay(cairo_t* cr, const OsmWay& way, bool areaClass, double strokeScale) {
+  if (areaClass) {
+    const OsmAreaStyle style = osmAreaStyle(way.feature);
+    cairo_set_source_rgba(cr, style.fill.r, style.fill.g, style.fill.b, style.alpha);
+    cairo_fill_preserve(cr);
+    double baseWidth;
+    if (way.boundary) {
+      cairo_set_dash(cr, kDash, 2, 0);
+      cairo_set_source_rgba(cr, 0.55, 0.43, 0.65, 0.72);
+      baseWidth = 1.2;
+    } else if (way.feature == OsmFeature::WaterArea) {
+      cairo_set_source_rgba(cr, 0.18, 0.52, 0.74, 0.86);
+      baseWidth = 1.1;
+    } else {
+      cairo_set_source_rgba(cr, 0.38, 0.40, 0.40, 0.42);
+      baseWidth = 0.8;
+    }
+    cairo_set_line_width(cr, baseWidth * strokeScale);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    return;
+  }
+  const OsmLineStyle style = osmLineStyle(way.feature);
+  const double width = style.width * strokeScale;
+  const bool dashed = style.dashed || way.tunnel;
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  if (way.bridge) {
+    cairo_set_source_rgba(cr, 0.30, 0.30, 0.30, 0.72);
+    cairo_set_line_width(cr, width + 2);
+    cairo_stroke_preserve(cr);
+  }
+  if (dashed) cairo_set_dash(cr, kDash, 2, 0);
+  cairo_set_source_rgba(cr, style.color.r, style.color.g, style.color.b, way.tunnel ? 0.48 : 0.82);
+  cairo_set_line_width(cr, width);
+  cairo_stroke(cr);
+  cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+// Draws the prepared ways that reach into `rows` (canvas coordinates), in order.
+void drawPrepared(cairo_t* cr, const PreparedMap& map, const Rect& rows) {
+  cairo_save(cr);
+  cairo_new_path(cr);
+  for (const PreparedWay& way : map.ways) {
+    if (way.finite && !intersects(way.bounds, rows)) continue;
+    addWayPath(cr, map, way);
+    paintWay(cr, *way.way, way.areaClass, map.strokeScale);
+  }
+  cairo_restore(cr);
 }
 
 }  // namespace
@@ -211,59 +304,135 @@ std::vector<const OsmWay*> sortMapWaysForDrawing(const std::vector<OsmWay>& ways
 
 void renderMapGeometry(cairo_t* cr, const std::vector<OsmWay>& ways,
                        const ViewProjector& projector, double zoom) {
-  const std::vector<const OsmWay*> order = sortMapWaysForDrawing(ways);
-  const double strokeScale = osmStrokeScale(zoom);
-  const Rect region = drawableRegion(projector);
-  std::vector<Pt> pts;
-  pts.reserve(64);
+  const PreparedMap map = prepareGeometry(ways, projector, zoom);
+  drawPrepared(cr, map, map.region);
+}
 
-  cairo_save(cr);
-  for (const OsmWay* way : order) {
-    if (way->points.size() < 2) continue;
-    const bool areaClass = isOsmAreaFeature(way->feature);
-    if (areaClass && !way->area) continue;  // an unclosed outline cannot be filled
-    if (zoom < minimumOsmGeometryZoom(way->feature)) continue;
-    if (!addWayPath(cr, *way, projector, region, areaClass, pts)) continue;
+namespace {
 
-    if (areaClass) {
-      const OsmAreaStyle style = osmAreaStyle(way->feature);
-      cairo_set_source_rgba(cr, style.fill.r, style.fill.g, style.fill.b, style.alpha);
-      cairo_fill_preserve(cr);
-      double baseWidth;
-      if (way->boundary) {
-        cairo_set_dash(cr, kDash, 2, 0);
-        cairo_set_source_rgba(cr, 0.55, 0.43, 0.65, 0.72);
-        baseWidth = 1.2;
-      } else if (way->feature == OsmFeature::WaterArea) {
-        cairo_set_source_rgba(cr, 0.18, 0.52, 0.74, 0.86);
-        baseWidth = 1.1;
-      } else {
-        cairo_set_source_rgba(cr, 0.38, 0.40, 0.40, 0.42);
-        baseWidth = 0.8;
-      }
-      cairo_set_line_width(cr, baseWidth * strokeScale);
-      cairo_stroke(cr);
-      cairo_set_dash(cr, nullptr, 0, 0);
-    } else {
-      const OsmLineStyle style = osmLineStyle(way->feature);
-      const double width = style.width * strokeScale;
-      const bool dashed = style.dashed || way->tunnel;
-      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-      if (way->bridge) {
-        cairo_set_source_rgba(cr, 0.30, 0.30, 0.30, 0.72);
-        cairo_set_line_width(cr, width + 2);
-        cairo_stroke_preserve(cr);
-      }
-      if (dashed) cairo_set_dash(cr, kDash, 2, 0);
-      cairo_set_source_rgba(cr, style.color.r, style.color.g, style.color.b,
-                            way->tunnel ? 0.48 : 0.82);
-      cairo_set_line_width(cr, width);
-      cairo_stroke(cr);
-      cairo_set_dash(cr, nullptr, 0, 0);
+// Splits the rows of an image into at most `bands` bands of about equal cost;
+// `rowCost` holds the estimated drawing cost of each row. Returns the band
+// borders: band i covers rows [borders[i], borders[i + 1]).
+std::vector<int> balancedBands(const std::vector<double>& rowCost, int bands) {
+  const int height = static_cast<int>(rowCost.size());
+  double total = 0;
+  for (double cost : rowCost) total += cost;
+  std::vector<int> borders{0};
+  double sum = 0;
+  int band = 1;
+  for (int row = 0; row < height && band < bands; ++row) {
+    sum += rowCost[static_cast<size_t>(row)];
+    if (sum >= total * band / bands && row + 1 > borders.back()) {
+      borders.push_back(row + 1);
+      ++band;
     }
   }
-  cairo_restore(cr);
+  if (borders.back() < height) borders.push_back(height);
+  return borders;
+}
+
+// Adds `cost` to every row of the image that the canvas-coordinate span
+// [top, bottom] covers, through a difference array (see rowCosts).
+void addRowSpan(std::vector<double>& diff, double originY, double top, double bottom,
+                double cost) {
+  const int height = static_cast<int>(diff.size()) - 1;
+  if (!(top <= bottom)) return;
+  const int first = static_cast<int>(std::clamp(std::floor(top + originY), 0.0, double(height - 1)));
+  const int last = static_cast<int>(std::clamp(std::floor(bottom + originY), 0.0, double(height - 1)));
+  diff[static_cast<size_t>(first)] += cost;
+  diff[static_cast<size_t>(last) + 1] -= cost;
+}
+
+std::vector<double> rowCosts(std::vector<double> diff) {
+  std::vector<double> cost(diff.size() - 1);
+  double running = 0;
+  for (size_t row = 0; row < cost.size(); ++row) {
+    running += diff[row];
+    cost[row] = running;
+  }
+  return cost;
+}
+
+// Runs draw(cr, rows) for horizontal bands of `image` (borders from
+// balancedBands) on up to `threads` threads, the calling thread included, and
+// returns when all are done. Each band is a surface of its own over its rows
+// of the image, its context translated so that canvas point (0, 0) lies at
+// pixel (originX, originY) of the image; `rows` is the band in canvas
+// coordinates.
+template <typename Draw>
+void forEachBand(cairo_surface_t* image, double originX, double originY,
+                 const std::vector<int>& borders, unsigned threads, Draw draw) {
+  const int width = cairo_image_surface_get_width(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const int bands = static_cast<int>(borders.size()) - 1;
+  if (bands <= 0) return;
+  cairo_surface_flush(image);
+  unsigned char* data = cairo_image_surface_get_data(image);
+
+  std::atomic<int> next{0};
+  auto work = [&]() {
+    for (int band = next++; band < bands; band = next++) {
+      const int top = borders[static_cast<size_t>(band)];
+      const int bottom = borders[static_cast<size_t>(band) + 1];
+      cairo_surface_t* rows = cairo_image_surface_create_for_data(
+          data + static_cast<ptrdiff_t>(top) * stride, CAIRO_FORMAT_ARGB32, width, bottom - top,
+          stride);
+      cairo_t* cr = cairo_create(rows);
+      cairo_translate(cr, originX, originY - top);
+      draw(cr, Rect{-originX, top - originY, width - originX, bottom - originY});
+      cairo_destroy(cr);
+      cairo_surface_finish(rows);
+      cairo_surface_destroy(rows);
+    }
+  };
+  std::vector<std::thread> workers;
+  const unsigned helpers = std::min<unsigned>(std::max(1u, threads), static_cast<unsigned>(bands)) - 1;
+  for (unsigned i = 0; i < helpers; ++i) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the others share the bands
+    }
+  }
+  work();
+  for (std::thread& worker : workers) worker.join();
+  cairo_surface_mark_dirty(image);
+}
+
+// Usable image surface with at least one pixel.
+bool drawableImage(cairo_surface_t* image) {
+  return cairo_surface_status(image) == CAIRO_STATUS_SUCCESS &&
+         cairo_image_surface_get_width(image) > 0 && cairo_image_surface_get_height(image) > 0;
+}
+
+}  // namespace
+
+void renderMapGeometryInBands(cairo_surface_t* image, double originX, double originY,
+                              const std::vector<OsmWay>& ways, const ViewProjector& projector,
+                              double zoom, unsigned threads) {
+  if (!drawableImage(image)) return;
+  const PreparedMap map = prepareGeometry(ways, projector, zoom);
+  // A way costs a little for its points wherever it is, and per row it spans
+  // in proportion to its width (cairo's rasteriser walks its bounding box).
+  const int height = cairo_image_surface_get_height(image);
+  std::vector<double> diff(static_cast<size_t>(height) + 1, 0.0);
+  for (const PreparedWay& way : map.ways) {
+    const Rect& b = way.bounds;
+    if (!way.finite) {
+      addRowSpan(diff, originY, -originY, height - originY, 1);
+      continue;
+    }
+    addRowSpan(diff, originY, b.top - kBandSlack, b.top - kBandSlack, 20.0 + 2.0 * way.count);
+    addRowSpan(diff, originY, b.top - kBandSlack, b.bottom + kBandSlack,
+               1 + std::min(b.right - b.left, 4000.0) / 32);
+  }
+  const unsigned bandCount = std::max(1u, threads);
+  const std::vector<int> borders = balancedBands(rowCosts(diff), static_cast<int>(bandCount));
+  forEachBand(image, originX, originY, borders, threads, [&](cairo_t* cr, const Rect& rows) {
+    drawPrepared(cr, map,
+                 {map.region.left, rows.top - kBandSlack, map.region.right,
+                  rows.bottom + kBandSlack});
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -426,15 +595,17 @@ std::vector<MapPlacedLabel> placeMapLabels(cairo_t* cr, std::vector<MapLabelCand
   return placed;
 }
 
-std::vector<MapPlacedLabel> renderMapLabels(cairo_t* cr, const std::vector<OsmWay>& ways,
-                                            const ViewProjector& projector, double zoom) {
-  std::vector<MapPlacedLabel> placed =
-      placeMapLabels(cr, collectMapLabelCandidates(ways, projector, zoom), zoom,
-                     projector.width(), projector.height());
+namespace {
+
+// Draws placed labels (halo, then text) whose boxes reach into `rows`, in order.
+void drawLabels(cairo_t* cr, const std::vector<MapPlacedLabel>& placed, double zoom,
+                const Rect& rows) {
   cairo_save(cr);
   selectLabelFont(cr, zoom);
   const double haloWidth = 3 * mapLabelScale(zoom);
   for (const MapPlacedLabel& label : placed) {
+    // The box holds the ink with 4 pixels to spare, more than the halo needs.
+    if (label.box.bottom < rows.top || label.box.top > rows.bottom) continue;
     cairo_move_to(cr, label.textX, label.textY);
     cairo_text_path(cr, label.text->c_str());
     cairo_set_source_rgba(cr, 1, 1, 1, 0.88);
@@ -444,6 +615,42 @@ std::vector<MapPlacedLabel> renderMapLabels(cairo_t* cr, const std::vector<OsmWa
     cairo_fill(cr);
   }
   cairo_restore(cr);
+}
+
+}  // namespace
+
+std::vector<MapPlacedLabel> renderMapLabels(cairo_t* cr, const std::vector<OsmWay>& ways,
+                                            const ViewProjector& projector, double zoom) {
+  std::vector<MapPlacedLabel> placed =
+      placeMapLabels(cr, collectMapLabelCandidates(ways, projector, zoom), zoom,
+                     projector.width(), projector.height());
+  const double inf = std::numeric_limits<double>::infinity();
+  drawLabels(cr, placed, zoom, {-inf, -inf, inf, inf});
+  return placed;
+}
+
+std::vector<MapPlacedLabel> renderMapLabelsInBands(cairo_surface_t* image, double originX,
+                                                   double originY,
+                                                   const std::vector<OsmWay>& ways,
+                                                   const ViewProjector& projector, double zoom,
+                                                   unsigned threads) {
+  std::vector<MapPlacedLabel> placed;
+  if (!drawableImage(image)) return placed;
+  cairo_t* measure = cairo_create(image);
+  placed = placeMapLabels(measure, collectMapLabelCandidates(ways, projector, zoom), zoom,
+                          projector.width(), projector.height());
+  cairo_destroy(measure);
+  if (placed.empty()) return placed;
+  const int height = cairo_image_surface_get_height(image);
+  std::vector<double> diff(static_cast<size_t>(height) + 1, 0.0);
+  for (const MapPlacedLabel& label : placed) {
+    const double rows = std::max(1.0, label.box.bottom - label.box.top);
+    addRowSpan(diff, originY, label.box.top, label.box.bottom, 1 / rows);
+  }
+  const std::vector<int> borders =
+      balancedBands(rowCosts(diff), static_cast<int>(std::max(1u, threads)));
+  forEachBand(image, originX, originY, borders, threads,
+              [&](cairo_t* cr, const Rect& rows) { drawLabels(cr, placed, zoom, rows); });
   return placed;
 }
 

@@ -32,6 +32,15 @@ std::vector<const OsmWay*> sortMapWaysForDrawing(const std::vector<OsmWay>& ways
 void renderMapGeometry(cairo_t* cr, const std::vector<OsmWay>& ways,
                        const ViewProjector& projector, double zoom);
 
+// The same pass into an image surface, in horizontal bands drawn by up to
+// `threads` threads at once (the calling thread included); returns when all
+// are done. Canvas point (0, 0) lies at pixel (originX, originY) of `image`.
+// The pixels are those of renderMapGeometry on a context of the whole image
+// (every band draws the ways that reach into it, in the same order).
+void renderMapGeometryInBands(cairo_surface_t* image, double originX, double originY,
+                              const std::vector<OsmWay>& ways, const ViewProjector& projector,
+                              double zoom, unsigned threads);
+
 // --- Labels -----------------------------------------------------------------
 
 // A label that may be placed: its text (the way's name, not a copy), its anchor
@@ -76,6 +85,14 @@ std::vector<MapPlacedLabel> placeMapLabels(cairo_t* cr, std::vector<MapLabelCand
 // Returns the placed labels in drawing order.
 std::vector<MapPlacedLabel> renderMapLabels(cairo_t* cr, const std::vector<OsmWay>& ways,
                                             const ViewProjector& projector, double zoom);
+
+// The same into an image surface: placed on the calling thread, then drawn in
+// bands by up to `threads` threads like renderMapGeometryInBands.
+std::vector<MapPlacedLabel> renderMapLabelsInBands(cairo_surface_t* image, double originX,
+                                                   double originY,
+                                                   const std::vector<OsmWay>& ways,
+                                                   const ViewProjector& projector, double zoom,
+                                                   unsigned threads);
 
 // The label font scale: pow(zoom, 0.1) clamped into [0.9, 1.2].
 double mapLabelScale(double zoom);
