@@ -17,14 +17,14 @@ class Track;
 
 // Everything the cached picture depends on, as it was at build time (or is now).
 struct MapCacheKey {
-  const Track* track = nullptr;  // identity, not content
-  int width = 0;                 // canvas width W, pixels
-  int height = 0;                // canvas height H, pixels
+  const Track* track = nullptr;            // identity, not content
+  int width = 0;                           // canvas width W, pixels
+  int height = 0;                          // canvas height H, pixels
   int angleX = 0, angleY = 0, angleZ = 0;  // view angles, degrees
   double zoom = 0;
   double rotation = 0;  // radians, the extra rotation of "follow direction"
   size_t revision = std::numeric_limits<size_t>::max();  // map revision
-  double panX = 0, panY = 0;                              // pixels
+  double panX = 0, panY = 0;                             // pixels
 };
 
 // The key of the current frame.
@@ -66,14 +66,14 @@ class MapCache {
   // Draws the map of `ways` for `track` (which must have a point) onto `cr`, a
   // canvas of width x height: rebuilds the picture first when the key says so.
   // Returns true when it rebuilt.
-  bool draw(cairo_t* cr, const std::vector<OsmWay>& ways, const Track& track,
-            const ViewState& view, int width, int height, size_t revision);
+  bool draw(cairo_t* cr, const std::vector<OsmWay>& ways, const Track& track, const ViewState& view,
+            int width, int height, size_t revision);
 
   // Releases the surface; the next draw rebuilds.
   void destroy();
 
   cairo_surface_t* surface() const { return mSurface; }  // null when none
-  const MapCacheKey& key() const { return mKey; }         // of the current surface
+  const MapCacheKey& key() const { return mKey; }        // of the current surface
   unsigned long rebuildCount() const { return mRebuilds; }
 
  private:

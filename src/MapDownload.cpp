@@ -60,8 +60,8 @@ bool mapBoxTooLarge(const MapBox& box) {
 std::string mapBoxText(const MapBox& box) {
   std::ostringstream text;
   text.imbue(std::locale::classic());
-  text << std::fixed << std::setprecision(7) << box.south << ',' << box.west << ','
-       << box.north << ',' << box.east;
+  text << std::fixed << std::setprecision(7) << box.south << ',' << box.west << ',' << box.north
+       << ',' << box.east;
   return text.str();
 }
 
@@ -139,14 +139,17 @@ bool isCompleteOsmAnswer(std::string_view head, std::string_view tail) {
          tail.find(kRemark) == std::string_view::npos;
 }
 
+// The translation hook is called `_` where texts are looked up, so that the
+// catalog's extraction (xgettext, keyword `_`) finds these message ids.
+
 std::string mapDownloadErrorMessage(const std::string& reason, MapTranslate translate) {
-  if (translate == nullptr) translate = mapUntranslated;
-  return std::string(translate("Could not create the OSM map.\n\n")) + reason;
+  const MapTranslate _ = translate != nullptr ? translate : mapUntranslated;
+  return std::string(_("Could not create the OSM map.\n\n")) + reason;
 }
 
 std::string mapDownloadErrorTitle(MapTranslate translate) {
-  if (translate == nullptr) translate = mapUntranslated;
-  return translate("OSM map unavailable");
+  const MapTranslate _ = translate != nullptr ? translate : mapUntranslated;
+  return _("OSM map unavailable");
 }
 
 size_t writeDownloadedMap(char* data, size_t size, size_t count, void* stream) {
@@ -198,10 +201,9 @@ bool setTransportSafety(CURL* curl) {
 }  // namespace
 
 MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination,
-                                 const std::string& sourceName,
-                                 const MapDownloadSettings& settings,
+                                 const std::string& sourceName, const MapDownloadSettings& settings,
                                  const MapDownloadHooks& hooks) {
-  const MapTranslate tr = hooks.translate != nullptr ? hooks.translate : mapUntranslated;
+  const MapTranslate _ = hooks.translate != nullptr ? hooks.translate : mapUntranslated;
   MapDownloadResult result;
   auto fail = [&](MapDownloadError error, std::string reason) {
     result.error = error;
@@ -211,10 +213,11 @@ MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination
 
   const std::optional<MapBox> box =
       track != nullptr ? mapDownloadBox(*track) : std::optional<MapBox>();
-  if (!box) return fail(MapDownloadError::NoWaypoints, tr("The selected track contains no waypoints."));
+  if (!box)
+    return fail(MapDownloadError::NoWaypoints, _("The selected track contains no waypoints."));
   if (mapBoxTooLarge(*box)) {
     return fail(MapDownloadError::AreaTooLarge,
-                tr("The track area is too large for the automatic download."));
+                _("The track area is too large for the automatic download."));
   }
   const std::string query = overpassQuery(*box);
 
@@ -223,11 +226,11 @@ MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination
   std::ofstream out(partial, std::ios::binary | std::ios::trunc);
   if (!out) {
     return fail(MapDownloadError::CannotCreateFile,
-                std::string(tr("The file could not be created:\n")) + destination.string());
+                std::string(_("The file could not be created:\n")) + destination.string());
   }
 
   if (hooks.status) {
-    hooks.status(std::string(tr("Downloading OSM map for ")) +
+    hooks.status(std::string(_("Downloading OSM map for ")) +
                  fs::path(sourceName).filename().string());
   }
 
@@ -235,7 +238,7 @@ MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination
   if (curl == nullptr) {
     out.close();
     removeQuietly(partial);
-    return fail(MapDownloadError::InitFailed, tr("The OSM download could not be initialized."));
+    return fail(MapDownloadError::InitFailed, _("The OSM download could not be initialized."));
   }
   char* escaped = curl_easy_escape(curl, query.c_str(), static_cast<int>(query.size()));
   if (escaped == nullptr || !setTransportSafety(curl)) {
@@ -243,7 +246,7 @@ MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination
     curl_easy_cleanup(curl);
     out.close();
     removeQuietly(partial);
-    return fail(MapDownloadError::PrepareFailed, tr("The OSM download could not be prepared."));
+    return fail(MapDownloadError::PrepareFailed, _("The OSM download could not be prepared."));
   }
   const std::string body = std::string("data=") + escaped;
   curl_free(escaped);
@@ -288,9 +291,9 @@ MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination
     removeQuietly(partial);
     const std::string why =
         code != CURLE_OK ? std::string(curl_easy_strerror(code)) : "HTTP " + std::to_string(status);
-    if (hooks.log != nullptr) *hooks.log << tr("OSM download failed: ") << why << "\n";
+    if (hooks.log != nullptr) *hooks.log << _("OSM download failed: ") << why << "\n";
     return fail(code != CURLE_OK ? MapDownloadError::TransferFailed : MapDownloadError::BadAnswer,
-                std::string(tr("Download failed: ")) + why);
+                std::string(_("Download failed: ")) + why);
   }
 
   std::error_code renameError;
@@ -298,9 +301,8 @@ MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination
   if (renameError) {
     removeQuietly(partial);
     return fail(MapDownloadError::SaveFailed,
-                std::string(tr("The downloaded map could not be saved: ")) +
-                    renameError.message());
+                std::string(_("The downloaded map could not be saved: ")) + renameError.message());
   }
-  if (hooks.log != nullptr) *hooks.log << tr("OSM map downloaded to ") << destination << "\n";
+  if (hooks.log != nullptr) *hooks.log << _("OSM map downloaded to ") << destination << "\n";
   return result;
 }

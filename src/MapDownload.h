@@ -42,8 +42,8 @@ std::string overpassQuery(const MapBox& box);
 // --- Settings ------------------------------------------------------------------
 
 struct MapDownloadSettings {
-  std::string endpoint;        // Overpass interpreter URL (http or https)
-  std::string userAgent;       // "Tarnvik/<version> (GPX map download)"
+  std::string endpoint;   // Overpass interpreter URL (http or https)
+  std::string userAgent;  // "Tarnvik/<version> (GPX map download)"
   long connectTimeoutMs = 10000;
   long totalTimeoutMs = 60000;
 };
@@ -75,8 +75,8 @@ enum class MapDownloadError {
 
 struct MapDownloadResult {
   MapDownloadError error = MapDownloadError::None;
-  std::string reason;    // translated reason text; empty on success
-  long httpStatus = 0;   // the last HTTP response code, 0 when none arrived
+  std::string reason;   // translated reason text; empty on success
+  long httpStatus = 0;  // the last HTTP response code, 0 when none arrived
   bool ok() const { return error == MapDownloadError::None; }
 };
 
@@ -95,8 +95,7 @@ struct MapDownloadHooks {
 // shows. Blocks for up to the total time-out. The destination is replaced only
 // by a good answer, and "<destination>.part" never outlives the call.
 MapDownloadResult downloadOsmMap(const Track* track, const std::filesystem::path& destination,
-                                 const std::string& sourceName,
-                                 const MapDownloadSettings& settings,
+                                 const std::string& sourceName, const MapDownloadSettings& settings,
                                  const MapDownloadHooks& hooks = {});
 
 // The libcurl write callback: writes size x count bytes to the std::ostream

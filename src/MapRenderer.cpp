@@ -134,14 +134,18 @@ void addClippedPolygon(cairo_t* cr, const Pt* pts, size_t count, const Rect& r) 
   auto atY = [](const Pt& p, const Pt& q, double y) {
     return Pt{p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y};
   };
-  clipPolygonEdge(a, b, [&](const Pt& p) { return p.x >= r.left; },
-                  [&](const Pt& p, const Pt& q) { return atX(p, q, r.left); });
-  clipPolygonEdge(b, a, [&](const Pt& p) { return p.x <= r.right; },
-                  [&](const Pt& p, const Pt& q) { return atX(p, q, r.right); });
-  clipPolygonEdge(a, b, [&](const Pt& p) { return p.y >= r.top; },
-                  [&](const Pt& p, const Pt& q) { return atY(p, q, r.top); });
-  clipPolygonEdge(b, a, [&](const Pt& p) { return p.y <= r.bottom; },
-                  [&](const Pt& p, const Pt& q) { return atY(p, q, r.bottom); });
+  clipPolygonEdge(
+      a, b, [&](const Pt& p) { return p.x >= r.left; },
+      [&](const Pt& p, const Pt& q) { return atX(p, q, r.left); });
+  clipPolygonEdge(
+      b, a, [&](const Pt& p) { return p.x <= r.right; },
+      [&](const Pt& p, const Pt& q) { return atX(p, q, r.right); });
+  clipPolygonEdge(
+      a, b, [&](const Pt& p) { return p.y >= r.top; },
+      [&](const Pt& p, const Pt& q) { return atY(p, q, r.top); });
+  clipPolygonEdge(
+      b, a, [&](const Pt& p) { return p.y <= r.bottom; },
+      [&](const Pt& p, const Pt& q) { return atY(p, q, r.bottom); });
   if (a.size() < 3) return;
   cairo_move_to(cr, a[0].x, a[0].y);
   for (size_t i = 1; i < a.size(); ++i) cairo_line_to(cr, a[i].x, a[i].y);
@@ -152,11 +156,11 @@ void addClippedPolygon(cairo_t* cr, const Pt* pts, size_t count, const Rect& r) 
 // buffer) and their bounds.
 struct PreparedWay {
   const OsmWay* way;
-  size_t first;     // index of its first point in PreparedMap::points
-  size_t count;     // number of points
-  Rect bounds;      // of its finite points
-  bool finite;      // every point projected to finite coordinates
-  bool areaClass;   // filled as an area
+  size_t first;    // index of its first point in PreparedMap::points
+  size_t count;    // number of points
+  Rect bounds;     // of its finite points
+  bool finite;     // every point projected to finite coordinates
+  bool areaClass;  // filled as an area
 };
 
 // The ways of one geometry pass in drawing order, with those that the zoom
@@ -180,8 +184,7 @@ PreparedMap prepareGeometry(const std::vector<OsmWay>& ways, const ViewProjector
     if (areaClass && !way->area) continue;  // an unclosed outline cannot be filled
     if (zoom < minimumOsmGeometryZoom(way->feature)) continue;
 
-    PreparedWay prepared{way, map.points.size(), way->points.size(), {0, 0, 0, 0}, true,
-                         areaClass};
+    PreparedWay prepared{way, map.points.size(), way->points.size(), {0, 0, 0, 0}, true, areaClass};
     bool any = false;
     for (const OsmPoint& point : way->points) {
       Pt p{};
@@ -213,10 +216,11 @@ PreparedMap prepareGeometry(const std::vector<OsmWay>& ways, const ViewProjector
 void addWayPath(cairo_t* cr, const PreparedMap& map, const PreparedWay& way) {
   const Pt* pts = map.points.data() + way.first;
   const Rect& b = way.bounds;
-  const bool safe = way.finite && ((b.left >= -kSafeCoordinate && b.right <= kSafeCoordinate &&
-                                    b.top >= -kSafeCoordinate && b.bottom <= kSafeCoordinate) ||
-                                   (map.region.contains({b.left, b.top}) &&
-                                    map.region.contains({b.right, b.bottom})));
+  const bool safe =
+      way.finite &&
+      ((b.left >= -kSafeCoordinate && b.right <= kSafeCoordinate && b.top >= -kSafeCoordinate &&
+        b.bottom <= kSafeCoordinate) ||
+       (map.region.contains({b.left, b.top}) && map.region.contains({b.right, b.bottom})));
   if (safe) {
     cairo_move_to(cr, pts[0].x, pts[0].y);
     for (size_t i = 1; i < way.count; ++i) cairo_line_to(cr, pts[i].x, pts[i].y);
@@ -302,8 +306,8 @@ std::vector<const OsmWay*> sortMapWaysForDrawing(const std::vector<OsmWay>& ways
   return order;
 }
 
-void renderMapGeometry(cairo_t* cr, const std::vector<OsmWay>& ways,
-                       const ViewProjector& projector, double zoom) {
+void renderMapGeometry(cairo_t* cr, const std::vector<OsmWay>& ways, const ViewProjector& projector,
+                       double zoom) {
   const PreparedMap map = prepareGeometry(ways, projector, zoom);
   drawPrepared(cr, map, map.region);
 }
@@ -333,12 +337,13 @@ std::vector<int> balancedBands(const std::vector<double>& rowCost, int bands) {
 
 // Adds `cost` to every row of the image that the canvas-coordinate span
 // [top, bottom] covers, through a difference array (see rowCosts).
-void addRowSpan(std::vector<double>& diff, double originY, double top, double bottom,
-                double cost) {
+void addRowSpan(std::vector<double>& diff, double originY, double top, double bottom, double cost) {
   const int height = static_cast<int>(diff.size()) - 1;
   if (!(top <= bottom)) return;
-  const int first = static_cast<int>(std::clamp(std::floor(top + originY), 0.0, double(height - 1)));
-  const int last = static_cast<int>(std::clamp(std::floor(bottom + originY), 0.0, double(height - 1)));
+  const int first =
+      static_cast<int>(std::clamp(std::floor(top + originY), 0.0, double(height - 1)));
+  const int last =
+      static_cast<int>(std::clamp(std::floor(bottom + originY), 0.0, double(height - 1)));
   diff[static_cast<size_t>(first)] += cost;
   diff[static_cast<size_t>(last) + 1] -= cost;
 }
@@ -374,9 +379,9 @@ void forEachBand(cairo_surface_t* image, double originX, double originY,
     for (int band = next++; band < bands; band = next++) {
       const int top = borders[static_cast<size_t>(band)];
       const int bottom = borders[static_cast<size_t>(band) + 1];
-      cairo_surface_t* rows = cairo_image_surface_create_for_data(
-          data + static_cast<ptrdiff_t>(top) * stride, CAIRO_FORMAT_ARGB32, width, bottom - top,
-          stride);
+      cairo_surface_t* rows =
+          cairo_image_surface_create_for_data(data + static_cast<ptrdiff_t>(top) * stride,
+                                              CAIRO_FORMAT_ARGB32, width, bottom - top, stride);
       cairo_t* cr = cairo_create(rows);
       cairo_translate(cr, originX, originY - top);
       draw(cr, Rect{-originX, top - originY, width - originX, bottom - originY});
@@ -386,7 +391,8 @@ void forEachBand(cairo_surface_t* image, double originX, double originY,
     }
   };
   std::vector<std::thread> workers;
-  const unsigned helpers = std::min<unsigned>(std::max(1u, threads), static_cast<unsigned>(bands)) - 1;
+  const unsigned helpers =
+      std::min<unsigned>(std::max(1u, threads), static_cast<unsigned>(bands)) - 1;
   for (unsigned i = 0; i < helpers; ++i) {
     try {
       workers.emplace_back(work);
@@ -429,9 +435,9 @@ void renderMapGeometryInBands(cairo_surface_t* image, double originX, double ori
   const unsigned bandCount = std::max(1u, threads);
   const std::vector<int> borders = balancedBands(rowCosts(diff), static_cast<int>(bandCount));
   forEachBand(image, originX, originY, borders, threads, [&](cairo_t* cr, const Rect& rows) {
-    drawPrepared(cr, map,
-                 {map.region.left, rows.top - kBandSlack, map.region.right,
-                  rows.bottom + kBandSlack});
+    drawPrepared(
+        cr, map,
+        {map.region.left, rows.top - kBandSlack, map.region.right, rows.bottom + kBandSlack});
   });
 }
 
@@ -441,9 +447,9 @@ void renderMapGeometryInBands(cairo_surface_t* image, double originX, double ori
 
 namespace {
 
-constexpr double kLabelCell = 64;      // pixels, side of a collision grid cell
-constexpr double kLabelPadding = 4;    // pixels around the ink box
-constexpr double kLabelSlack = 256;    // pixels outside the cache area still considered
+constexpr double kLabelCell = 64;    // pixels, side of a collision grid cell
+constexpr double kLabelPadding = 4;  // pixels around the ink box
+constexpr double kLabelSlack = 256;  // pixels outside the cache area still considered
 
 bool isLabelledClass(OsmFeature feature) {
   switch (feature) {
@@ -622,16 +628,15 @@ void drawLabels(cairo_t* cr, const std::vector<MapPlacedLabel>& placed, double z
 std::vector<MapPlacedLabel> renderMapLabels(cairo_t* cr, const std::vector<OsmWay>& ways,
                                             const ViewProjector& projector, double zoom) {
   std::vector<MapPlacedLabel> placed =
-      placeMapLabels(cr, collectMapLabelCandidates(ways, projector, zoom), zoom,
-                     projector.width(), projector.height());
+      placeMapLabels(cr, collectMapLabelCandidates(ways, projector, zoom), zoom, projector.width(),
+                     projector.height());
   const double inf = std::numeric_limits<double>::infinity();
   drawLabels(cr, placed, zoom, {-inf, -inf, inf, inf});
   return placed;
 }
 
 std::vector<MapPlacedLabel> renderMapLabelsInBands(cairo_surface_t* image, double originX,
-                                                   double originY,
-                                                   const std::vector<OsmWay>& ways,
+                                                   double originY, const std::vector<OsmWay>& ways,
                                                    const ViewProjector& projector, double zoom,
                                                    unsigned threads) {
   std::vector<MapPlacedLabel> placed;
@@ -681,8 +686,7 @@ MapLegendLayout mapLegendLayout(double canvasWidth, double canvasHeight) {
   return layout;
 }
 
-void renderMapLegend(cairo_t* cr, double canvasWidth, double canvasHeight,
-                     MapTranslate translate) {
+void renderMapLegend(cairo_t* cr, double canvasWidth, double canvasHeight, MapTranslate translate) {
   const MapLegendLayout layout = mapLegendLayout(canvasWidth, canvasHeight);
   const std::vector<OsmLegendEntry>& legend = osmLegendEntries();
   if (translate == nullptr) translate = mapUntranslated;

@@ -29,8 +29,8 @@ std::vector<const OsmWay*> sortMapWaysForDrawing(const std::vector<OsmWay>& ways
 // bridge casings and the paler tunnels. Points are projected with `projector`
 // (pan included); `zoom` is the view zoom it was built with. The context's
 // state is restored afterwards.
-void renderMapGeometry(cairo_t* cr, const std::vector<OsmWay>& ways,
-                       const ViewProjector& projector, double zoom);
+void renderMapGeometry(cairo_t* cr, const std::vector<OsmWay>& ways, const ViewProjector& projector,
+                       double zoom);
 
 // The same pass into an image surface, in horizontal bands drawn by up to
 // `threads` threads at once (the calling thread included); returns when all
@@ -89,8 +89,7 @@ std::vector<MapPlacedLabel> renderMapLabels(cairo_t* cr, const std::vector<OsmWa
 // The same into an image surface: placed on the calling thread, then drawn in
 // bands by up to `threads` threads like renderMapGeometryInBands.
 std::vector<MapPlacedLabel> renderMapLabelsInBands(cairo_surface_t* image, double originX,
-                                                   double originY,
-                                                   const std::vector<OsmWay>& ways,
+                                                   double originY, const std::vector<OsmWay>& ways,
                                                    const ViewProjector& projector, double zoom,
                                                    unsigned threads);
 

@@ -363,4 +363,20 @@ BENCHMARK(BM_MapCachedFrame)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerPlainPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Font discovery takes a few hundred milliseconds once per process; do it
+  // before anything is timed.
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+  cairo_t* cr = cairo_create(surface);
+  cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, "Warm-up", &extents);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

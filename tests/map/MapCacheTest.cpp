@@ -54,10 +54,12 @@ TEST(MapCacheRule, RebuildsExactlyWhenAKeyChanges) {
       {"map revision", [](MapCacheKey& k, const Track*) { k.revision += 1; }, true},
       {"pan 0.5 W", [](MapCacheKey& k, const Track*) { k.panX += 0.5 * kW; }, false},
       {"pan -0.5 H", [](MapCacheKey& k, const Track*) { k.panY -= 0.5 * kH; }, false},
-      {"pan 0.8 W and H", [](MapCacheKey& k, const Track*) {
+      {"pan 0.8 W and H",
+       [](MapCacheKey& k, const Track*) {
          k.panX -= 0.8 * kW;
          k.panY += 0.8 * kH;
-       }, false},
+       },
+       false},
       {"pan 0.81 W", [](MapCacheKey& k, const Track*) { k.panX += 0.81 * kW; }, true},
       {"pan 0.9 W", [](MapCacheKey& k, const Track*) { k.panX -= 0.9 * kW; }, true},
       {"pan 0.9 H", [](MapCacheKey& k, const Track*) { k.panY += 0.9 * kH; }, true},
@@ -88,8 +90,8 @@ class MapCacheDrawing : public ::testing::Test {
   // Draws one frame onto a fresh canvas; returns whether the cache rebuilt.
   bool frame(Canvas& canvas, const ViewState& view, size_t revision = 1,
              const Track* which = nullptr) {
-    return cache.draw(canvas.cr, ways, which ? *which : *track, view, canvas.width,
-                      canvas.height, revision);
+    return cache.draw(canvas.cr, ways, which ? *which : *track, view, canvas.width, canvas.height,
+                      revision);
   }
 
   std::unique_ptr<Track> track;
@@ -187,7 +189,8 @@ TEST_F(MapCacheDrawing, PictureMatchesDrawingTheMapDirectly) {
       painted += a != 0xFF000000u;
       for (int shift = 0; shift < 24; shift += 8) {
         // Compositing through the transparent cache rounds a little differently.
-        const int da = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        const int da =
+            static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
         if (std::abs(da) > 2) {
           ++differing;
           break;

@@ -129,7 +129,8 @@ class OverpassServer {
     std::getline(head, request.method);
     for (std::string line; std::getline(head, line);) {
       const size_t colon = line.find(": ");
-      if (colon != std::string::npos) request.headers.emplace_back(line.substr(0, colon), line.substr(colon + 2));
+      if (colon != std::string::npos)
+        request.headers.emplace_back(line.substr(0, colon), line.substr(colon + 2));
     }
     request.body = text.substr(end + 2);
     return request;
@@ -158,18 +159,19 @@ int closedPort() {
 std::string osmAnswer() {
   // The "good" answer of overpass_server.py.
   return std::string(
-                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                   "<osm version=\"0.6\" generator=\"Overpass API 0.7.62\">\n"
-                   "<meta osm_base=\"2024-06-01T12:00:00Z\"/>\n"
-                   "  <node id=\"1\" lat=\"48.0001000\" lon=\"11.0001000\"/>\n"
-                   "  <node id=\"2\" lat=\"48.0009000\" lon=\"11.0009000\"/>\n"
-                   "  <way id=\"10\">\n"
-                   "    <nd ref=\"1\"/>\n"
-                   "    <nd ref=\"2\"/>\n"
-                   "    <tag k=\"highway\" v=\"primary\"/>\n"
-                   "    <tag k=\"name\" v=\"Hauptstra\xC3\x9F" "e\"/>\n"
-                   "  </way>\n"
-                   "</osm>\n");
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<osm version=\"0.6\" generator=\"Overpass API 0.7.62\">\n"
+      "<meta osm_base=\"2024-06-01T12:00:00Z\"/>\n"
+      "  <node id=\"1\" lat=\"48.0001000\" lon=\"11.0001000\"/>\n"
+      "  <node id=\"2\" lat=\"48.0009000\" lon=\"11.0009000\"/>\n"
+      "  <way id=\"10\">\n"
+      "    <nd ref=\"1\"/>\n"
+      "    <nd ref=\"2\"/>\n"
+      "    <tag k=\"highway\" v=\"primary\"/>\n"
+      "    <tag k=\"name\" v=\"Hauptstra\xC3\x9F"
+      "e\"/>\n"
+      "  </way>\n"
+      "</osm>\n");
 }
 
 }  // namespace
@@ -184,15 +186,23 @@ TEST(MapDownloadArea, BoxHasMarginsAndClamps) {
     bool tooLarge;
   } cases[] = {
       {"one point", {{48, 11}}, "47.9995000,10.9995000,48.0005000,11.0005000", false},
-      {"0.1 x 0.1 degrees", {{48, 11}, {48.1, 11.1}, {48.05, 11.02}},
-       "47.9950000,10.9950000,48.1050000,11.1050000", false},
+      {"0.1 x 0.1 degrees",
+       {{48, 11}, {48.1, 11.1}, {48.05, 11.02}},
+       "47.9950000,10.9950000,48.1050000,11.1050000",
+       false},
       {"south-west", {{-33.9, -70.6}}, "-33.9005000,-70.6005000,-33.8995000,-70.5995000", false},
       {"at the pole", {{89.9999, 0}}, "89.9994000,-0.0005000,90.0000000,0.0005000", false},
-      {"at the antimeridian", {{0, 179.9998}}, "-0.0005000,179.9993000,0.0005000,180.0000000",
+      {"at the antimeridian",
+       {{0, 179.9998}},
+       "-0.0005000,179.9993000,0.0005000,180.0000000",
        false},
-      {"across the antimeridian", {{0, 179.9}, {0.01, -179.9}},
-       "-0.0005000,-180.0000000,0.0105000,180.0000000", true},
-      {"a long ride", {{48, 11}, {48.3, 11.3}}, "47.9850000,10.9850000,48.3150000,11.3150000",
+      {"across the antimeridian",
+       {{0, 179.9}, {0.01, -179.9}},
+       "-0.0005000,-180.0000000,0.0105000,180.0000000",
+       true},
+      {"a long ride",
+       {{48, 11}, {48.3, 11.3}},
+       "47.9850000,10.9850000,48.3150000,11.3150000",
        true},
   };
   for (const Case& c : cases) {
@@ -234,8 +244,8 @@ TEST(MapDownloadQuery, AsksForEveryClassifiedWayAndItsNodes) {
             "[out:xml][timeout:60];(way[highway]" + b + ";way[railway]" + b + ";way[waterway]" + b +
                 ";way[natural~\"^(water|bay|wood)$\"]" + b +
                 ";way[landuse~\"^(reservoir|basin|forest|orchard|vineyard|grass|meadow|"
-                "residential|industrial|commercial|retail|construction)$\"]" + b +
-                ";way[leisure~\"^(park|garden|recreation_ground)$\"]" + b +
+                "residential|industrial|commercial|retail|construction)$\"]" +
+                b + ";way[leisure~\"^(park|garden|recreation_ground)$\"]" + b +
                 ";);(._;>;);out body;");
 }
 
@@ -288,8 +298,8 @@ TEST(MapDownloadTexts, ErrorMessageAndTitleAreTranslated) {
 }
 
 TEST(MapDownloadSettingsTest, EnvironmentChoosesServerAndTestTimeouts) {
-  EXPECT_EQ(mapDownloadUserAgent(), "Tarnvik/" + std::string(TARNVIK_VERSION_STRING).substr(8) +
-                                        " (GPX map download)");
+  EXPECT_EQ(mapDownloadUserAgent(),
+            "Tarnvik/" + std::string(TARNVIK_VERSION_STRING).substr(8) + " (GPX map download)");
   EXPECT_EQ(mapDownloadUserAgent().rfind("Tarnvik/0", 0), 0u);
 
   unsetenv("TARNVIK_OVERPASS_URL");
@@ -417,8 +427,8 @@ TEST_F(MapDownloadServer, RequestIsTheEscapedQueryPostedWithOurUserAgent) {
         << "unescaped '" << c << "'";
   }
   int length = 0;
-  char* decoded = curl_easy_unescape(nullptr, escaped.c_str(), static_cast<int>(escaped.size()),
-                                     &length);
+  char* decoded =
+      curl_easy_unescape(nullptr, escaped.c_str(), static_cast<int>(escaped.size()), &length);
   ASSERT_NE(decoded, nullptr);
   EXPECT_EQ(std::string(decoded, static_cast<size_t>(length)),
             overpassQuery(*mapDownloadBox(*track)));
@@ -450,7 +460,8 @@ TEST_F(MapDownloadServer, BadAnswersLeaveNoFileAndKeepAnExistingMap) {
       {"cut", "Download failed: " + partialFile, MapDownloadError::TransferFailed, 20000},
       {"silent", "Download failed: " + timedOut, MapDownloadError::TransferFailed, 1000},
       {"stall", "Download failed: " + timedOut, MapDownloadError::TransferFailed, 1000},
-      {"redirect-ftp", std::string("Download failed: ") + curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL),
+      {"redirect-ftp",
+       std::string("Download failed: ") + curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL),
        MapDownloadError::TransferFailed, 20000},
   };
   for (const Case& c : cases) {
@@ -528,8 +539,8 @@ TEST_F(MapDownloadServer, FailedRenameRemovesTheDownload) {
   writeFile(destination / "keep", "kept");
   const MapDownloadResult result = download(settingsFor("good"));
   EXPECT_EQ(result.error, MapDownloadError::SaveFailed);
-  EXPECT_EQ(result.reason, "The downloaded map could not be saved: " +
-                               std::system_category().message(EISDIR));
+  EXPECT_EQ(result.reason,
+            "The downloaded map could not be saved: " + std::system_category().message(EISDIR));
   EXPECT_EQ(files(), std::vector<std::string>{"ride.osm"});
   EXPECT_EQ(readFile(destination / "keep"), "kept");
 }
@@ -552,8 +563,8 @@ TEST_F(MapDownloadServer, TracksWithoutPointsOrTooLargeAreRefusedUntouched) {
   };
   for (const Case& c : cases) {
     MapDownloadHooks hooks;
-    const MapDownloadResult result =
-        downloadOsmMap(c.useNull ? nullptr : c.track, destination, "ride.gpx", settingsFor("good"), hooks);
+    const MapDownloadResult result = downloadOsmMap(c.useNull ? nullptr : c.track, destination,
+                                                    "ride.gpx", settingsFor("good"), hooks);
     EXPECT_EQ(result.error, c.error);
     EXPECT_EQ(result.reason, c.reason);
   }

@@ -57,23 +57,22 @@ std::vector<OsmWay> smallTown() {
   ways.push_back(rectangle(OsmFeature::Building, kLat + 10 * kU, kLon + 10 * kU, kLat + 20 * kU,
                            kLon + 20 * kU, {"Town Hall"}));
   // An outline of a forest that does not close: neither filled nor outlined.
-  ways.push_back(line(OsmFeature::Forest,
-                      {{kLat - 10 * kU, kLon + 10 * kU},
-                       {kLat - 10 * kU, kLon + 20 * kU},
-                       {kLat - 20 * kU, kLon + 20 * kU},
-                       {kLat - 20 * kU, kLon + 10 * kU}}));
+  ways.push_back(line(OsmFeature::Forest, {{kLat - 10 * kU, kLon + 10 * kU},
+                                           {kLat - 10 * kU, kLon + 20 * kU},
+                                           {kLat - 20 * kU, kLon + 20 * kU},
+                                           {kLat - 20 * kU, kLon + 10 * kU}}));
   ways.push_back(line(OsmFeature::Motorway,
                       {{kLat, kLon - 28 * kU}, {kLat, kLon}, {kLat, kLon + 28 * kU}}, {"A 9"}));
   // A primary road on a bridge (layer 1) over the pond, listed before it would
   // be drawn.
-  ways.push_back(line(OsmFeature::PrimaryRoad, {{kLat - 28 * kU, kLon - 15 * kU},
-                                                {kLat - 2 * kU, kLon - 15 * kU}},
+  ways.push_back(line(OsmFeature::PrimaryRoad,
+                      {{kLat - 28 * kU, kLon - 15 * kU}, {kLat - 2 * kU, kLon - 15 * kU}},
                       {"", true, false, false, 1}));
-  ways.push_back(line(OsmFeature::Waterway, {{kLat - 24 * kU, kLon + 2 * kU},
-                                             {kLat - 24 * kU, kLon + 27 * kU}},
+  ways.push_back(line(OsmFeature::Waterway,
+                      {{kLat - 24 * kU, kLon + 2 * kU}, {kLat - 24 * kU, kLon + 27 * kU}},
                       {"", false, true}));
-  ways.push_back(line(OsmFeature::Waterway, {{kLat - 8 * kU, kLon + 2 * kU},
-                                             {kLat - 8 * kU, kLon + 27 * kU}}));
+  ways.push_back(line(OsmFeature::Waterway,
+                      {{kLat - 8 * kU, kLon + 2 * kU}, {kLat - 8 * kU, kLon + 27 * kU}}));
   return ways;
 }
 
@@ -97,7 +96,7 @@ TEST(MapDrawingOrder, LevelCombinesLayerTunnelAndBridge) {
     bool tunnel, bridge;
     int level;
   } cases[] = {
-      {0, false, false, 0}, {0, true, false, -1}, {0, false, true, 1},  {0, true, true, -1},
+      {0, false, false, 0}, {0, true, false, -1}, {0, false, true, 1},   {0, true, true, -1},
       {1, false, false, 3}, {1, false, true, 4},  {-1, true, false, -4}, {-10, false, true, -29},
   };
   for (const Case& c : cases) {
@@ -118,18 +117,18 @@ TEST(MapDrawingOrder, SortsStablyByLevelThenRenderOrderWithoutCopying) {
     bool tunnel, bridge;
   };
   const Entry entries[] = {
-      {"road", OsmFeature::LocalRoad, 0, false, false},        // level 0, order 6
-      {"bridge-1", OsmFeature::PrimaryRoad, 1, false, true},   // level 4
-      {"forest", OsmFeature::Forest, 0, false, false},         // level 0, order 0
-      {"tunnel", OsmFeature::Motorway, 0, true, false},        // level -1
-      {"rail", OsmFeature::Railway, 0, false, false},          // level 0, order 5
-      {"building", OsmFeature::Building, 0, false, false},     // level 0, order 3
-      {"road-2", OsmFeature::Motorway, 0, false, false},       // level 0, order 6, after "road"
-      {"water", OsmFeature::WaterArea, 0, false, false},       // level 0, order 1
-      {"bridge-0", OsmFeature::LocalRoad, 0, false, true},     // level 1
-      {"layer-1", OsmFeature::Forest, 1, false, false},        // level 3
-      {"both", OsmFeature::SecondaryRoad, 0, true, true},      // level -1, after "tunnel"
-      {"deep", OsmFeature::Waterway, -2, false, false},        // level -6
+      {"road", OsmFeature::LocalRoad, 0, false, false},       // level 0, order 6
+      {"bridge-1", OsmFeature::PrimaryRoad, 1, false, true},  // level 4
+      {"forest", OsmFeature::Forest, 0, false, false},        // level 0, order 0
+      {"tunnel", OsmFeature::Motorway, 0, true, false},       // level -1
+      {"rail", OsmFeature::Railway, 0, false, false},         // level 0, order 5
+      {"building", OsmFeature::Building, 0, false, false},    // level 0, order 3
+      {"road-2", OsmFeature::Motorway, 0, false, false},      // level 0, order 6, after "road"
+      {"water", OsmFeature::WaterArea, 0, false, false},      // level 0, order 1
+      {"bridge-0", OsmFeature::LocalRoad, 0, false, true},    // level 1
+      {"layer-1", OsmFeature::Forest, 1, false, false},       // level 3
+      {"both", OsmFeature::SecondaryRoad, 0, true, true},     // level -1, after "tunnel"
+      {"deep", OsmFeature::Waterway, -2, false, false},       // level -6
   };
   std::vector<OsmWay> ways;
   for (const Entry& e : entries) {
@@ -143,8 +142,8 @@ TEST(MapDrawingOrder, SortsStablyByLevelThenRenderOrderWithoutCopying) {
     EXPECT_LE(way, &ways.back());
     names.push_back(way->name);
   }
-  const std::vector<std::string> expected = {"deep",  "tunnel", "both",     "forest",
-                                             "water", "building", "rail",   "road",
+  const std::vector<std::string> expected = {"deep",   "tunnel",   "both",    "forest",
+                                             "water",  "building", "rail",    "road",
                                              "road-2", "bridge-0", "layer-1", "bridge-1"};
   EXPECT_EQ(names, expected);
 }
@@ -306,8 +305,9 @@ TEST(MapGeometry, ClosedRingRoadIsStrokedAndNotFilled) {
   renderMapGeometry(canvas.cr, {ring}, projector, kZoom);
   expectColor(canvas.at(200, 200), 1, 1, 1, 0.001, "inside the ring");
   const OsmLineStyle style = osmLineStyle(OsmFeature::SecondaryRoad);
-  for (const XY& side : {at(projector, kLat, kLon - 10 * kU), at(projector, kLat, kLon + 10 * kU),
-                         at(projector, kLat + 10 * kU, kLon), at(projector, kLat - 10 * kU, kLon)}) {
+  for (const XY& side :
+       {at(projector, kLat, kLon - 10 * kU), at(projector, kLat, kLon + 10 * kU),
+        at(projector, kLat + 10 * kU, kLon), at(projector, kLat - 10 * kU, kLon)}) {
     expectColor(canvas.at(side.x, side.y), over(style.color.r, 0.82, 1),
                 over(style.color.g, 0.82, 1), over(style.color.b, 0.82, 1), 0.06, "ring");
   }
@@ -321,9 +321,10 @@ TEST(MapGeometry, FarAwayPointsAreClippedInsteadOfGarbled) {
                 const char* what) {
     Canvas canvas(kSize, kSize);
     std::vector<OsmWay> ways;
-    ways.push_back(rectangle(OsmFeature::WaterArea, kLat - 0.5, kLon - 0.5, kLat + 0.2,
-                             kLon + 0.5));
-    ways.push_back(line(OsmFeature::Motorway, {{kLat - 0.5, kLon - 0.25}, {kLat + 0.5, kLon + 0.25}}));
+    ways.push_back(
+        rectangle(OsmFeature::WaterArea, kLat - 0.5, kLon - 0.5, kLat + 0.2, kLon + 0.5));
+    ways.push_back(
+        line(OsmFeature::Motorway, {{kLat - 0.5, kLon - 0.25}, {kLat + 0.5, kLon + 0.25}}));
     renderMapGeometry(canvas.cr, ways, projector, zoom);
     EXPECT_EQ(cairo_status(canvas.cr), CAIRO_STATUS_SUCCESS);
     const Canvas::Rgba road = canvas.at(expectRoad.x, expectRoad.y);
@@ -358,15 +359,18 @@ TEST(MapGeometry, BandsOnThreadsGiveTheSamePixelsAsOnePass) {
     WayOptions options{i % 7 == 0 ? "Weg " + std::to_string(i % 23) : "", i % 11 == 0, i % 13 == 0,
                        i % 17 == 0, i % 5 - 2};
     if (isOsmAreaFeature(feature)) {
-      ways.push_back(rectangle(feature, lat, lon, lat + offset(random) / 3, lon + offset(random) / 3,
-                               options));
+      ways.push_back(rectangle(feature, lat, lon, lat + offset(random) / 3,
+                               lon + offset(random) / 3, options));
     } else {
-      ways.push_back(line(feature, {{lat, lon}, {lat + offset(random), lon + offset(random)},
-                                    {lat + offset(random), lon + offset(random)}},
+      ways.push_back(line(feature,
+                          {{lat, lon},
+                           {lat + offset(random), lon + offset(random)},
+                           {lat + offset(random), lon + offset(random)}},
                           options));
     }
   }
-  ways.push_back(line(OsmFeature::Motorway, {{kLat - 40 * kU, kLon - 40 * kU}, {kLat + 0.3, kLon + 0.3}}));
+  ways.push_back(
+      line(OsmFeature::Motorway, {{kLat - 40 * kU, kLon - 40 * kU}, {kLat + 0.3, kLon + 0.3}}));
   const ViewProjector projector = projectorFor(zoomedView(1.5), 200);
   auto picture = [&](unsigned threads) {
     auto canvas = std::make_unique<Canvas>(600, 600, 0, 0, 0);
@@ -432,7 +436,8 @@ TEST(MapLabels, CandidatesFollowClassZoomAndAnchorRules) {
   const ViewProjector projector = projectorFor(view);
   std::vector<OsmWay> ways;
   // 0: area anchored at the average without the closing repeat.
-  ways.push_back(rectangle(OsmFeature::Forest, kLat, kLon, kLat + 10 * kU, kLon + 10 * kU, {"wood"}));
+  ways.push_back(
+      rectangle(OsmFeature::Forest, kLat, kLon, kLat + 10 * kU, kLon + 10 * kU, {"wood"}));
   // 1: a line anchored at its middle point, index 3 / 2 = 1.
   ways.push_back(line(OsmFeature::LocalRoad,
                       {{kLat, kLon}, {kLat + 3 * kU, kLon + 4 * kU}, {kLat + 9 * kU, kLon}},
@@ -445,8 +450,8 @@ TEST(MapLabels, CandidatesFollowClassZoomAndAnchorRules) {
                        {kLat + 7 * kU, kLon + 7 * kU}},
                       {"open wood"}));
   // 3: a closed ring road labelled like an area.
-  ways.push_back(rectangle(OsmFeature::SecondaryRoad, kLat, kLon, kLat + 2 * kU, kLon + 4 * kU,
-                           {"ring"}));
+  ways.push_back(
+      rectangle(OsmFeature::SecondaryRoad, kLat, kLon, kLat + 2 * kU, kLon + 4 * kU, {"ring"}));
   // Left out: no name, a class never labelled, below the label zoom, one point,
   // and an anchor that is not a number.
   ways.push_back(line(OsmFeature::Motorway, {{kLat, kLon}, {kLat, kLon + kU}}));
@@ -463,7 +468,8 @@ TEST(MapLabels, CandidatesFollowClassZoomAndAnchorRules) {
   const std::vector<MapLabelCandidate> candidates = collectMapLabelCandidates(ways, projector, 1.3);
   std::vector<std::string> names;
   for (const MapLabelCandidate& c : candidates) names.push_back(*c.text);
-  EXPECT_EQ(names, (std::vector<std::string>{"wood", "street", "open wood", "ring", "lawn", "park"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"wood", "street", "open wood", "ring", "lawn", "park"}));
   ASSERT_EQ(candidates.size(), 6u);
 
   struct Anchor {
@@ -544,7 +550,8 @@ TEST_F(LabelPlacement, BoxesThatOnlyTouchAreBothPlaced) {
 TEST_F(LabelPlacement, BoxIsThePaddedInkBoxCentredOnTheAnchor) {
   const std::string text = "Quay";
   const cairo_text_extents_t e = measure(text);
-  const std::vector<MapPlacedLabel> placed = placeMapLabels(canvas.cr, {{&text, 50, 60, 2}}, 1, kW, kH);
+  const std::vector<MapPlacedLabel> placed =
+      placeMapLabels(canvas.cr, {{&text, 50, 60, 2}}, 1, kW, kH);
   ASSERT_EQ(placed.size(), 1u);
   const MapLabelBox& box = placed[0].box;
   EXPECT_DOUBLE_EQ((box.left + box.right) / 2, 50);
@@ -560,12 +567,12 @@ TEST_F(LabelPlacement, LabelsFarOutsideTheCacheAreaAreDropped) {
     double x, y;
     bool placed;
   } cases[] = {
-      {-kW + 5, 100, true},          // inside the cache area, at its left edge
-      {-kW - 10, 100, true},         // anchor outside, box still reaching in
-      {-kW - 200, 100, false},       // box entirely outside
-      {-kW - 300, 100, false},       // beyond the slack of 256 pixels
-      {2 * kW + 300, 100, false},    // likewise on the right
-      {100, 2 * kH + 5, true},       // box reaching in from below
+      {-kW + 5, 100, true},        // inside the cache area, at its left edge
+      {-kW - 10, 100, true},       // anchor outside, box still reaching in
+      {-kW - 200, 100, false},     // box entirely outside
+      {-kW - 300, 100, false},     // beyond the slack of 256 pixels
+      {2 * kW + 300, 100, false},  // likewise on the right
+      {100, 2 * kH + 5, true},     // box reaching in from below
       {100, -kH - 257, false},
   };
   for (const Case& c : cases) {
@@ -577,8 +584,8 @@ TEST_F(LabelPlacement, LabelsFarOutsideTheCacheAreaAreDropped) {
 TEST_F(LabelPlacement, GridFindsTheSameOverlapsAsComparingEveryPair) {
   // Many labels of different lengths scattered over and around the cache area,
   // so boxes straddle cell borders and the grid's edges.
-  const std::vector<std::string> texts = {"A", "Bahnhofstrasse", "Elm St", "Riverside Drive",
-                                          "Ring", "Lake", "Old Mill Road", "Hbf"};
+  const std::vector<std::string> texts = {
+      "A", "Bahnhofstrasse", "Elm St", "Riverside Drive", "Ring", "Lake", "Old Mill Road", "Hbf"};
   std::mt19937 random(20240611);
   std::uniform_real_distribution<double> xs(-kW - 300, 2 * kW + 300), ys(-kH - 300, 2 * kH + 300);
   std::uniform_int_distribution<int> priorities(0, 7);
@@ -619,8 +626,12 @@ TEST_F(LabelPlacement, GridFindsTheSameOverlapsAsComparingEveryPair) {
 }
 
 TEST_F(LabelPlacement, TextThatIsNotUtf8IsDroppedWithoutHarmingTheRest) {
-  const std::string bad = "Stra\xDF" "e";  // Latin-1, not UTF-8
-  const std::string good = "Stra\xC3\x9F" "e";
+  const std::string bad =
+      "Stra\xDF"
+      "e";  // Latin-1, not UTF-8
+  const std::string good =
+      "Stra\xC3\x9F"
+      "e";
   EXPECT_EQ(placedTexts({{&bad, 100, 100, 0}, {&good, 100, 100, 1}}),
             (std::vector<std::string>{good}));
   EXPECT_EQ(cairo_status(canvas.cr), CAIRO_STATUS_SUCCESS);
@@ -630,8 +641,8 @@ TEST_F(LabelPlacement, TextThatIsNotUtf8IsDroppedWithoutHarmingTheRest) {
   const ViewProjector projector = projectorFor(zoomedView(1));
   std::vector<OsmWay> ways = {
       line(OsmFeature::Motorway, {{kLat, kLon - kU}, {kLat, kLon}, {kLat, kLon + kU}}, {bad}),
-      line(OsmFeature::Motorway, {{kLat + 30 * kU, kLon - kU}, {kLat + 30 * kU, kLon}, {kLat, kLon}},
-           {good})};
+      line(OsmFeature::Motorway,
+           {{kLat + 30 * kU, kLon - kU}, {kLat + 30 * kU, kLon}, {kLat, kLon}}, {good})};
   EXPECT_EQ(renderMapLabels(picture.cr, ways, projector, 1).size(), 1u);
   EXPECT_EQ(cairo_status(picture.cr), CAIRO_STATUS_SUCCESS);
 }
@@ -650,16 +661,16 @@ TEST(Utf8, AcceptsWellFormedTextOnly) {
   } cases[] = {
       {"", true},
       {"Main Street", true},
-      {"M\xC3\xBChlweg", true},                // ü
-      {"\xE2\x82\xAC", true},                  // euro sign
-      {"\xF0\x9F\x9A\xB2", true},              // bicycle, four bytes
-      {"M\xFChlweg", false},                   // Latin-1 ü
-      {"\xC3", false},                         // cut short
-      {"\xC0\xAF", false},                     // overlong
-      {"\xE0\x80\xAF", false},                 // overlong, three bytes
-      {"\xED\xA0\x80", false},                 // surrogate
-      {"\xF4\x90\x80\x80", false},             // beyond U+10FFFF
-      {"\x80", false},                         // stray continuation byte
+      {"M\xC3\xBChlweg", true},     // ü
+      {"\xE2\x82\xAC", true},       // euro sign
+      {"\xF0\x9F\x9A\xB2", true},   // bicycle, four bytes
+      {"M\xFChlweg", false},        // Latin-1 ü
+      {"\xC3", false},              // cut short
+      {"\xC0\xAF", false},          // overlong
+      {"\xE0\x80\xAF", false},      // overlong, three bytes
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+      {"\x80", false},              // stray continuation byte
   };
   for (const Case& c : cases) EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.text;
 }
@@ -732,8 +743,8 @@ TEST(MapLegend, DrawsBoxSwatchesAndTranslatedTexts) {
   }
   // The box: white at alpha 0.88 over the dark canvas, with its outline; the
   // canvas outside stays as it was.
-  expectColor(canvas.at(290, 440), over(1, 0.88, 0.2), over(1, 0.88, 0.2), over(1, 0.88, 0.2),
-              0.01, "box");
+  expectColor(canvas.at(290, 440), over(1, 0.88, 0.2), over(1, 0.88, 0.2), over(1, 0.88, 0.2), 0.01,
+              "box");
   expectColor(canvas.at(300, 440), 0.2, 0.2, 0.2, 0.005, "right of the box");
   expectColor(canvas.at(100, 425), 0.2, 0.2, 0.2, 0.005, "above the box");
 }

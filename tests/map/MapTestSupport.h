@@ -55,9 +55,9 @@ inline OsmWay line(OsmFeature feature, const std::vector<std::pair<double, doubl
 // rectangle between two corners.
 inline OsmWay rectangle(OsmFeature feature, double south, double west, double north, double east,
                         const WayOptions& options = {}) {
-  OsmWay way = line(feature,
-                    {{south, west}, {south, east}, {north, east}, {north, west}, {south, west}},
-                    options);
+  OsmWay way =
+      line(feature, {{south, west}, {south, east}, {north, east}, {north, west}, {south, west}},
+           options);
   way.area = true;
   return way;
 }
