@@ -418,6 +418,7 @@ void renderMapGeometryInBands(cairo_surface_t* image, double originX, double ori
                               double zoom, unsigned threads) {
   if (!drawableImage(image)) return;
   const PreparedMap map = prepareGeometry(ways, projector, zoom);
+  if (map.ways.empty()) return;
   // A way costs a little for its points wherever it is, and per row it spans
   // in proportion to its width (cairo's rasteriser walks its bounding box).
   const int height = cairo_image_surface_get_height(image);
