@@ -156,11 +156,12 @@ void addClippedPolygon(cairo_t* cr, const Pt* pts, size_t count, const Rect& r) 
 // buffer) and their bounds.
 struct PreparedWay {
   const OsmWay* way;
-  size_t first;    // index of its first point in PreparedMap::points
-  size_t count;    // number of points
-  Rect bounds;     // of its finite points
-  bool finite;     // every point projected to finite coordinates
-  bool areaClass;  // filled as an area
+  size_t first;     // index of its first point in PreparedMap::points
+  size_t count;     // number of points
+  Rect bounds;      // of its finite points
+  bool finite;      // every point projected to finite coordinates
+  bool areaClass;   // filled as an area
+  bool roundJoins;  // an area outline after the first line way: round caps and joins
 };
 
 // The ways of one geometry pass in drawing order, with those that the zoom
@@ -178,13 +179,19 @@ PreparedMap prepareGeometry(const std::vector<OsmWay>& ways, const ViewProjector
   map.region = drawableRegion(projector);
   map.strokeScale = osmStrokeScale(zoom);
   const double ground = projector.groundElevation();
+  // Area outlines take the caps and joins the context has: cairo's defaults
+  // until the first line way of the pass sets round ones. That is decided here
+  // over all ways drawn, so that it does not depend on what a band leaves out.
+  bool lineSeen = false;
   for (const OsmWay* way : sortMapWaysForDrawing(ways)) {
     if (way->points.size() < 2) continue;
     const bool areaClass = isOsmAreaFeature(way->feature);
     if (areaClass && !way->area) continue;  // an unclosed outline cannot be filled
     if (zoom < minimumOsmGeometryZoom(way->feature)) continue;
 
-    PreparedWay prepared{way, map.points.size(), way->points.size(), {0, 0, 0, 0}, true, areaClass};
+    PreparedWay prepared{way,       map.points.size(), way->points.size(), {0, 0, 0, 0}, true,
+                         areaClass, lineSeen};
+    lineSeen = lineSeen || !areaClass;
     bool any = false;
     for (const OsmPoint& point : way->points) {
       Pt p{};
@@ -233,8 +240,10 @@ void addWayPath(cairo_t* cr, const PreparedMap& map, const PreparedWay& way) {
 }
 
 // Fills or strokes the path on `cr` in the way's style.
-void paintWay(cairo_t* cr, const OsmWay& way, bool areaClass, double strokeScale) {
+void paintWay(cairo_t* cr, const OsmWay& way, bool areaClass, bool roundJoins, double strokeScale) {
   if (areaClass) {
+    cairo_set_line_cap(cr, roundJoins ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, roundJoins ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
     const OsmAreaStyle style = osmAreaStyle(way.feature);
     cairo_set_source_rgba(cr, style.fill.r, style.fill.g, style.fill.b, style.alpha);
     cairo_fill_preserve(cr);
@@ -279,7 +288,7 @@ void drawPrepared(cairo_t* cr, const PreparedMap& map, const Rect& rows) {
   for (const PreparedWay& way : map.ways) {
     if (way.finite && !intersects(way.bounds, rows)) continue;
     addWayPath(cr, map, way);
-    paintWay(cr, *way.way, way.areaClass, map.strokeScale);
+    paintWay(cr, *way.way, way.areaClass, way.roundJoins, map.strokeScale);
   }
   cairo_restore(cr);
 }

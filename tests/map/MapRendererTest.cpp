@@ -348,31 +348,43 @@ TEST(MapGeometry, FarAwayPointsAreClippedInsteadOfGarbled) {
 }
 
 TEST(MapGeometry, BandsOnThreadsGiveTheSamePixelsAsOnePass) {
-  // Ways of every class at random, many crossing the band borders, a dash
-  // pattern running across them, and labels; drawn in one pass and in bands.
+  // Map 1: ways of every class at random, many crossing the band borders,
+  // dash patterns running across them, and labels.
   std::mt19937 random(7);
   std::uniform_real_distribution<double> offset(-45 * kU, 45 * kU);
-  std::vector<OsmWay> ways;
+  std::vector<OsmWay> scattered;
   for (int i = 0; i < 300; ++i) {
     const auto feature = static_cast<OsmFeature>(1 + i % 16);
     const double lat = kLat + offset(random), lon = kLon + offset(random);
     WayOptions options{i % 7 == 0 ? "Weg " + std::to_string(i % 23) : "", i % 11 == 0, i % 13 == 0,
                        i % 17 == 0, i % 5 - 2};
     if (isOsmAreaFeature(feature)) {
-      ways.push_back(rectangle(feature, lat, lon, lat + offset(random) / 3,
-                               lon + offset(random) / 3, options));
+      scattered.push_back(rectangle(feature, lat, lon, lat + offset(random) / 3,
+                                    lon + offset(random) / 3, options));
     } else {
-      ways.push_back(line(feature,
-                          {{lat, lon},
-                           {lat + offset(random), lon + offset(random)},
-                           {lat + offset(random), lon + offset(random)}},
-                          options));
+      scattered.push_back(line(feature,
+                               {{lat, lon},
+                                {lat + offset(random), lon + offset(random)},
+                                {lat + offset(random), lon + offset(random)}},
+                               options));
     }
   }
-  ways.push_back(
+  scattered.push_back(
       line(OsmFeature::Motorway, {{kLat - 40 * kU, kLon - 40 * kU}, {kLat + 0.3, kLon + 0.3}}));
+  // Map 2: a tunnel at the top is the first line way, so the outline of the
+  // pointed pond far below it has round joins, also in a band of its own.
+  std::vector<OsmWay> joins = {
+      line(OsmFeature::LocalRoad, {{kLat + 40 * kU, kLon - 30 * kU}, {kLat + 40 * kU, kLon}},
+           {"", false, true}),
+      line(OsmFeature::WaterArea,
+           {{kLat - 40 * kU, kLon - 30 * kU},
+            {kLat - 33 * kU, kLon + 20 * kU},
+            {kLat - 47 * kU, kLon + 20 * kU},
+            {kLat - 40 * kU, kLon - 30 * kU}})};
+  joins.back().area = true;
+
   const ViewProjector projector = projectorFor(zoomedView(1.5), 200);
-  auto picture = [&](unsigned threads) {
+  auto picture = [&](const std::vector<OsmWay>& ways, unsigned threads) {
     auto canvas = std::make_unique<Canvas>(600, 600, 0, 0, 0);
     cairo_set_operator(canvas->cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(canvas->cr);
@@ -389,19 +401,21 @@ TEST(MapGeometry, BandsOnThreadsGiveTheSamePixelsAsOnePass) {
     }
     return canvas;
   };
-  const auto reference = picture(0);
-  int painted = 0;
-  for (int y = 0; y < 600; ++y) {
-    for (int x = 0; x < 600; ++x) painted += reference->raw(x, y) != 0;
-  }
-  EXPECT_GT(painted, 20000);
-  for (unsigned threads : {1u, 3u, 8u}) {
-    const auto banded = picture(threads);
-    int differing = 0;
+  for (const auto* ways : {&scattered, &joins}) {
+    const auto reference = picture(*ways, 0);
+    int painted = 0;
     for (int y = 0; y < 600; ++y) {
-      for (int x = 0; x < 600; ++x) differing += banded->raw(x, y) != reference->raw(x, y);
+      for (int x = 0; x < 600; ++x) painted += reference->raw(x, y) != 0;
     }
-    EXPECT_EQ(differing, 0) << threads << " threads";
+    EXPECT_GT(painted, 1000);
+    for (unsigned threads : {1u, 3u, 8u}) {
+      const auto banded = picture(*ways, threads);
+      int differing = 0;
+      for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 600; ++x) differing += banded->raw(x, y) != reference->raw(x, y);
+      }
+      EXPECT_EQ(differing, 0) << threads << " threads, map of " << ways->size() << " ways";
+    }
   }
 }
 
