@@ -223,17 +223,23 @@ TEST(MapDownloadArea, LimitIsTwoHundredthsOfASquareDegree) {
   EXPECT_TRUE(mapBoxTooLarge({NAN, 0, 1, 1}));
 }
 
+namespace {
+// The number format of a German locale: decimal comma, dots between thousands.
+struct GermanNumbers : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+};
+}  // namespace
+
 TEST(MapDownloadArea, BoxTextIgnoresTheLocale) {
-  std::locale comma;
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
-    try {
-      comma = std::locale(name);
-      break;
-    } catch (const std::runtime_error&) {
-    }
-  }
-  const std::locale previous = std::locale::global(comma);
-  EXPECT_EQ(mapBoxText({-1.5, 2.25, 3.125, 1234.5}), "-1.5000000,2.2500000,3.1250000,1234.5000000");
+  const std::locale previous =
+      std::locale::global(std::locale(std::locale::classic(), new GermanNumbers));
+  std::ostringstream probe;
+  probe << std::fixed << 1234.5;
+  EXPECT_EQ(probe.str(), "1.234,500000");  // the global locale is in force
+  EXPECT_EQ(mapBoxText({-1.5, 2.25, 3.125, 1234.5}),
+            "-1.5000000,2.2500000,3.1250000,1234.5000000");
   std::locale::global(previous);
 }
 
