@@ -378,6 +378,7 @@ void forEachBand(cairo_surface_t* image, double originX, double originY,
                  const std::vector<int>& borders, unsigned threads, Draw draw) {
   const int width = cairo_image_surface_get_width(image);
   const int stride = cairo_image_surface_get_stride(image);
+  const cairo_format_t format = cairo_image_surface_get_format(image);
   const int bands = static_cast<int>(borders.size()) - 1;
   if (bands <= 0) return;
   cairo_surface_flush(image);
@@ -388,9 +389,8 @@ void forEachBand(cairo_surface_t* image, double originX, double originY,
     for (int band = next++; band < bands; band = next++) {
       const int top = borders[static_cast<size_t>(band)];
       const int bottom = borders[static_cast<size_t>(band) + 1];
-      cairo_surface_t* rows =
-          cairo_image_surface_create_for_data(data + static_cast<ptrdiff_t>(top) * stride,
-                                              CAIRO_FORMAT_ARGB32, width, bottom - top, stride);
+      cairo_surface_t* rows = cairo_image_surface_create_for_data(
+          data + static_cast<ptrdiff_t>(top) * stride, format, width, bottom - top, stride);
       cairo_t* cr = cairo_create(rows);
       cairo_translate(cr, originX, originY - top);
       draw(cr, Rect{-originX, top - originY, width - originX, bottom - originY});
