@@ -290,7 +290,9 @@ TEST_F(Engine, AttachBuildsEveryControl) {
   for (const auto& [control, x] : engine->mRightControls) EXPECT_GE(x, 870);
   // Every control that reports something explains itself.
   for (GuiObject* child : root->mChildren) {
-    if (child->mId >= ID_OPEN) EXPECT_FALSE(child->mTooltip.empty()) << "control " << child->mId;
+    if (child->mId >= ID_OPEN) {
+      EXPECT_FALSE(child->mTooltip.empty()) << "control " << child->mId;
+    }
   }
   // Every picture button shows its picture, and the logo is there.
   const auto pictures = childrenOf<GuiImageButton>();
