@@ -36,18 +36,27 @@ namespace {
 // depth. GPX nests less than ten levels; anything beyond this is refused.
 constexpr size_t kMaxNesting = 256;
 
-// Follows the element nesting of an XML text fed in pieces, by XML's lexical
-// rules: start tags open an element unless they end in "/>", an end tag
+// Follows the element nesting of an XML text fed in pieces, the way Tidy
+// lexes it: start tags open an element unless they end in "/>", an end tag
 // closes the nearest open element of its name (and those inside it) and is
-// ignored when no such element is open, as Tidy does; comments, CDATA
-// sections, processing instructions, declarations and quoted attribute
-// values are skipped.
+// ignored when no such element is open; comments, CDATA sections,
+// processing instructions (up to "?>"), the XML declaration and other
+// declarations (up to the first ">") and quoted attribute values are skipped.
 class NestingGauge {
  public:
   // Feeds the next piece; false once the nesting went beyond kMaxNesting.
   bool feed(const char* data, size_t size) {
-    for (size_t i = 0; i < size && !mTooDeep; ++i) step(data[i]);
+    for (size_t i = 0; i < size && !mTooDeep; ++i, ++mOffset) step(data[i]);
     return !mTooDeep;
+  }
+
+  // Where an XML declaration begins that the text, fed to its end, leaves
+  // unfinished (no ">" after it), or npos. Tidy loses memory on such a text,
+  // and nothing of the text after that point can be an element.
+  size_t unfinishedDeclaration() const {
+    return mState == State::XmlDeclaration || (mState == State::PiTarget && mMarkup == "xml")
+               ? mMarkupStart
+               : std::string::npos;
   }
 
  private:
@@ -58,7 +67,9 @@ class NestingGauge {
     Comment,     // inside "<!-- ... -->"
     CData,       // inside "<![CDATA[ ... ]]>"
     Declaration, // inside "<!DOCTYPE ...>" and the like, up to ">"
+    PiTarget,    // the target name after "<?"
     Pi,          // inside "<? ... ?>"
+    XmlDeclaration, // inside "<?xml ...", up to ">"
     StartName,   // the name of a start tag
     InTag,       // between the attributes of a start tag
     AfterEquals, // after "=" of an attribute
@@ -101,8 +112,9 @@ class NestingGauge {
           mMarkup.clear();
           mState = State::Bang;
         } else if (c == '?') {
-          mTail = 0;
-          mState = State::Pi;
+          mMarkup.clear();
+          mMarkupStart = mOffset - 1;
+          mState = State::PiTarget;
         } else if (isNameStart(c)) {
           mName.push_back(c);
           mState = State::StartName;
@@ -136,9 +148,24 @@ class NestingGauge {
       case State::Declaration:
         if (c == '>') mState = State::Text;
         break;
+      case State::PiTarget:
+        // "<?xml" followed by white space, "?" or ">" is the XML declaration.
+        if (mMarkup == "xml" && (isSpace(c) || c == '?' || c == '>')) {
+          mState = c == '>' ? State::Text : State::XmlDeclaration;
+        } else if (mMarkup.size() < 3 && c != '>' && !isSpace(c)) {
+          mMarkup.push_back(c);
+        } else {
+          mTail = 0;
+          mState = State::Pi;
+          step(c);
+        }
+        break;
       case State::Pi:
         if (c == '>' && mTail >= 1) mState = State::Text;
         mTail = c == '?' ? 1 : 0;
+        break;
+      case State::XmlDeclaration:
+        if (c == '>') mState = State::Text;
         break;
       case State::StartName:
         if (c == '>') {
@@ -207,29 +234,54 @@ class NestingGauge {
   State mState = State::Text;
   std::vector<std::string> mOpen;  // names of the open elements, outermost first
   std::string mName;               // name of the tag being read
-  std::string mMarkup;             // what follows "<!" while it is undecided
+  std::string mMarkup;             // what follows "<!" or "<?" while it is undecided
+  size_t mMarkupStart = 0;         // offset of the "<" of the last "<?"
+  size_t mOffset = 0;              // offset of the character being read
   int mTail = 0;                   // run of '-', ']' or '?' just read
   char mQuote = '"';               // delimiter of the quoted value being read
   bool mSlash = false;             // the last character of the tag so far was "/"
   bool mTooDeep = false;
 };
 
-bool textNestsTooDeep(const char* text) {
+// What the nesting guard found in a text.
+struct TextCheck {
+  bool tooDeep = false;
+  size_t cut = std::string::npos;  // length to hand to Tidy, npos for all
+};
+
+TextCheck checkText(const char* text) {
   NestingGauge gauge;
-  return !gauge.feed(text, std::strlen(text));
+  TextCheck check;
+  check.tooDeep = !gauge.feed(text, std::strlen(text));
+  check.cut = gauge.unfinishedDeclaration();
+  return check;
 }
 
 // A file that cannot be opened is not judged here; Tidy reports it.
-bool fileNestsTooDeep(const char* filename) {
+TextCheck checkFile(const char* filename) {
+  TextCheck check;
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(filename, "rb"), &std::fclose);
-  if (!file) return false;
+  if (!file) return check;
   NestingGauge gauge;
   std::vector<char> piece(1 << 16);
   size_t got = 0;
   while ((got = std::fread(piece.data(), 1, piece.size(), file.get())) > 0) {
-    if (!gauge.feed(piece.data(), got)) return true;
+    if (!gauge.feed(piece.data(), got)) {
+      check.tooDeep = true;
+      return check;
+    }
   }
-  return false;
+  check.cut = gauge.unfinishedDeclaration();
+  return check;
+}
+
+// The first `length` bytes of a file.
+std::string fileStart(const char* filename, size_t length) {
+  std::string text(length, '\0');
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(filename, "rb"), &std::fclose);
+  if (!file) return {};
+  text.resize(std::fread(&text[0], 1, length, file.get()));
+  return text;
 }
 
 // ---------------------------------------------------------------------------
@@ -393,7 +445,8 @@ void SetTidyDefaults(TidyDoc doc) {
 char* TidyFile(const char* filename) {
   HM_INFO("tidyme");
   if (!filename) filename = "";
-  if (fileNestsTooDeep(filename)) {
+  const TextCheck check = checkFile(filename);
+  if (check.tooDeep) {
     HM_ERROR("Elements nested more than %zu levels deep, not read", kMaxNesting);
     return emptyText();
   }
@@ -401,7 +454,13 @@ char* TidyFile(const char* filename) {
   // Tidy's report goes to a buffer that is thrown away, not to stderr.
   TidyBufferGuard errors;
   tidySetErrorBuffer(doc.get(), &errors.buffer);
-  const int parseStatus = tidyParseFile(doc.get(), filename);
+  int parseStatus = 0;
+  if (check.cut == std::string::npos) {
+    parseStatus = tidyParseFile(doc.get(), filename);
+  } else {
+    // Without the unfinished declaration at its end.
+    parseStatus = tidyParseString(doc.get(), fileStart(filename, check.cut).c_str());
+  }
   HM_INFO("tidyParseFile: %d", parseStatus);
   return cleanAndSave(std::move(doc));
 }
@@ -409,14 +468,17 @@ char* TidyFile(const char* filename) {
 char* TidyBuf(const char* text) {
   HM_INFO("tidyme");
   if (!text) text = "";
-  if (textNestsTooDeep(text)) {
+  const TextCheck check = checkText(text);
+  if (check.tooDeep) {
     HM_ERROR("Elements nested more than %zu levels deep, not read", kMaxNesting);
     return emptyText();
   }
   TidyDocPtr doc = newTidyDoc();
   TidyBufferGuard errors;
   tidySetErrorBuffer(doc.get(), &errors.buffer);
-  const int parseStatus = tidyParseString(doc.get(), text);
+  const int parseStatus = check.cut == std::string::npos
+                              ? tidyParseString(doc.get(), text)
+                              : tidyParseString(doc.get(), std::string(text, check.cut).c_str());
   HM_INFO("tidyParseFile: %d", parseStatus);
   return cleanAndSave(std::move(doc));
 }

@@ -422,14 +422,17 @@ TEST(GpxReaderLog, OnlyTheFileVariantReportsAMissingGpxElement) {
 TEST_F(GpxReader, UnreadableFilesGiveNull) {
   TempFile empty("");
   TempFile blank("   \n\t\n");
+  TempFile unfinished("<?xml version=\"1.0\" encoding=\"UT");
   for (const std::string& path : {fixture("no-such-file.gpx"), empty.path(), blank.path(),
+                                  unfinished.path(),
                                   std::string(TARNVIK_TEST_DIR), fixture("not-gpx.xml")}) {
     EXPECT_EQ(readFile(path), nullptr) << path;
   }
   EXPECT_EQ(AnalyzeXmlFile(nullptr), nullptr);
   EXPECT_EQ(AnalyzeXmlBuf(nullptr), nullptr);
   for (const char* text : {"", "plain words", "{\"type\": \"json\"}", "<", "</gpx>",
-                           "<?xml version=\"1.0\"?>"}) {
+                           "<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"UT",
+                           "<?xml version=\"1.0\" ?"}) {
     EXPECT_EQ(readText(text), nullptr) << text;
   }
   // Tidy closes what was opened: an empty document.
@@ -510,6 +513,7 @@ TEST_F(GpxReader, DeepNestingIsRefused) {
       "<gpx>" + point + repeat("<a><!-- </a> -->", deep) + "</gpx>",
       "<gpx>" + point + repeat("<a><![CDATA[</a>]]>", deep) + "</gpx>",
       "<gpx>" + point + repeat("<a x=y/>", deep) + "</gpx>",
+      "<gpx>" + point + repeat("<a><?pi ></a> ?>", deep) + "</gpx>",
   };
   for (size_t i = 0; i < std::size(refused); ++i) {
     EXPECT_EQ(readText(refused[i]), nullptr) << i;
