@@ -40,8 +40,9 @@ constexpr size_t kMaxNesting = 256;
 // lexes it: start tags open an element unless they end in "/>", an end tag
 // closes the nearest open element of its name (and those inside it) and is
 // ignored when no such element is open; comments, CDATA sections,
-// processing instructions (up to "?>"), the XML declaration and other
-// declarations (up to the first ">") and quoted attribute values are skipped.
+// processing instructions (up to "?>"), the XML declaration (up to ">" or
+// "<" outside its quoted values), other declarations (up to the first ">")
+// and quoted attribute values are skipped.
 class NestingGauge {
  public:
   // Feeds the next piece; false once the nesting went beyond kMaxNesting.
@@ -54,7 +55,8 @@ class NestingGauge {
   // unfinished (no ">" after it), or npos. Tidy loses memory on such a text,
   // and nothing of the text after that point can be an element.
   size_t unfinishedDeclaration() const {
-    return mState == State::XmlDeclaration || (mState == State::PiTarget && mMarkup == "xml")
+    return mState == State::XmlDeclaration || mState == State::XmlDeclQuoted ||
+                   (mState == State::PiTarget && mMarkup == "xml")
                ? mMarkupStart
                : std::string::npos;
   }
@@ -69,7 +71,8 @@ class NestingGauge {
     Declaration, // inside "<!DOCTYPE ...>" and the like, up to ">"
     PiTarget,    // the target name after "<?"
     Pi,          // inside "<? ... ?>"
-    XmlDeclaration, // inside "<?xml ...", up to ">"
+    XmlDeclaration, // inside "<?xml ...", up to ">" (or "<") outside quotes
+    XmlDeclQuoted,  // inside a quoted value of the XML declaration
     StartName,   // the name of a start tag
     InTag,       // between the attributes of a start tag
     AfterEquals, // after "=" of an attribute
@@ -165,7 +168,17 @@ class NestingGauge {
         mTail = c == '?' ? 1 : 0;
         break;
       case State::XmlDeclaration:
-        if (c == '>') mState = State::Text;
+        if (c == '>') {
+          mState = State::Text;
+        } else if (c == '<') {
+          mState = State::Open;  // Tidy ends the declaration's attributes here
+        } else if (c == '"' || c == '\'') {
+          mQuote = c;
+          mState = State::XmlDeclQuoted;
+        }
+        break;
+      case State::XmlDeclQuoted:
+        if (c == mQuote) mState = State::XmlDeclaration;
         break;
       case State::StartName:
         if (c == '>') {

@@ -432,7 +432,7 @@ TEST_F(GpxReader, UnreadableFilesGiveNull) {
   EXPECT_EQ(AnalyzeXmlBuf(nullptr), nullptr);
   for (const char* text : {"", "plain words", "{\"type\": \"json\"}", "<", "</gpx>",
                            "<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"UT",
-                           "<?xml version=\"1.0\" ?"}) {
+                           "<?xml version=\"1.0\" ?", "<?xml version=\"  <gpx>  <trk>"}) {
     EXPECT_EQ(readText(text), nullptr) << text;
   }
   // Tidy closes what was opened: an empty document.
