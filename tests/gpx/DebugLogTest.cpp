@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -23,23 +22,32 @@ TEST(DebugLog, RecordHasTimeStampLocationLevelAndMessage) {
   const std::time_t after = std::time(nullptr);
 
   const std::string text = log.text();
-  const std::regex layout(
-      R"(^(\d{4})\.(\d{2})\.(\d{2}) (\d{2}):(\d{2}):(\d{2})\.(\d{3}) (.+):(\d+): (\w+) )"
-      R"(info: loaded 42 points from "walk\.gpx"\n$)");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(text, m, layout)) << text;
-  EXPECT_EQ(m[8].str(), __FILE__);
-  EXPECT_EQ(std::stoi(m[9].str()), line);
-  EXPECT_EQ(m[10].str(), "TestBody");
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
+  int consumed = 0;
+  ASSERT_EQ(std::sscanf(text.c_str(), "%4d.%2d.%2d %2d:%2d:%2d.%3d%n", &year, &month, &day, &hour,
+                        &minute, &second, &millis, &consumed),
+            7)
+      << text;
+  // Every field has its full width: "2025.02.02 09:05:03.042".
+  ASSERT_EQ(consumed, 23) << text;
+  for (int at : {4, 7}) EXPECT_EQ(text[at], '.') << text;
+  EXPECT_EQ(text[10], ' ') << text;
+  for (int at : {13, 16}) EXPECT_EQ(text[at], ':') << text;
+  EXPECT_EQ(text[19], '.') << text;
+  EXPECT_GE(millis, 0);
+  EXPECT_LE(millis, 999);
+  const std::string expected = std::string(" ") + __FILE__ + ":" + std::to_string(line) +
+                               ": TestBody info: loaded 42 points from \"walk.gpx\"\n";
+  EXPECT_EQ(text.substr(23), expected);
 
   // Year, month and day, hours, minutes and seconds are local time.
   std::tm stamp{};
-  stamp.tm_year = std::stoi(m[1].str()) - 1900;
-  stamp.tm_mon = std::stoi(m[2].str()) - 1;
-  stamp.tm_mday = std::stoi(m[3].str());
-  stamp.tm_hour = std::stoi(m[4].str());
-  stamp.tm_min = std::stoi(m[5].str());
-  stamp.tm_sec = std::stoi(m[6].str());
+  stamp.tm_year = year - 1900;
+  stamp.tm_mon = month - 1;
+  stamp.tm_mday = day;
+  stamp.tm_hour = hour;
+  stamp.tm_min = minute;
+  stamp.tm_sec = second;
   stamp.tm_isdst = -1;
   const std::time_t written = std::mktime(&stamp);
   EXPECT_GE(written, before - 1);
