@@ -52,8 +52,8 @@ class NestingGauge {
   }
 
   // Where an XML declaration begins that the text, fed to its end, leaves
-  // unfinished (no ">" after it), or npos. Tidy loses memory on such a text,
-  // and nothing of the text after that point can be an element.
+  // unfinished, or npos. Tidy loses memory on such a text, and nothing of
+  // the text after that point can be an element.
   size_t unfinishedDeclaration() const {
     return mState == State::XmlDeclaration || mState == State::XmlDeclQuoted ||
                    (mState == State::PiTarget && mMarkup == "xml")
