@@ -8,6 +8,7 @@
 #include "GpxAnalyzer.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -270,31 +271,15 @@ TextCheck checkText(const char* text) {
   return check;
 }
 
-// A file that cannot be opened is not judged here; Tidy reports it.
-TextCheck checkFile(const char* filename) {
-  TextCheck check;
+// Reads a whole file (a pipe or device too) into `text`; false when it
+// cannot be opened or read.
+bool readFile(const char* filename, std::string& text) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(filename, "rb"), &std::fclose);
-  if (!file) return check;
-  NestingGauge gauge;
+  if (!file) return false;
   std::vector<char> piece(1 << 16);
   size_t got = 0;
-  while ((got = std::fread(piece.data(), 1, piece.size(), file.get())) > 0) {
-    if (!gauge.feed(piece.data(), got)) {
-      check.tooDeep = true;
-      return check;
-    }
-  }
-  check.cut = gauge.unfinishedDeclaration();
-  return check;
-}
-
-// The first `length` bytes of a file.
-std::string fileStart(const char* filename, size_t length) {
-  std::string text(length, '\0');
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(filename, "rb"), &std::fclose);
-  if (!file) return {};
-  text.resize(std::fread(&text[0], 1, length, file.get()));
-  return text;
+  while ((got = std::fread(piece.data(), 1, piece.size(), file.get())) > 0) text.append(piece.data(), got);
+  return !std::ferror(file.get());
 }
 
 // ---------------------------------------------------------------------------
@@ -458,21 +443,40 @@ void SetTidyDefaults(TidyDoc doc) {
 char* TidyFile(const char* filename) {
   HM_INFO("tidyme");
   if (!filename) filename = "";
-  const TextCheck check = checkFile(filename);
+  // The file is read once, for the nesting guard and for Tidy, so that pipes
+  // work as well as plain files.
+  std::string text;
+  const bool haveText = readFile(filename, text);
+  TextCheck check;
+  if (haveText) {
+    NestingGauge gauge;
+    check.tooDeep = !gauge.feed(text.data(), text.size());
+    check.cut = gauge.unfinishedDeclaration();
+  }
   if (check.tooDeep) {
     HM_ERROR("Elements nested more than %zu levels deep, not read", kMaxNesting);
     return emptyText();
   }
+  if (text.size() > UINT_MAX) {  // Tidy counts in unsigned int
+    HM_ERROR("File of %zu bytes is too large to be cleaned", text.size());
+    return emptyText();
+  }
+  if (check.cut != std::string::npos) text.resize(check.cut);
   TidyDocPtr doc = newTidyDoc();
   // Tidy's report goes to a buffer that is thrown away, not to stderr.
   TidyBufferGuard errors;
   tidySetErrorBuffer(doc.get(), &errors.buffer);
   int parseStatus = 0;
-  if (check.cut == std::string::npos) {
-    parseStatus = tidyParseFile(doc.get(), filename);
+  if (haveText) {
+    TidyBuffer input;
+    tidyBufInit(&input);
+    tidyBufAttach(&input, reinterpret_cast<byte*>(text.data()), static_cast<uint>(text.size()));
+    parseStatus = tidyParseBuffer(doc.get(), &input);
+    tidyBufDetach(&input);
+    std::string().swap(text);  // Tidy holds its own copy now
   } else {
-    // Without the unfinished declaration at its end.
-    parseStatus = tidyParseString(doc.get(), fileStart(filename, check.cut).c_str());
+    // Tidy reports why the file cannot be read, and yields an empty text.
+    parseStatus = tidyParseFile(doc.get(), filename);
   }
   HM_INFO("tidyParseFile: %d", parseStatus);
   return cleanAndSave(std::move(doc));

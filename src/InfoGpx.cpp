@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "Gpx.h"
 #include "GpxAnalyzer.h"
 #include "InfoCommands.h"
@@ -32,13 +34,13 @@ std::string fixed(double value, int decimals) {
   return buffer;
 }
 
-// Empty when `path` can be opened for reading, else the reason.
+// Empty when `path` can be opened for reading, else the reason. Nothing is
+// read, so that a pipe keeps all its bytes for the reader.
 std::string unreadableReason(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) return std::strerror(errno);
-  // Opening a directory succeeds; reading it does not.
-  std::fgetc(file.get());
-  if (std::ferror(file.get())) return std::strerror(EISDIR);
   return {};
 }
 

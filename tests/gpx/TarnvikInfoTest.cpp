@@ -27,11 +27,12 @@ struct InfoRun {
   std::string err;
 };
 
-// Runs tarnvik-info with `args` (already quoted for the shell).
-InfoRun info(const std::string& args) {
+// Runs tarnvik-info with `args` (already quoted for the shell), its standard
+// input piped from the file `input`.
+InfoRun info(const std::string& args, const std::string& input = "/dev/null") {
   const std::string base = testing::TempDir() + "tarnvik-info-" + std::to_string(getpid());
-  const std::string command = std::string("'") + TARNVIK_BIN_DIR + "/tarnvik-info' " + args +
-                              " >'" + base + ".out' 2>'" + base + ".err' </dev/null";
+  const std::string command = "cat '" + input + "' | '" + TARNVIK_BIN_DIR + "/tarnvik-info' " +
+                              args + " >'" + base + ".out' 2>'" + base + ".err'";
   InfoRun run;
   const int raw = std::system(command.c_str());
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -102,6 +103,13 @@ TEST(TarnvikInfo, PointsFollowTheirTrack) {
             std::string::npos)
       << mixed.out;
   EXPECT_EQ(lineCount(mixed.out), 3u + 6u + 11u);  // header, tracks, points
+}
+
+TEST(TarnvikInfo, ReadsFromAPipe) {
+  const InfoRun fromPipe = info("/dev/stdin", fixture("mixed.gpx"));
+  const InfoRun fromFile = info(quoted(fixture("mixed.gpx")));
+  EXPECT_EQ(fromPipe.status, 0) << fromPipe.err;
+  EXPECT_EQ(fromPipe.out, fromFile.out);
 }
 
 TEST(TarnvikInfo, TabsAndLineBreaksInTextsDoNotSplitLines) {
