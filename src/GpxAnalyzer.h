@@ -19,8 +19,9 @@ Gpx* AnalyzeXmlFile(const char* filename);
 Gpx* AnalyzeXmlBuf(const char* text);
 
 // Tidy's cleaned output of a file or text as a NUL-terminated array that the
-// caller releases with delete[]. Never null: a file that cannot be read, or
-// a text nested too deeply to be cleaned safely, gives an empty text.
+// caller releases with delete[]. Never null: a file that cannot be read, and
+// a text nested too deeply (or too large) for Tidy to clean safely, give an
+// empty text. An XML declaration left unfinished at the very end is dropped.
 char* TidyFile(const char* filename);
 char* TidyBuf(const char* text);
 // Applies the reader's option set (XML input, UTF-8, indented, quiet) to `doc`.
