@@ -199,6 +199,22 @@ TEST_F(GpxReader, DocumentsWithoutDeclarationAreRead) {
   }
 }
 
+// A device's file with its namespaces and extensions, which are passed over.
+TEST_F(GpxReader, DeviceFileWithExtensions) {
+  const auto gpx = readFile(fixture("extensions.gpx"));
+  ASSERT_TRUE(gpx);
+  EXPECT_EQ(gpx->getCreator(), "Device 800");
+  ASSERT_EQ(gpx->getTrackCount(), 1u);
+  EXPECT_EQ(gpx->getTrack(0)->getTrackName(), "Lunch run");
+  ASSERT_EQ(gpx->getTrack(0)->getWayPointCount(), 2u);
+  EXPECT_DOUBLE_EQ(pointAt(*gpx, 0, 0).getElevation(), 408.2);
+  EXPECT_EQ(pointAt(*gpx, 0, 0).getSecond(), 1682924889);
+  // Elements in any order after the extensions.
+  EXPECT_DOUBLE_EQ(pointAt(*gpx, 0, 1).getLatitude(), 47.377);
+  EXPECT_DOUBLE_EQ(pointAt(*gpx, 0, 1).getElevation(), 408.6);
+  EXPECT_EQ(pointAt(*gpx, 0, 1).getSecond(), 1682924890);
+}
+
 TEST_F(GpxReader, HeaderWithoutCreatorOrVersionIsEmpty) {
   const auto gpx = readText("<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>");
   ASSERT_TRUE(gpx);
@@ -351,6 +367,19 @@ TEST_F(GpxReader, TrackNameComesFromItsOwnChildrenOnly) {
   EXPECT_EQ(gpx.getTrack(0)->getTrackName(), "");
   EXPECT_EQ(gpx.getTrack(0)->getTrackNumber(), 0);
   EXPECT_EQ(gpx.getTrack(1)->getTrackName(), "");
+}
+
+TEST_F(GpxReader, TreeWhoseRootIsTheGpxElement) {
+  const Tree root = compactTree("<gpx creator=\"c\"><trk><name>T</name></trk></gpx>");
+  ASSERT_TRUE(root);
+  const std::unique_ptr<Gpx> gpx(AnalyzeGpxTree(root.get()));
+  ASSERT_TRUE(gpx);
+  EXPECT_EQ(gpx->getCreator(), "c");
+  ASSERT_EQ(gpx->getTrackCount(), 1u);
+  EXPECT_EQ(gpx->getTrack(0)->getTrackName(), "T");
+  EXPECT_EQ(AnalyzeGpxTree(nullptr), nullptr);
+  EXPECT_EQ(LoadXmlTree(nullptr), nullptr);
+  EXPECT_EQ(LoadXmlTree("<gpx><trk></gpx>"), nullptr);  // not well-formed
 }
 
 TEST_F(GpxReader, WalkersAddNothingForMissingElements) {
