@@ -1,0 +1,46 @@
+#include "TrackProjection.h"
+
+#include "Track.h"
+#include "WayPoint.h"
+
+const ProjectionBounds& ProjectionBoundsCache::boundsFor(const Track& t) {
+  const long count = static_cast<long>(t.getWayPointCount());
+  if (track != &t || pointCount != count) {
+    track = &t;
+    pointCount = count;
+    bounds = trackProjectionBounds(t);
+  }
+  return bounds;
+}
+
+void ProjectionBoundsCache::reset() {
+  track = nullptr;
+  pointCount = -1;
+  bounds = ProjectionBounds();
+}
+
+namespace {
+
+double firstElevation(const Track& track) {
+  return track.getWayPointCount() > 0 ? track.getWayPoint(0)->getElevation() : 0.0;
+}
+
+}  // namespace
+
+TrackProjection::TrackProjection(const Track& track, const ViewState& view,
+                                 const ProjectionBounds& bounds, double canvasWidth,
+                                 double canvasHeight, bool useElevation)
+    : mTrack(track),
+      mProjector(view, bounds, canvasWidth, canvasHeight, firstElevation(track)),
+      mUseElevation(useElevation) {}
+
+void TrackProjection::project(const WayPoint& point, double& x, double& y,
+                              bool includePan) const {
+  mProjector.project(point.getLatitude(), point.getLongitude(),
+                     mUseElevation ? point.getElevation() : mProjector.groundElevation(), x, y,
+                     includePan);
+}
+
+void TrackProjection::project(size_t index, double& x, double& y, bool includePan) const {
+  project(*mTrack.getWayPoint(static_cast<long>(index)), x, y, includePan);
+}
