@@ -1,0 +1,563 @@
+// The track canvas and the statistics graph, checked on the pixels of cairo
+// image surfaces at the places where each element must appear.
+#include "TrackPainter.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "TrackFixtures.h"
+#include "TrackProjection.h"
+
+namespace {
+
+constexpr int kW = 520, kH = 522;     // the canvas at the design size
+constexpr int kSW = 520, kSH = 130;   // the statistics graph
+
+struct Rgb {
+  int r, g, b;
+};
+
+// Colours of the drawing, as 8-bit values.
+Rgb rgb(double r, double g, double b) {
+  return {int(std::lround(r * 255)), int(std::lround(g * 255)), int(std::lround(b * 255))};
+}
+const Rgb kBackground = rgb(0.96, 0.97, 0.98);
+const Rgb kTrackBlue = rgb(0.08, 0.38, 0.70);
+const Rgb kSectionRed = rgb(0.82, 0.12, 0.10);
+const Rgb kCursorYellow = rgb(1.0, 0.72, 0.05);
+const Rgb kFreeOrange = rgb(0.92, 0.32, 0.10);
+const Rgb kDotBlue = rgb(0.10, 0.32, 0.60);
+const Rgb kGraphBackground = rgb(0.98, 0.98, 0.98);
+const Rgb kGraphGrid = rgb(0.86, 0.88, 0.90);
+const Rgb kPrimary = rgb(0.12, 0.42, 0.68);
+const Rgb kSecondary = rgb(0.82, 0.30, 0.12);
+const Rgb kGraphCursor = rgb(0.90, 0.55, 0.05);
+const Rgb kFlagRed{255, 0, 0};
+const Rgb kFlagGreen{0, 255, 0};
+
+// An image surface with the cairo context the painter draws on.
+struct Canvas {
+  cairo_surface_t* surface;
+  cairo_t* cr;
+  Canvas(int w, int h)
+      : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)), cr(cairo_create(surface)) {}
+  ~Canvas() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+  Rgb at(int x, int y) {
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x);
+    return {int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)};
+  }
+  void fill(double r, double g, double b) {
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_paint(cr);
+  }
+  // Written when TARNVIK_TEST_PNG_DIR names a folder, to look at.
+  void save(const std::string& name) {
+    if (const char* dir = std::getenv("TARNVIK_TEST_PNG_DIR"))
+      cairo_surface_write_to_png(surface, (std::string(dir) + "/" + name + ".png").c_str());
+  }
+};
+
+bool near(Rgb a, Rgb b, int tolerance = 3) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
+}
+
+::testing::AssertionResult colourAt(Canvas& c, int x, int y, Rgb want, int tolerance = 3) {
+  const Rgb got = c.at(x, y);
+  if (near(got, want, tolerance)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") is " << got.r << ","
+                                       << got.g << "," << got.b << ", want " << want.r << ","
+                                       << want.g << "," << want.b;
+}
+
+int countNear(Canvas& c, Rgb want, int x0, int y0, int x1, int y1, int tolerance = 12) {
+  int count = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) count += near(c.at(x, y), want, tolerance);
+  return count;
+}
+
+int countDark(Canvas& c, int x0, int y0, int x1, int y1) {
+  int count = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const Rgb p = c.at(x, y);
+      count += p.r < 100 && p.g < 100 && p.b < 100;
+    }
+  return count;
+}
+
+// A solid flag image.
+cairo_surface_t* solidFlag(int w, int h, Rgb colour) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, colour.r / 255.0, colour.g / 255.0, colour.b / 255.0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return s;
+}
+
+// Eleven points due east along 48° N, 0.001° apart: drawn at x = 28 + 46.4 i
+// on the line y = 261 of a 520 x 522 canvas.
+std::unique_ptr<Track> eastTrack() {
+  auto track = std::make_unique<Track>();
+  for (int i = 0; i <= 10; ++i)
+    track->addWayPoint(makePoint({48, 11 + 0.001 * i, 400.0 + 20 * i, 1000 + 10L * i}));
+  return track;
+}
+
+TrackProjection flatProjection(const Track& track, const ViewState& view = ViewState(),
+                               bool height = false) {
+  return TrackProjection(track, view, trackProjectionBounds(track), kW, kH, height);
+}
+
+}  // namespace
+
+TEST(TrackPainter, WithoutATrackOnlyBackgroundAndGrid) {
+  Canvas c(kW, kH);
+  c.fill(1, 0, 1);
+  TrackPainter painter;
+  bool mapCalled = false;
+  TrackScene scene;
+  scene.showMap = true;
+  EXPECT_FALSE(painter.drawCanvas(c.cr, kW, kH, scene, [&](cairo_t*) { mapCalled = true; }));
+  EXPECT_FALSE(mapCalled);
+  EXPECT_TRUE(colourAt(c, 25, 25, kBackground));
+  EXPECT_TRUE(colourAt(c, 519, 521, kBackground));
+  // Grid lines of width 1 on x = 50 and y = 50 cover half of each pixel beside them.
+  const Rgb half = rgb((0.96 + 0.88) / 2, (0.97 + 0.90) / 2, (0.98 + 0.92) / 2);
+  EXPECT_TRUE(colourAt(c, 50, 25, half, 2));
+  EXPECT_TRUE(colourAt(c, 49, 25, half, 2));
+  EXPECT_TRUE(colourAt(c, 25, 100, half, 2));
+  EXPECT_TRUE(colourAt(c, 51, 25, kBackground));
+
+  // The graph of a missing or empty track is left as it was.
+  Canvas g(kSW, kSH);
+  g.fill(1, 0, 1);
+  Track empty;
+  GraphScene graph;
+  EXPECT_FALSE(painter.drawGraph(g.cr, kSW, kSH, graph));
+  graph.track = &empty;
+  EXPECT_FALSE(painter.drawGraph(g.cr, kSW, kSH, graph));
+  EXPECT_TRUE(colourAt(g, 100, 60, Rgb{255, 0, 255}, 0));
+}
+
+TEST(TrackPainter, TrackLineFlagsAndCursorRing) {
+  auto track = eastTrack();
+  const TrackProjection projection = flatProjection(*track);
+  cairo_surface_t* start = solidFlag(20, 30, kFlagRed);
+  cairo_surface_t* finish = solidFlag(20, 30, kFlagGreen);
+  TrackScene scene;
+  scene.projection = &projection;
+  scene.cursor = 5;  // at (260, 261)
+  scene.flagStart = start;
+  scene.flagFinish = finish;
+
+  Canvas c(kW, kH);
+  TrackPainter painter;
+  ASSERT_TRUE(painter.drawCanvas(c.cr, kW, kH, scene));
+  c.save("canvas-line");
+  // The line, 2.5 wide about y = 261.
+  for (int x : {80, 210, 330, 460}) {
+    EXPECT_TRUE(colourAt(c, x, 260, kTrackBlue)) << x;
+    EXPECT_TRUE(colourAt(c, x, 261, kTrackBlue)) << x;
+    EXPECT_TRUE(colourAt(c, x, 257, kBackground)) << x;
+  }
+  // The start flag's foot stands on point 0 at (28, 261): 20 x 30 above it.
+  EXPECT_TRUE(colourAt(c, 28, 260, kFlagRed, 0));
+  EXPECT_TRUE(colourAt(c, 18, 232, kFlagRed, 0));
+  EXPECT_TRUE(colourAt(c, 37, 245, kFlagRed, 0));
+  EXPECT_FALSE(colourAt(c, 28, 262, kFlagRed, 60));
+  EXPECT_FALSE(colourAt(c, 28, 229, kFlagRed, 60));
+  EXPECT_FALSE(colourAt(c, 16, 245, kFlagRed, 60));
+  EXPECT_FALSE(colourAt(c, 39, 245, kFlagRed, 60));
+  // The finish flag on point 10 at (492, 261).
+  EXPECT_TRUE(colourAt(c, 492, 250, kFlagGreen, 0));
+  // The cursor ring: radius 7, 3 wide, over the line; its middle shows the line.
+  for (auto [x, y] : {std::pair{267, 261}, {252, 260}, {260, 253}, {259, 268}})
+    EXPECT_TRUE(colourAt(c, x, y, kCursorYellow)) << x << "," << y;
+  EXPECT_TRUE(colourAt(c, 260, 261, kTrackBlue));
+  EXPECT_TRUE(colourAt(c, 262, 257, kBackground));
+  cairo_surface_destroy(start);
+  cairo_surface_destroy(finish);
+}
+
+TEST(TrackPainter, MapIsDrawnUnderTheTrackOnlyWhenAsked) {
+  auto track = eastTrack();
+  const TrackProjection projection = flatProjection(*track);
+  TrackPainter painter;
+  for (bool showMap : {false, true}) {
+    Canvas c(kW, kH);
+    int calls = 0;
+    TrackScene scene;
+    scene.projection = &projection;
+    scene.showMap = showMap;
+    painter.drawCanvas(c.cr, kW, kH, scene, [&](cairo_t* cr) {
+      ++calls;
+      cairo_set_source_rgb(cr, 0, 1, 0);
+      cairo_set_line_width(cr, 30);  // state the map leaves must not leak
+      cairo_paint(cr);
+    });
+    EXPECT_EQ(calls, showMap ? 1 : 0);
+    EXPECT_TRUE(colourAt(c, 25, 25, showMap ? kFlagGreen : kBackground));
+    EXPECT_TRUE(colourAt(c, 210, 261, kTrackBlue));
+    EXPECT_TRUE(colourAt(c, 210, 258, showMap ? kFlagGreen : kBackground));
+  }
+}
+
+TEST(TrackPainter, SectionBetweenTheMarkersWithItsFlags) {
+  auto track = eastTrack();
+  const TrackProjection projection = flatProjection(*track);
+  cairo_surface_t* flagA = solidFlag(10, 10, Rgb{0, 0, 255});
+  cairo_surface_t* flagB = solidFlag(10, 10, kFlagGreen);
+  cairo_surface_t* broken = cairo_image_surface_create_from_png("/nonexistent/flag.png");
+  ASSERT_NE(cairo_surface_status(broken), CAIRO_STATUS_SUCCESS);
+  TrackPainter painter;
+  // Marker A after marker B along the track: the section still runs 2 .. 6.
+  for (auto [a, b] : {std::pair{2, 6}, {6, 2}}) {
+    TrackScene scene;
+    scene.projection = &projection;
+    scene.markA = a;
+    scene.markB = b;
+    scene.cursor = 2;
+    scene.flagA = flagA;
+    scene.flagB = flagB;
+    scene.flagStart = broken;  // a flag that failed to load is not drawn
+    Canvas c(kW, kH);
+    ASSERT_TRUE(painter.drawCanvas(c.cr, kW, kH, scene));
+    if (a == 2) c.save("canvas-section");
+    // x(2) = 120.8, x(6) = 306.4; 4 wide about y = 261.
+    EXPECT_TRUE(colourAt(c, 200, 259, kSectionRed));
+    EXPECT_TRUE(colourAt(c, 280, 262, kSectionRed));
+    EXPECT_TRUE(colourAt(c, 380, 261, kTrackBlue));
+    EXPECT_TRUE(colourAt(c, 60, 261, kTrackBlue));
+    // The dot on point 4 (x 213.6) is filled red over the line.
+    EXPECT_TRUE(colourAt(c, 213, 261, kSectionRed));
+    // Flag A on point a, flag B on point b, over the cursor ring.
+    const int xa = a == 2 ? 120 : 306, xb = a == 2 ? 306 : 120;
+    EXPECT_TRUE(colourAt(c, xa, 255, Rgb{0, 0, 255}, 0)) << a;
+    EXPECT_TRUE(colourAt(c, xb, 255, kFlagGreen, 0)) << a;
+    // No start flag; the line's start shows.
+    EXPECT_TRUE(colourAt(c, 30, 261, kTrackBlue));
+    EXPECT_TRUE(colourAt(c, 28, 245, kBackground));
+  }
+  // One marker only: no section.
+  TrackScene one;
+  one.projection = &projection;
+  one.markA = 3;
+  one.showDirect = true;
+  Canvas c(kW, kH);
+  painter.drawCanvas(c.cr, kW, kH, one);
+  EXPECT_EQ(countNear(c, kSectionRed, 0, 0, kW, kH, 40), 0);
+  cairo_surface_destroy(flagA);
+  cairo_surface_destroy(flagB);
+  cairo_surface_destroy(broken);
+}
+
+TEST(TrackPainter, DirectLineHeightLinesAndDots) {
+  // A V: down from the north-west to the south and up to the north-east.
+  // Drawn from (28, 203) through (260, 319) to (492, 203).
+  auto track = std::make_unique<Track>();
+  for (int i = 0; i <= 10; ++i)
+    track->addWayPoint(makePoint({48 + 0.0005 * std::abs(i - 5), 11 + 0.001 * i, 400}));
+  const TrackProjection projection = flatProjection(*track);
+  TrackPainter painter;
+  for (bool showDirect : {false, true}) {
+    TrackScene scene;
+    scene.projection = &projection;
+    scene.markA = 0;
+    scene.markB = 10;
+    scene.showDirect = showDirect;
+    Canvas c(kW, kH);
+    painter.drawCanvas(c.cr, kW, kH, scene);
+    // 1.5 wide about y = 203, over the background in the middle.
+    const Rgb p = c.at(260, 203);
+    if (showDirect)
+      EXPECT_GT(p.r - p.b, 80) << p.r << "," << p.g << "," << p.b;
+    else
+      EXPECT_TRUE(colourAt(c, 260, 203, kBackground));
+  }
+
+  // Height lines: with the option on and the view tilted edge-on, each point
+  // stands above its ground position, joined to it by a grey line.
+  auto hill = std::make_unique<Track>();
+  for (int i = 0; i <= 10; ++i)
+    hill->addWayPoint(makePoint({48, 11 + 0.001 * i, i == 5 ? 900.0 : 400.0}));
+  ViewState edgeOn;
+  edgeOn.angleX = 90;
+  const TrackProjection high(*hill, edgeOn, trackProjectionBounds(*hill), kW, kH, true);
+  double sx, sy;
+  high.project(size_t{5}, sx, sy);
+  ASSERT_NEAR(sy, 261 - 500 * 46400 / 111320.0, 1e-6);  // 500 m: 208 px up
+  TrackScene heights;
+  heights.projection = &high;
+  heights.showHeight = true;
+  heights.showWaypoints = true;
+  Canvas c(kW, kH);
+  painter.drawCanvas(c.cr, kW, kH, heights);
+  c.save("canvas-heights");
+  // Between the summit and the ground the grey line (alpha 0.42, 1 wide on
+  // x = 260: half of each pixel beside it) and the track line meet.
+  const Rgb grey = c.at(260, 180);
+  EXPECT_LT(grey.r, kBackground.r - 20);
+  EXPECT_NEAR(grey.r, grey.b, 25);  // grey, not blue
+  // The point dots: filled blue on each point, the summit's too.
+  EXPECT_TRUE(colourAt(c, 28 + 46, 261, kDotBlue, 6));
+  EXPECT_TRUE(colourAt(c, 260, static_cast<int>(sy), kDotBlue, 6));
+  // Without the option the hill lies flat and no grey line is drawn.
+  const TrackProjection flat(*hill, edgeOn, trackProjectionBounds(*hill), kW, kH, false);
+  TrackScene flatScene;
+  flatScene.projection = &flat;
+  flatScene.showHeight = true;
+  Canvas f(kW, kH);
+  painter.drawCanvas(f.cr, kW, kH, flatScene);
+  EXPECT_TRUE(colourAt(f, 260, 180, kBackground));
+  EXPECT_TRUE(colourAt(f, 260, 261, kTrackBlue));
+}
+
+TEST(TrackPainter, FreeCursorCross) {
+  auto track = eastTrack();
+  const TrackProjection projection = flatProjection(*track);
+  TrackScene scene;
+  scene.projection = &projection;
+  scene.cursor = 5;
+  scene.freeCursorMode = true;
+  scene.freeLatitude = 48.002;  // 92.8 px north of the line: (260, 168.2)
+  scene.freeLongitude = 11.005;
+  Canvas c(kW, kH);
+  TrackPainter painter;
+  painter.drawCanvas(c.cr, kW, kH, scene);
+  // Arms of the cross 9 px long, the circle of radius 5, 2.5 wide.
+  EXPECT_TRUE(colourAt(c, 259, 160, kFreeOrange, 30));
+  EXPECT_TRUE(colourAt(c, 268, 168, kFreeOrange, 30));
+  EXPECT_TRUE(colourAt(c, 265, 168, kFreeOrange, 30));
+  EXPECT_TRUE(colourAt(c, 266, 161, kBackground, 10));  // between arm and circle
+  // No waypoint ring in free mode.
+  EXPECT_EQ(countNear(c, kCursorYellow, 240, 240, 280, 280), 0);
+}
+
+TEST(TrackPainter, PointsThatAreNotFiniteAreSkipped) {
+  auto track = eastTrack();
+  track->getWayPoint(0)->setLatitude(NAN);
+  track->getWayPoint(4)->setLongitude(INFINITY);
+  auto clean = eastTrack();
+  ViewState v;
+  // The bounds of the clean track, so the other points fall where they did.
+  const TrackProjection projection(*track, v, trackProjectionBounds(*clean), kW, kH, false);
+  cairo_surface_t* flag = solidFlag(10, 10, kFlagRed);
+  TrackScene scene;
+  scene.projection = &projection;
+  scene.showWaypoints = true;
+  scene.showHeight = true;
+  scene.markA = 0;
+  scene.markB = 6;
+  scene.showDirect = true;
+  scene.cursor = 0;
+  scene.flagStart = flag;
+  Canvas c(kW, kH);
+  TrackPainter painter;
+  painter.drawCanvas(c.cr, kW, kH, scene);
+  EXPECT_EQ(cairo_status(c.cr), CAIRO_STATUS_SUCCESS);
+  // The line starts at point 1 and runs on past the missing point 4.
+  EXPECT_TRUE(colourAt(c, 380, 261, kTrackBlue));
+  EXPECT_TRUE(colourAt(c, 45, 261, kBackground));
+  EXPECT_TRUE(colourAt(c, 200, 261, kSectionRed));  // section 1 .. 6 without point 4
+  EXPECT_EQ(countNear(c, kFlagRed, 0, 0, kW, kH, 0), 0);
+  // The context stays usable for the next frame.
+  painter.drawCanvas(c.cr, kW, kH, TrackScene());
+  EXPECT_TRUE(colourAt(c, 25, 25, kBackground));
+  cairo_surface_destroy(flag);
+}
+
+// [SECTION] Statistics graph
+
+namespace {
+
+// 101 points: 50 at the minimum of 100 m, rising to 200 m at point 90, 10 at
+// the maximum; one point every 10 s, 0.001° apart.
+std::unique_ptr<Track> profileTrack() {
+  auto track = std::make_unique<Track>();
+  for (int i = 0; i <= 100; ++i) {
+    const double e = i < 50 ? 100 : i < 90 ? 100 + 100.0 * (i - 49) / 41 : 200;
+    track->addWayPoint(makePoint({48 + 0.001 * i, 11, e, 1000 + 10L * i}));
+  }
+  return track;
+}
+
+}  // namespace
+
+TEST(TrackGraph, ValuesAndCoordinates) {
+  auto track = profileTrack();
+  EXPECT_EQ(TrackGraph::valueAt(*track, 0, 0), 100);
+  EXPECT_EQ(TrackGraph::valueAt(*track, 100, 0), 200);
+  EXPECT_EQ(TrackGraph::valueAt(*track, 0, 1), 0);  // speed mode: point 0 is 0 km/h
+  EXPECT_NEAR(TrackGraph::valueAt(*track, 1, 1), 0.11132 * 360, 1e-9);
+  EXPECT_NEAR(TrackGraph::valueAt(*track, 1, 2), 0.11132 * 360, 1e-9);
+
+  const double values[] = {352.2, 352.9, 352.5};  // within 1 m: span 1
+  const TrackGraph::Range flat = TrackGraph::rangeOf(values, 3);
+  EXPECT_DOUBLE_EQ(flat.span, 1);
+  EXPECT_DOUBLE_EQ(TrackGraph::sampleY(352.2, flat, kSH), 118);
+  EXPECT_NEAR(TrackGraph::sampleY(352.9, flat, kSH), 118 - 0.7 * 106, 1e-9);
+
+  const double wide[] = {100, 150, 200};
+  const TrackGraph::Range r = TrackGraph::rangeOf(wide, 3);
+  EXPECT_DOUBLE_EQ(TrackGraph::sampleY(100, r, kSH), 118);
+  EXPECT_DOUBLE_EQ(TrackGraph::sampleY(200, r, kSH), 12);
+  EXPECT_DOUBLE_EQ(TrackGraph::sampleX(0, 3, kSW), 12);
+  EXPECT_DOUBLE_EQ(TrackGraph::sampleX(2, 3, kSW), 508);
+  EXPECT_DOUBLE_EQ(TrackGraph::sampleX(0, 1, kSW), 12);  // a single sample
+
+  EXPECT_EQ(TrackGraph::formatValue(352.4, 0), "352 m");
+  EXPECT_EQ(TrackGraph::formatValue(12.25, 1), "12.2 km/h");
+  EXPECT_EQ(TrackGraph::formatValue(12.26, 2), "12.3 km/h");
+}
+
+TEST(TrackGraph, LabelPlacementAndCollision) {
+  // A 40 px cursor text and a 60 px maximum text, whose box reaches x = 70
+  // and y = 18, on a 520 x 130 graph.
+  const struct {
+    double cursorX, cursorY, w;
+    double x, y;
+  } cases[] = {
+      {200, 80, 40, 207, 74},    // right of the line, 6 above the sample
+      {470, 80, 40, 423, 74},    // 470 + 40 + 14 >= 520: left of it
+      {466, 80, 40, 419, 74},    // exactly 520 does not fit either
+      {465, 80, 40, 472, 74},    // 519 fits
+      {12, 12, 40, 19, 32},      // box top 1 (clamped to baseline 13) under the maximum label
+      {12, 35, 40, 19, 32},      // box top 17
+      {12, 36, 40, 19, 30},      // box top 18: not above the maximum box's bottom
+      {12, 40, 40, 19, 34},
+      {60, 20, 40, 67, 32},      // box left 64 < 70
+      {200, 12, 40, 207, 6},     // box left 204: clear of it on the right
+      {100, 130, 40, 107, 124},
+      {12, 12, 600, -595, 32},   // the clamped x (4) decides the collision
+  };
+  for (const auto& c : cases) {
+    const TrackGraph::LabelPosition at =
+        TrackGraph::cursorLabel(c.cursorX, c.cursorY, c.w, 60, kSW, kSH);
+    EXPECT_DOUBLE_EQ(at.x, c.x) << c.cursorX << "," << c.cursorY << " w" << c.w;
+    EXPECT_DOUBLE_EQ(at.y, c.y) << c.cursorX << "," << c.cursorY << " w" << c.w;
+  }
+  const struct {
+    double x, y, w;
+    double cx, cy;
+  } clamps[] = {
+      {600, 200, 40, 470, 125}, {-9, 2, 40, 4, 13}, {100, 50, 40, 100, 50},
+      {100, 50, 900, 4, 50},  // wider than the graph: at the left edge
+  };
+  for (const auto& c : clamps) {
+    const TrackGraph::LabelPosition at = TrackGraph::clampLabel({c.x, c.y}, c.w, kSW, kSH);
+    EXPECT_DOUBLE_EQ(at.x, c.cx) << c.x << "," << c.y;
+    EXPECT_DOUBLE_EQ(at.y, c.cy) << c.x << "," << c.y;
+  }
+}
+
+TEST(TrackGraph, HeightGraphOnThePixels) {
+  auto track = profileTrack();
+  GraphScene scene;
+  scene.track = track.get();
+  scene.cursor = 25;  // x = 12 + 496 / 4 = 136
+  Canvas g(kSW, kSH);
+  TrackPainter painter;
+  ASSERT_TRUE(painter.drawGraph(g.cr, kSW, kSH, scene));
+  g.save("graph-height");
+  // The minimum lies on the line y = 118 (2 wide: rows 117 and 118).
+  for (int x : {40, 100, 200, 250}) {
+    EXPECT_TRUE(colourAt(g, x, 117, kPrimary)) << x;
+    EXPECT_TRUE(colourAt(g, x, 118, kPrimary)) << x;
+  }
+  EXPECT_TRUE(colourAt(g, 100, 121, kGraphBackground));
+  // The maximum on y = 12.
+  EXPECT_TRUE(colourAt(g, 480, 11, kPrimary));
+  EXPECT_TRUE(colourAt(g, 480, 12, kPrimary));
+  // Grid lines 2 wide on y = 20, 45, 70, 95, 120.
+  for (int y : {19, 20, 44, 45, 69, 70, 94, 95}) EXPECT_TRUE(colourAt(g, 330, y, kGraphGrid)) << y;
+  EXPECT_TRUE(colourAt(g, 330, 30, kGraphBackground));
+  // The cursor line, 2 wide on x = 136, from top to bottom.
+  for (int y : {1, 60, 128}) {
+    EXPECT_TRUE(colourAt(g, 135, y, kGraphCursor)) << y;
+    EXPECT_TRUE(colourAt(g, 136, y, kGraphCursor)) << y;
+  }
+  // Its label right of the line at baseline 112, the maximum label at the top left.
+  EXPECT_GT(countDark(g, 143, 103, 200, 113), 10);
+  EXPECT_EQ(countDark(g, 60, 103, 134, 113), 0);
+  EXPECT_GT(countDark(g, 7, 5, 80, 15), 10);
+}
+
+TEST(TrackGraph, CursorLabelMovesDownBelowTheMaximumLabel) {
+  // The maximum at point 0 puts the cursor label at the top left.
+  auto track = profileTrack();
+  track->getWayPoint(0)->setElevation(300);
+  GraphScene scene;
+  scene.track = track.get();
+  scene.cursor = 0;
+  Canvas g(kSW, kSH);
+  TrackPainter painter;
+  painter.drawGraph(g.cr, kSW, kSH, scene);
+  g.save("graph-collision");
+  // The label's box now spans rows 20 .. 35 and covers the grid line at y = 20
+  // with translucent white; its text sits on baseline 32.
+  const Rgb covered = g.at(30, 20);
+  EXPECT_GT(covered.r, 245);
+  EXPECT_TRUE(colourAt(g, 300, 20, kGraphGrid));
+  EXPECT_GT(countDark(g, 19, 23, 70, 33), 10);
+
+  // Far right, the label stands left of the cursor line and the grid stays.
+  scene.cursor = 100;
+  Canvas r(kSW, kSH);
+  painter.drawGraph(r.cr, kSW, kSH, scene);
+  EXPECT_TRUE(colourAt(r, 30, 20, kGraphGrid));
+  // Point 100 at 200 m of 100 .. 300 m: the sample at y = 65, the baseline at 59.
+  EXPECT_GT(countDark(r, 420, 48, 505, 62), 10);
+  EXPECT_EQ(countDark(r, 510, 0, 520, kSH), 0);
+}
+
+TEST(TrackGraph, SpeedAndCombinedModes) {
+  auto track = profileTrack();
+  TrackPainter painter;
+  // Speed: every sample after the first is the same 40 km/h, so the series
+  // rises from the bottom corner to it and then runs flat; its span is 40.
+  GraphScene speed;
+  speed.track = track.get();
+  speed.mode = 1;
+  Canvas s(kSW, kSH);
+  painter.drawGraph(s.cr, kSW, kSH, speed);
+  EXPECT_TRUE(colourAt(s, 300, 11, kPrimary));
+  EXPECT_TRUE(colourAt(s, 300, 12, kPrimary));
+  EXPECT_EQ(countNear(s, kSecondary, 0, 0, kSW, kSH), 0);
+
+  // Height + km/h: the height in blue, the speed in red-brown on its own scale.
+  GraphScene both;
+  both.track = track.get();
+  both.mode = 2;
+  both.cursor = 60;
+  Canvas b(kSW, kSH);
+  painter.drawGraph(b.cr, kSW, kSH, both);
+  b.save("graph-both");
+  EXPECT_TRUE(colourAt(b, 200, 117, kPrimary));
+  EXPECT_TRUE(colourAt(b, 300, 12, kSecondary));
+  EXPECT_GT(countNear(b, kSecondary, 20, 0, kSW, kSH), 400);
+
+  // A single point: the sample is the minimum at (12, 118); nothing of the
+  // series shows beyond it.
+  auto single = makeTrack({{48, 11, 500}});
+  GraphScene one;
+  one.track = single.get();
+  one.cursor = 0;
+  Canvas o(kSW, kSH);
+  EXPECT_TRUE(painter.drawGraph(o.cr, kSW, kSH, one));
+  EXPECT_EQ(countNear(o, kPrimary, 20, 0, kSW, kSH), 0);
+}
