@@ -43,15 +43,40 @@ void drawFlag(cairo_t* cr, cairo_surface_t* flag, double x, double y) {
 }
 
 // A filled circle with an outline of width 1.
-void drawDot(cairo_t* cr, double x, double y, double radius, double fr, double fg, double fb,
-             double or_, double og, double ob) {
+struct DotStyle {
+  double radius;
+  double fill[3];
+  double outline[3];
+};
+const DotStyle kDotStyles[] = {
+    {3.5, {0.10, 0.32, 0.60}, {0.95, 0.98, 1.0}},  // track points
+    {4.0, {0.82, 0.12, 0.10}, {1.0, 0.92, 0.90}},  // the A-B section
+};
+
+void drawDot(cairo_t* cr, const DotStyle& style, double x, double y) {
   cairo_new_path(cr);
-  cairo_arc(cr, x, y, radius, 0, kTwoPi);
-  cairo_set_source_rgb(cr, fr, fg, fb);
+  cairo_arc(cr, x, y, style.radius, 0, kTwoPi);
+  cairo_set_source_rgb(cr, style.fill[0], style.fill[1], style.fill[2]);
   cairo_fill_preserve(cr);
-  cairo_set_source_rgb(cr, or_, og, ob);
+  cairo_set_source_rgb(cr, style.outline[0], style.outline[1], style.outline[2]);
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
+}
+
+// Dot images are kDotImageSize pixels square with the dot's centre at
+// kDotOrigin plus the phase: room for radius 4, the outline and antialiasing.
+constexpr int kDotImageSize = 14;
+constexpr int kDotOrigin = 6;
+
+// True when user space is device space, so that whole user pixels are device
+// pixels and a dot image can be copied in place of drawing the dot.
+bool identityMatrix(cairo_t* cr) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  double sx = 0, sy = 0;
+  cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
+  return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == 0 && m.y0 == 0 &&
+         sx == 1 && sy == 1;
 }
 
 bool validIndex(int index, size_t count) {
@@ -171,15 +196,8 @@ bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackSce
   drawFlag(cr, scene.flagStart, px(0), py(0));
   drawFlag(cr, scene.flagFinish, px(n - 1), py(n - 1));
 
-  // Point dots. A dot wholly outside the canvas would paint nothing.
-  if (scene.showWaypoints) {
-    const double reach = 3.5 + 1;
-    for (size_t i = 0; i < n; ++i) {
-      const double x = px(i), y = py(i);
-      if (!(x > -reach && x < W + reach && y > -reach && y < H + reach)) continue;
-      drawDot(cr, x, y, 3.5, 0.10, 0.32, 0.60, 0.95, 0.98, 1.0);
-    }
-  }
+  // Point dots.
+  if (scene.showWaypoints) drawDots(cr, kWaypointDot, 0, n - 1, W, H);
 
   // A-B section, in track order whichever marker comes first.
   if (haveA && haveB) {
@@ -196,12 +214,7 @@ bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackSce
     cairo_set_line_width(cr, 4);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
-    const double reach = 4 + 1;
-    for (size_t i = begin; i <= end; ++i) {
-      const double x = px(i), y = py(i);
-      if (!(x > -reach && x < W + reach && y > -reach && y < H + reach)) continue;
-      drawDot(cr, x, y, 4, 0.82, 0.12, 0.10, 1.0, 0.92, 0.90);
-    }
+    drawDots(cr, kSectionDot, begin, end, W, H);
   }
 
   // Cursor.
@@ -236,6 +249,55 @@ bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackSce
   if (haveA) drawFlag(cr, scene.flagA, px(a), py(a));
   if (haveB) drawFlag(cr, scene.flagB, px(b), py(b));
   return true;
+}
+
+TrackPainter::~TrackPainter() {
+  for (auto& kind : mDots)
+    for (cairo_surface_t*& image : kind)
+      if (image) cairo_surface_destroy(image);
+}
+
+cairo_surface_t* TrackPainter::dotImage(DotKind kind, int phaseX, int phaseY) {
+  cairo_surface_t*& image = mDots[kind][phaseY * kPhases + phaseX];
+  if (!image) {
+    image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kDotImageSize, kDotImageSize);
+    cairo_t* cr = cairo_create(image);
+    drawDot(cr, kDotStyles[kind], kDotOrigin + static_cast<double>(phaseX) / kPhases,
+            kDotOrigin + static_cast<double>(phaseY) / kPhases);
+    cairo_destroy(cr);
+  }
+  return image;
+}
+
+// The dots of the points begin .. end, in that order, each over the ones
+// before. A dot is copied from the image of its quarter-pixel phase (at most
+// 1/8 pixel from its exact place); dots wholly off the canvas are skipped.
+void TrackPainter::drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end, double width,
+                            double height) {
+  const DotStyle& style = kDotStyles[kind];
+  const double reach = style.radius + 1;
+  const bool copy = identityMatrix(cr);
+  for (size_t i = begin; i <= end; ++i) {
+    const double x = mXY[2 * i], y = mXY[2 * i + 1];
+    if (!(x > -reach && x < width + reach && y > -reach && y < height + reach)) continue;
+    if (!copy) {
+      drawDot(cr, style, x, y);
+      continue;
+    }
+    const double qx = std::round(x * kPhases), qy = std::round(y * kPhases);
+    const double ix = std::floor(qx / kPhases), iy = std::floor(qy / kPhases);
+    const int phaseX = static_cast<int>(qx - ix * kPhases);
+    const int phaseY = static_cast<int>(qy - iy * kPhases);
+    const double left = ix - kDotOrigin, top = iy - kDotOrigin;
+    cairo_surface_t* image = dotImage(kind, phaseX, phaseY);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+      drawDot(cr, style, x, y);
+      continue;
+    }
+    cairo_set_source_surface(cr, image, left, top);
+    cairo_rectangle(cr, left, top, kDotImageSize, kDotImageSize);
+    cairo_fill(cr);
+  }
 }
 
 //-----------------------------------------------------------------------------
@@ -308,6 +370,38 @@ LabelPosition cursorLabel(double cursorX, double cursorY, double textWidth, doub
 
 namespace {
 
+// Adds the samples of a series to the path: each as it is while there are
+// few per pixel column; beyond two per column on average, per column only the
+// first, the lowest, the highest and the last sample, in their order. The
+// line then covers the same pixels, since within a column it runs between
+// those values anyway, at a cost that no longer grows with the point count.
+void addSeries(cairo_t* cr, const double* values, size_t n, const TrackGraph::Range& range,
+               double width, double height) {
+  using TrackGraph::sampleX;
+  using TrackGraph::sampleY;
+  const double plotWidth = std::max(1.0, width - 2 * TrackGraph::kInset);
+  if (static_cast<double>(n) <= 2 * plotWidth) {
+    for (size_t i = 0; i < n; ++i) cairo_line_to(cr, sampleX(i, n, width), sampleY(values[i], range, height));
+    return;
+  }
+  size_t i = 0;
+  while (i < n) {
+    const double column = std::floor(sampleX(i, n, width));
+    size_t last = i, low = i, high = i;
+    while (last + 1 < n && std::floor(sampleX(last + 1, n, width)) == column) {
+      ++last;
+      if (values[last] < values[low]) low = last;
+      if (values[last] > values[high]) high = last;
+    }
+    size_t keep[4] = {i, std::min(low, high), std::max(low, high), last};
+    for (int k = 0; k < 4; ++k) {
+      if (k > 0 && keep[k] == keep[k - 1]) continue;
+      cairo_line_to(cr, sampleX(keep[k], n, width), sampleY(values[keep[k]], range, height));
+    }
+    i = last + 1;
+  }
+}
+
 double textWidth(cairo_t* cr, const std::string& text) {
   cairo_text_extents_t extents;
   cairo_text_extents(cr, text.c_str(), &extents);
@@ -357,8 +451,7 @@ bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
   for (size_t i = 0; i < n; ++i) mPrimary[i] = valueAt(track, i, primary);
   const Range range = rangeOf(mPrimary.data(), n);
   cairo_move_to(cr, kInset, SH - kInset);
-  for (size_t i = 0; i < n; ++i)
-    cairo_line_to(cr, sampleX(i, n, SW), sampleY(mPrimary[i], range, SH));
+  addSeries(cr, mPrimary.data(), n, range, SW, SH);
   cairo_set_source_rgb(cr, 0.12, 0.42, 0.68);
   cairo_set_line_width(cr, 2);
   cairo_stroke(cr);
@@ -369,9 +462,8 @@ bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
     mSecondary.resize(n);
     for (size_t i = 0; i < n; ++i) mSecondary[i] = valueAt(track, i, 1);
     speedRange = rangeOf(mSecondary.data(), n);
-    cairo_move_to(cr, sampleX(0, n, SW), sampleY(mSecondary[0], speedRange, SH));
-    for (size_t i = 1; i < n; ++i)
-      cairo_line_to(cr, sampleX(i, n, SW), sampleY(mSecondary[i], speedRange, SH));
+    cairo_new_path(cr);  // no current point: the first sample starts the line
+    addSeries(cr, mSecondary.data(), n, speedRange, SW, SH);
     cairo_set_source_rgb(cr, 0.82, 0.30, 0.12);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);

@@ -55,6 +55,11 @@ using MapPainter = std::function<void(cairo_t*)>;
 // should live as long as the canvases and be reused.
 class TrackPainter {
  public:
+  TrackPainter() = default;
+  ~TrackPainter();
+  TrackPainter(const TrackPainter&) = delete;
+  TrackPainter& operator=(const TrackPainter&) = delete;
+
   // Paints the whole `width` x `height` canvas: always background and grid,
   // the rest only when the scene has a drawable track. Returns whether it had.
   bool drawCanvas(cairo_t* cr, int width, int height, const TrackScene& scene,
@@ -65,9 +70,20 @@ class TrackPainter {
   bool drawGraph(cairo_t* cr, int width, int height, const GraphScene& scene);
 
  private:
+  // The two kinds of point dot (track points, A-B section).
+  enum DotKind { kWaypointDot = 0, kSectionDot = 1, kDotKinds = 2 };
+  static constexpr int kPhases = 4;  // sub-pixel positions per axis of a dot image
+
+  void drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end, double width,
+                double height);
+  cairo_surface_t* dotImage(DotKind kind, int phaseX, int phaseY);
+
   std::vector<double> mXY;         // projected points, x and y interleaved
   std::vector<double> mPrimary;    // graph values of the primary series
   std::vector<double> mSecondary;  // speeds of the secondary series
+  // Each dot drawn once per kind and quarter-pixel phase, then copied: far
+  // cheaper than a fill and a stroke per point. Created on first use.
+  cairo_surface_t* mDots[kDotKinds][kPhases * kPhases] = {};
 };
 
 // [SECTION] Graph arithmetic

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "TrackFixtures.h"
 #include "TrackProjection.h"
@@ -560,4 +561,118 @@ TEST(TrackGraph, SpeedAndCombinedModes) {
   Canvas o(kSW, kSH);
   EXPECT_TRUE(painter.drawGraph(o.cr, kSW, kSH, one));
   EXPECT_EQ(countNear(o, kPrimary, 20, 0, kSW, kSH), 0);
+}
+
+// [SECTION] The shortcuts of the drawing against the literal drawing
+
+namespace {
+
+// Largest and mean difference of two equally sized surfaces, over all channels.
+void compare(Canvas& a, Canvas& b, int w, int h, int& maxDiff, double& meanDiff) {
+  maxDiff = 0;
+  double sum = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const Rgb p = a.at(x, y), q = b.at(x, y);
+      const int d = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+      maxDiff = std::max(maxDiff, d);
+      sum += d;
+    }
+  meanDiff = sum / (w * h);
+}
+
+}  // namespace
+
+TEST(TrackPainter, CopiedDotsMatchDrawnDots) {
+  // Dots at many sub-pixel positions: a wavy line of 400 points.
+  auto track = std::make_unique<Track>();
+  for (int i = 0; i < 400; ++i)
+    track->addWayPoint(makePoint({48 + 0.002 * std::sin(i / 7.0), 11 + 0.00003 * i}));
+  const TrackProjection projection = flatProjection(*track);
+  TrackScene scene;
+  scene.projection = &projection;
+  scene.showWaypoints = true;
+  scene.markA = 100;
+  scene.markB = 180;
+  TrackPainter painter;
+  Canvas copied(kW, kH), drawn(kW, kH);
+  painter.drawCanvas(copied.cr, kW, kH, scene);
+  // A user space that is not device space makes the painter draw each dot.
+  cairo_translate(drawn.cr, 1e-9, 0);
+  painter.drawCanvas(drawn.cr, kW, kH, scene);
+  copied.save("dots-copied");
+  int maxDiff = 0;
+  double meanDiff = 0;
+  compare(copied, drawn, kW, kH, maxDiff, meanDiff);
+  // At most 1/8 pixel apart: only antialiased edges differ, and slightly.
+  EXPECT_LT(maxDiff, 80);
+  EXPECT_LT(meanDiff, 0.6);
+  EXPECT_GT(countNear(copied, kDotBlue, 0, 0, kW, kH, 4), 1000);
+}
+
+TEST(TrackGraph, DenseSeriesCoverTheSamePixelsAsEverySample) {
+  // 20000 samples on 496 pixel columns: a smooth profile, and one with noise
+  // in every column. Column by column the series must span the same rows as
+  // a line through every sample: its top and bottom edges agree within a
+  // pixel, except where the miter joins of the literal line's many small
+  // zigzags stick out a little further.
+  const struct {
+    double noise;       // metres of noise on a profile of 300 +- 80 m
+    int withinOnePct;   // columns whose edges agree within a pixel, percent
+    int worst;          // largest disagreement in pixels
+  } cases[] = {{0, 100, 1}, {9, 70, 8}};
+  for (const auto& c : cases) {
+    auto track = std::make_unique<Track>();
+    for (int i = 0; i < 20000; ++i)
+      track->addWayPoint(
+          makePoint({48, 11, 300 + 80 * std::sin(i / 900.0) + c.noise * std::sin(i * 1.7)}));
+    GraphScene scene;
+    scene.track = track.get();
+    TrackPainter painter;
+    Canvas decimated(kSW, kSH);
+    painter.drawGraph(decimated.cr, kSW, kSH, scene);
+
+    Canvas literal(kSW, kSH);
+    literal.fill(0.98, 0.98, 0.98);
+    std::vector<double> values;
+    for (size_t i = 0; i < track->getWayPointCount(); ++i)
+      values.push_back(TrackGraph::valueAt(*track, i, 0));
+    const TrackGraph::Range range = TrackGraph::rangeOf(values.data(), values.size());
+    cairo_move_to(literal.cr, 12, kSH - 12);
+    for (size_t i = 0; i < values.size(); ++i)
+      cairo_line_to(literal.cr, TrackGraph::sampleX(i, values.size(), kSW),
+                    TrackGraph::sampleY(values[i], range, kSH));
+    cairo_set_source_rgb(literal.cr, 0.12, 0.42, 0.68);
+    cairo_set_line_width(literal.cr, 2);
+    cairo_stroke(literal.cr);
+    if (c.noise > 0) {
+      decimated.save("graph-dense-decimated");
+      literal.save("graph-dense-literal");
+    }
+
+    // Below the label row only the grid and the series are drawn.
+    auto span = [](Canvas& canvas, int x, int& top, int& bottom) {
+      top = kSH;
+      bottom = -1;
+      for (int y = 20; y < kSH; ++y)
+        if (near(canvas.at(x, y), kPrimary, 60)) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    };
+    int within1 = 0, columns = 0, worst = 0;
+    for (int x = 14; x < kSW - 14; ++x) {
+      int t1, b1, t2, b2;
+      span(decimated, x, t1, b1);
+      span(literal, x, t2, b2);
+      if (b2 < 0) continue;  // the series is above the compared rows here
+      ++columns;
+      const int d = std::max(std::abs(t1 - t2), std::abs(b1 - b2));
+      worst = std::max(worst, d);
+      within1 += d <= 1;
+    }
+    EXPECT_GT(columns, 350) << c.noise;
+    EXPECT_GE(within1 * 100, columns * c.withinOnePct) << c.noise << ": " << within1 << " of " << columns;
+    EXPECT_LE(worst, c.worst) << c.noise;
+  }
 }

@@ -1,0 +1,180 @@
+// Drawing the track canvas and the statistics graph at the window's design
+// size (canvas 520 x 522, graph 520 x 130), and the figures of a track
+// selection. The peer is one plain cairo polyline of the same projected
+// points on the same surface: the least any drawing of that track costs.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "Gpx.h"
+#include "Track.h"
+#include "TrackAnalysis.h"
+#include "TrackPainter.h"
+#include "TrackProjection.h"
+#include "WayPoint.h"
+
+namespace {
+
+constexpr int kCanvasW = 520, kCanvasH = 522, kGraphW = 520, kGraphH = 130;
+
+// A recorded ride: a smooth random walk of about 5 m per second with a
+// changing heading, rolling elevation and one point per second.
+std::unique_ptr<Track> rideTrack(size_t count) {
+  auto track = std::make_unique<Track>();
+  std::mt19937 random(42);
+  std::normal_distribution<double> turn(0, 0.08), climb(0, 0.4);
+  double lat = 48.1, lon = 11.5, heading = 0.3, elevation = 520;
+  for (size_t i = 0; i < count; ++i) {
+    auto* p = new WayPoint;
+    p->setLatitude(lat);
+    p->setLongitude(lon);
+    p->setElevation(elevation);
+    p->setSecond(static_cast<long>(1700000000 + i));
+    track->addWayPoint(p);
+    heading += turn(random);
+    elevation += climb(random);
+    lat += 4.5e-5 * std::cos(heading);
+    lon += 6.7e-5 * std::sin(heading);
+  }
+  return track;
+}
+
+struct Surface {
+  cairo_surface_t* surface;
+  cairo_t* cr;
+  Surface(int w, int h)
+      : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)), cr(cairo_create(surface)) {}
+  ~Surface() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+};
+
+struct Fixture {
+  std::unique_ptr<Track> track;
+  ViewState view;
+  ProjectionBounds bounds;
+  explicit Fixture(size_t count) : track(rideTrack(count)), bounds(trackProjectionBounds(*track)) {
+    view.angleX = 30;  // a tilted view, as the viewer is mostly used
+    view.angleZ = 15;
+  }
+  TrackScene scene(const TrackProjection& projection, bool allOptions) const {
+    const int n = static_cast<int>(track->getWayPointCount());
+    TrackScene s;
+    s.projection = &projection;
+    s.cursor = n / 2;
+    s.markA = n / 3;
+    s.markB = n / 3 + n / 10;
+    s.showDirect = allOptions;
+    s.showHeight = allOptions;
+    s.showWaypoints = allOptions;
+    return s;
+  }
+};
+
+void PlainPolyline(benchmark::State& state) {
+  Fixture f(static_cast<size_t>(state.range(0)));
+  Surface canvas(kCanvasW, kCanvasH);
+  const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, false);
+  const size_t n = f.track->getWayPointCount();
+  for (auto _ : state) {
+    cairo_set_source_rgb(canvas.cr, 0.96, 0.97, 0.98);
+    cairo_paint(canvas.cr);
+    cairo_set_source_rgb(canvas.cr, 0.08, 0.38, 0.70);
+    cairo_set_line_width(canvas.cr, 2.5);
+    for (size_t i = 0; i < n; ++i) {
+      double x, y;
+      projection.project(i, x, y);
+      if (i == 0)
+        cairo_move_to(canvas.cr, x, y);
+      else
+        cairo_line_to(canvas.cr, x, y);
+    }
+    cairo_stroke(canvas.cr);
+    cairo_surface_flush(canvas.surface);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void DrawCanvas(benchmark::State& state, bool allOptions) {
+  Fixture f(static_cast<size_t>(state.range(0)));
+  Surface canvas(kCanvasW, kCanvasH);
+  TrackPainter painter;
+  for (auto _ : state) {
+    const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, allOptions);
+    painter.drawCanvas(canvas.cr, kCanvasW, kCanvasH, f.scene(projection, allOptions));
+    cairo_surface_flush(canvas.surface);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void DrawGraph(benchmark::State& state) {
+  Fixture f(static_cast<size_t>(state.range(0)));
+  Surface graph(kGraphW, kGraphH);
+  TrackPainter painter;
+  GraphScene scene;
+  scene.track = f.track.get();
+  scene.mode = static_cast<int>(state.range(1));
+  scene.cursor = static_cast<int>(f.track->getWayPointCount() / 2);
+  for (auto _ : state) {
+    painter.drawGraph(graph.cr, kGraphW, kGraphH, scene);
+    cairo_surface_flush(graph.surface);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+// One frame of the viewer without the map: the canvas with the default
+// options and the combined graph.
+void DrawFrame(benchmark::State& state) {
+  Fixture f(static_cast<size_t>(state.range(0)));
+  Surface canvas(kCanvasW, kCanvasH), graph(kGraphW, kGraphH);
+  TrackPainter painter;
+  GraphScene graphScene;
+  graphScene.track = f.track.get();
+  graphScene.mode = 2;
+  graphScene.cursor = static_cast<int>(f.track->getWayPointCount() / 2);
+  for (auto _ : state) {
+    const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, false);
+    painter.drawCanvas(canvas.cr, kCanvasW, kCanvasH, f.scene(projection, false));
+    painter.drawGraph(graph.cr, kGraphW, kGraphH, graphScene);
+    cairo_surface_flush(canvas.surface);
+    cairo_surface_flush(graph.surface);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+// Selecting a track: its figures, the rows of the information tree and the
+// status line, with markers set.
+void SelectTrack(benchmark::State& state) {
+  Gpx gpx;
+  gpx.addTrack(rideTrack(static_cast<size_t>(state.range(0))).release());
+  const Track* track = gpx.getTrack(0);
+  const long n = static_cast<long>(track->getWayPointCount());
+  for (auto _ : state) {
+    auto rows = infoTreeRows(&gpx, track, n / 3, 2 * n / 3);
+    benchmark::DoNotOptimize(rows.data());
+    auto status = trackSelectedStatusText("/data/ride.gpx", *track);
+    benchmark::DoNotOptimize(status.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(PlainPolyline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawCanvas, default_options, false)
+    ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawCanvas, all_options, true)
+    ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawGraph)
+    ->ArgsProduct({{2, 1000, 10000, 100000}, {0, 2}})
+    ->ArgNames({"points", "mode"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SelectTrack)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
