@@ -79,6 +79,61 @@ bool identityMatrix(cairo_t* cr) {
          sx == 1 && sy == 1;
 }
 
+// Builds a stroked polyline, leaving out the segments that lie wholly beyond
+// one edge of the canvas (further out than any stroke of the canvas reaches),
+// and with `chunk` > 0 stroking after every `chunk` segments added and going
+// on from the last point. What the canvas shows is the same as for the whole
+// line; the left-out segments only cost time.
+class CanvasPolyline {
+ public:
+  CanvasPolyline(cairo_t* cr, double width, double height, int chunk)
+      : mCr(cr), mWidth(width), mHeight(height), mChunk(chunk) {}
+
+  // The next point; the first one only starts the line.
+  void add(double x, double y) {
+    const int code = outcode(x, y);
+    if (mStarted) {
+      if (code & mLastCode) {
+        mPending = true;  // beyond an edge with the previous point
+      } else {
+        if (mPending) cairo_move_to(mCr, mLastX, mLastY);
+        mPending = false;
+        cairo_line_to(mCr, x, y);
+        if (mChunk > 0 && ++mSegments == mChunk) {
+          cairo_stroke(mCr);
+          mPending = true;
+          mSegments = 0;
+        }
+      }
+    }
+    mStarted = true;
+    mLastX = x;
+    mLastY = y;
+    mLastCode = code;
+  }
+  void finish() { cairo_stroke(mCr); }
+
+  bool started() const { return mStarted; }
+  double lastX() const { return mLastX; }
+  double lastY() const { return mLastY; }
+
+ private:
+  static constexpr double kReach = 8;  // pixels: wider than every stroke and join here
+  int outcode(double x, double y) const {
+    return (x < -kReach ? 1 : 0) | (x > mWidth + kReach ? 2 : 0) | (y < -kReach ? 4 : 0) |
+           (y > mHeight + kReach ? 8 : 0);
+  }
+
+  cairo_t* mCr;
+  double mWidth, mHeight;
+  int mChunk;
+  bool mStarted = false;
+  bool mPending = true;  // a move to the last point is due before the next segment
+  double mLastX = 0, mLastY = 0;
+  int mLastCode = 0;
+  int mSegments = 0;
+};
+
 bool validIndex(int index, size_t count) {
   return index >= 0 && static_cast<size_t>(index) < count;
 }
@@ -150,32 +205,24 @@ bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackSce
     cairo_stroke(cr);
   }
 
-  // Track line, in strokes of at most 128 segments. A first point that is not
-  // finite cannot start the path; the first finite one does.
+  // Track line, in strokes of at most 128 segments. Points that are not
+  // finite are skipped, the first point included.
+  cairo_new_path(cr);
   cairo_set_source_rgb(cr, 0.08, 0.38, 0.70);
   cairo_set_line_width(cr, 2.5);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  size_t start = 0;
-  while (start < n && !finite(px(start), py(start))) ++start;
-  if (start < n) {
-    double lastX = px(start), lastY = py(start);
-    cairo_move_to(cr, lastX, lastY);
-    int segments = 0;
-    for (size_t i = start + 1; i < n; ++i) {
+  {
+    CanvasPolyline line(cr, W, H, kSegmentsPerStroke);
+    for (size_t i = 0; i < n; ++i) {
       const double x = px(i), y = py(i);
       if (!finite(x, y)) continue;
-      const double dx = x - lastX, dy = y - lastY;
-      if (dx * dx + dy * dy < kMinStepSquared) continue;
-      cairo_line_to(cr, x, y);
-      lastX = x;
-      lastY = y;
-      if (++segments == kSegmentsPerStroke) {
-        cairo_stroke(cr);
-        cairo_move_to(cr, lastX, lastY);
-        segments = 0;
+      if (line.started()) {
+        const double dx = x - line.lastX(), dy = y - line.lastY();
+        if (dx * dx + dy * dy < kMinStepSquared) continue;
       }
+      line.add(x, y);
     }
-    cairo_stroke(cr);
+    line.finish();
   }
 
   const bool haveA = validIndex(scene.markA, n);
@@ -203,17 +250,13 @@ bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackSce
   if (haveA && haveB) {
     const size_t begin = std::min(a, b), end = std::max(a, b);
     cairo_new_path(cr);
-    for (size_t i = begin; i <= end; ++i) {
-      if (!finite(px(i), py(i))) continue;
-      if (cairo_has_current_point(cr))
-        cairo_line_to(cr, px(i), py(i));
-      else
-        cairo_move_to(cr, px(i), py(i));
-    }
     cairo_set_source_rgb(cr, 0.82, 0.12, 0.10);
     cairo_set_line_width(cr, 4);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_stroke(cr);
+    CanvasPolyline section(cr, W, H, 0);
+    for (size_t i = begin; i <= end; ++i)
+      if (finite(px(i), py(i))) section.add(px(i), py(i));
+    section.finish();
     drawDots(cr, kSectionDot, begin, end, W, H);
   }
 
@@ -255,6 +298,7 @@ TrackPainter::~TrackPainter() {
   for (auto& kind : mDots)
     for (cairo_surface_t*& image : kind)
       if (image) cairo_surface_destroy(image);
+  if (mGraphImage) cairo_surface_destroy(mGraphImage);
 }
 
 cairo_surface_t* TrackPainter::dotImage(DotKind kind, int phaseX, int phaseY) {
@@ -424,13 +468,14 @@ void drawStatLabel(cairo_t* cr, const std::string& text, double x, double y, dou
 
 }  // namespace
 
-bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScene& scene) {
-  if (!scene.track || scene.track->getWayPointCount() == 0) return false;
-  const Track& track = *scene.track;
+// Background, grid and the series: everything of the graph that the cursor
+// does not change. Leaves the ranges in mRange and mSpeedRange.
+void TrackPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Track& track,
+                                   int mode) {
+  using namespace TrackGraph;
   const size_t n = track.getWayPointCount();
   const double SW = width;
   const double SH = height;
-  using namespace TrackGraph;
 
   // Background and grid.
   cairo_new_path(cr);
@@ -446,50 +491,93 @@ bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
   cairo_stroke(cr);
 
   // Primary series: height, or speed in the speed mode.
-  const int primary = scene.mode == 2 ? 0 : scene.mode;
+  const int primary = mode == 2 ? 0 : mode;
   mPrimary.resize(n);
   for (size_t i = 0; i < n; ++i) mPrimary[i] = valueAt(track, i, primary);
-  const Range range = rangeOf(mPrimary.data(), n);
+  mRange = rangeOf(mPrimary.data(), n);
   cairo_move_to(cr, kInset, SH - kInset);
-  addSeries(cr, mPrimary.data(), n, range, SW, SH);
+  addSeries(cr, mPrimary.data(), n, mRange, SW, SH);
   cairo_set_source_rgb(cr, 0.12, 0.42, 0.68);
   cairo_set_line_width(cr, 2);
   cairo_stroke(cr);
 
   // Secondary series: the speed on its own scale, in the combined mode.
-  Range speedRange;
-  if (scene.mode == 2) {
+  mSpeedRange = Range();
+  if (mode == 2) {
     mSecondary.resize(n);
     for (size_t i = 0; i < n; ++i) mSecondary[i] = valueAt(track, i, 1);
-    speedRange = rangeOf(mSecondary.data(), n);
+    mSpeedRange = rangeOf(mSecondary.data(), n);
     cairo_new_path(cr);  // no current point: the first sample starts the line
-    addSeries(cr, mSecondary.data(), n, speedRange, SW, SH);
+    addSeries(cr, mSecondary.data(), n, mSpeedRange, SW, SH);
     cairo_set_source_rgb(cr, 0.82, 0.30, 0.12);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
   }
+}
 
-  // Labels.
+bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScene& scene) {
+  if (!scene.track || scene.track->getWayPointCount() == 0) return false;
+  const Track& track = *scene.track;
+  const size_t n = track.getWayPointCount();
+  const double SW = width;
+  const double SH = height;
+  using namespace TrackGraph;
+
+  // The part the cursor does not change is drawn into an image of the
+  // target's own format once per track, mode and size, and copied after that.
+  // Targets that are not plain image surfaces are drawn on directly.
+  cairo_surface_t* target = cairo_get_target(cr);
+  const bool cacheable = identityMatrix(cr) &&
+                         cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE;
+  GraphCacheKey key{&track, n, scene.mode, width, height, scene.revision};
+  if (!cacheable) {
+    drawGraphSeries(cr, width, height, track, scene.mode);
+  } else {
+    if (!mGraphImage || !(key == mGraphKey)) {
+      if (mGraphImage) cairo_surface_destroy(mGraphImage);
+      mGraphImage = cairo_surface_create_similar_image(
+          target, cairo_image_surface_get_format(target), width, height);
+      cairo_t* image = cairo_create(mGraphImage);
+      drawGraphSeries(image, width, height, track, scene.mode);
+      cairo_destroy(image);
+      mGraphKey = key;
+    }
+    if (cairo_surface_status(mGraphImage) == CAIRO_STATUS_SUCCESS) {
+      cairo_save(cr);
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_set_source_surface(cr, mGraphImage, 0, 0);
+      cairo_paint(cr);
+      cairo_restore(cr);
+    } else {
+      cairo_surface_destroy(mGraphImage);
+      mGraphImage = nullptr;
+      drawGraphSeries(cr, width, height, track, scene.mode);
+    }
+  }
+
+  // Cursor line and labels.
+  const int primary = scene.mode == 2 ? 0 : scene.mode;
   cairo_save(cr);
   cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
   cairo_set_font_size(cr, 11);
-  std::string maxText = scene.maxText + formatValue(range.maximum, primary);
-  if (scene.mode == 2) maxText += " / " + formatValue(speedRange.maximum, 1);
+  std::string maxText = scene.maxText + formatValue(mRange.maximum, primary);
+  if (scene.mode == 2) maxText += " / " + formatValue(mSpeedRange.maximum, 1);
 
   std::string cursorText;
   LabelPosition cursorAt;
   if (validIndex(scene.cursor, n)) {
     const size_t c = static_cast<size_t>(scene.cursor);
     const double cursorX = sampleX(c, n, SW);
+    cairo_new_path(cr);
     cairo_move_to(cr, cursorX, 0);
     cairo_line_to(cr, cursorX, SH);
     cairo_set_source_rgb(cr, 0.90, 0.55, 0.05);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
-    const double value = mPrimary[c];
+    const double value = valueAt(track, c, primary);
     cursorText = formatValue(value, primary);
-    if (scene.mode == 2) cursorText += " / " + formatValue(mSecondary[c], 1);
-    cursorAt = cursorLabel(cursorX, sampleY(value, range, SH), textWidth(cr, cursorText),
+    if (scene.mode == 2) cursorText += " / " + formatValue(valueAt(track, c, 1), 1);
+    cursorAt = cursorLabel(cursorX, sampleY(value, mRange, SH), textWidth(cr, cursorText),
                            textWidth(cr, maxText), SW, SH);
   }
   drawStatLabel(cr, maxText, 7, 14, SW, SH);

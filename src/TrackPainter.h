@@ -45,46 +45,17 @@ struct GraphScene {
   int mode = 0;                  // 0 height, 1 speed, 2 height and speed
   int cursor = -1;               // cursor point index, -1 for none
   std::string maxText = "Max: "; // translated prefix of the maximum label
+  // Change counter of the document: the painter keeps the picture of the
+  // series for a track until the track (address or point count), the mode,
+  // the size or this number changes. Bump it when a document is loaded, since
+  // a new track may reuse the address of a destroyed one; tracks must not be
+  // changed in place otherwise.
+  unsigned long revision = 0;
 };
 
 // Draws the map under the track: called once, right after the grid, when the
 // scene's showMap is set and a track is drawable.
 using MapPainter = std::function<void(cairo_t*)>;
-
-// Draws both canvases. Keeps scratch buffers between frames, so one painter
-// should live as long as the canvases and be reused.
-class TrackPainter {
- public:
-  TrackPainter() = default;
-  ~TrackPainter();
-  TrackPainter(const TrackPainter&) = delete;
-  TrackPainter& operator=(const TrackPainter&) = delete;
-
-  // Paints the whole `width` x `height` canvas: always background and grid,
-  // the rest only when the scene has a drawable track. Returns whether it had.
-  bool drawCanvas(cairo_t* cr, int width, int height, const TrackScene& scene,
-                  const MapPainter& map = MapPainter());
-
-  // Paints the whole statistics graph; returns false, touching nothing, when
-  // the scene's track is null or has no points.
-  bool drawGraph(cairo_t* cr, int width, int height, const GraphScene& scene);
-
- private:
-  // The two kinds of point dot (track points, A-B section).
-  enum DotKind { kWaypointDot = 0, kSectionDot = 1, kDotKinds = 2 };
-  static constexpr int kPhases = 4;  // sub-pixel positions per axis of a dot image
-
-  void drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end, double width,
-                double height);
-  cairo_surface_t* dotImage(DotKind kind, int phaseX, int phaseY);
-
-  std::vector<double> mXY;         // projected points, x and y interleaved
-  std::vector<double> mPrimary;    // graph values of the primary series
-  std::vector<double> mSecondary;  // speeds of the secondary series
-  // Each dot drawn once per kind and quarter-pixel phase, then copied: far
-  // cheaper than a fill and a stroke per point. Created on first use.
-  cairo_surface_t* mDots[kDotKinds][kPhases * kPhases] = {};
-};
 
 // [SECTION] Graph arithmetic
 
@@ -128,3 +99,58 @@ LabelPosition cursorLabel(double cursorX, double cursorY, double textWidth, doub
                           double width, double height);
 
 }  // namespace TrackGraph
+
+// Draws both canvases. Keeps scratch buffers between frames, so one painter
+// should live as long as the canvases and be reused.
+class TrackPainter {
+ public:
+  TrackPainter() = default;
+  ~TrackPainter();
+  TrackPainter(const TrackPainter&) = delete;
+  TrackPainter& operator=(const TrackPainter&) = delete;
+
+  // Paints the whole `width` x `height` canvas: always background and grid,
+  // the rest only when the scene has a drawable track. Returns whether it had.
+  bool drawCanvas(cairo_t* cr, int width, int height, const TrackScene& scene,
+                  const MapPainter& map = MapPainter());
+
+  // Paints the whole statistics graph; returns false, touching nothing, when
+  // the scene's track is null or has no points.
+  bool drawGraph(cairo_t* cr, int width, int height, const GraphScene& scene);
+
+ private:
+  // The two kinds of point dot (track points, A-B section).
+  enum DotKind { kWaypointDot = 0, kSectionDot = 1, kDotKinds = 2 };
+  static constexpr int kPhases = 4;  // sub-pixel positions per axis of a dot image
+
+  void drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end, double width,
+                double height);
+  void drawGraphSeries(cairo_t* cr, int width, int height, const Track& track, int mode);
+
+  // What the cached picture of the graph's series was drawn for.
+  struct GraphCacheKey {
+    const Track* track = nullptr;
+    size_t pointCount = 0;
+    int mode = 0;
+    int width = 0;
+    int height = 0;
+    unsigned long revision = 0;
+    bool operator==(const GraphCacheKey& o) const {
+      return track == o.track && pointCount == o.pointCount && mode == o.mode &&
+             width == o.width && height == o.height && revision == o.revision;
+    }
+  };
+  cairo_surface_t* dotImage(DotKind kind, int phaseX, int phaseY);
+
+  std::vector<double> mXY;         // projected points, x and y interleaved
+  std::vector<double> mPrimary;    // graph values of the primary series
+  std::vector<double> mSecondary;  // speeds of the secondary series
+  // Each dot drawn once per kind and quarter-pixel phase, then copied: far
+  // cheaper than a fill and a stroke per point. Created on first use.
+  cairo_surface_t* mDots[kDotKinds][kPhases * kPhases] = {};
+  // Background, grid and series of the graph as last drawn, with their ranges.
+  cairo_surface_t* mGraphImage = nullptr;
+  GraphCacheKey mGraphKey;
+  TrackGraph::Range mRange;
+  TrackGraph::Range mSpeedRange;
+};

@@ -100,6 +100,28 @@ void PlainPolyline(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+// The graph's peer: one plain polyline through every height sample.
+void PlainGraphPolyline(benchmark::State& state) {
+  Fixture f(static_cast<size_t>(state.range(0)));
+  Surface graph(kGraphW, kGraphH);
+  const size_t n = f.track->getWayPointCount();
+  std::vector<double> values(n);
+  for (size_t i = 0; i < n; ++i) values[i] = f.track->getWayPoint(static_cast<long>(i))->getElevation();
+  const TrackGraph::Range range = TrackGraph::rangeOf(values.data(), n);
+  for (auto _ : state) {
+    cairo_set_source_rgb(graph.cr, 0.98, 0.98, 0.98);
+    cairo_paint(graph.cr);
+    cairo_set_source_rgb(graph.cr, 0.12, 0.42, 0.68);
+    cairo_set_line_width(graph.cr, 2);
+    for (size_t i = 0; i < n; ++i)
+      cairo_line_to(graph.cr, TrackGraph::sampleX(i, n, kGraphW),
+                    TrackGraph::sampleY(values[i], range, kGraphH));
+    cairo_stroke(graph.cr);
+    cairo_surface_flush(graph.surface);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
 void DrawCanvas(benchmark::State& state, bool allOptions) {
   Fixture f(static_cast<size_t>(state.range(0)));
   Surface canvas(kCanvasW, kCanvasH);
@@ -107,6 +129,27 @@ void DrawCanvas(benchmark::State& state, bool allOptions) {
   for (auto _ : state) {
     const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, allOptions);
     painter.drawCanvas(canvas.cr, kCanvasW, kCanvasH, f.scene(projection, allOptions));
+    cairo_surface_flush(canvas.surface);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+// Zoomed in 8 times about the cursor: most of the track lies off the canvas.
+void DrawCanvasZoomed(benchmark::State& state) {
+  Fixture f(static_cast<size_t>(state.range(0)));
+  Surface canvas(kCanvasW, kCanvasH);
+  TrackPainter painter;
+  f.view.zoom = 8;
+  {
+    const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, false);
+    double x, y;
+    projection.project(f.track->getWayPointCount() / 2, x, y, false);
+    f.view.panX = kCanvasW / 2.0 - x;
+    f.view.panY = kCanvasH / 2.0 - y;
+  }
+  for (auto _ : state) {
+    const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, false);
+    painter.drawCanvas(canvas.cr, kCanvasW, kCanvasH, f.scene(projection, false));
     cairo_surface_flush(canvas.surface);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
@@ -120,7 +163,9 @@ void DrawGraph(benchmark::State& state) {
   scene.track = f.track.get();
   scene.mode = static_cast<int>(state.range(1));
   scene.cursor = static_cast<int>(f.track->getWayPointCount() / 2);
+  const bool fresh = state.range(2) != 0;
   for (auto _ : state) {
+    if (fresh) ++scene.revision;  // as after selecting a track or changing the mode
     painter.drawGraph(graph.cr, kGraphW, kGraphH, scene);
     cairo_surface_flush(graph.surface);
   }
@@ -128,7 +173,8 @@ void DrawGraph(benchmark::State& state) {
 }
 
 // One frame of the viewer without the map: the canvas with the default
-// options and the combined graph.
+// options and the combined graph, whose series picture is kept between
+// frames (range 1 = 0) or drawn afresh in every frame (1), the worst case.
 void DrawFrame(benchmark::State& state) {
   Fixture f(static_cast<size_t>(state.range(0)));
   Surface canvas(kCanvasW, kCanvasH), graph(kGraphW, kGraphH);
@@ -137,7 +183,9 @@ void DrawFrame(benchmark::State& state) {
   graphScene.track = f.track.get();
   graphScene.mode = 2;
   graphScene.cursor = static_cast<int>(f.track->getWayPointCount() / 2);
+  const bool fresh = state.range(1) != 0;
   for (auto _ : state) {
+    if (fresh) ++graphScene.revision;
     const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, false);
     painter.drawCanvas(canvas.cr, kCanvasW, kCanvasH, f.scene(projection, false));
     painter.drawGraph(graph.cr, kGraphW, kGraphH, graphScene);
@@ -170,11 +218,16 @@ BENCHMARK_CAPTURE(DrawCanvas, default_options, false)
     ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawCanvas, all_options, true)
     ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawCanvasZoomed)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainGraphPolyline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawGraph)
-    ->ArgsProduct({{2, 1000, 10000, 100000}, {0, 2}})
-    ->ArgNames({"points", "mode"})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 2}, {1, 0}})
+    ->ArgNames({"points", "mode", "fresh"})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(DrawFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawFrame)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->ArgNames({"points", "fresh"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(SelectTrack)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -676,3 +676,55 @@ TEST(TrackGraph, DenseSeriesCoverTheSamePixelsAsEverySample) {
     EXPECT_LE(worst, c.worst) << c.noise;
   }
 }
+
+TEST(TrackGraph, KeptSeriesPictureFollowsTrackModeSizeAndRevision) {
+  auto track = profileTrack();
+  TrackPainter kept;
+  GraphScene scene;
+  scene.track = track.get();
+  scene.cursor = 10;
+  Canvas first(kSW, kSH);
+  kept.drawGraph(first.cr, kSW, kSH, scene);
+
+  // Moving the cursor: the same picture as a painter that draws it afresh.
+  scene.cursor = 70;
+  Canvas again(kSW, kSH), fresh(kSW, kSH);
+  kept.drawGraph(again.cr, kSW, kSH, scene);
+  TrackPainter other;
+  other.drawGraph(fresh.cr, kSW, kSH, scene);
+  int maxDiff = 0;
+  double meanDiff = 0;
+  compare(again, fresh, kSW, kSH, maxDiff, meanDiff);
+  EXPECT_EQ(maxDiff, 0);
+  EXPECT_TRUE(colourAt(again, 12 + 496 * 70 / 100, 60, kGraphCursor));
+  EXPECT_FALSE(colourAt(again, 12 + 496 * 10 / 100, 60, kGraphCursor, 40));  // the old line
+
+  // Another mode: the speed series appears.
+  scene.mode = 2;
+  Canvas both(kSW, kSH);
+  kept.drawGraph(both.cr, kSW, kSH, scene);
+  EXPECT_GT(countNear(both, kSecondary, 20, 0, kSW, kSH), 400);
+
+  // The same track changed in place: kept until the revision says so.
+  scene.mode = 0;
+  Canvas base(kSW, kSH);
+  kept.drawGraph(base.cr, kSW, kSH, scene);
+  for (int i = 0; i < 50; ++i) track->getWayPoint(i)->setElevation(200);
+  scene.revision = 1;
+  Canvas changed(kSW, kSH);
+  kept.drawGraph(changed.cr, kSW, kSH, scene);
+  EXPECT_TRUE(colourAt(changed, 100, 11, kPrimary));   // now at the maximum
+  EXPECT_TRUE(colourAt(changed, 100, 118, kGraphBackground));
+
+  // Another track, and another size.
+  auto flat = makeTrack({{48, 11, 100}, {48.001, 11, 100}});
+  scene.track = flat.get();
+  scene.cursor = -1;
+  Canvas other2(kSW, kSH);
+  kept.drawGraph(other2.cr, kSW, kSH, scene);
+  EXPECT_TRUE(colourAt(other2, 300, 117, kPrimary));
+  EXPECT_TRUE(colourAt(other2, 100, 11, kGraphBackground));
+  Canvas narrow(270, kSH);
+  kept.drawGraph(narrow.cr, 270, kSH, scene);
+  EXPECT_TRUE(colourAt(narrow, 250, 117, kPrimary));
+}
