@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
+#include "NavigationLogic.h"
 #include "Track.h"
 #include "TrackProjection.h"
 #include "WayPoint.h"
@@ -110,6 +112,23 @@ bool applyPerspectivePreset(ViewState& view, int preset) {
   view.angleX = 0;
   view.angleY = 0;
   view.angleZ = kAngleZ[preset];
+  return true;
+}
+
+void rotateAngle(int& angle, int delta) {
+  angle = NavigationLogic::normalizeAngle(NavigationLogic::normalizeAngle(angle) +
+                                          NavigationLogic::normalizeAngle(delta));
+}
+
+bool applyAngleTexts(ViewState& view, const std::string& x, const std::string& y,
+                     const std::string& z) {
+  try {
+    view.angleX = NavigationLogic::parseAngle(x);
+    view.angleY = NavigationLogic::parseAngle(y);
+    view.angleZ = NavigationLogic::parseAngle(z);
+  } catch (const std::exception&) {
+    return false;
+  }
   return true;
 }
 

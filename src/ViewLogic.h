@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "ViewProjection.h"
 
@@ -84,5 +85,15 @@ int lastWaypoint(const Track* track);
 // 90, 0, 270); returns true. "Custom" (5) and any other value change nothing
 // and return false: "Custom" keeps the angles that were set by hand.
 bool applyPerspectivePreset(ViewState& view, int preset);
+
+// Turns `angle` (one of the view's angles) by `delta` degrees, into 0 to 359.
+void rotateAngle(int& angle, int delta);
+
+// Reads the three angle fields' texts in the order X, Y, Z into the view,
+// storing each angle as soon as its text is read. Stops at the first text
+// that is not a whole number and returns false; the angles read before it
+// keep their new values.
+bool applyAngleTexts(ViewState& view, const std::string& x, const std::string& y,
+                     const std::string& z);
 
 }  // namespace ViewLogic

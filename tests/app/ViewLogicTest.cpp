@@ -287,3 +287,36 @@ TEST(ViewLogic, PerspectivePresets) {
     EXPECT_EQ(v.panX, 5);
   }
 }
+
+TEST(ViewLogic, RotationButtonsAndAngleFields) {
+  const struct {
+    int angle, delta, result;
+  } turns[] = {{0, -5, 355}, {355, 5, 0}, {90, 5, 95}, {2, -5, 357}, {359, 5, 4}};
+  for (const auto& t : turns) {
+    int angle = t.angle;
+    rotateAngle(angle, t.delta);
+    EXPECT_EQ(angle, t.result) << t.angle << " " << t.delta;
+  }
+
+  const struct {
+    const char *x, *y, *z;
+    bool ok;
+    int ax, ay, az;
+  } texts[] = {
+      {"-90", "720", " 45", true, 270, 0, 45},
+      {"10", "4.5", "30", false, 10, 2, 3},   // X is stored, then Y fails: Z is not read
+      {"", "20", "30", false, 1, 2, 3},       // nothing stored
+      {"10", "20", "30x", false, 10, 20, 3},
+      {"10", "20", "99999999999", false, 10, 20, 3},
+  };
+  for (const auto& t : texts) {
+    ViewState v;
+    v.angleX = 1;
+    v.angleY = 2;
+    v.angleZ = 3;
+    EXPECT_EQ(applyAngleTexts(v, t.x, t.y, t.z), t.ok) << t.x << "/" << t.y << "/" << t.z;
+    EXPECT_EQ(v.angleX, t.ax);
+    EXPECT_EQ(v.angleY, t.ay);
+    EXPECT_EQ(v.angleZ, t.az);
+  }
+}
