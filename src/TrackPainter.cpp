@@ -529,14 +529,14 @@ bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
   cairo_surface_t* target = cairo_get_target(cr);
   const bool cacheable = identityMatrix(cr) &&
                          cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE;
-  GraphCacheKey key{&track, n, scene.mode, width, height, scene.revision};
   if (!cacheable) {
     drawGraphSeries(cr, width, height, track, scene.mode);
   } else {
+    const GraphCacheKey key{&track,  n,     scene.mode, width, height, scene.revision,
+                            cairo_image_surface_get_format(target)};
     if (!mGraphImage || !(key == mGraphKey)) {
       if (mGraphImage) cairo_surface_destroy(mGraphImage);
-      mGraphImage = cairo_surface_create_similar_image(
-          target, cairo_image_surface_get_format(target), width, height);
+      mGraphImage = cairo_surface_create_similar_image(target, key.format, width, height);
       cairo_t* image = cairo_create(mGraphImage);
       drawGraphSeries(image, width, height, track, scene.mode);
       cairo_destroy(image);

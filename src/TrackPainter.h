@@ -135,9 +135,11 @@ class TrackPainter {
     int width = 0;
     int height = 0;
     unsigned long revision = 0;
+    cairo_format_t format = CAIRO_FORMAT_INVALID;  // of the target surface
     bool operator==(const GraphCacheKey& o) const {
       return track == o.track && pointCount == o.pointCount && mode == o.mode &&
-             width == o.width && height == o.height && revision == o.revision;
+             width == o.width && height == o.height && revision == o.revision &&
+             format == o.format;
     }
   };
   cairo_surface_t* dotImage(DotKind kind, int phaseX, int phaseY);

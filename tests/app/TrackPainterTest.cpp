@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <cstdint>
@@ -16,6 +17,17 @@
 #include "TrackProjection.h"
 
 namespace {
+
+// Releases cairo's and fontconfig's caches at the end, so that a leak check
+// sees only what the drawing itself might leave behind.
+class CairoStaticData : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
+};
+const auto* const kCairoStaticData = ::testing::AddGlobalTestEnvironment(new CairoStaticData);
 
 constexpr int kW = 520, kH = 522;     // the canvas at the design size
 constexpr int kSW = 520, kSH = 130;   // the statistics graph
