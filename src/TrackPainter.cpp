@@ -144,12 +144,12 @@ bool validIndex(int index, size_t count) {
 // [SECTION] Track canvas
 //-----------------------------------------------------------------------------
 
-bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackScene& scene,
-                              const MapPainter& map) {
+namespace {
+
+// Background and grid, on every frame with or without a track.
+void drawCanvasGrid(cairo_t* cr, int width, int height) {
   const double W = width;
   const double H = height;
-
-  // Background and grid.
   cairo_new_path(cr);
   cairo_set_source_rgb(cr, 0.96, 0.97, 0.98);
   cairo_paint(cr);
@@ -164,12 +164,111 @@ bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackSce
     cairo_line_to(cr, W, y);
   }
   cairo_stroke(cr);
+}
 
+}  // namespace
+
+bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackScene& scene,
+                              const MapPainter& map) {
   const TrackProjection* projection = scene.projection;
-  if (!projection) return false;
+  if (!projection || projection->track().getWayPointCount() == 0) {
+    drawCanvasGrid(cr, width, height);
+    return false;
+  }
   const Track& track = projection->track();
   const size_t n = track.getWayPointCount();
-  if (n == 0) return false;
+
+  // Everything under the cursor is drawn into an image of the target's own
+  // format once per view, options, markers, map and size, and copied while
+  // none of them changes (the cursor moving, idle frames). Targets that are
+  // not plain image surfaces are drawn on directly.
+  cairo_surface_t* target = cairo_get_target(cr);
+  const bool cacheable = identityMatrix(cr) &&
+                         cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE;
+  bool drawn = false;
+  if (cacheable) {
+    const CanvasCacheKey key = canvasKey(scene, width, height, cairo_image_surface_get_format(target));
+    if (!mCanvasImage || !(key == mCanvasKey)) {
+      if (mCanvasImage) cairo_surface_destroy(mCanvasImage);
+      mCanvasImage = cairo_surface_create_similar_image(target, key.format, width, height);
+      if (cairo_surface_status(mCanvasImage) == CAIRO_STATUS_SUCCESS) {
+        cairo_t* image = cairo_create(mCanvasImage);
+        drawCanvasBase(image, width, height, scene, map);
+        cairo_destroy(image);
+        mCanvasKey = key;
+      }
+    }
+    if (cairo_surface_status(mCanvasImage) == CAIRO_STATUS_SUCCESS) {
+      cairo_save(cr);
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_set_source_surface(cr, mCanvasImage, 0, 0);
+      cairo_paint(cr);
+      cairo_restore(cr);
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);  // as the track line leaves it
+      drawn = true;
+    } else {
+      cairo_surface_destroy(mCanvasImage);
+      mCanvasImage = nullptr;
+    }
+  }
+  if (!drawn) drawCanvasBase(cr, width, height, scene, map);
+
+  // The cursor and the marker flags, on every frame.
+  auto position = [&](size_t i, double& x, double& y) { projection->project(i, x, y, true); };
+  const bool haveA = validIndex(scene.markA, n);
+  const bool haveB = validIndex(scene.markB, n);
+  // Cursor.
+  if (scene.freeCursorMode) {
+    double x = 0, y = 0;
+    projection->project(scene.freeLatitude, scene.freeLongitude, projection->groundElevation(), x,
+                        y, true);
+    if (finite(x, y)) {
+      cairo_new_path(cr);
+      cairo_move_to(cr, x - 9, y);
+      cairo_line_to(cr, x + 9, y);
+      cairo_move_to(cr, x, y - 9);
+      cairo_line_to(cr, x, y + 9);
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, x, y, 5, 0, kTwoPi);
+      cairo_set_source_rgb(cr, 0.92, 0.32, 0.10);
+      cairo_set_line_width(cr, 2.5);
+      cairo_stroke(cr);
+    }
+  } else if (validIndex(scene.cursor, n)) {
+    double x = 0, y = 0;
+    position(static_cast<size_t>(scene.cursor), x, y);
+    if (finite(x, y)) {
+      cairo_new_path(cr);
+      cairo_arc(cr, x, y, 7, 0, kTwoPi);
+      cairo_set_source_rgb(cr, 1.0, 0.72, 0.05);
+      cairo_set_line_width(cr, 3);
+      cairo_stroke(cr);
+    }
+  }
+
+  // Marker flags.
+  double x = 0, y = 0;
+  if (haveA) {
+    position(static_cast<size_t>(scene.markA), x, y);
+    drawFlag(cr, scene.flagA, x, y);
+  }
+  if (haveB) {
+    position(static_cast<size_t>(scene.markB), x, y);
+    drawFlag(cr, scene.flagB, x, y);
+  }
+  return true;
+}
+
+// Everything under the cursor, from the background to the A-B section.
+// Leaves the projected points in mXY.
+void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const TrackScene& scene,
+                                  const MapPainter& map) {
+  const double W = width;
+  const double H = height;
+  const TrackProjection* projection = scene.projection;
+  const Track& track = projection->track();
+  const size_t n = track.getWayPointCount();
+  drawCanvasGrid(cr, width, height);
 
   if (scene.showMap && map) {
     cairo_save(cr);
@@ -260,38 +359,31 @@ bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackSce
     drawDots(cr, kSectionDot, begin, end, W, H);
   }
 
-  // Cursor.
-  if (scene.freeCursorMode) {
-    double x = 0, y = 0;
-    projection->project(scene.freeLatitude, scene.freeLongitude, projection->groundElevation(), x,
-                        y, true);
-    if (finite(x, y)) {
-      cairo_new_path(cr);
-      cairo_move_to(cr, x - 9, y);
-      cairo_line_to(cr, x + 9, y);
-      cairo_move_to(cr, x, y - 9);
-      cairo_line_to(cr, x, y + 9);
-      cairo_new_sub_path(cr);
-      cairo_arc(cr, x, y, 5, 0, kTwoPi);
-      cairo_set_source_rgb(cr, 0.92, 0.32, 0.10);
-      cairo_set_line_width(cr, 2.5);
-      cairo_stroke(cr);
-    }
-  } else if (validIndex(scene.cursor, n)) {
-    const size_t c = static_cast<size_t>(scene.cursor);
-    if (finite(px(c), py(c))) {
-      cairo_new_path(cr);
-      cairo_arc(cr, px(c), py(c), 7, 0, kTwoPi);
-      cairo_set_source_rgb(cr, 1.0, 0.72, 0.05);
-      cairo_set_line_width(cr, 3);
-      cairo_stroke(cr);
-    }
-  }
+}
 
-  // Marker flags.
-  if (haveA) drawFlag(cr, scene.flagA, px(a), py(a));
-  if (haveB) drawFlag(cr, scene.flagB, px(b), py(b));
-  return true;
+TrackPainter::CanvasCacheKey TrackPainter::canvasKey(const TrackScene& scene, int width,
+                                                     int height, cairo_format_t format) const {
+  const TrackProjection& p = *scene.projection;
+  CanvasCacheKey key;
+  key.track = &p.track();
+  key.pointCount = p.track().getWayPointCount();
+  key.view = p.view();
+  key.bounds = p.projector().bounds();
+  key.useElevation = p.usesElevation();
+  key.width = width;
+  key.height = height;
+  key.format = format;
+  key.showMap = scene.showMap;
+  key.mapRevision = scene.mapRevision;
+  key.revision = scene.revision;
+  key.showHeight = scene.showHeight;
+  key.showDirect = scene.showDirect;
+  key.showWaypoints = scene.showWaypoints;
+  key.markA = scene.markA;
+  key.markB = scene.markB;
+  key.flagStart = scene.flagStart;
+  key.flagFinish = scene.flagFinish;
+  return key;
 }
 
 TrackPainter::~TrackPainter() {
@@ -299,6 +391,7 @@ TrackPainter::~TrackPainter() {
     for (cairo_surface_t*& image : kind)
       if (image) cairo_surface_destroy(image);
   if (mGraphImage) cairo_surface_destroy(mGraphImage);
+  if (mCanvasImage) cairo_surface_destroy(mCanvasImage);
 }
 
 cairo_surface_t* TrackPainter::dotImage(DotKind kind, int phaseX, int phaseY) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "ViewProjection.h"
+
 class Track;
 class TrackProjection;
 
@@ -37,6 +39,14 @@ struct TrackScene {
   cairo_surface_t* flagFinish = nullptr;
   cairo_surface_t* flagA = nullptr;
   cairo_surface_t* flagB = nullptr;
+  // Change counters. The painter keeps the picture under the cursor while
+  // the view, the options, the markers, the start and finish images, the size
+  // and these numbers stay the same. Bump `revision` when a document is
+  // loaded (a new track may reuse the address of a destroyed one; tracks must
+  // not be changed in place otherwise) and `mapRevision` whenever what the
+  // map painter draws changes for the same view (a map loaded or cleared).
+  unsigned long revision = 0;
+  unsigned long mapRevision = 0;
 };
 
 // What the statistics graph shows.
@@ -126,6 +136,45 @@ class TrackPainter {
   void drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end, double width,
                 double height);
   void drawGraphSeries(cairo_t* cr, int width, int height, const Track& track, int mode);
+  void drawCanvasBase(cairo_t* cr, int width, int height, const TrackScene& scene,
+                      const MapPainter& map);
+
+  // What the kept picture under the cursor was drawn for.
+  struct CanvasCacheKey {
+    const Track* track = nullptr;
+    size_t pointCount = 0;
+    ViewState view;
+    ProjectionBounds bounds;
+    bool useElevation = false;
+    int width = 0;
+    int height = 0;
+    cairo_format_t format = CAIRO_FORMAT_INVALID;
+    bool showMap = false;
+    unsigned long mapRevision = 0;
+    unsigned long revision = 0;
+    bool showHeight = false;
+    bool showDirect = false;
+    bool showWaypoints = false;
+    int markA = -1;
+    int markB = -1;
+    cairo_surface_t* flagStart = nullptr;
+    cairo_surface_t* flagFinish = nullptr;
+    bool operator==(const CanvasCacheKey& o) const {
+      return track == o.track && pointCount == o.pointCount && view.angleX == o.view.angleX &&
+             view.angleY == o.view.angleY && view.angleZ == o.view.angleZ &&
+             view.zoom == o.view.zoom && view.panX == o.view.panX && view.panY == o.view.panY &&
+             view.rotation == o.view.rotation && bounds.minLat == o.bounds.minLat &&
+             bounds.maxLat == o.bounds.maxLat && bounds.minLon == o.bounds.minLon &&
+             bounds.maxLon == o.bounds.maxLon && useElevation == o.useElevation &&
+             width == o.width && height == o.height && format == o.format &&
+             showMap == o.showMap && mapRevision == o.mapRevision && revision == o.revision &&
+             showHeight == o.showHeight && showDirect == o.showDirect &&
+             showWaypoints == o.showWaypoints && markA == o.markA && markB == o.markB &&
+             flagStart == o.flagStart && flagFinish == o.flagFinish;
+    }
+  };
+  CanvasCacheKey canvasKey(const TrackScene& scene, int width, int height,
+                           cairo_format_t format) const;
 
   // What the cached picture of the graph's series was drawn for.
   struct GraphCacheKey {
@@ -150,6 +199,9 @@ class TrackPainter {
   // Each dot drawn once per kind and quarter-pixel phase, then copied: far
   // cheaper than a fill and a stroke per point. Created on first use.
   cairo_surface_t* mDots[kDotKinds][kPhases * kPhases] = {};
+  // The canvas under the cursor as last drawn.
+  cairo_surface_t* mCanvasImage = nullptr;
+  CanvasCacheKey mCanvasKey;
   // Background, grid and series of the graph as last drawn, with their ranges.
   cairo_surface_t* mGraphImage = nullptr;
   GraphCacheKey mGraphKey;

@@ -31,6 +31,7 @@ TrackProjection::TrackProjection(const Track& track, const ViewState& view,
                                  const ProjectionBounds& bounds, double canvasWidth,
                                  double canvasHeight, bool useElevation)
     : mTrack(track),
+      mView(view),
       mProjector(view, bounds, canvasWidth, canvasHeight, firstElevation(track)),
       mUseElevation(useElevation) {}
 

@@ -45,12 +45,14 @@ class TrackProjection {
   }
 
   const Track& track() const { return mTrack; }
+  const ViewState& view() const { return mView; }
   const ViewProjector& projector() const { return mProjector; }
   double groundElevation() const { return mProjector.groundElevation(); }
   bool usesElevation() const { return mUseElevation; }
 
  private:
   const Track& mTrack;
+  ViewState mView;
   ViewProjector mProjector;
   bool mUseElevation;
 };

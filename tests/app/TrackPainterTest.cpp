@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,20 @@ int countDark(Canvas& c, int x0, int y0, int x1, int y1) {
       count += p.r < 100 && p.g < 100 && p.b < 100;
     }
   return count;
+}
+
+// Largest and mean difference of two equally sized surfaces, over all channels.
+void compare(Canvas& a, Canvas& b, int w, int h, int& maxDiff, double& meanDiff) {
+  maxDiff = 0;
+  double sum = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const Rgb p = a.at(x, y), q = b.at(x, y);
+      const int d = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+      maxDiff = std::max(maxDiff, d);
+      sum += d;
+    }
+  meanDiff = sum / (w * h);
 }
 
 // A solid flag image.
@@ -577,24 +592,6 @@ TEST(TrackGraph, SpeedAndCombinedModes) {
 
 // [SECTION] The shortcuts of the drawing against the literal drawing
 
-namespace {
-
-// Largest and mean difference of two equally sized surfaces, over all channels.
-void compare(Canvas& a, Canvas& b, int w, int h, int& maxDiff, double& meanDiff) {
-  maxDiff = 0;
-  double sum = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const Rgb p = a.at(x, y), q = b.at(x, y);
-      const int d = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
-      maxDiff = std::max(maxDiff, d);
-      sum += d;
-    }
-  meanDiff = sum / (w * h);
-}
-
-}  // namespace
-
 TEST(TrackPainter, CopiedDotsMatchDrawnDots) {
   // Dots at many sub-pixel positions: a wavy line of 400 points.
   auto track = std::make_unique<Track>();
@@ -739,4 +736,87 @@ TEST(TrackGraph, KeptSeriesPictureFollowsTrackModeSizeAndRevision) {
   Canvas narrow(270, kSH);
   kept.drawGraph(narrow.cr, 270, kSH, scene);
   EXPECT_TRUE(colourAt(narrow, 250, 117, kPrimary));
+}
+
+TEST(TrackPainter, KeptCanvasPictureFollowsEveryChange) {
+  // A painter that keeps its picture between frames must show, after any
+  // sequence of changes, what a fresh painter shows for the same scene.
+  auto track = eastTrack();
+  auto other = eastTrack();
+  other->getWayPoint(3)->setLatitude(48.0005);
+  cairo_surface_t* flagStart = solidFlag(10, 12, kFlagRed);
+  cairo_surface_t* flagOther = solidFlag(12, 10, kFlagGreen);
+  double mapShade = 0.5;
+  const MapPainter map = [&](cairo_t* cr) {
+    cairo_set_source_rgb(cr, 0.5, mapShade, 0.5);
+    cairo_rectangle(cr, 100, 100, 80, 80);
+    cairo_fill(cr);
+  };
+
+  struct Frame {
+    const char* change;
+    std::function<void(ViewState&, TrackScene&, const Track*&, int&, int&)> apply;
+  };
+  const Frame frames[] = {
+      {"first frame", [](ViewState&, TrackScene&, const Track*&, int&, int&) {}},
+      {"cursor moved", [](ViewState&, TrackScene& s, const Track*&, int&, int&) { s.cursor = 7; }},
+      {"pan", [](ViewState& v, TrackScene&, const Track*&, int&, int&) { v.panX = 13; }},
+      {"zoom", [](ViewState& v, TrackScene&, const Track*&, int&, int&) { v.zoom = 1.5; }},
+      {"angle", [](ViewState& v, TrackScene&, const Track*&, int&, int&) { v.angleZ = 30; }},
+      {"rotation", [](ViewState& v, TrackScene&, const Track*&, int&, int&) { v.rotation = 0.2; }},
+      {"marker A", [](ViewState&, TrackScene& s, const Track*&, int&, int&) { s.markA = 2; }},
+      {"marker B", [](ViewState&, TrackScene& s, const Track*&, int&, int&) { s.markB = 8; }},
+      {"direct", [](ViewState&, TrackScene& s, const Track*&, int&, int&) { s.showDirect = true; }},
+      {"dots", [](ViewState&, TrackScene& s, const Track*&, int&, int&) { s.showWaypoints = true; }},
+      {"height", [](ViewState& v, TrackScene& s, const Track*&, int&, int&) {
+         s.showHeight = true;
+         v.angleX = 60;
+       }},
+      {"start flag", [&](ViewState&, TrackScene& s, const Track*&, int&, int&) {
+         s.flagStart = flagStart;
+       }},
+      {"finish flag", [&](ViewState&, TrackScene& s, const Track*&, int&, int&) {
+         s.flagFinish = flagOther;
+       }},
+      {"map on", [](ViewState&, TrackScene& s, const Track*&, int&, int&) { s.showMap = true; }},
+      {"map changed", [&](ViewState&, TrackScene& s, const Track*&, int&, int&) {
+         mapShade = 0.9;
+         ++s.mapRevision;
+       }},
+      {"free cursor", [](ViewState&, TrackScene& s, const Track*&, int&, int&) {
+         s.freeCursorMode = true;
+         s.freeLatitude = 48.001;
+         s.freeLongitude = 11.004;
+       }},
+      {"other track", [&](ViewState&, TrackScene&, const Track*& t, int&, int&) { t = other.get(); }},
+      {"smaller", [](ViewState&, TrackScene&, const Track*&, int& w, int& h) {
+         w = 300;
+         h = 200;
+       }},
+      {"marker A flag", [&](ViewState&, TrackScene& s, const Track*&, int&, int&) {
+         s.flagA = flagOther;
+       }},
+  };
+
+  TrackPainter kept;
+  ViewState view;
+  TrackScene scene;
+  const Track* shown = track.get();
+  int w = kW, h = kH;
+  for (const Frame& f : frames) {
+    f.apply(view, scene, shown, w, h);
+    const TrackProjection projection(*shown, view, trackProjectionBounds(*shown), w, h,
+                                     scene.showHeight);
+    scene.projection = &projection;
+    Canvas a(w, h), b(w, h);
+    kept.drawCanvas(a.cr, w, h, scene, map);
+    TrackPainter fresh;
+    fresh.drawCanvas(b.cr, w, h, scene, map);
+    int maxDiff = 0;
+    double meanDiff = 0;
+    compare(a, b, w, h, maxDiff, meanDiff);
+    EXPECT_EQ(maxDiff, 0) << f.change;
+  }
+  cairo_surface_destroy(flagStart);
+  cairo_surface_destroy(flagOther);
 }
