@@ -122,13 +122,21 @@ void PlainGraphPolyline(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+// Range 1: 1 = the view changes in every frame (panning, zooming, turning,
+// following the cursor), so that everything is drawn afresh; 0 = only the
+// cursor moves, and the picture under it is kept.
 void DrawCanvas(benchmark::State& state, bool allOptions) {
   Fixture f(static_cast<size_t>(state.range(0)));
   Surface canvas(kCanvasW, kCanvasH);
   TrackPainter painter;
+  const bool fresh = state.range(1) != 0;
+  int frame = 0;
   for (auto _ : state) {
+    if (fresh) f.view.panX = (++frame % 2) ? 0.5 : 0;
     const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, allOptions);
-    painter.drawCanvas(canvas.cr, kCanvasW, kCanvasH, f.scene(projection, allOptions));
+    TrackScene scene = f.scene(projection, allOptions);
+    scene.cursor += frame % 7;
+    painter.drawCanvas(canvas.cr, kCanvasW, kCanvasH, scene);
     cairo_surface_flush(canvas.surface);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
@@ -147,7 +155,9 @@ void DrawCanvasZoomed(benchmark::State& state) {
     f.view.panX = kCanvasW / 2.0 - x;
     f.view.panY = kCanvasH / 2.0 - y;
   }
+  int frame = 0;
   for (auto _ : state) {
+    f.view.panY += (++frame % 2) ? 0.5 : -0.5;  // drawn afresh in every frame
     const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, false);
     painter.drawCanvas(canvas.cr, kCanvasW, kCanvasH, f.scene(projection, false));
     cairo_surface_flush(canvas.surface);
@@ -173,8 +183,11 @@ void DrawGraph(benchmark::State& state) {
 }
 
 // One frame of the viewer without the map: the canvas with the default
-// options and the combined graph, whose series picture is kept between
-// frames (range 1 = 0) or drawn afresh in every frame (1), the worst case.
+// options and the combined graph. Range 1 says what changes from frame to
+// frame: 0 only the cursor, so the kept pictures serve; 1 the view (panning,
+// zooming, turning, following the cursor), so the canvas is drawn afresh;
+// 2 also the graph's series (the worst case, as in the frame after a track is
+// selected or the graph mode is changed).
 void DrawFrame(benchmark::State& state) {
   Fixture f(static_cast<size_t>(state.range(0)));
   Surface canvas(kCanvasW, kCanvasH), graph(kGraphW, kGraphH);
@@ -183,11 +196,17 @@ void DrawFrame(benchmark::State& state) {
   graphScene.track = f.track.get();
   graphScene.mode = 2;
   graphScene.cursor = static_cast<int>(f.track->getWayPointCount() / 2);
-  const bool fresh = state.range(1) != 0;
+  const int64_t changes = state.range(1);
+  int frame = 0;
   for (auto _ : state) {
-    if (fresh) ++graphScene.revision;
+    ++frame;
+    if (changes >= 1) f.view.panX = (frame % 2) ? 0.5 : 0;
+    if (changes >= 2) ++graphScene.revision;
+    graphScene.cursor = static_cast<int>(f.track->getWayPointCount() / 2) + frame % 7;
     const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, false);
-    painter.drawCanvas(canvas.cr, kCanvasW, kCanvasH, f.scene(projection, false));
+    TrackScene scene = f.scene(projection, false);
+    scene.cursor = graphScene.cursor;
+    painter.drawCanvas(canvas.cr, kCanvasW, kCanvasH, scene);
     painter.drawGraph(graph.cr, kGraphW, kGraphH, graphScene);
     cairo_surface_flush(canvas.surface);
     cairo_surface_flush(graph.surface);
@@ -215,9 +234,13 @@ void SelectTrack(benchmark::State& state) {
 
 BENCHMARK(PlainPolyline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawCanvas, default_options, false)
-    ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+    ->ArgsProduct({{1000, 10000, 100000}, {1, 0}})
+    ->ArgNames({"points", "fresh"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawCanvas, all_options, true)
-    ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+    ->ArgsProduct({{1000, 10000, 100000}, {1}})
+    ->ArgNames({"points", "fresh"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawCanvasZoomed)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainGraphPolyline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawGraph)
@@ -225,8 +248,8 @@ BENCHMARK(DrawGraph)
     ->ArgNames({"points", "mode", "fresh"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawFrame)
-    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
-    ->ArgNames({"points", "fresh"})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1, 2}})
+    ->ArgNames({"points", "changes"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(SelectTrack)->Arg(100000)->Unit(benchmark::kMillisecond);
 
