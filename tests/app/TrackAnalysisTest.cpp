@@ -35,7 +35,7 @@ std::unique_ptr<Gpx> timedDocument() {
   auto* track = new Track;
   track->setTrackName("Morning");
   track->setTrackNumber("7");
-  const PointSpec points[] = {
+  const PointData points[] = {
       {48.00, 11, 352.4, 1000, "2023-05-01T07:08:09Z"},
       {48.01, 11, 380.6, 1100, "2023-05-01T07:09:49Z"},  // 40.03 km/h
       {48.02, 11, 402.0, 1150, "2023-05-01T07:10:39Z"},  // 80.06 km/h
@@ -43,7 +43,7 @@ std::unique_ptr<Gpx> timedDocument() {
       {48.03, 11, 341.7, 1200, "2023-05-01T07:11:29Z"},  // backwards: no speed
       {48.04, 11, 360.0, 4725, "2023-05-01T08:10:14Z"},  // 1.14 km/h
   };
-  for (const PointSpec& p : points) track->addWayPoint(makePoint(p));
+  for (const PointData& p : points) track->addWayPoint(makePoint(p));
   gpx->addTrack(track);
   return gpx;
 }

@@ -10,7 +10,7 @@
 #include "Track.h"
 #include "WayPoint.h"
 
-struct PointSpec {
+struct PointData {
   double latitude;
   double longitude;
   double elevation = 0;
@@ -18,21 +18,21 @@ struct PointSpec {
   std::string time = "";
 };
 
-inline WayPoint* makePoint(const PointSpec& spec) {
+inline WayPoint* makePoint(const PointData& data) {
   auto* point = new WayPoint;
-  point->setLatitude(spec.latitude);
-  point->setLongitude(spec.longitude);
-  point->setElevation(spec.elevation);
-  point->setSecond(spec.second);
-  point->setTime(spec.time);
+  point->setLatitude(data.latitude);
+  point->setLongitude(data.longitude);
+  point->setElevation(data.elevation);
+  point->setSecond(data.second);
+  point->setTime(data.time);
   return point;
 }
 
-inline std::unique_ptr<Track> makeTrack(std::initializer_list<PointSpec> points,
+inline std::unique_ptr<Track> makeTrack(std::initializer_list<PointData> points,
                                         const std::string& name = "") {
   auto track = std::make_unique<Track>();
   track->setTrackName(name);
-  for (const PointSpec& spec : points) track->addWayPoint(makePoint(spec));
+  for (const PointData& data : points) track->addWayPoint(makePoint(data));
   return track;
 }
 

@@ -70,7 +70,7 @@ TEST(gpsmath, TrackDistanceSumsTheSegmentsBetweenTwoIndices) {
 TEST(gpsmath, SegmentSpeedNeverDividesByZero) {
   // 0.01° north is 1.1132 km; the east step at the equator counts fully.
   const struct {
-    PointSpec p, q;
+    PointData p, q;
     double kmh;
   } cases[] = {
       {{0, 0, 0, 100}, {0.01, 0, 0, 136}, 1.1132 / (36.0 / 3600)},  // 36 s
