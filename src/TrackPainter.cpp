@@ -460,9 +460,13 @@ std::string formatValue(double value, int mode) {
 
 Range rangeOf(const double* values, size_t count) {
   Range range;
-  if (count == 0) return range;
-  range.minimum = range.maximum = values[0];
-  for (size_t i = 1; i < count; ++i) {
+  bool first = true;
+  for (size_t i = 0; i < count; ++i) {
+    if (!std::isfinite(values[i])) continue;
+    if (first) {
+      range.minimum = range.maximum = values[i];
+      first = false;
+    }
     range.minimum = std::min(range.minimum, values[i]);
     range.maximum = std::max(range.maximum, values[i]);
   }
@@ -517,8 +521,11 @@ void addSeries(cairo_t* cr, const double* values, size_t n, const TrackGraph::Ra
   using TrackGraph::sampleX;
   using TrackGraph::sampleY;
   const double plotWidth = std::max(1.0, width - 2 * TrackGraph::kInset);
+  auto add = [&](size_t i) {
+    if (std::isfinite(values[i])) cairo_line_to(cr, sampleX(i, n, width), sampleY(values[i], range, height));
+  };
   if (static_cast<double>(n) <= 2 * plotWidth) {
-    for (size_t i = 0; i < n; ++i) cairo_line_to(cr, sampleX(i, n, width), sampleY(values[i], range, height));
+    for (size_t i = 0; i < n; ++i) add(i);
     return;
   }
   size_t i = 0;
@@ -527,14 +534,13 @@ void addSeries(cairo_t* cr, const double* values, size_t n, const TrackGraph::Ra
     size_t last = i, low = i, high = i;
     while (last + 1 < n && std::floor(sampleX(last + 1, n, width)) == column) {
       ++last;
-      if (values[last] < values[low]) low = last;
-      if (values[last] > values[high]) high = last;
+      // A value that is not finite never replaces a finite extreme.
+      if (values[last] < values[low] || !std::isfinite(values[low])) low = last;
+      if (values[last] > values[high] || !std::isfinite(values[high])) high = last;
     }
-    size_t keep[4] = {i, std::min(low, high), std::max(low, high), last};
-    for (int k = 0; k < 4; ++k) {
-      if (k > 0 && keep[k] == keep[k - 1]) continue;
-      cairo_line_to(cr, sampleX(keep[k], n, width), sampleY(values[keep[k]], range, height));
-    }
+    const size_t keep[4] = {i, std::min(low, high), std::max(low, high), last};
+    for (int k = 0; k < 4; ++k)
+      if (k == 0 || keep[k] != keep[k - 1]) add(keep[k]);
     i = last + 1;
   }
 }

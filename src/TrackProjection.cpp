@@ -1,5 +1,7 @@
 #include "TrackProjection.h"
 
+#include <cmath>
+
 #include "Track.h"
 #include "WayPoint.h"
 
@@ -21,8 +23,15 @@ void ProjectionBoundsCache::reset() {
 
 namespace {
 
+// The ground level: the first point's elevation, or the first finite one
+// when it has none (a NaN ground level would make every point NaN).
 double firstElevation(const Track& track) {
-  return track.getWayPointCount() > 0 ? track.getWayPoint(0)->getElevation() : 0.0;
+  const size_t count = track.getWayPointCount();
+  for (size_t i = 0; i < count; ++i) {
+    const double e = track.getWayPoint(static_cast<long>(i))->getElevation();
+    if (std::isfinite(e)) return e;
+  }
+  return 0.0;
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ struct ProjectionBoundsCache {
 };
 
 // A ViewProjector bound to a track: the ground level is the elevation of the
-// track's first point, and the point form honours the "Height" option (each
+// track's first point (of the first with a finite elevation), and the point form honours the "Height" option (each
 // point's own elevation when `useElevation` is set, the ground level
 // otherwise, so that without it the track lies flat). The track must have at
 // least one point and outlive the projection.

@@ -377,32 +377,50 @@ TEST(TrackPainter, FreeCursorCross) {
 }
 
 TEST(TrackPainter, PointsThatAreNotFiniteAreSkipped) {
+  // The first point has no latitude, point 4 no longitude, point 0's
+  // elevation is not a number either: the rest of the track still shows.
   auto track = eastTrack();
   track->getWayPoint(0)->setLatitude(NAN);
+  track->getWayPoint(0)->setElevation(NAN);
   track->getWayPoint(4)->setLongitude(INFINITY);
-  auto clean = eastTrack();
+  const ProjectionBounds bounds = trackProjectionBounds(*track);
+  EXPECT_DOUBLE_EQ(bounds.minLon, 11.001);
+  EXPECT_DOUBLE_EQ(bounds.maxLon, 11.010);
   ViewState v;
-  // The bounds of the clean track, so the other points fall where they did.
-  const TrackProjection projection(*track, v, trackProjectionBounds(*clean), kW, kH, false);
+  v.angleX = 30;  // tilted, with the height option: the elevations count
+  const TrackProjection projection(*track, v, bounds, kW, kH, true);
+  EXPECT_DOUBLE_EQ(projection.groundElevation(), 420);  // point 1's
+  auto at = [&](size_t i) {
+    double x, y;
+    projection.project(i, x, y);
+    return std::pair<double, double>{x, y};
+  };
+  const auto p1 = at(1), p3 = at(3), p7 = at(7), p8 = at(8);
+  ASSERT_TRUE(std::isfinite(p1.first) && std::isfinite(p1.second));
   cairo_surface_t* flag = solidFlag(10, 10, kFlagRed);
   TrackScene scene;
   scene.projection = &projection;
-  scene.showWaypoints = true;
   scene.showHeight = true;
   scene.markA = 0;
-  scene.markB = 6;
+  scene.markB = 3;
   scene.showDirect = true;
   scene.cursor = 0;
   scene.flagStart = flag;
   Canvas c(kW, kH);
   TrackPainter painter;
   painter.drawCanvas(c.cr, kW, kH, scene);
+  c.save("canvas-not-finite");
   EXPECT_EQ(cairo_status(c.cr), CAIRO_STATUS_SUCCESS);
-  // The line starts at point 1 and runs on past the missing point 4.
-  EXPECT_TRUE(colourAt(c, 380, 261, kTrackBlue));
-  EXPECT_TRUE(colourAt(c, 45, 261, kBackground));
-  EXPECT_TRUE(colourAt(c, 200, 261, kSectionRed));  // section 1 .. 6 without point 4
-  EXPECT_EQ(countNear(c, kFlagRed, 0, 0, kW, kH, 0), 0);
+  // The line runs from point 1 on, past the missing point 4.
+  auto mid = [](std::pair<double, double> a, std::pair<double, double> b) {
+    return std::pair<int, int>{int((a.first + b.first) / 2), int((a.second + b.second) / 2)};
+  };
+  const auto m78 = mid(p7, p8), m13 = mid(p1, p3);
+  EXPECT_TRUE(colourAt(c, m78.first, m78.second, kTrackBlue, 20));
+  EXPECT_TRUE(colourAt(c, int(p1.first) - 30, int(p1.second), kBackground, 12));
+  // The section from A (no position) to B: drawn from point 1 to 3.
+  EXPECT_TRUE(colourAt(c, m13.first, m13.second, kSectionRed, 20));
+  EXPECT_EQ(countNear(c, kFlagRed, 0, 0, kW, kH, 0), 0);  // no flag where point 0 is not
   // The context stays usable for the next frame.
   painter.drawCanvas(c.cr, kW, kH, TrackScene());
   EXPECT_TRUE(colourAt(c, 25, 25, kBackground));
@@ -551,6 +569,28 @@ TEST(TrackGraph, CursorLabelMovesDownBelowTheMaximumLabel) {
   // Point 100 at 200 m of 100 .. 300 m: the sample at y = 65, the baseline at 59.
   EXPECT_GT(countDark(r, 420, 48, 505, 62), 10);
   EXPECT_EQ(countDark(r, 510, 0, 520, kSH), 0);
+}
+
+TEST(TrackGraph, SamplesThatAreNotFiniteAreLeftOut) {
+  auto track = profileTrack();
+  track->getWayPoint(0)->setElevation(NAN);
+  track->getWayPoint(60)->setElevation(INFINITY);
+  const double values[] = {NAN, 5, INFINITY, 3, -INFINITY, 9};
+  const TrackGraph::Range r = TrackGraph::rangeOf(values, 6);
+  EXPECT_EQ(r.minimum, 3);
+  EXPECT_EQ(r.maximum, 9);
+  EXPECT_EQ(r.span, 6);
+  GraphScene scene;
+  scene.track = track.get();
+  scene.cursor = 30;
+  Canvas g(kSW, kSH);
+  TrackPainter painter;
+  painter.drawGraph(g.cr, kSW, kSH, scene);
+  g.save("graph-not-finite");
+  // The range is still 100 .. 200 m: the minimum line and the maximum label.
+  EXPECT_TRUE(colourAt(g, 100, 117, kPrimary));
+  EXPECT_TRUE(colourAt(g, 480, 12, kPrimary));
+  EXPECT_GT(countDark(g, 7, 5, 80, 15), 10);
 }
 
 TEST(TrackGraph, SpeedAndCombinedModes) {

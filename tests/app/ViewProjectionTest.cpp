@@ -158,3 +158,18 @@ TEST(ProjectionBoundsCache, RecomputesOnlyForAnotherTrackOrPointCount) {
   EXPECT_EQ(cache.pointCount, -1);
   EXPECT_DOUBLE_EQ(cache.boundsFor(*b).minLat, 10);
 }
+
+TEST(ViewProjection, BoundsLeaveOutPointsWithoutAFinitePosition) {
+  auto track = makeTrack({{NAN, 11, 0}, {48, INFINITY, 0}, {48.2, 11.1}, {48.1, 11.3}, {NAN, NAN}});
+  const ProjectionBounds b = trackProjectionBounds(*track);
+  EXPECT_DOUBLE_EQ(b.minLat, 48.1);
+  EXPECT_DOUBLE_EQ(b.maxLat, 48.2);
+  EXPECT_DOUBLE_EQ(b.minLon, 11.1);
+  EXPECT_DOUBLE_EQ(b.maxLon, 11.3);
+  auto none = makeTrack({{NAN, 1}, {2, NAN}});
+  const ProjectionBounds z = trackProjectionBounds(*none);
+  EXPECT_EQ(z.minLat, 0);
+  EXPECT_EQ(z.maxLon, 0);
+  Track empty;
+  EXPECT_EQ(trackProjectionBounds(empty).maxLat, 0);
+}
