@@ -746,7 +746,7 @@ TEST(EngineFont, EmbeddedFontIsTheDefaultAndOpensAtOtherSizes) {
 }
 
 TEST(EngineFont, WithoutAMemoryFontTheFileBesideTheAssetsIsUsedOrNone) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  useDummyVideo();
   GuiSetDefaultFontMemory(nullptr, 0);
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
