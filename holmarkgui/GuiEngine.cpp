@@ -103,8 +103,8 @@ void GuiSetDefaultFontMemory(const unsigned char* data, size_t size) {
 TTF_Font* GuiOpenFontAtSize(int points) {
   if (GuiDefaultFontMemory) {
     if (GuiDefaultFontMemorySize > static_cast<size_t>(SDL_MAX_SINT32)) return nullptr;
-    SDL_RWops* stream = SDL_RWFromConstMem(GuiDefaultFontMemory,
-                                           static_cast<int>(GuiDefaultFontMemorySize));
+    SDL_RWops* stream =
+        SDL_RWFromConstMem(GuiDefaultFontMemory, static_cast<int>(GuiDefaultFontMemorySize));
     if (!stream) return nullptr;
     return TTF_OpenFontRW(stream, 1, points);  // the font closes the stream
   }
@@ -215,9 +215,9 @@ GuiEngine::GuiEngine() {
   if (ft) {
     FT_Error error = 0;
     if (GuiDefaultFontMemory) {
-      error = FT_New_Memory_Face(ft, GuiDefaultFontMemory,
-                                 static_cast<FT_Long>(GuiDefaultFontMemorySize), 0,
-                                 &GuiDefaultFace);
+      error =
+          FT_New_Memory_Face(ft, GuiDefaultFontMemory,
+                             static_cast<FT_Long>(GuiDefaultFontMemorySize), 0, &GuiDefaultFace);
     } else {
       error = FT_New_Face(ft, kFallbackFontPath, 0, &GuiDefaultFace);
     }
@@ -257,8 +257,8 @@ GuiEngine::~GuiEngine() {
 // [SECTION] Creating, resizing and destroying windows
 // ---------------------------------------------------------------------------------------------
 
-AppWindow* GuiEngine::createBareAppWindow(GuiEngine* engine, const std::string& title, int x,
-                                          int y, int w, int h, Uint32 flags) {
+AppWindow* GuiEngine::createBareAppWindow(GuiEngine* engine, const std::string& title, int x, int y,
+                                          int w, int h, Uint32 flags) {
   requestFrame();
   AppWindow* record = new AppWindow();
   record->window = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
@@ -520,8 +520,7 @@ void GuiEngine::routeEvent(SDL_Event& event) {
       AppWindow* window = found == mWindows.end() ? nullptr : found->second;
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
         event.window.event = SDL_WINDOWEVENT_NONE;
-        GuiDialog* dialog =
-            window ? dynamic_cast<GuiDialog*>(window->main_window) : nullptr;
+        GuiDialog* dialog = window ? dynamic_cast<GuiDialog*>(window->main_window) : nullptr;
         if (dialog) {
           // The close button of a dialog window acts as its Cancel button; the application
           // destroys the window on GUI_CMD_MODAL_CLOSED as after any other close.
@@ -533,8 +532,7 @@ void GuiEngine::routeEvent(SDL_Event& event) {
         if (window) {
           resizeAppWindow(window, event.window.data1, event.window.data2);
           if (window->main_window) {
-            window->main_window->resize(window->renderer, event.window.data1,
-                                        event.window.data2);
+            window->main_window->resize(window->renderer, event.window.data1, event.window.data2);
           }
         }
       } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {

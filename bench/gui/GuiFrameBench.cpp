@@ -60,8 +60,8 @@ struct Scene {
   explicit Scene(int widgets = kWidgets) {
     GuiUseEmbeddedDefaultFont();
     engine = std::make_unique<BenchEngine>();
-    window = engine->createAppWindow(engine.get(), "bench", 0, 0, 1100, 720, SDL_WINDOW_SHOWN,
-                                     kGrey);
+    window =
+        engine->createAppWindow(engine.get(), "bench", 0, 0, 1100, 720, SDL_WINDOW_SHOWN, kGrey);
     for (int i = 0; i < widgets; ++i) {
       const int col = i % 5;
       const int row = i / 5;

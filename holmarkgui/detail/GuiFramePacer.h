@@ -9,8 +9,7 @@
 class GuiFramePacer {
  public:
   // fps <= 0: no pacing (every delay is 0). `nowMs` is the current time in milliseconds.
-  GuiFramePacer(int fps, double nowMs)
-      : mPeriod(fps > 0 ? 1000.0 / fps : 0.0), mDeadline(nowMs) {}
+  GuiFramePacer(int fps, double nowMs) : mPeriod(fps > 0 ? 1000.0 / fps : 0.0), mDeadline(nowMs) {}
 
   // Milliseconds to sleep at the end of a pass that ends at `nowMs` (whole ms, rounded down;
   // the remainder is made up by the next deadline).

@@ -205,8 +205,8 @@ TEST_F(EngineTest, RoutesEventsToTheirWindowAndWindowLessOnesToTheActiveWindow) 
       {"drop in second", drop, second, second->id},
       {"press in second makes it active", mouseDown(second, 5, 5), second, second->id},
       {"user event now goes to second", user, second, 0},
-      {"focus gained makes first active", windowEvent(first, SDL_WINDOWEVENT_FOCUS_GAINED),
-       first, first->id},
+      {"focus gained makes first active", windowEvent(first, SDL_WINDOWEVENT_FOCUS_GAINED), first,
+       first->id},
       {"joystick follows", joystick, first, 0},
       {"wheel in second", mouseWheel(second, 1, 1, 1), second, second->id},
   };
@@ -306,8 +306,8 @@ TEST_F(EngineTest, FullscreenKeyRules) {
       {"plain F11", SDLK_F11, 0, 0, true, false, SDLK_F11, true, true},
       {"F11 again toggles back", SDLK_F11, 0, 0, true, false, SDLK_F11, true, true},
       {"held F11 repeats silently", SDLK_F11, 0, 1, true, false, SDLK_F11, true, false},
-      {"Shift+F11 reaches the application", SDLK_F11, KMOD_LSHIFT, 0, true, false, SDLK_F11,
-       false, false},
+      {"Shift+F11 reaches the application", SDLK_F11, KMOD_LSHIFT, 0, true, false, SDLK_F11, false,
+       false},
       {"Ctrl+F11", SDLK_F11, KMOD_RCTRL, 0, true, false, SDLK_F11, false, false},
       {"Alt+F11", SDLK_F11, KMOD_LALT, 0, true, false, SDLK_F11, false, false},
       {"GUI+F11", SDLK_F11, KMOD_LGUI, 0, true, false, SDLK_F11, false, false},
@@ -369,7 +369,7 @@ TEST(FramePacer, RunsAtMostTheTargetRateWithoutBursts) {
   struct Case {
     const char* what;
     int fps;
-    double workMs;      // time each pass takes before it sleeps
+    double workMs;  // time each pass takes before it sleeps
     int passes;
     double minTotalMs;  // time the passes take in all, sleeping included
     double maxTotalMs;
@@ -411,19 +411,43 @@ TEST(CenterOver, CentresAndClampsToTheBounds) {
   const Case cases[] = {
       {"centred", {100, 100, 800, 600}, {0, 0, 1920, 1080}, 400, 200, 300, 300},
       {"odd difference truncates", {0, 0, 101, 51}, {0, 0, 0, 0}, 50, 20, 25, 15},
-      {"larger than parent, negative half truncates toward zero", {0, 0, 100, 100},
-       {0, 0, 0, 0}, 201, 103, -50, -1},
-      {"pushed left and up from the right and bottom edges", {1500, 900, 400, 200},
-       {0, 0, 1920, 1080}, 600, 400, 1320, 680},
-      {"pushed right and down from the left and top edges", {-300, -200, 200, 100},
-       {0, 0, 1920, 1080}, 400, 300, 0, 0},
-      {"larger than the display sticks to its left and top", {200, 100, 1100, 720},
-       {0, 0, 1920, 1080}, 2000, 1500, 0, 0},
-      {"second display with an offset", {2000, 100, 800, 600}, {1920, 0, 1280, 1024}, 1000,
-       900, 1920, 0},
+      {"larger than parent, negative half truncates toward zero",
+       {0, 0, 100, 100},
+       {0, 0, 0, 0},
+       201,
+       103,
+       -50,
+       -1},
+      {"pushed left and up from the right and bottom edges",
+       {1500, 900, 400, 200},
+       {0, 0, 1920, 1080},
+       600,
+       400,
+       1320,
+       680},
+      {"pushed right and down from the left and top edges",
+       {-300, -200, 200, 100},
+       {0, 0, 1920, 1080},
+       400,
+       300,
+       0,
+       0},
+      {"larger than the display sticks to its left and top",
+       {200, 100, 1100, 720},
+       {0, 0, 1920, 1080},
+       2000,
+       1500,
+       0,
+       0},
+      {"second display with an offset",
+       {2000, 100, 800, 600},
+       {1920, 0, 1280, 1024},
+       1000,
+       900,
+       1920,
+       0},
       {"no bounds: no clamping", {200, 100, 1100, 720}, {0, 0, 0, 0}, 2000, 1500, -250, -290},
-      {"zero-height bounds count as none", {0, 0, 100, 100}, {0, 0, 500, 0}, 300, 300, -100,
-       -100},
+      {"zero-height bounds count as none", {0, 0, 100, 100}, {0, 0, 500, 0}, 300, 300, -100, -100},
   };
   for (const Case& c : cases) {
     int x = 0;
@@ -456,10 +480,10 @@ TEST_F(EngineTest, DialogPositionReplacesOnlyCentredCoordinates) {
   const Case cases[] = {
       {"both centred", static_cast<int>(SDL_WINDOWPOS_CENTERED),
        static_cast<int>(SDL_WINDOWPOS_CENTERED), 200, 100, px + 100, py + 100},
-      {"centred on display 1 counts too", static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(1)),
-       40, 200, 100, px + 100, 40},
-      {"explicit and undefined positions stay", 10, static_cast<int>(SDL_WINDOWPOS_UNDEFINED),
-       200, 100, 10, static_cast<int>(SDL_WINDOWPOS_UNDEFINED)},
+      {"centred on display 1 counts too", static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(1)), 40,
+       200, 100, px + 100, 40},
+      {"explicit and undefined positions stay", 10, static_cast<int>(SDL_WINDOWPOS_UNDEFINED), 200,
+       100, 10, static_cast<int>(SDL_WINDOWPOS_UNDEFINED)},
       {"too large: display's left and top edge", static_cast<int>(SDL_WINDOWPOS_CENTERED),
        static_cast<int>(SDL_WINDOWPOS_CENTERED), bounds.w + 500, bounds.h + 400, bounds.x,
        bounds.y},
@@ -504,8 +528,7 @@ TEST_F(EngineTest, ModalDialogCancelsCaptureDropsOtherCommandsAndRestoresTheEdit
   main->main_window->setFocus(field);
   ASSERT_EQ(main->main_window->mMouseCapture, dragged);
 
-  AppWindow* dialog =
-      engine->createAppDialog(engine.get(), "Dialog", 0, 0, 200, 100, 0, kGrey);
+  AppWindow* dialog = engine->createAppDialog(engine.get(), "Dialog", 0, 0, 200, 100, 0, kGrey);
   auto* dialogRoot = static_cast<GuiDialog*>(dialog->main_window);
   engine->openModal(dialogRoot);
   EXPECT_EQ(engine->mModalWindow, dialogRoot);
@@ -592,9 +615,9 @@ TEST_F(EngineTest, RetiredTextureLivesUntilAfterTheSecondFollowingFrame) {
     if (held()) copies.push_back(SDL_RenderCopy(renderer, texture, nullptr, nullptr));
   };
 
-  engine->frameAllWindows();  // frame N - 1
+  engine->frameAllWindows();            // frame N - 1
   GuiRetireTexture(renderer, texture);  // retired during frame N
-  engine->frameAllWindows();  // frame N
+  engine->frameAllWindows();            // frame N
   EXPECT_TRUE(held());
   engine->frameAllWindows();  // frame N + 1
   EXPECT_TRUE(held());
@@ -756,8 +779,7 @@ TEST(EngineFont, WithoutAMemoryFontTheFileBesideTheAssetsIsUsedOrNone) {
     RecordingEngine engine;
     EXPECT_EQ(GuiDefaultFont, nullptr);
     EXPECT_EQ(GuiOpenFontAtSize(14), nullptr);
-    AppWindow* window =
-        engine.createAppWindow(&engine, "no font", 0, 0, 100, 100, 0, kGrey);
+    AppWindow* window = engine.createAppWindow(&engine, "no font", 0, 0, 100, 100, 0, kGrey);
     ASSERT_NE(window, nullptr);
     window->main_window->mMouseX = 10;
     window->main_window->render(window->renderer);  // draws without text, no crash

@@ -167,9 +167,9 @@ int main(int argc, char** argv) {
   GuiUseEmbeddedDefaultFont();
   GalleryEngine engine;
   engine.quitAfter = quitAfter;
-  AppWindow* window = engine.createAppWindow(&engine, "Toolkit gallery", SDL_WINDOWPOS_CENTERED,
-                                             SDL_WINDOWPOS_CENTERED, 720, 440, SDL_WINDOW_SHOWN,
-                                             kWindowGrey);
+  AppWindow* window =
+      engine.createAppWindow(&engine, "Toolkit gallery", SDL_WINDOWPOS_CENTERED,
+                             SDL_WINDOWPOS_CENTERED, 720, 440, SDL_WINDOW_SHOWN, kWindowGrey);
   if (!window) {
     std::fprintf(stderr, "gui-gallery: the window could not be created\n");
     return 1;
@@ -193,22 +193,23 @@ int main(int argc, char** argv) {
   };
 
   // Buttons: push, toggle, repeat.
-  auto* push = add("push", new GuiButton(nullptr, 1, 20, 20, 110, 30, kWindowGrey, "Push", font, 0));
+  auto* push =
+      add("push", new GuiButton(nullptr, 1, 20, 20, 110, 30, kWindowGrey, "Push", font, 0));
   push->setTooltip("Raises a command on release");
   auto* toggle = add("toggle", new GuiButton(nullptr, 2, 140, 20, 110, 30, kWindowGrey, "Toggle",
                                              font, GUI_BUTTON_TOGGLE));
   report(toggle);
-  add("repeat", new GuiButton(nullptr, 3, 260, 20, 110, 30, kWindowGrey, "Repeat", font,
-                              GUI_BUTTON_REPEAT));
+  add("repeat",
+      new GuiButton(nullptr, 3, 260, 20, 110, 30, kWindowGrey, "Repeat", font, GUI_BUTTON_REPEAT));
 
   // A radio group of toggle buttons.
   GuiButtonGroup group;
   const char* radioNames[] = {"height", "speed", "both"};
   const char* radioLabels[] = {"Height", "Speed", "Both"};
   for (int i = 0; i < 3; ++i) {
-    auto* member = add(radioNames[i], new GuiButton(nullptr, 11 + i, 20 + 120 * i, 70, 110, 30,
-                                                    kWindowGrey, radioLabels[i], font,
-                                                    GUI_BUTTON_TOGGLE));
+    auto* member =
+        add(radioNames[i], new GuiButton(nullptr, 11 + i, 20 + 120 * i, 70, 110, 30, kWindowGrey,
+                                         radioLabels[i], font, GUI_BUTTON_TOGGLE));
     group.add(member);
     member->mListeners.push_back([&group](GuiButton*, bool) {
       GuiButton* selected = group.getSelected();
@@ -218,8 +219,8 @@ int main(int argc, char** argv) {
   group.mButtons[0]->mPressed = true;
 
   // Check boxes.
-  auto* map = add("map", new GuiCheckBox(nullptr, 21, 20, 125, 150, 20, kWindowGrey, "Show map",
-                                         font, 0));
+  auto* map =
+      add("map", new GuiCheckBox(nullptr, 21, 20, 125, 150, 20, kWindowGrey, "Show map", font, 0));
   map->mPressed = true;
   report(map);
   auto* waypoints = add("waypoints", new GuiCheckBox(nullptr, 22, 190, 125, 150, 20, kWindowGrey,
@@ -229,7 +230,8 @@ int main(int argc, char** argv) {
   // Labels: left-aligned, centred and eliding.
   add("left", new GuiLabel(nullptr, -1, 20, 160, 350, 24, kWindowGrey, "Left-aligned label", font,
                            GUI_LABEL_LEFT));
-  add("centred", new GuiLabel(nullptr, -1, 20, 188, 350, 24, kWindowGrey, "Centred label", font, 0));
+  add("centred",
+      new GuiLabel(nullptr, -1, 20, 188, 350, 24, kWindowGrey, "Centred label", font, 0));
   add("elided", new GuiLabel(nullptr, -1, 20, 216, 350, 24, kWindowGrey,
                              "/home/walker/tracks/2023/summer/alps/long-tour-over-the-pass.gpx",
                              font, GUI_LABEL_LEFT | GUI_LABEL_ELIDE));
