@@ -42,6 +42,10 @@ class ComboTest : public WindowTest {
   // Window y of the middle of drop-down row `row`.
   int listRowY(const GuiComboBox* combo, int row) const {
     const GuiComboBoxDropDown* list = combo->getDropDown();
+    if (!list) {
+      ADD_FAILURE() << "the list is not open";
+      return -1;
+    }
     return list->mY + row * list->mRowHeight - list->mScrollY + list->mRowHeight / 2;
   }
   bool isOpen(const GuiComboBox* combo) const {
@@ -337,8 +341,9 @@ TEST_F(ComboTest, ApplicationRefillingTheBoxFromItsOwnCommandIsSafe) {
     if (way.byKey) {
       key(SDLK_RETURN);
     } else {
-      press(80, listRowY(combo, 1));
-      release(80, listRowY(combo, 1));
+      const int y = listRowY(combo, 1);
+      press(80, y);
+      release(80, y);
     }
     EXPECT_TRUE(root->mPopups.empty()) << way.what;
     EXPECT_EQ(combo->getDropDown(), nullptr) << way.what;

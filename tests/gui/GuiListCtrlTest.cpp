@@ -118,7 +118,10 @@ TEST_F(ListTest, TrackClicksPageByTrackHeightLessOneRow) {
   EXPECT_EQ(list->mScrollY, 0);
   click(barX, 31);
   EXPECT_EQ(list->mScrollY, 0) << "not below 0";
-  for (int i = 0; i < 20; ++i) click(barX, 125);
+  list->mScrollY = 850;
+  list->updateScrollbarsLayout();
+  ASSERT_LT(list->mVScroll.thumb.y + list->mVScroll.thumb.h, 128);
+  click(barX, 128);
   EXPECT_EQ(list->mScrollY, 900) << "not past the end";
   EXPECT_EQ(list->mSelected, -1) << "a press on the bar selects nothing";
 }

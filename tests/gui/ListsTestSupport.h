@@ -1,6 +1,7 @@
 #pragma once
 // Support for the tests of the list, the tree list and the combo box: one engine per test
-// program on SDL's offscreen video driver, a fresh window per test, synthetic SDL events routed
+// program on SDL's dummy video driver (software renderers, no X server) with the embedded
+// default font, a fresh window per test, synthetic SDL events routed
 // through the engine exactly as the main loop routes them, and the commands the widgets raise.
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include "GuiDefaultFontData.h"
 #include "GuiEngine.h"
 #include "GuiWindow.h"
 
@@ -44,23 +46,16 @@ inline RecordingEngine*& engineSlot() {
   static RecordingEngine* engine = nullptr;
   return engine;
 }
-inline TTF_Font*& fontSlot() {
-  static TTF_Font* font = nullptr;
-  return font;
-}
-
 class Environment : public ::testing::Environment {
  public:
   void SetUp() override {
-    // Headless and deterministic unless the runner asks for another driver.
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // Headless and deterministic, also inside the X server of the test script.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    GuiUseEmbeddedDefaultFont();
     engineSlot() = new RecordingEngine();
-    fontSlot() = TTF_OpenFont(TARNVIK_TEST_FONT, 14);
-    ASSERT_NE(fontSlot(), nullptr) << TTF_GetError();
+    ASSERT_NE(GuiDefaultFont, nullptr);
   }
   void TearDown() override {
-    if (fontSlot()) TTF_CloseFont(fontSlot());
-    fontSlot() = nullptr;
     delete engineSlot();
     engineSlot() = nullptr;
   }
@@ -72,7 +67,7 @@ class WindowTest : public ::testing::Test {
   void SetUp() override {
     engine = engineSlot();
     ASSERT_NE(engine, nullptr);
-    font = fontSlot();
+    font = GuiDefaultFont;
     app = engine->createAppWindow(engine, "lists test", 0, 0, 640, 480, SDL_WINDOW_HIDDEN,
                                   SDL_Color{240, 240, 240, 255});
     ASSERT_NE(app, nullptr);
