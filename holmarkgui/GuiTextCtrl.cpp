@@ -333,7 +333,13 @@ void GuiTextCtrl::updateCharPositions_FT(FT_Face face, const std::string& text) 
   mCodepoints = static_cast<int>(countCodepoints(text.data(), text.size()));
   mContentRight = largestRightEdge(mChars, mX);
   invalidate();
-  if (mMultiline) updateScrollbarsLayout();
+  if (mMultiline) {
+    updateScrollbarsLayout();
+  } else {
+    // A single-line field has no bar layout to clamp its offsets: without this, a shorter text
+    // set into a scrolled field would be drawn scrolled out of sight.
+    clampScroll(geometry(), mScrollX, mScrollY);
+  }
   invalidate();
 }
 
