@@ -265,8 +265,12 @@ AppWindow* GuiEngine::createBareAppWindow(GuiEngine* engine, const std::string& 
       record->window, -1, software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED);
   if (!record->renderer && !software) {
     // No GPU or a virtual X server without acceleration: draw in software instead of failing.
-    SDL_Log("Kein beschleunigter Renderer verfuegbar (%s), verwende den Software-Renderer",
-            SDL_GetError());
+    static bool reported = false;
+    if (!reported) {
+      SDL_Log("Kein beschleunigter Renderer verfuegbar (%s), verwende den Software-Renderer",
+              SDL_GetError());
+      reported = true;
+    }
     record->renderer = SDL_CreateRenderer(record->window, -1, SDL_RENDERER_SOFTWARE);
   }
   if (!record->renderer) {

@@ -199,8 +199,12 @@ class SoftCanvas {
       SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_BLEND);
     }
   }
+  // Widgets that drew here must be gone (or have dropped their textures) before the canvas.
   ~SoftCanvas() {
-    if (mRenderer) SDL_DestroyRenderer(mRenderer);
+    if (mRenderer) {
+      OnRendererDestroyed(mRenderer);
+      SDL_DestroyRenderer(mRenderer);
+    }
     if (mSurface) SDL_FreeSurface(mSurface);
   }
   SoftCanvas(const SoftCanvas&) = delete;
