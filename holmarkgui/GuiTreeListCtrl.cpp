@@ -452,8 +452,9 @@ void GuiTreeListCtrl::renderHeaderAndRows(SDL_Renderer* renderer, int vw, int vh
         if (!item.children.empty()) {
           const int cy = top + (mRowHeight - kTwistySize) / 2;
           const SDL_Rect box{textX, cy, kTwistySize, kTwistySize};
-          SDL_SetRenderDrawColor(renderer, mTwistyColor.r, mTwistyColor.g, mTwistyColor.b,
-                                 mTwistyColor.a);
+          // On the selection's background the grey expander would all but vanish.
+          const SDL_Color twisty = selected ? mSelectedTextColor : mTwistyColor;
+          SDL_SetRenderDrawColor(renderer, twisty.r, twisty.g, twisty.b, twisty.a);
           SDL_RenderDrawRect(renderer, &box);
           SDL_RenderDrawLine(renderer, textX + 2, cy + 4, textX + 6, cy + 4);
           if (!item.expanded) SDL_RenderDrawLine(renderer, textX + 4, cy + 2, textX + 4, cy + 6);

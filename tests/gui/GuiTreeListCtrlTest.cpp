@@ -269,6 +269,9 @@ TEST_F(TreeTest, DrawsHeaderGridExpanderAndSelection) {
   tree->setExpanded(a, false, false);
   root->render(app->renderer);
   EXPECT_EQ(px(tree->mX + 8, cy + 2).r, 90) << "plus stroke while collapsed";
+  tree->setSelectedIndex(a, false);
+  root->render(app->renderer);
+  EXPECT_EQ(px(tree->mX + 4, cy).r, 255) << "expander of the selected row in the text colour";
 }
 
 TEST_F(TreeTest, FiftyLevelsDeepAndDeeperStayUsable) {
