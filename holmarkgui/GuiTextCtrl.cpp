@@ -423,7 +423,10 @@ void GuiTextCtrl::handlePress(const SDL_MouseButtonEvent& button) {
     }
     if (mVScroll.hitTestTrack(x, y)) {
       mBarInteraction = true;
-      mScrollY = mVScroll.pageClick(y, mScrollY, std::max(1, viewHeight() - lineHeight()));
+      // Whole lines, as every other vertical scroll: only whole lines are drawn, so an offset
+      // between two lines would leave a blank band at the top.
+      const int lh = lineHeight();
+      mScrollY = snapDown(mVScroll.pageClick(y, mScrollY, std::max(1, viewHeight() - lh)), lh);
       invalidate();
       updateScrollbarsLayout();
       return;

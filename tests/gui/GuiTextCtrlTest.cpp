@@ -707,10 +707,11 @@ TEST_F(TextCtrlTest, ScrollBarPressesNeitherMoveTheCaretNorTheSelection) {
   const int cursor = c->getCursor();
   const int viewH = 100 - 12;
 
-  // The vertical track below the thumb: a page of the view height less one line.
+  // The vertical track below the thumb: a page of the view height less one line, in whole
+  // lines.
   const SDL_Rect track = c->mVScroll.track;
   press(track.x + 5, track.y + track.h - 3);
-  EXPECT_EQ(c->mScrollY, viewH - 16);
+  EXPECT_EQ(c->mScrollY, (viewH - 16) / 16 * 16);
   drag(track.x + 5, track.y + 3);  // no text selection while the press began on a bar
   release(track.x + 5, track.y + track.h - 3);
   EXPECT_EQ(c->getSelection(), selection);
