@@ -15,22 +15,31 @@ rm -f "$out"/*.png "$out"/demo.out "$out"/display
 
 xvfb_pid=""
 demo_pid=""
+# Ends the demo, then the server, whatever their exit statuses (a sanitizer build reports at
+# exit); a server left behind would keep the test runner waiting on its output.
 cleanup() {
-  [[ -n "$demo_pid" ]] && kill "$demo_pid" 2>/dev/null && wait "$demo_pid" 2>/dev/null
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  return 0
+  set +e
+  if [[ -n "$demo_pid" ]]; then
+    kill "$demo_pid" 2>/dev/null
+    wait "$demo_pid" 2>/dev/null
+  fi
+  if [[ -n "$xvfb_pid" ]]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 
 # The server picks a free display number itself and writes it to fd 5, so parallel tests never
 # collide.
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$out/display" 2>"$out/xvfb.log" &
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$out/display" >"$out/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 200); do [[ -s "$out/display" ]] && break; sleep 0.05; done
 [[ -s "$out/display" ]] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$out/display")"
 
-"$demo" --seconds 120 >"$out/demo.out" 2>"$out/demo.err" &
+"$demo" --seconds 120 >"$out/demo.out" 2>"$out/demo.err" </dev/null &
 demo_pid=$!
 wid=$(timeout 20 xdotool search --sync --name '^Lists demo$' | head -n1)
 [[ -n "$wid" ]] || { echo "demo window did not appear" >&2; exit 1; }
