@@ -560,8 +560,10 @@ void GuiTextCtrl::handleCtrlKey(const SDL_KeyboardEvent& key) {
       SDL_free(clip);
       if (pasted.empty()) break;
       deleteSelectionIfAny();
-      if (!mMultiline) std::replace_if(
-          pasted.begin(), pasted.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+      if (!mMultiline) {
+        std::replace_if(pasted.begin(), pasted.end(),
+                        [](char c) { return c == '\n' || c == '\r'; }, ' ');
+      }
       insertAtCaret(pasted);
       resetSelection();
       // Like every other insertion, keep the caret in view.
@@ -782,10 +784,13 @@ void GuiTextCtrl::renderSelection(SDL_Renderer* renderer) {
   const int hi = std::min({std::max(mSelStart, mSelEnd), last, static_cast<int>(mChars.size())});
   const int lift = ascent() + kLineBoxLift;
   const int lh = lineHeight();
+  const int viewRight = mX + viewWidth();
   for (int i = lo; i < hi; ++i) {
     const CharMetrics& c = mChars[static_cast<size_t>(i)];
+    const int right = rightEdge(mChars, i);
+    if (c.x - mScrollX >= viewRight || right - mScrollX <= mX) continue;  // clipped anyway
     fillRect(renderer, kSelectionBlue, c.x - mScrollX, c.baseline - mScrollY - lift,
-             std::max(1, rightEdge(mChars, i) - c.x), lh);
+             std::max(1, right - c.x), lh);
   }
 }
 
