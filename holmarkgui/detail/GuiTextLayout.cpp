@@ -1,4 +1,4 @@
-// Pure parts of the text control: UTF-8, glyph metrics, queries on a layout, scroll arithmetic.
+// Window-free code of the text control: UTF-8, glyph metrics, queries on a layout, scroll arithmetic.
 #include "detail/GuiTextLayout.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #pragma once
-// Pure parts of the text control (GuiTextCtrl), exposed for its tests and benchmarks: UTF-8
+// Window-free code of the text control (GuiTextCtrl), exposed for its tests and benchmarks: UTF-8
 // decoding, the glyph layout (kerning, tabs, line breaks, word wrap, password bullets) and the
 // arithmetic over a finished layout (lines, words, the caret at a line end, hit testing) and over
 // the scroll offsets. Nothing here needs SDL to be started; glyph metrics come from a FreeType
