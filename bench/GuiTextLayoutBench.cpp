@@ -83,7 +83,8 @@ void run(benchmark::State& state, Glyphs& glyphs, bool wrap) {
     layoutText(text, params(wrap), glyphs, out);
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(out.size()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(out.size()));
   state.SetComplexityN(state.range(0));
 }
 

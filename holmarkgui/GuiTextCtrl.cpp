@@ -194,9 +194,9 @@ bool GuiTextCtrl::isIndexSelected(int index) const {
 
 void GuiTextCtrl::setSelectionEnds(int start, int end) {
   mSelStart = start;
-  mSelStartByte =
-      start < 0 ? -1
-                : static_cast<int>(utf8_char_index_to_byte_offset(mText, static_cast<size_t>(start)));
+  mSelStartByte = start < 0 ? -1
+                            : static_cast<int>(utf8_char_index_to_byte_offset(
+                                  mText, static_cast<size_t>(start)));
   setSelectionEnd(end);
 }
 
@@ -441,7 +441,8 @@ void GuiTextCtrl::handlePress(const SDL_MouseButtonEvent& button) {
     if (mHScroll.hitTestTrack(x, y)) {
       mBarInteraction = true;
       const int viewW = viewWidth();
-      mScrollX = mHScroll.pageClick(x, mScrollX, viewW > kHorizontalStep ? viewW - kHorizontalStep : 1);
+      const int page = viewW > kHorizontalStep ? viewW - kHorizontalStep : 1;
+      mScrollX = mHScroll.pageClick(x, mScrollX, page);
       invalidate();
       updateScrollbarsLayout();
       return;

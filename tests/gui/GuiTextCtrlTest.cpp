@@ -1139,7 +1139,8 @@ TEST_F(TextCtrlTest, VeryLongSingleLine) {
   EXPECT_EQ(canvas.grey(20 + 200 - 20, 30), 0);
   int darkest = 255;
   for (int y = 26; y < 36; ++y)
-    for (int x = 20 + 200 - 30; x < 20 + 200 - 20; ++x) darkest = std::min(darkest, canvas.grey(x, y));
+    for (int x = 20 + 200 - 30; x < 20 + 200 - 20; ++x)
+      darkest = std::min(darkest, canvas.grey(x, y));
   EXPECT_LT(darkest, 100);
   click(c, 100, 30);
   EXPECT_GT(c->getCursor(), 190000);
