@@ -24,6 +24,7 @@
 #include "GuiDialog.h"
 #include "GuiObject.h"
 #include "GuiWindow.h"
+#include "detail/GuiFramePacer.h"
 
 namespace {
 
@@ -60,6 +61,12 @@ bool makeCanvas(AppWindow* window, int w, int h) {
   window->cr = cairo_create(window->csurface);
   cairo_set_operator(window->cr, CAIRO_OPERATOR_OVER);
   return true;
+}
+
+// Milliseconds since SDL started, with sub-millisecond precision.
+double preciseTicks() {
+  return static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 /
+         static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
 // The SDL id of the window that has the keyboard focus, or 0.
@@ -613,7 +620,7 @@ void GuiEngine::frameAllWindows() {
 void GuiEngine::run() {
   SDL_Event discarded;
   SDL_PollEvent(&discarded);
-  const Uint32 frameTime = mTargetFps > 0 ? static_cast<Uint32>(1000 / mTargetFps) : 0;
+  GuiFramePacer pacer(mTargetFps, preciseTicks());
   GuiGlobalStartTime = SDL_GetTicks();
   for (;;) {
     if (mQuitNow) {
@@ -621,7 +628,6 @@ void GuiEngine::run() {
       SDL_StopTextInput();
       return;
     }
-    const Uint32 passStart = SDL_GetTicks();
     SDL_Event event;
     if (pollEvent(event)) {
       requestFrame();
@@ -645,8 +651,8 @@ void GuiEngine::run() {
     }
     frameAllWindows();
     finishFrame();
-    const Uint32 elapsed = SDL_GetTicks() - passStart;
-    if (elapsed < frameTime) SDL_Delay(frameTime - elapsed);
+    const Uint32 delay = pacer.delayAfterPass(preciseTicks());
+    if (delay > 0) SDL_Delay(delay);
   }
 }
 

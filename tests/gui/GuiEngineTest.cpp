@@ -14,6 +14,7 @@
 #include "GuiEngine.h"
 #include "GuiTestKit.h"
 #include "GuiWindow.h"
+#include "detail/GuiFramePacer.h"
 
 using namespace GuiTestKit;
 
@@ -362,6 +363,41 @@ TEST_F(EngineTest, PendingMotionIsMergedIntoTheNewestEvent) {
   ASSERT_TRUE(engine->pollEvent(event));
   EXPECT_EQ(event.type, static_cast<Uint32>(SDL_KEYDOWN));
   EXPECT_FALSE(engine->pollEvent(event));
+}
+
+TEST(FramePacer, RunsAtMostTheTargetRateWithoutBursts) {
+  struct Case {
+    const char* what;
+    int fps;
+    double workMs;      // time each pass takes before it sleeps
+    int passes;
+    double minTotalMs;  // time the passes take in all, sleeping included
+    double maxTotalMs;
+  };
+  const Case cases[] = {
+      {"60 a second, short passes: one second for 60", 60, 2.0, 60, 999.0, 1000.0},
+      {"30 a second", 30, 5.0, 30, 999.0, 1000.0},
+      {"passes longer than the period never sleep", 60, 20.0, 10, 200.0, 200.0},
+      {"no pacing", 0, 1.0, 10, 10.0, 10.0},
+  };
+  for (const Case& c : cases) {
+    double now = 5000.0;
+    GuiFramePacer pacer(c.fps, now);
+    for (int i = 0; i < c.passes; ++i) {
+      now += c.workMs;
+      now += pacer.delayAfterPass(now);
+    }
+    EXPECT_GE(now - 5000.0, c.minTotalMs) << c.what;
+    EXPECT_LE(now - 5000.0, c.maxTotalMs) << c.what;
+  }
+
+  // After one long pass the loop goes on at its rate instead of catching up with short sleeps.
+  double now = 0.0;
+  GuiFramePacer pacer(60, now);
+  now += 100.0;
+  EXPECT_EQ(pacer.delayAfterPass(now), 0u);
+  now += 2.0;
+  EXPECT_GE(pacer.delayAfterPass(now), 13u);
 }
 
 TEST(CenterOver, CentresAndClampsToTheBounds) {
