@@ -46,21 +46,27 @@ std::string unreadableReason(const std::string& path) {
 
 }  // namespace
 
-int infoGpx(const std::string& path, bool points, std::ostream& out, std::ostream& err) {
+std::unique_ptr<Gpx> loadGpxForInfo(const std::string& path, std::ostream& err) {
   const std::string reason = unreadableReason(path);
   if (!reason.empty()) {
     err << "tarnvik-info: cannot read " << path << ": " << reason << "\n";
-    return 1;
+    return nullptr;
   }
   std::unique_ptr<Gpx> gpx(AnalyzeXmlFile(path.c_str()));
   if (!gpx) {
     err << "tarnvik-info: " << path << " is not a GPX document\n";
-    return 1;
+    return nullptr;
   }
   if (gpx->getTrackCount() == 0) {
     err << "tarnvik-info: " << path << " holds no tracks, routes or waypoints\n";
-    return 1;
+    return nullptr;
   }
+  return gpx;
+}
+
+int infoGpx(const std::string& path, bool points, std::ostream& out, std::ostream& err) {
+  const std::unique_ptr<Gpx> gpx = loadGpxForInfo(path, err);
+  if (!gpx) return 1;
 
   out << "creator\t" << field(gpx->getCreator()) << "\n";
   out << "version\t" << field(gpx->getVersion()) << "\n";

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "Gpx.h"
+#include "global.h"
 #include "Track.h"
 #include "WayPoint.h"
 #include "ViewLogic.h"
@@ -140,37 +141,37 @@ std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA
     rows.push_back(InfoRow{id, parent, tr(parameter), std::move(value)});
   };
 
-  add(1, -1, "Track info", "");
-  add(10, 1, "Name", track->getTrackName().empty() ? tr("Unnamed") : track->getTrackName());
-  add(11, 1, "Number", std::to_string(track->getTrackNumber()));
-  add(12, 1, "Creator", gpx->getCreator());
-  add(13, 1, "GPX version", gpx->getVersion());
+  add(1, -1, N_("Track info"), "");
+  add(10, 1, N_("Name"), track->getTrackName().empty() ? tr("Unnamed") : track->getTrackName());
+  add(11, 1, N_("Number"), std::to_string(track->getTrackNumber()));
+  add(12, 1, N_("Creator"), gpx->getCreator());
+  add(13, 1, N_("GPX version"), gpx->getVersion());
 
-  add(2, -1, "Track analyses", "");
+  add(2, -1, N_("Track analyses"), "");
   const TrackStatistics stats = trackStatistics(*track);
   if (stats.pointCount > 0) {
-    add(20, 2, "Start time", formatClockTime(stats.startTime));
-    add(21, 2, "Stop time", formatClockTime(stats.stopTime));
-    add(22, 2, "Min. height", formatDecimal(stats.minElevation, 0, " m"));
-    add(23, 2, "Max. height", formatDecimal(stats.maxElevation, 0, " m"));
-    add(24, 2, "Min. speed", formatDecimal(stats.minSpeed, 1, " km/h"));
-    add(25, 2, "Max. speed", formatDecimal(stats.maxSpeed, 1, " km/h"));
-    add(26, 2, "Duration", formatDuration(stats.seconds));
-    add(27, 2, "Distance", formatDecimal(stats.metres / 1000, 2, " km"));
-    add(28, 2, "Average", formatDecimal(stats.averageSpeed, 1, " km/h"));
-    add(29, 2, "Waypoints", std::to_string(stats.pointCount));
+    add(20, 2, N_("Start time"), formatClockTime(stats.startTime));
+    add(21, 2, N_("Stop time"), formatClockTime(stats.stopTime));
+    add(22, 2, N_("Min. height"), formatDecimal(stats.minElevation, 0, " m"));
+    add(23, 2, N_("Max. height"), formatDecimal(stats.maxElevation, 0, " m"));
+    add(24, 2, N_("Min. speed"), formatDecimal(stats.minSpeed, 1, " km/h"));
+    add(25, 2, N_("Max. speed"), formatDecimal(stats.maxSpeed, 1, " km/h"));
+    add(26, 2, N_("Duration"), formatDuration(stats.seconds));
+    add(27, 2, N_("Distance"), formatDecimal(stats.metres / 1000, 2, " km"));
+    add(28, 2, N_("Average"), formatDecimal(stats.averageSpeed, 1, " km/h"));
+    add(29, 2, N_("Waypoints"), std::to_string(stats.pointCount));
   }
 
-  add(3, -1, "A-B analyses", "");
-  add(30, 3, "Waypoint A", markText(*track, markA));
-  add(31, 3, "Waypoint B", markText(*track, markB));
+  add(3, -1, N_("A-B analyses"), "");
+  add(30, 3, N_("Waypoint A"), markText(*track, markA));
+  add(31, 3, N_("Waypoint B"), markText(*track, markB));
   if (validMark(*track, markA) && validMark(*track, markB)) {
     const SectionStatistics section = sectionStatistics(*track, markA, markB);
-    add(32, 3, "Duration", formatDuration(section.seconds));
-    add(33, 3, "Distance", formatDecimal(section.metres / 1000, 2, " km"));
-    add(34, 3, "Average", formatDecimal(section.averageSpeed, 1, " km/h"));
-    add(35, 3, "Waypoints", std::to_string(section.end - section.begin + 1));
-    add(36, 3, "Direct", formatDecimal(section.directMetres / 1000, 2, " km"));
+    add(32, 3, N_("Duration"), formatDuration(section.seconds));
+    add(33, 3, N_("Distance"), formatDecimal(section.metres / 1000, 2, " km"));
+    add(34, 3, N_("Average"), formatDecimal(section.averageSpeed, 1, " km/h"));
+    add(35, 3, N_("Waypoints"), std::to_string(section.end - section.begin + 1));
+    add(36, 3, N_("Direct"), formatDecimal(section.directMetres / 1000, 2, " km"));
   }
   return rows;
 }

@@ -169,3 +169,24 @@ TEST(TarnvikInfo, HelpPrintsTheUsage) {
 }
 
 }  // namespace
+
+// The statistics report prints the tree's rows of every track; --ab adds the
+// section between two point indices, and a missing index is a usage error.
+TEST(TarnvikInfo, StatisticsOfEveryTrack) {
+  const InfoRun run = info("--stats --ab 0 2 " + quoted(fixture("mixed.gpx")));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  for (const char* line : {"stat\t0\t10\tMorning ride\n", "stat\t0\t11\t7\n",
+                           "stat\t0\t26\t0:05:00\n", "stat\t0\t27\t1.35 km\n",
+                           "stat\t0\t30\t1\n", "stat\t0\t31\t3\n", "stat\t0\t36\t1.35 km\n",
+                           "stat\t1\t10\tUnnamed\n", "stat\t1\t20\t\n"}) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << line;
+  }
+  const InfoRun plain = info("--stats " + quoted(fixture("mixed.gpx")));
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.out.find("\t30\t"), std::string::npos);
+
+  const InfoRun missing = info("--stats --ab 0 " + quoted(fixture("mixed.gpx")));
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("Usage: tarnvik-info"), std::string::npos);
+}
