@@ -1,10 +1,4 @@
-// Placeholder entry point until the viewer's engine lands.
-#include <cstdio>
+// The viewer's entry point.
+#include "MainApp.h"
 
-#include "tarnvik_version.h"
-
-int main() {
-  std::fprintf(stderr, "%s: the viewer window is not built yet; use tarnvik-info.\n",
-               TARNVIK_VERSION_STRING);
-  return 1;
-}
+int main(int argc, char** argv) { return runTarnvik(argc, argv); }

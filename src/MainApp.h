@@ -332,6 +332,8 @@ class TarnvikEngine : public GuiEngine {
   // Whether the window point lies on the track canvas or the statistics graph.
   bool pointOverCanvas(int x, int y) const;
   bool pointOverStatistics(int x, int y) const;
+  // Opens a just created file dialog window modally, its name field focused.
+  void openFileDialogWindow(AppWindow* dialog);
   // Empties the map ("No OSM map loaded" in the map label).
   void clearMap();
   // Lays out, draws and presents the main window now (before a long blocking step).

@@ -15,7 +15,9 @@
 #include "GpxAnalyzer.h"
 #include "GuiComboBox.h"
 #include "GuiLabel.h"
+#include "GuiFileDialog.h"
 #include "GuiOpenFileDialog.h"
+#include "GuiTextCtrl.h"
 #include "Locale.h"
 #include "Track.h"
 #include "TrackAnalysis.h"
@@ -28,11 +30,23 @@ constexpr int kDialogWidth = 560;
 constexpr int kDialogHeight = 460;
 }  // namespace
 
+void TarnvikEngine::openFileDialogWindow(AppWindow* dialog) {
+  openModal(dialog->main_window);
+  // A name can be typed at once, as in any file chooser.
+  if (auto* chooser = dynamic_cast<GuiFileDialog*>(dialog->main_window)) {
+    if (chooser->mFileNameInput) chooser->setFocus(chooser->mFileNameInput);
+  }
+}
+
 void TarnvikEngine::loadInitialFile(const std::string& path) { loadFile(path); }
 
 void TarnvikEngine::loadInitialSample() {
   try {
-    std::unique_ptr<Gpx> sample(AnalyzeXmlBuf(reinterpret_cast<const char*>(sample_gpx)));
+    std::unique_ptr<Gpx> sample;
+    {
+      const LocaleGuard locale;
+      sample.reset(AnalyzeXmlBuf(reinterpret_cast<const char*>(sample_gpx)));
+    }
     adoptGpx(std::move(sample), "sample.gpx");
   } catch (const std::exception& error) {
     setStatus(_("Could not load bundled sample: ") + std::string(error.what()));
@@ -47,7 +61,7 @@ void TarnvikEngine::openFileDialog() {
     AppWindow* dialog = createAppDialogAs<GuiOpenFileDialog>(
         this, _("Open GPX"), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDialogWidth,
         kDialogHeight, fs::current_path().u8string(), std::vector<std::string>{".gpx"});
-    if (dialog) openModal(dialog->main_window);
+    if (dialog) openFileDialogWindow(dialog);
   } catch (const std::exception& error) {
     setStatus(_("Could not open the file dialog: ") + std::string(error.what()));
   }
@@ -61,7 +75,11 @@ void TarnvikEngine::loadFile(const std::string& path) {
       setStatus(_("File not found: ") + path);
       return;
     }
-    std::unique_ptr<Gpx> loaded(AnalyzeXmlFile(path.c_str()));
+    std::unique_ptr<Gpx> loaded;
+    {
+      const LocaleGuard locale;
+      loaded.reset(AnalyzeXmlFile(path.c_str()));
+    }
     // A file without tracks leaves the document, and so its map, as they were.
     if (!adoptGpx(std::move(loaded), path)) return;
     const std::string mapPath = fs::path(file).replace_extension(".osm").u8string();

@@ -176,9 +176,9 @@ void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {
       }
       return;
     }
-    // Another text field (a file dialog's name field) has the focus: the keys
-    // are typing, not shortcuts.
-    if (mFocusedEditable) {
+    // Keys of another window (a file dialog: its name field, its list) are
+    // that window's, not shortcuts of the view behind it.
+    if (aw != mWindow) {
       aw->main_window->handleEvent(event);
       return;
     }

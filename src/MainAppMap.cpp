@@ -70,7 +70,7 @@ void TarnvikEngine::openMapDialog() {
         this, _("Open OSM map"), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDialogWidth,
         kDialogHeight, start, std::vector<std::string>{".osm", ".xml"});
     if (dialog) {
-      openModal(dialog->main_window);
+      openFileDialogWindow(dialog);
       return;
     }
   } catch (const std::exception& error) {

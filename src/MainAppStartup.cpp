@@ -77,11 +77,29 @@ void enterAssetDirectory() {
 }
 
 // SDL's video subsystem, started once before the engine so that a missing
-// display is reported as such instead of as a failed window. False (with the
+// display is reported as such instead of as a failed window. Without X11 or
+// Wayland, SDL falls back to its invisible "offscreen" driver, which counts as
+// no display unless it was asked for (SDL_VIDEODRIVER). False (with the
 // message on standard error) when there is no display.
 bool probeDisplay() {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-  std::fprintf(stderr, "%s%s\n", _("Tarnvik needs a graphical display: "), SDL_GetError());
+  const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  std::string reason;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    reason = SDL_GetError();
+  } else {
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((requested && *requested) || (driver != "offscreen" && driver != "dummy")) return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    for (const char* wanted : {"x11", "wayland"}) {
+      if (SDL_VideoInit(wanted) == 0) {
+        SDL_VideoQuit();
+        continue;
+      }
+      if (!reason.empty()) reason += "; ";
+      reason += SDL_GetError();
+    }
+  }
+  std::fprintf(stderr, "%s%s\n", _("Tarnvik needs a graphical display: "), reason.c_str());
   SDL_Quit();
   return false;
 }

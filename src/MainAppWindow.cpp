@@ -198,7 +198,9 @@ void TarnvikEngine::attach(AppWindow* window, bool fullscreen) {
   }
 
   // Status line
-  mStatus = label(8, 698, 1084, 22, _("Open a GPX file to begin"), kControl);
+  // Left-aligned: the status line is read from its start.
+  mStatus = root->addChild(new GuiLabel(nullptr, -1, 8, 698, 1084, 22, kControl,
+                                        _("Open a GPX file to begin"), font, GUI_LABEL_LEFT));
 
   // Flag images of the canvas
   mFlagStart = cairo_image_surface_create_from_png("data/images/flag_start.png");

@@ -28,6 +28,7 @@
 #include "GuiTextCtrl.h"
 #include "GuiTreeListCtrl.h"
 #include "Gpx.h"
+#include "Locale.h"
 #include "OsmReader.h"
 #include "PrivateDisplay.h"
 #include "StartupOptions.h"
@@ -190,15 +191,17 @@ class Engine : public ::testing::Test {
     sdl.motion.y = y;
     raw(sdl);
   }
-  // Puts the real pointer at window position (x, y) and waits until SDL knows.
-  bool pointerAt(int x, int y) {
-    SDL_WarpMouseInWindow(window->window, x, y);
+  // Puts the real pointer at position (x, y) of a window (the main window by
+  // default) and waits until SDL knows.
+  bool pointerAt(int x, int y, AppWindow* target = nullptr) {
+    SDL_Window* sdlWindow = (target ? target : window)->window;
+    SDL_WarpMouseInWindow(sdlWindow, x, y);
     for (int i = 0; i < 200; ++i) {
       SDL_PumpEvents();
       int mx = -1;
       int my = -1;
       SDL_GetMouseState(&mx, &my);
-      if (mx == x && my == y && SDL_GetMouseFocus() == window->window) return true;
+      if (mx == x && my == y && SDL_GetMouseFocus() == sdlWindow) return true;
       SDL_Delay(5);
     }
     return false;
@@ -544,11 +547,8 @@ TEST_F(Engine, KeysOfTheMainWindow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    // The same starting point for every key: first track, cursor on point 5.
-    engine->selectTrack(0);
-    engine->resetView();
-    engine->setCursor(5);
-    engine->mMarkA = engine->mMarkB = -1;
+    // The same starting point for every key: options off (map on), first
+    // track, plain view, cursor on point 5.
     for (auto* box : {engine->mShowWaypoints, engine->mShowHeight, engine->mShowDirect,
                       engine->mCenterCursor, engine->mFollowDirection}) {
       box->mPressed = false;
@@ -556,7 +556,9 @@ TEST_F(Engine, KeysOfTheMainWindow) {
     engine->mShowWaypointsEnabled = engine->mShowHeightEnabled = engine->mShowDirectEnabled =
         engine->mCenterCursorEnabled = engine->mFollowDirectionEnabled = false;
     engine->mShowMapEnabled = engine->mShowMap->mPressed = true;
-    engine->mRotation = 0;
+    engine->selectTrack(0);
+    engine->resetView();
+    engine->setCursor(5);
     key(c.key, c.mod);
     c.check();
   }
@@ -799,17 +801,32 @@ TEST_F(Engine, FileDialogsOpenModallyAndLoadWhatIsChosen) {
   EXPECT_EQ(dialogWindow->title, "Open GPX");
   EXPECT_EQ(dialog->mExtensions, std::vector<std::string>{".gpx"});
 
-  // A second Ctrl+O, from the dialog, opens no second dialog.
+  // The name field has the focus, so a name can be typed at once.
+  EXPECT_TRUE(dialog->mFileNameInput->mFocused);
+  // A second Ctrl+O opens no second dialog.
   key(SDLK_o, KMOD_LCTRL, dialogWindow);
+  key(SDLK_o, KMOD_LCTRL);
   EXPECT_EQ(GuiGlobalWindowList.size(), 2u);
-  // Typing in the name field is typing: no shortcut fires.
-  dialog->setFocus(dialog->mFileNameInput);
+  // The dialog's keys are the dialog's: no shortcut fires, with or without
+  // the name field focused.
   key(SDLK_PLUS, KMOD_NONE, dialogWindow);
+  key(SDLK_b, KMOD_NONE, dialogWindow);
+  dialog->setFocus(nullptr);
+  key(SDLK_DOWN, KMOD_NONE, dialogWindow);
+  key(SDLK_m, KMOD_NONE, dialogWindow);
   EXPECT_DOUBLE_EQ(engine->mZoom, 1.0);
-  // The canvas does not take the dialog's wheel and clicks.
-  ASSERT_TRUE(pointerAt(engine->mCanvas->mX + 100, engine->mCanvas->mY + 100));
+  EXPECT_DOUBLE_EQ(engine->mPanY, 0.0);
+  EXPECT_TRUE(engine->mShowMapEnabled);
+  // The canvas does not take the dialog's wheel and clicks, even where the
+  // dialog's own coordinates fall inside the canvas's rectangle.
+  ASSERT_TRUE(pointerAt(engine->mCanvas->mX + 100, engine->mCanvas->mY + 100, dialogWindow));
   wheel(1, dialogWindow);
+  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, engine->mCanvas->mX + 100,
+              engine->mCanvas->mY + 100, dialogWindow);
   EXPECT_DOUBLE_EQ(engine->mZoom, 1.0);
+  EXPECT_FALSE(engine->mDragging);
+  mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, engine->mCanvas->mX + 100,
+              engine->mCanvas->mY + 100, dialogWindow);
 
   // Commands of the main window wait while the dialog is open.
   dialog->mFileNameInput->setText(gpx.u8string());
@@ -916,4 +933,21 @@ TEST_F(Engine, SelfTestNeedsTwoTracks) {
   } catch (const std::runtime_error& error) {
     EXPECT_STREQ(error.what(), "Test GPX tracks missing");
   }
+}
+
+// HTML Tidy sets the whole locale to "C" when the GPX reader creates a
+// document; the viewer's texts must stay in the user's language after a file
+// was read.
+TEST_F(Engine, TextsStayTranslatedAfterReadingGpxFiles) {
+  Scratch scratch;
+  setenv("LANGUAGE", "de", 1);
+  initializeLocale(nullptr);
+  ASSERT_STREQ(_("Open GPX"), "GPX öffnen");
+  loadTestTrack(scratch);
+  EXPECT_STREQ(_("Open GPX"), "GPX öffnen");
+  EXPECT_NE(status().find("Kartenwege geladen"), std::string::npos) << status();
+  engine->selectTrack(1);
+  EXPECT_NE(status().find("60 Punkte"), std::string::npos) << status();
+  unsetenv("LANGUAGE");
+  initializeLocale(nullptr);
 }

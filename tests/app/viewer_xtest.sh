@@ -19,6 +19,23 @@ TITLE="Tarnvik 0.1.0"
 VIEWER=$BIN/tarnvik
 XCLOSE=$SRC/tests/app/xclose.py
 
+# wait_window NAME [TIMEOUT]: waits for a window titled NAME and sets XS_WID.
+# The viewer sets the locale, so Xlib stores its legacy WM_NAME in the locale's
+# encoding, which xdotool's name search does not read; xwininfo shows every
+# title as UTF-8.
+wait_window() {
+  local name=$1 timeout=${2:-$XS_TIMEOUT} waited=0 id=""
+  while [[ -z "$id" ]]; do
+    id=$(xwininfo -root -tree 2>/dev/null |
+      awk -v name="\"$name\":" 'index($0, name) {print $1; exit}')
+    if [[ -z "$id" ]]; then
+      (( waited++ > timeout * 20 )) && xs_fail "no window named '$name' within ${timeout}s"
+      sleep 0.05
+    fi
+  done
+  XS_WID=$((id))
+}
+
 # A scratch folder for this run (inside the session folder, removed at exit).
 work() {
   WORK=$XS_DIR/work
@@ -55,7 +72,7 @@ start_viewer() {
   LOG=$XS_DIR/viewer.log
   : >"$LOG"
   xs_start "$VIEWER" --log "$LOG" "$@"
-  xs_wait_window "$TITLE"
+  wait_window "$TITLE"
   sleep 0.5  # a few frames
 }
 
@@ -153,7 +170,7 @@ case $scenario in
     # Open GPX: the dialog, a file typed into its name field, Return.
     xs_click $OPEN_GPX
     main=$XS_WID
-    xs_wait_window "Open GPX"
+    wait_window "Open GPX"
     sleep 0.3
     shot dialog
     xs_focus
@@ -211,7 +228,7 @@ case $scenario in
     export TARNVIK_OVERPASS_URL="http://127.0.0.1:9/api/interpreter"
     start_viewer "$WORK/lonely.gpx"
     main=$XS_WID
-    xs_wait_window "OSM map unavailable"
+    wait_window "OSM map unavailable"
     sleep 0.3
     shot message
     xs_focus
