@@ -935,11 +935,15 @@ TEST_F(Engine, SelfTestNeedsTwoTracks) {
   }
 }
 
-// HTML Tidy sets the whole locale to "C" when the GPX reader creates a
-// document; the viewer's texts must stay in the user's language after a file
-// was read.
+// HTML Tidy resets the whole locale from the environment when the GPX reader
+// creates a document, dropping what start-up set up; the viewer's texts must
+// stay in the user's language after a file was read. LANGUAGE alone (no
+// LANG) is the case where start-up has to adjust the locale.
 TEST_F(Engine, TextsStayTranslatedAfterReadingGpxFiles) {
   Scratch scratch;
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  unsetenv("LANG");
   setenv("LANGUAGE", "de", 1);
   initializeLocale(nullptr);
   ASSERT_STREQ(_("Open GPX"), "GPX öffnen");
