@@ -175,6 +175,7 @@ size_t TarnvikEngine::writeDownloadedMap(char* data, size_t size, size_t count, 
 void TarnvikEngine::reportMapDownloadError(const std::string& reason) {
   const std::string message = mapDownloadErrorMessage(reason, _);
   setStatus(oneLine(message));
+  presentNow();  // the message box blocks the loop: show the status line with it
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, mapDownloadErrorTitle(_).c_str(),
                                message.c_str(), nullptr) != 0) {
     std::cerr << _("Could not show OSM error message: ") << SDL_GetError() << "\n";

@@ -121,9 +121,12 @@ class Engine : public ::testing::Test {
     MainAppWindow = nullptr;
   }
 
-  // Runs n passes of the loop's framing (layout, drawing, size changes).
+  // Runs n passes of the loop's framing (layout, drawing, size changes). The
+  // tests that use test mode (to keep downloads off) call the tour's steps
+  // themselves: the frames never find one due.
   void frames(int n = 1) {
     for (int i = 0; i < n; ++i) {
+      engine->mTestChecked = SDL_GetTicks();
       SDL_PumpEvents();
       engine->frameAllWindows();
     }

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +37,20 @@ std::vector<std::string> readLines(const fs::path& path) {
   return lines;
 }
 
+// "[<milliseconds>] <message>", as the SDL log output writes a line.
+bool isSdlLogLine(const std::string& line, const std::string& message) {
+  const size_t close = line.find("] ");
+  if (line.empty() || line[0] != '[' || close == std::string::npos || close < 2) return false;
+  for (size_t i = 1; i < close; ++i) {
+    if (line[i] < '0' || line[i] > '9') return false;
+  }
+  return line.substr(close + 2) == message;
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 }  // namespace
 
 TEST(LogRedirect, EmptiesTheFileAndKeepsBothStreamsInOrder) {
@@ -49,12 +62,12 @@ TEST(LogRedirect, EmptiesTheFileAndKeepsBothStreamsInOrder) {
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0], "out 1");
   EXPECT_EQ(lines[1], "err 2");
-  EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(\[\d+\] sdl 3)"))) << lines[2];
+  EXPECT_TRUE(isSdlLogLine(lines[2], "sdl 3")) << lines[2];
   EXPECT_EQ(lines[3], "out 4");
   EXPECT_EQ(lines[4], "err 5");
   // The debug log's record: time stamp, location, level prefix, message.
-  EXPECT_TRUE(std::regex_search(lines[5], std::regex(R"(LogRedirectChild\.cpp:\d+: main info: debug 6$)")))
-      << lines[5];
+  EXPECT_NE(lines[5].find("LogRedirectChild.cpp:"), std::string::npos) << lines[5];
+  EXPECT_TRUE(endsWith(lines[5], ": main info: debug 6")) << lines[5];
   EXPECT_EQ(lines[6], "out 7");
 }
 

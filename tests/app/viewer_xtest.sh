@@ -36,6 +36,16 @@ wait_window() {
   XS_WID=$((id))
 }
 
+# focus: gives XS_WID the keyboard focus, retrying while the window is still
+# being mapped (a bare "windowfocus --sync" can wait forever then).
+focus() {
+  local tries=0
+  until timeout 2 xdotool windowfocus --sync "$XS_WID" 2>/dev/null; do
+    (( tries++ > 50 )) && xs_fail "window $XS_WID does not take the focus"
+    sleep 0.1
+  done
+}
+
 # A scratch folder for this run (inside the session folder, removed at exit).
 work() {
   WORK=$XS_DIR/work
@@ -129,7 +139,7 @@ case $scenario in
     expect_log 'Found track: "Morgenrunde \(Haydnstraße\)"'
     expect_status '^walk\.osm  \|  [0-9]+ map ways loaded$'
     shot loaded
-    xs_focus
+    focus
     xs_key End
     expect_status '^walk\.gpx  \|  point 92/92  \|  '
     xs_key Home
@@ -143,6 +153,7 @@ case $scenario in
     xs_key b
     expect_status 'A: 10  B: 20  \|  A-B: [0-9]+ m, [0-9]+ s$'
     xs_key w h d
+    sleep 0.3
     shot keys
     # Buttons: next and previous track.
     xs_click $NEXT_TRACK
@@ -173,7 +184,7 @@ case $scenario in
     wait_window "Open GPX"
     sleep 0.3
     shot dialog
-    xs_focus
+    focus
     xs_type "$WORK/second.gpx"
     sleep 0.2
     shot dialog-typed
@@ -231,7 +242,7 @@ case $scenario in
     wait_window "OSM map unavailable"
     sleep 0.3
     shot message
-    xs_focus
+    focus
     xs_key Return
     XS_WID=$main
     expect_status '^Could not create the OSM map\. Download failed: '
