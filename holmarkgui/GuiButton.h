@@ -12,6 +12,7 @@
 
 #include "GuiObject.h"
 #include "GuiTypes.h"
+#include "detail/GuiTextTexture.h"
 
 // GuiButton::mFlags, combined with OR.
 enum GuiButtonFlags : int {
@@ -67,4 +68,12 @@ class GuiButton : public GuiObject {
   Uint32 mPressTime = 0;           // ticks of the press
   Uint32 mLastRepeat = 0;          // ticks of the last repeat
   bool mRepeated = false;          // a repeat fired during the current press (release adds none)
+
+ protected:
+  // Calls every listener in order with (this, mPressed).
+  void notifyListeners();
+  // Raises GUI_CMD_BUTTON (source_id mId, param 0) through the window.
+  void raiseCommand();
+
+  GuiTextTexture mCaptionTexture;  // the caption as drawn last, kept until it changes
 };

@@ -17,6 +17,8 @@ class GuiComboBoxDropDown : public GuiListCtrl {
                       SDL_Color background, TTF_Font* font);
 
   const char* className() const override;  // "GuiComboBoxDropDown"
+  // The list, then a one-pixel outline that sets the popup off from what lies beneath it.
+  void render(SDL_Renderer* renderer) override;
   // Escape closes the owner's list; Return/keypad Enter applies the list's selection (with
   // notification, also when unchanged) and closes; a left press on a row other than the
   // selected one applies it and closes; everything else is handled as a list.
@@ -25,5 +27,12 @@ class GuiComboBoxDropDown : public GuiListCtrl {
   // so the owner never refers to a deleted list.
   ~GuiComboBoxDropDown() override;
 
+  // Closes this list when it is still an open popup of its window (popups above it first).
+  void closeSelf();
+
   GuiComboBox* mOwner = nullptr;  // the combo box that opened the list; null once detached
+
+ private:
+  // Closes through the owner (which clears its state), or closeSelf() without one.
+  void closeList();
 };

@@ -10,6 +10,7 @@
 
 #include "GuiObject.h"
 #include "GuiTypes.h"
+#include "detail/GuiTextTexture.h"
 
 // GuiLabel::mFlags, combined with OR.
 enum GuiLabelFlags : int {
@@ -42,4 +43,8 @@ class GuiLabel : public GuiObject {
   std::string mElideSource;    // mText the cached elision was made for
   std::string mElideText;      // the cached shortened text
   int mElideWidth = -1;        // mW the cached elision was made for; -1 none yet
+
+ private:
+  TTF_Font* mElideFont = nullptr;  // font the cached elision was measured with
+  GuiTextTexture mTextTexture;     // the text as drawn last, kept until it changes
 };

@@ -3,6 +3,7 @@
 // scrolls with the wheel, thumb dragging and track clicks; a press on a row selects it. It
 // raises no command and ignores the keyboard. Drawn through the window's render cache.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,7 @@ class GuiListCtrl : public GuiObject {
   GuiScrollBar mVScroll{0, kListScrollBarMinThumb};  // vertical bar, hidden until needed
   GuiScrollBar mHScroll{1, kListScrollBarMinThumb};  // horizontal bar, hidden until needed
   int mSelected = -1;                       // selected index, -1 for none
+  int mRenderedRows = 0;                    // rows drawn by the last render (diagnostics, tests)
 
  protected:
   // Height of all rows in pixels.
@@ -88,4 +90,19 @@ class GuiListCtrl : public GuiObject {
   int viewWidth() const;
   // The widget's height less the horizontal bar when shown.
   int viewHeight() const;
+  // Wheel: rows vertically, 40-pixel steps horizontally (Shift turns a vertical wheel
+  // horizontal); lays out (clamping) and invalidates.
+  void handleWheel(const SDL_MouseWheelEvent& wheel);
+  // A press at the window point (x, y): thumb drag, track page, or row selection.
+  void handlePress(int x, int y);
+  // Motion to the window point (x, y) while a thumb is dragged; nothing otherwise.
+  void handleMotion(int x, int y);
+
+ private:
+  // Width of the widest label, measured once per font and item list (addItem extends it, clear
+  // and refreshLayout drop it). Call refreshLayout() after editing mItems directly.
+  mutable int mWidest = 0;
+  mutable size_t mWidestCount = 0;
+  mutable TTF_Font* mWidestFont = nullptr;
+  mutable bool mWidestValid = false;
 };

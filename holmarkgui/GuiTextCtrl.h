@@ -19,6 +19,9 @@
 #include "GuiObject.h"
 #include "GuiScrollBar.h"
 #include "GuiTypes.h"
+// CharMetrics and the UTF-8 helpers read_utf8_char, countCodepoints and
+// utf8_char_index_to_byte_offset are declared there, together with the pure layout code.
+#include "detail/GuiTextLayout.h"
 
 // Construction flags, combined with OR.
 enum GuiTextCtrlFlags : unsigned {
@@ -27,15 +30,6 @@ enum GuiTextCtrlFlags : unsigned {
   GUI_TEXTCTRL_READONLY = 2,   // nothing changes the text; movement, selection, copying work
   GUI_TEXTCTRL_PASSWORD = 4,   // bullets for every code point; no copy/cut; forces single-line
   GUI_TEXTCTRL_WORDWRAP = 8,   // wrap at the width; only with MULTILINE and without PASSWORD
-};
-
-// Layout of one code point (fields in this order). Two entries are on the same line when their
-// baselines are equal (the keyboard searches accept 1 pixel of difference).
-struct CharMetrics {
-  int x = 0;             // left edge in window coordinates, before scrolling
-  int baseline = 0;      // baseline y in window coordinates, before scrolling
-  int width = 0;         // pixels
-  Uint32 codepoint = 0;  // code point drawn (after password substitution); 9 tab, 10 line break
 };
 
 class GuiTextCtrl : public GuiObject, public IEditable {
@@ -56,7 +50,7 @@ class GuiTextCtrl : public GuiObject, public IEditable {
   // Caret activation (50 ms debounce of focus changes) and blink redraw requests.
   void update(Uint32 now) override;
   // White background, selection, glyphs of the fully visible lines, caret, scroll bars. Glyph
-  // textures are retired at once (GuiRetireTexture).
+  // textures are retired at once (GuiRetireTexture). Toggles the caret blink.
   void render(SDL_Renderer* renderer) override;
   // Mouse, wheel, text input and keys on event.raw in window coordinates; calls mOnChange once
   // when the text changed.
@@ -161,20 +155,27 @@ class GuiTextCtrl : public GuiObject, public IEditable {
   int ascent() const;
   int descent() const;     // 0 or negative
   int lineHeight() const;
-  // v rounded down to a multiple of the line height (unchanged under one pixel).
-  int snapToLine(int v) const;
+  // Number of code points of the text laid out last (mText).
+  int codepointCount() const { return mCodepoints; }
   // Content size from the layout (see the scroll bar layout), in pixels.
   int contentWidth() const;
   int contentHeight() const;
   // mW less the vertical bar / mH less the horizontal bar while shown.
   int viewWidth() const;
   int viewHeight() const;
-  // Right edge of entry `index`: the next entry's x on the same line, else x + max(width, 1).
-  int rightEdge(int index) const;
-  // x and baseline of the caret (the entry at mCursor, or after the last entry at the end).
-  void caretPoint(int& x, int& baseline) const;
-  // Sets both ends and their byte offsets (-1 clears).
+  // The rectangle, content and bars as the scroll arithmetic sees them.
+  holmarkgui::detail::ScrollGeometry geometry() const;
+  // Both ends are set and differ.
+  bool hasSelection() const;
+  // Sets both ends and their byte offsets (-1 clears that end).
   void setSelectionEnds(int start, int end);
+  // Sets the moving end and its byte offset.
+  void setSelectionEnd(int end);
+  // Lays mText out with mFace (updateCharPositions_FT).
+  void relayout();
+  // Invalidates and, when multi-line, lays out the bars (which clamps the offsets); a single-line
+  // control clamps its offsets itself.
+  void scrollChanged();
   // Inserts UTF-8 text at the caret and advances it by its code points; lays out.
   void insertAtCaret(const std::string& text);
   // Erases `count` code points from code-point index `index`; lays out.
@@ -183,20 +184,23 @@ class GuiTextCtrl : public GuiObject, public IEditable {
   void moveCaretTo(int p, bool extend);
   // mLastActivity = now, mCaretOn = true.
   void restartCaret();
-  // Key handling with and without Ctrl held.
+  // Mouse, key and text events (window coordinates from the raw event).
+  void handlePress(const SDL_MouseButtonEvent& button);
+  void handleMotion(const SDL_MouseMotionEvent& motion);
+  void handleRelease(const SDL_MouseButtonEvent& button);
+  void handleWheel(const SDL_MouseWheelEvent& wheel);
+  void handleTextInput(const SDL_TextInputEvent& text);
   void handleCtrlKey(const SDL_KeyboardEvent& key);
   void handlePlainKey(const SDL_KeyboardEvent& key);
-  // Up/Down and Page Up/Page Down caret steps.
-  void verticalStep(bool up);
-  void pageStep(bool up);
-};
+  // Up/Down and Page Up/Page Down caret steps; `extend` is Shift.
+  void verticalStep(bool up, bool extend);
+  void pageStep(bool up, bool extend);
+  // Entries [first, last) of the lines drawn at the current offsets; false when none is drawn.
+  bool drawnRange(int& first, int& last) const;
+  // Rasterises entry i's glyph and copies it to the renderer (grey bitmaps only).
+  void renderGlyph(SDL_Renderer* renderer, int i, bool selected);
 
-// --- UTF-8 helpers of the text control -------------------------------------------------------
-// Decodes one code point from `p` (at most `available` bytes): returns the bytes consumed and
-// stores the code point. A stray, truncated or broken sequence is U+FFFD consuming one byte;
-// with nothing available it returns 0 and U+FFFD. Overlong forms and surrogates are accepted.
-int read_utf8_char(const char* p, size_t available, unsigned long* codepoint);
-// Number of code points in `length` bytes at `p`, by the rules of read_utf8_char.
-unsigned countCodepoints(const char* p, size_t length);
-// Byte offset reached after walking `index` code points of `text` (at most the text's length).
-size_t utf8_char_index_to_byte_offset(const std::string& text, size_t index);
+  holmarkgui::detail::FaceGlyphs mGlyphs;  // glyph metrics of the face last laid out with
+  int mCodepoints = 0;                     // code points of the text last laid out
+  int mContentRight = 0;                   // largest right edge of the layout (window x)
+};

@@ -122,6 +122,7 @@ class GuiTreeListCtrl : public GuiObject {
   GuiScrollBar mVScroll{0, kListScrollBarMinThumb};  // vertical bar, hidden until needed
   GuiScrollBar mHScroll{1, kListScrollBarMinThumb};  // horizontal bar, hidden until needed
   int mSelected = -1;                              // selected item index, -1 for none
+  int mRenderedRows = 0;                           // rows drawn by the last render (diagnostics, tests)
 
  protected:
   // Height of the header: one row height with columns, else 0.
@@ -135,4 +136,11 @@ class GuiTreeListCtrl : public GuiObject {
   // Expands or collapses with notification after a press on the expander of visible row `row`,
   // else selects the row's item with notification.
   void pressRow(int row, int x);
+
+ private:
+  // Puts a just appended item into mVisibleRows as rebuildVisibleOrder() would, in O(depth) when
+  // the item ends up last (the usual case while a tree is filled in order).
+  void appendVisible(int index);
+  // Header, visible rows and column lines, clipped to their areas (render's middle part).
+  void renderHeaderAndRows(SDL_Renderer* renderer, int viewW, int viewH);
 };

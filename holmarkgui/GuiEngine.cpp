@@ -1,0 +1,689 @@
+// GuiEngine: library start-up, window creation and destruction, dialog placement and modality,
+// event polling and routing, the main loop, fullscreen, frame requests and texture retirement.
+//
+// Index of this file
+// [SECTION] Globals of the toolkit
+// [SECTION] Free functions (font, DPI, Wine, placement, lookup)
+// [SECTION] Texture retirement
+// [SECTION] Construction and teardown
+// [SECTION] Creating, resizing and destroying windows
+// [SECTION] Dialogs and modality
+// [SECTION] Events and the main loop
+// [SECTION] Fullscreen and frame requests
+
+#include "GuiEngine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <SDL_image.h>
+
+#include "GuiComboBox.h"
+#include "GuiDialog.h"
+#include "GuiObject.h"
+#include "GuiWindow.h"
+
+namespace {
+
+// File the default font is read from when none is in memory (relative to the asset directory,
+// which start-up makes the current directory).
+constexpr const char* kFallbackFontPath = "data/fonts/Vera.ttf";
+// Key of the AppWindow record in the SDL window's data.
+constexpr const char* kWindowDataKey = "AppWindow";
+// Size of the default font in points (SDL_ttf) and pixels (FreeType).
+constexpr int kDefaultFontSize = 14;
+
+// Frees the cairo canvas of a window record (any part may be missing).
+void freeCanvas(AppWindow* window) {
+  if (window->cr) cairo_destroy(window->cr);
+  if (window->csurface) cairo_surface_destroy(window->csurface);
+  std::free(window->pixels);
+  window->cr = nullptr;
+  window->csurface = nullptr;
+  window->pixels = nullptr;
+}
+
+// Makes a zero-filled w x h cairo canvas for a window record; false when memory or cairo fail
+// (the record then has no canvas).
+bool makeCanvas(AppWindow* window, int w, int h) {
+  const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+  window->pixels = static_cast<unsigned char*>(std::calloc(bytes > 0 ? bytes : 1, 1));
+  if (!window->pixels) return false;
+  window->csurface =
+      cairo_image_surface_create_for_data(window->pixels, CAIRO_FORMAT_ARGB32, w, h, w * 4);
+  if (cairo_surface_status(window->csurface) != CAIRO_STATUS_SUCCESS) {
+    freeCanvas(window);
+    return false;
+  }
+  window->cr = cairo_create(window->csurface);
+  cairo_set_operator(window->cr, CAIRO_OPERATOR_OVER);
+  return true;
+}
+
+// The SDL id of the window that has the keyboard focus, or 0.
+Uint32 keyboardFocusId() {
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  return focus ? SDL_GetWindowID(focus) : 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Globals of the toolkit
+// ---------------------------------------------------------------------------------------------
+
+std::vector<AppWindow*> GuiGlobalWindowList;
+AppWindow* MainAppWindow = nullptr;
+Uint32 GuiGlobalStartTime = 0;
+const unsigned char* GuiDefaultFontMemory = nullptr;
+size_t GuiDefaultFontMemorySize = 0;
+TTF_Font* GuiDefaultFont = nullptr;
+FT_Face GuiDefaultFace = nullptr;
+FT_Library ft = nullptr;
+bool g_windowsDpiAware = false;
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Free functions (font, DPI, Wine, placement, lookup)
+// ---------------------------------------------------------------------------------------------
+
+void GuiSetDefaultFontMemory(const unsigned char* data, size_t size) {
+  GuiDefaultFontMemory = data;
+  GuiDefaultFontMemorySize = data ? size : 0;
+}
+
+TTF_Font* GuiOpenFontAtSize(int points) {
+  if (GuiDefaultFontMemory) {
+    if (GuiDefaultFontMemorySize > static_cast<size_t>(SDL_MAX_SINT32)) return nullptr;
+    SDL_RWops* stream = SDL_RWFromConstMem(GuiDefaultFontMemory,
+                                           static_cast<int>(GuiDefaultFontMemorySize));
+    if (!stream) return nullptr;
+    return TTF_OpenFontRW(stream, 1, points);  // the font closes the stream
+  }
+  return TTF_OpenFont(kFallbackFontPath, points);
+}
+
+void GuiSetWindowsDpiAware(bool on) { g_windowsDpiAware = on; }
+
+bool GuiWindowsDpiAware() { return g_windowsDpiAware; }
+
+void GuiApplyWindowsDpiHint() {
+  if (g_windowsDpiAware) {
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  } else {
+    SDL_ResetHint(SDL_HINT_WINDOWS_DPI_AWARENESS);
+  }
+}
+
+bool isRunningUnderWine() { return std::getenv("WINEUSERNAME") != nullptr; }
+
+void GuiCenterOver(const SDL_Rect& parent, const SDL_Rect& bounds, int w, int h, int& x, int& y) {
+  x = parent.x + (parent.w - w) / 2;
+  y = parent.y + (parent.h - h) / 2;
+  if (bounds.w > 0 && bounds.h > 0) {
+    x = std::max(std::min(x, bounds.x + bounds.w - w), bounds.x);
+    y = std::max(std::min(y, bounds.y + bounds.h - h), bounds.y);
+  }
+}
+
+AppWindow* GuiFindWindowById(Uint32 id) {
+  for (AppWindow* window : GuiGlobalWindowList) {
+    if (window->id == id) return window;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Texture retirement
+// ---------------------------------------------------------------------------------------------
+
+std::unordered_map<SDL_Renderer*, RetireBins>& _retireMap() {
+  static std::unordered_map<SDL_Renderer*, RetireBins> map;
+  return map;
+}
+
+void GuiRetireTexture(SDL_Renderer* renderer, SDL_Texture* texture) {
+  if (!texture) return;
+  if (!renderer) {
+    SDL_DestroyTexture(texture);
+    return;
+  }
+  RetireBins& bins = _retireMap()[renderer];
+  bins.bins[static_cast<size_t>(bins.current)].push_back(texture);
+}
+
+void GuiAdvanceRetireBins(SDL_Renderer* renderer) {
+  auto& map = _retireMap();
+  auto it = map.find(renderer);
+  if (it == map.end()) return;
+  RetireBins& bins = it->second;
+  bins.current = (bins.current + 1) % bins.binCount;
+  std::vector<SDL_Texture*>& bin = bins.bins[static_cast<size_t>(bins.current)];
+  for (SDL_Texture* texture : bin) SDL_DestroyTexture(texture);
+  bin.clear();
+}
+
+void GuiDestroyAllRetiredTextures() {
+  for (auto& entry : _retireMap()) {
+    for (auto& bin : entry.second.bins) {
+      for (SDL_Texture* texture : bin) SDL_DestroyTexture(texture);
+      bin.clear();
+    }
+  }
+  _retireMap().clear();
+}
+
+void OnRendererDestroyed(SDL_Renderer* renderer) {
+  auto& map = _retireMap();
+  auto it = map.find(renderer);
+  if (it == map.end()) return;
+  for (auto& bin : it->second.bins) {
+    for (SDL_Texture* texture : bin) SDL_DestroyTexture(texture);
+  }
+  map.erase(it);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Construction and teardown
+// ---------------------------------------------------------------------------------------------
+
+GuiEngine::GuiEngine() {
+  GuiApplyWindowsDpiHint();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    SDL_Log("SDL konnte nicht gestartet werden: %s", SDL_GetError());
+  }
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  IMG_Init(IMG_INIT_PNG);
+  if (TTF_Init() != 0) {
+    throw Error(0, std::string("SDL_ttf konnte nicht gestartet werden: ") + SDL_GetError());
+  }
+  if (!ft && FT_Init_FreeType(&ft) != 0) ft = nullptr;
+
+  GuiDefaultFont = GuiOpenFontAtSize(kDefaultFontSize);
+  if (!GuiDefaultFont) {
+    std::fprintf(stderr, "Schriftart konnte nicht geladen werden: %s\n", SDL_GetError());
+    return;
+  }
+  if (ft) {
+    FT_Error error = 0;
+    if (GuiDefaultFontMemory) {
+      error = FT_New_Memory_Face(ft, GuiDefaultFontMemory,
+                                 static_cast<FT_Long>(GuiDefaultFontMemorySize), 0,
+                                 &GuiDefaultFace);
+    } else {
+      error = FT_New_Face(ft, kFallbackFontPath, 0, &GuiDefaultFace);
+    }
+    if (error != 0) {
+      GuiDefaultFace = nullptr;
+    } else {
+      const FT_Error charmapError = FT_Select_Charmap(GuiDefaultFace, FT_ENCODING_UNICODE);
+      if (charmapError != 0) {
+        std::printf("Fehler beim Setzen der Unicode-Charmap: %d\n", charmapError);
+      }
+      FT_Set_Pixel_Sizes(GuiDefaultFace, 0, kDefaultFontSize);
+    }
+  }
+  SDL_StartTextInput();
+}
+
+GuiEngine::~GuiEngine() {
+  mDestroyRequests.clear();
+  while (!mWindows.empty()) {
+    if (!destroyWindow(mWindows.begin()->first)) mWindows.erase(mWindows.begin());
+  }
+  GuiDestroyAllRetiredTextures();
+  // TTF_Quit frees every face SDL_ttf opened, so the default font must not outlive it as a
+  // dangling global; the FreeType face and library go with it.
+  if (GuiDefaultFont) TTF_CloseFont(GuiDefaultFont);
+  GuiDefaultFont = nullptr;
+  if (GuiDefaultFace) FT_Done_Face(GuiDefaultFace);
+  GuiDefaultFace = nullptr;
+  if (ft) FT_Done_FreeType(ft);
+  ft = nullptr;
+  TTF_Quit();
+  IMG_Quit();
+  SDL_Quit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Creating, resizing and destroying windows
+// ---------------------------------------------------------------------------------------------
+
+AppWindow* GuiEngine::createBareAppWindow(GuiEngine* engine, const std::string& title, int x,
+                                          int y, int w, int h, Uint32 flags) {
+  requestFrame();
+  AppWindow* record = new AppWindow();
+  record->window = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
+  if (!record->window) {
+    const std::string error = SDL_GetError();
+    delete record;
+    throw std::runtime_error(error);
+  }
+  const bool software = isRunningUnderWine();
+  record->renderer = SDL_CreateRenderer(
+      record->window, -1, software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED);
+  if (!record->renderer && !software) {
+    // No GPU or a virtual X server without acceleration: draw in software instead of failing.
+    static bool reported = false;
+    if (!reported) {
+      SDL_Log("Kein beschleunigter Renderer verfuegbar (%s), verwende den Software-Renderer",
+              SDL_GetError());
+      reported = true;
+    }
+    record->renderer = SDL_CreateRenderer(record->window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!record->renderer) {
+    const std::string error = SDL_GetError();
+    SDL_DestroyWindow(record->window);
+    delete record;
+    throw std::runtime_error(error);
+  }
+  SDL_SetWindowData(record->window, kWindowDataKey, record);
+  SDL_RenderSetLogicalSize(record->renderer, w, h);
+  record->gui_engine = engine;
+  record->w = w;
+  record->h = h;
+  return record;
+}
+
+bool GuiEngine::finishAppWindow(AppWindow* window, const std::string& title, int w, int h) {
+  if (!window) return false;
+  if (!makeCanvas(window, w, h)) return false;
+  window->id = SDL_GetWindowID(window->window);
+  if (window->id == 0 || mWindows.count(window->id) != 0) {
+    // An id already registered keeps its entry; the new window is not registered at all.
+    freeCanvas(window);
+    window->id = 0;
+    return false;
+  }
+  mWindows.emplace(window->id, window);
+  window->title = title;
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  SDL_RenderSetIntegerScale(window->renderer, SDL_TRUE);
+  SDL_SetRenderDrawBlendMode(window->renderer, SDL_BLENDMODE_BLEND);
+  SDL_RaiseWindow(window->window);
+  cairo_set_operator(window->cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(window->cr);
+  cairo_set_operator(window->cr, CAIRO_OPERATOR_OVER);
+  GuiGlobalWindowList.push_back(window);
+  if (mActiveWindowId == 0) mActiveWindowId = window->id;
+  return true;
+}
+
+void GuiEngine::discardBareAppWindow(AppWindow* window) {
+  if (!window) return;
+  freeCanvas(window);
+  if (window->renderer) {
+    OnRendererDestroyed(window->renderer);
+    GuiComboBox::ReleaseArrowTexture(window->renderer);
+    SDL_DestroyRenderer(window->renderer);
+  }
+  if (window->window) {
+    SDL_SetWindowData(window->window, kWindowDataKey, nullptr);
+    SDL_DestroyWindow(window->window);
+  }
+  delete window;
+}
+
+AppWindow* GuiEngine::createAppWindow(GuiEngine* engine, const std::string& title, int x, int y,
+                                      int w, int h, Uint32 flags, SDL_Color background) {
+  AppWindow* window = createBareAppWindow(engine, title, x, y, w, h, flags);
+  GuiWindow* root = nullptr;
+  try {
+    root = new GuiWindow(window, -1, 0, 0, w, h, background);
+  } catch (...) {
+    discardBareAppWindow(window);
+    throw;
+  }
+  window->main_window = root;
+  if (!finishAppWindow(window, title, w, h)) {
+    window->main_window = nullptr;
+    delete root;
+    discardBareAppWindow(window);
+    return nullptr;
+  }
+  return window;
+}
+
+AppWindow* GuiEngine::createAppDialog(GuiEngine* engine, const std::string& title, int x, int y,
+                                      int w, int h, Uint32 flags, SDL_Color background) {
+  resolveDialogPosition(x, y, w, h);
+  AppWindow* window = createBareAppWindow(engine, title, x, y, w, h, flags);
+  GuiDialog* root = nullptr;
+  try {
+    root = new GuiDialog(window, -1, 0, 0, w, h, background);
+  } catch (...) {
+    discardBareAppWindow(window);
+    throw;
+  }
+  window->main_window = root;
+  if (!finishAppWindow(window, title, w, h)) {
+    window->main_window = nullptr;
+    delete root;
+    discardBareAppWindow(window);
+    return nullptr;
+  }
+  attachDialog(window);
+  return window;
+}
+
+void GuiEngine::resizeAppWindow(AppWindow* window, int w, int h) {
+  requestFrame();
+  if (!window || w < 1 || h < 1) return;
+  if (w == window->w && h == window->h) return;
+  freeCanvas(window);
+  makeCanvas(window, w, h);
+  window->w = w;
+  window->h = h;
+  if (window->renderer) SDL_RenderSetLogicalSize(window->renderer, w, h);
+}
+
+void GuiEngine::requestDestroy(Uint32 windowId) { mDestroyRequests.push_back(windowId); }
+
+void GuiEngine::processDestroyRequests() {
+  std::vector<Uint32> requests;
+  requests.swap(mDestroyRequests);
+  for (Uint32 id : requests) destroyWindow(id);
+}
+
+bool GuiEngine::destroyWindow(Uint32 windowId) {
+  requestFrame();
+  auto found = mWindows.find(windowId);
+  if (found == mWindows.end()) return false;
+  AppWindow* window = found->second;
+
+  if (mActiveWindowId == windowId) {
+    mActiveWindowId = 0;
+    for (const auto& entry : mWindows) {
+      if (entry.first != windowId) {
+        mActiveWindowId = entry.first;
+        break;
+      }
+    }
+    if (mActiveWindowId == 0) {
+      const Uint32 focus = keyboardFocusId();
+      if (focus != windowId) mActiveWindowId = focus;
+    }
+  }
+
+  GuiGlobalWindowList.erase(
+      std::remove(GuiGlobalWindowList.begin(), GuiGlobalWindowList.end(), window),
+      GuiGlobalWindowList.end());
+  if (MainAppWindow == window) MainAppWindow = nullptr;
+
+  GuiWindow* root = window->main_window;
+  if (root && root == mModalWindow) {
+    mFocusedEditable = mSavedEditable;
+    mModalWindow = nullptr;
+  }
+  auto belongsHere = [window](IEditable* editable) {
+    const GuiObject* object = dynamic_cast<const GuiObject*>(editable);
+    return object && object->mGuiWindow && object->mGuiWindow->mAppWindow == window;
+  };
+  if (belongsHere(mFocusedEditable)) mFocusedEditable = nullptr;
+  if (belongsHere(mSavedEditable)) mSavedEditable = nullptr;
+
+  window->main_window = nullptr;
+  delete root;
+
+  if (window->renderer) {
+    OnRendererDestroyed(window->renderer);
+    GuiComboBox::ReleaseArrowTexture(window->renderer);
+  }
+  if (window->texture) SDL_DestroyTexture(window->texture);
+  window->texture = nullptr;
+  freeCanvas(window);
+  if (window->window) SDL_SetWindowData(window->window, kWindowDataKey, nullptr);
+  if (window->renderer) SDL_DestroyRenderer(window->renderer);
+  if (window->window) SDL_DestroyWindow(window->window);
+  mWindows.erase(windowId);
+  delete window;
+  return true;
+}
+
+AppWindow* GuiEngine::activeAppWindow() const {
+  auto found = mWindows.find(mActiveWindowId);
+  return found == mWindows.end() ? nullptr : found->second;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Dialogs and modality
+// ---------------------------------------------------------------------------------------------
+
+void GuiEngine::resolveDialogPosition(int& x, int& y, int w, int h) const {
+  if (!MainAppWindow || !MainAppWindow->window) return;
+  SDL_Rect parent{0, 0, 0, 0};
+  SDL_GetWindowPosition(MainAppWindow->window, &parent.x, &parent.y);
+  SDL_GetWindowSize(MainAppWindow->window, &parent.w, &parent.h);
+  SDL_Rect bounds{0, 0, 0, 0};
+  const int display = SDL_GetWindowDisplayIndex(MainAppWindow->window);
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &bounds) != 0) {
+    bounds = SDL_Rect{0, 0, 0, 0};
+  }
+  int cx = 0;
+  int cy = 0;
+  GuiCenterOver(parent, bounds, w, h, cx, cy);
+  if (SDL_WINDOWPOS_ISCENTERED(x)) x = cx;
+  if (SDL_WINDOWPOS_ISCENTERED(y)) y = cy;
+}
+
+void GuiEngine::attachDialog(AppWindow* window) const {
+  if (!window || !window->window) return;
+  if (MainAppWindow && MainAppWindow->window && MainAppWindow != window) {
+    SDL_SetWindowModalFor(window->window, MainAppWindow->window);
+  }
+}
+
+void GuiEngine::openModal(GuiWindow* root) {
+  requestFrame();
+  mSavedEditable = mFocusedEditable;
+  mFocusedEditable = nullptr;
+  mModalWindow = root;
+  const std::vector<AppWindow*> windows = GuiGlobalWindowList;
+  for (AppWindow* window : windows) {
+    if (window->main_window && window->main_window != root) {
+      window->main_window->cancelMouseCapture();
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Events and the main loop
+// ---------------------------------------------------------------------------------------------
+
+bool GuiEngine::pollEvent(SDL_Event& event) {
+  if (SDL_PollEvent(&event) == 0) return false;
+  if (event.type == SDL_MOUSEMOTION) {
+    SDL_Event newer;
+    while (SDL_PeepEvents(&newer, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION) > 0) {
+      event = newer;
+    }
+  }
+  return true;
+}
+
+void GuiEngine::routeEvent(SDL_Event& event) {
+  Uint32 target = 0;
+  bool windowLess = false;
+  switch (event.type) {
+    case SDL_WINDOWEVENT: {
+      target = event.window.windowID;
+      auto found = mWindows.find(target);
+      AppWindow* window = found == mWindows.end() ? nullptr : found->second;
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        event.window.event = SDL_WINDOWEVENT_NONE;
+        GuiDialog* dialog =
+            window ? dynamic_cast<GuiDialog*>(window->main_window) : nullptr;
+        if (dialog) {
+          // The close button of a dialog window acts as its Cancel button; the application
+          // destroys the window on GUI_CMD_MODAL_CLOSED as after any other close.
+          dialog->onCancel();
+        } else {
+          mQuitRequested = true;
+        }
+      } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        if (window) {
+          resizeAppWindow(window, event.window.data1, event.window.data2);
+          if (window->main_window) {
+            window->main_window->resize(window->renderer, event.window.data1,
+                                        event.window.data2);
+          }
+        }
+      } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        mActiveWindowId = target;
+      }
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      target = event.key.windowID;
+      break;
+    case SDL_TEXTEDITING:
+      target = event.edit.windowID;
+      break;
+    case SDL_TEXTINPUT:
+      target = event.text.windowID;
+      break;
+    case SDL_MOUSEMOTION:
+      target = event.motion.windowID;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      target = event.button.windowID;
+      mActiveWindowId = target;
+      break;
+    case SDL_MOUSEBUTTONUP:
+      target = event.button.windowID;
+      break;
+    case SDL_MOUSEWHEEL:
+      target = event.wheel.windowID;
+      break;
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPBEGIN:
+    case SDL_DROPCOMPLETE:
+      target = event.drop.windowID;
+      break;
+    default:
+      windowLess = true;
+      break;
+  }
+  if (mActiveWindowId == 0) mActiveWindowId = keyboardFocusId();
+
+  if (handleFullscreenKey(event)) return;
+
+  Uint32 windowId = target;
+  if (windowLess || target == 0) {
+    target = mActiveWindowId;
+    windowId = 0;
+  }
+  auto found = mWindows.find(target);
+  if (found == mWindows.end()) {
+    if (event.type == SDL_QUIT) mQuitRequested = true;
+    return;
+  }
+  GuiEvent guiEvent;
+  guiEvent.type = GE_RawSDL;
+  guiEvent.window_id = windowId;
+  guiEvent.raw = &event;
+  onEvent(found->second, guiEvent);
+}
+
+void GuiEngine::frameAllWindows() {
+  std::vector<Uint32> ids;
+  ids.reserve(GuiGlobalWindowList.size());
+  for (AppWindow* window : GuiGlobalWindowList) ids.push_back(window->id);
+  for (Uint32 id : ids) {
+    AppWindow* window = GuiFindWindowById(id);
+    if (!window) continue;  // destroyed by an earlier window's frame
+    int w = 0;
+    int h = 0;
+    if (window->window) SDL_GetWindowSize(window->window, &w, &h);
+    if (w > 0 && h > 0 && (w != window->w || h != window->h)) {
+      resizeAppWindow(window, w, h);
+      if (window->main_window) window->main_window->resize(window->renderer, w, h);
+    }
+    onFrame(window);
+    if (GuiFindWindowById(id) == window && window->renderer) {
+      GuiAdvanceRetireBins(window->renderer);
+    }
+  }
+}
+
+void GuiEngine::run() {
+  SDL_Event discarded;
+  SDL_PollEvent(&discarded);
+  const Uint32 frameTime = mTargetFps > 0 ? static_cast<Uint32>(1000 / mTargetFps) : 0;
+  GuiGlobalStartTime = SDL_GetTicks();
+  for (;;) {
+    if (mQuitNow) {
+      GuiDestroyAllRetiredTextures();
+      SDL_StopTextInput();
+      return;
+    }
+    const Uint32 passStart = SDL_GetTicks();
+    SDL_Event event;
+    if (pollEvent(event)) {
+      requestFrame();
+      routeEvent(event);
+      processDestroyRequests();
+    }
+    if (mQuitRequested) {
+      SDL_Event close;
+      std::memset(&close, 0, sizeof(close));
+      close.type = SDL_WINDOWEVENT;
+      close.window.event = SDL_WINDOWEVENT_CLOSE;
+      const std::vector<AppWindow*> windows = GuiGlobalWindowList;
+      for (AppWindow* window : windows) {
+        GuiEvent guiEvent;
+        guiEvent.type = GE_RawSDL;
+        guiEvent.window_id = 0;
+        guiEvent.raw = &close;
+        onEvent(window, guiEvent);
+      }
+      mQuitNow = true;
+    }
+    frameAllWindows();
+    finishFrame();
+    const Uint32 elapsed = SDL_GetTicks() - passStart;
+    if (elapsed < frameTime) SDL_Delay(frameTime - elapsed);
+  }
+}
+
+void GuiEngine::shutdown() { mQuitRequested = true; }
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Fullscreen and frame requests
+// ---------------------------------------------------------------------------------------------
+
+void GuiEngine::toggleFullscreen() {
+  if (!MainAppWindow || !MainAppWindow->window) return;
+  const Uint32 flags = SDL_GetWindowFlags(MainAppWindow->window);
+  // SDL_WINDOW_FULLSCREEN_DESKTOP includes the SDL_WINDOW_FULLSCREEN bit.
+  const Uint32 mode = (flags & SDL_WINDOW_FULLSCREEN) ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (SDL_SetWindowFullscreen(MainAppWindow->window, mode) != 0) {
+    SDL_Log("Fenstermodus konnte nicht gewechselt werden: %s", SDL_GetError());
+  }
+}
+
+bool GuiEngine::handleFullscreenKey(const SDL_Event& event) {
+  if (event.type != SDL_KEYDOWN) return false;
+  if (mFullscreenKey == 0 || event.key.keysym.sym != mFullscreenKey) return false;
+  if ((event.key.keysym.mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return false;
+  if (!MainAppWindow || event.key.windowID != MainAppWindow->id) return false;
+  if (mModalWindow) return false;
+  if (!event.key.repeat) toggleFullscreen();
+  return true;
+}
+
+void GuiEngine::requestFrame() {
+  sFrameRequested = true;
+  sFrameRequestedNext = true;
+}
+
+void GuiEngine::finishFrame() {
+  sFrameRequested = sFrameRequestedNext;
+  sFrameRequestedNext = false;
+}
+
+bool GuiEngine::frameNeeded() const { return !mFrameOnDemand || sFrameRequested; }

@@ -1,0 +1,56 @@
+#include "detail/GuiListText.h"
+
+#include <algorithm>
+
+#include "GuiEngine.h"
+
+namespace GuiListText {
+
+bool drawLine(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, SDL_Color color,
+              int x, int bandTop, int bandHeight, int maxWidth) {
+  if (!renderer || !font || text.empty() || maxWidth == 0) return false;
+  SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), color);
+  if (!surface) return false;
+  SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+  if (!texture) {
+    SDL_FreeSurface(surface);
+    return false;
+  }
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  const int w = maxWidth > 0 ? std::min(surface->w, maxWidth) : surface->w;
+  const SDL_Rect src{0, 0, w, surface->h};
+  const SDL_Rect dst{x, bandTop + (bandHeight - surface->h) / 2, w, surface->h};
+  SDL_RenderCopy(renderer, texture, &src, &dst);
+  SDL_FreeSurface(surface);
+  GuiRetireTexture(renderer, texture);
+  return true;
+}
+
+bool measure(TTF_Font* font, const std::string& text, int& width) {
+  width = 0;
+  if (!font) return false;
+  if (text.empty()) return true;
+  int h = 0;
+  return TTF_SizeUTF8(font, text.c_str(), &width, &h) == 0;
+}
+
+ClipGuard::ClipGuard(SDL_Renderer* renderer) : mRenderer(renderer) {
+  if (!mRenderer) return;
+  mWasEnabled = SDL_RenderIsClipEnabled(mRenderer) == SDL_TRUE;
+  if (mWasEnabled) SDL_RenderGetClipRect(mRenderer, &mSaved);
+}
+
+ClipGuard::~ClipGuard() {
+  if (!mRenderer) return;
+  SDL_RenderSetClipRect(mRenderer, mWasEnabled ? &mSaved : nullptr);
+}
+
+void ClipGuard::clip(const SDL_Rect& rect) {
+  if (!mRenderer) return;
+  // SDL treats an empty clip rectangle as "no clipping"; a one-pixel rectangle far outside
+  // every target clips everything away instead.
+  static const SDL_Rect kNothing{-0x4000, -0x4000, 1, 1};
+  SDL_RenderSetClipRect(mRenderer, (rect.w > 0 && rect.h > 0) ? &rect : &kNothing);
+}
+
+}  // namespace GuiListText

@@ -1,0 +1,265 @@
+// gui-gallery: one window with every simple widget of the toolkit. It prints what happens, one
+// line each, so that a test can drive it with xdotool and read the outcome:
+//   widget NAME X Y W H            where each widget is (window coordinates), at start
+//   ready                          after the first frame was presented
+//   command NAME source=ID param=P  a widget command (NAME from GUI_COMMANDS)
+//   listener ID 0|1                 a toggle button or check box changed
+//   selected ID|none                the radio group's selection after a change
+//   closed                          the loop ended
+// Escape ends the program; so does --quit-after MS.
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <cairo.h>
+
+#include "GuiButton.h"
+#include "GuiButtonGroup.h"
+#include "GuiCairoPanel.h"
+#include "GuiCheckBox.h"
+#include "GuiDefaultFontData.h"
+#include "GuiEngine.h"
+#include "GuiImageButton.h"
+#include "GuiImagePanel.h"
+#include "GuiLabel.h"
+#include "GuiWindow.h"
+
+namespace {
+
+constexpr SDL_Color kWindowGrey{200, 200, 200, 255};
+
+void say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+const char* commandName(int id) {
+  for (const GuiCommandName& entry : GUI_COMMANDS) {
+    if (entry.id == id) return entry.name;
+  }
+  return "unknown";
+}
+
+// A small picture for the image panel: a sky, a hill and a sun, written as a PNG file.
+std::string writePanelPicture() {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 160, 100);
+  cairo_t* cr = cairo_create(surface);
+  cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, 100);
+  cairo_pattern_add_color_stop_rgb(sky, 0, 0.45, 0.65, 0.95);
+  cairo_pattern_add_color_stop_rgb(sky, 1, 0.85, 0.92, 1.0);
+  cairo_set_source(cr, sky);
+  cairo_paint(cr);
+  cairo_pattern_destroy(sky);
+  cairo_set_source_rgb(cr, 1.0, 0.85, 0.2);
+  cairo_arc(cr, 120, 28, 14, 0, 2 * M_PI);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0.25, 0.55, 0.25);
+  cairo_move_to(cr, 0, 100);
+  cairo_curve_to(cr, 40, 40, 90, 50, 160, 80);
+  cairo_line_to(cr, 160, 100);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  char path[] = "/tmp/gui-gallery-XXXXXX.png";
+  const int fd = mkstemps(path, 4);
+  if (fd >= 0) close(fd);
+  cairo_surface_write_to_png(surface, path);
+  cairo_surface_destroy(surface);
+  return path;
+}
+
+// The cairo panel's drawing: a grid and a track with its start and finish.
+void paintTrack(GuiCairoPanel* panel) {
+  cairo_t* cr = panel->mCairo;
+  if (!cr) return;
+  const double w = panel->mW;
+  const double h = panel->mH;
+  cairo_set_source_rgb(cr, 0.97, 0.96, 0.92);
+  cairo_paint(cr);
+  cairo_set_line_width(cr, 1.0);
+  cairo_set_source_rgb(cr, 0.82, 0.82, 0.78);
+  for (double x = 0.5; x < w; x += 30) {
+    cairo_move_to(cr, x, 0);
+    cairo_line_to(cr, x, h);
+  }
+  for (double y = 0.5; y < h; y += 30) {
+    cairo_move_to(cr, 0, y);
+    cairo_line_to(cr, w, y);
+  }
+  cairo_stroke(cr);
+  cairo_set_source_rgb(cr, 0.85, 0.1, 0.1);
+  cairo_set_line_width(cr, 3.0);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  for (int i = 0; i <= 200; ++i) {
+    const double t = i / 200.0;
+    const double x = 20 + t * (w - 40);
+    const double y = h / 2 + std::sin(t * 9.0) * h * 0.25 + std::cos(t * 3.0) * h * 0.1;
+    if (i == 0) {
+      cairo_move_to(cr, x, y);
+    } else {
+      cairo_line_to(cr, x, y);
+    }
+  }
+  cairo_stroke(cr);
+  cairo_set_source_rgb(cr, 0.1, 0.6, 0.1);
+  cairo_arc(cr, 20, h / 2 + h * 0.1, 6, 0, 2 * M_PI);
+  cairo_fill(cr);
+  panel->contentChanged();
+}
+
+class GalleryEngine : public GuiEngine {
+ public:
+  void onEvent(AppWindow* window, GuiEvent& event) override {
+    if (event.type == GE_Command) {
+      say(std::string("command ") + commandName(event.cmd.cmd_id) +
+          " source=" + std::to_string(event.cmd.source_id) +
+          " param=" + std::to_string(static_cast<long long>(event.cmd.param)));
+      if (status) {
+        status->mText = std::string("Last command: ") + commandName(event.cmd.cmd_id) + " from " +
+                        std::to_string(event.cmd.source_id);
+      }
+      return;
+    }
+    if (!event.raw) return;
+    if (event.raw->type == SDL_KEYDOWN && event.raw->key.keysym.sym == SDLK_ESCAPE) {
+      shutdown();
+      return;
+    }
+    if (window && window->main_window) window->main_window->handleEvent(event);
+  }
+
+  void onFrame(AppWindow* window) override {
+    if (!window->main_window) return;
+    if (quitAfter != 0 && SDL_GetTicks() - GuiGlobalStartTime > quitAfter) shutdown();
+    window->main_window->update(SDL_GetTicks());
+    window->main_window->render(window->renderer);
+    SDL_RenderPresent(window->renderer);
+    if (!announced) {
+      announced = true;
+      say("ready");
+    }
+  }
+
+  GuiLabel* status = nullptr;
+  Uint32 quitAfter = 0;  // ms after the loop started; 0: never
+  bool announced = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Uint32 quitAfter = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) {
+      quitAfter = static_cast<Uint32>(std::strtoul(argv[++i], nullptr, 10));
+    } else {
+      std::fprintf(stderr, "Usage: gui-gallery [--quit-after MS]\n");
+      return 2;
+    }
+  }
+
+  GuiUseEmbeddedDefaultFont();
+  GalleryEngine engine;
+  engine.quitAfter = quitAfter;
+  AppWindow* window = engine.createAppWindow(&engine, "Toolkit gallery", SDL_WINDOWPOS_CENTERED,
+                                             SDL_WINDOWPOS_CENTERED, 720, 440, SDL_WINDOW_SHOWN,
+                                             kWindowGrey);
+  if (!window) {
+    std::fprintf(stderr, "gui-gallery: the window could not be created\n");
+    return 1;
+  }
+  MainAppWindow = window;
+  GuiWindow* root = window->main_window;
+  SDL_Renderer* renderer = window->renderer;
+  TTF_Font* font = GuiDefaultFont;
+
+  std::vector<std::pair<std::string, GuiObject*>> named;
+  auto add = [&](const char* name, auto* widget) {
+    root->addChild(widget);
+    widget->mName = name;
+    named.emplace_back(name, widget);
+    return widget;
+  };
+  auto report = [](GuiButton* button) {
+    button->mListeners.push_back([](GuiButton* b, bool pressed) {
+      say("listener " + std::to_string(b->mId) + (pressed ? " 1" : " 0"));
+    });
+  };
+
+  // Buttons: push, toggle, repeat.
+  auto* push = add("push", new GuiButton(nullptr, 1, 20, 20, 110, 30, kWindowGrey, "Push", font, 0));
+  push->setTooltip("Raises a command on release");
+  auto* toggle = add("toggle", new GuiButton(nullptr, 2, 140, 20, 110, 30, kWindowGrey, "Toggle",
+                                             font, GUI_BUTTON_TOGGLE));
+  report(toggle);
+  add("repeat", new GuiButton(nullptr, 3, 260, 20, 110, 30, kWindowGrey, "Repeat", font,
+                              GUI_BUTTON_REPEAT));
+
+  // A radio group of toggle buttons.
+  GuiButtonGroup group;
+  const char* radioNames[] = {"height", "speed", "both"};
+  const char* radioLabels[] = {"Height", "Speed", "Both"};
+  for (int i = 0; i < 3; ++i) {
+    auto* member = add(radioNames[i], new GuiButton(nullptr, 11 + i, 20 + 120 * i, 70, 110, 30,
+                                                    kWindowGrey, radioLabels[i], font,
+                                                    GUI_BUTTON_TOGGLE));
+    group.add(member);
+    member->mListeners.push_back([&group](GuiButton*, bool) {
+      GuiButton* selected = group.getSelected();
+      say(std::string("selected ") + (selected ? std::to_string(selected->mId) : "none"));
+    });
+  }
+  group.mButtons[0]->mPressed = true;
+
+  // Check boxes.
+  auto* map = add("map", new GuiCheckBox(nullptr, 21, 20, 125, 150, 20, kWindowGrey, "Show map",
+                                         font, 0));
+  map->mPressed = true;
+  report(map);
+  auto* waypoints = add("waypoints", new GuiCheckBox(nullptr, 22, 190, 125, 150, 20, kWindowGrey,
+                                                     "Waypoints", font, 0));
+  report(waypoints);
+
+  // Labels: left-aligned, centred and eliding.
+  add("left", new GuiLabel(nullptr, -1, 20, 160, 350, 24, kWindowGrey, "Left-aligned label", font,
+                           GUI_LABEL_LEFT));
+  add("centred", new GuiLabel(nullptr, -1, 20, 188, 350, 24, kWindowGrey, "Centred label", font, 0));
+  add("elided", new GuiLabel(nullptr, -1, 20, 216, 350, 24, kWindowGrey,
+                             "/home/walker/tracks/2023/summer/alps/long-tour-over-the-pass.gpx",
+                             font, GUI_LABEL_LEFT | GUI_LABEL_ELIDE));
+
+  // Image buttons with the default picture and with a picture that failed to load; an image
+  // panel with a picture.
+  add("image", new GuiImageButton(nullptr, 31, 20, 256, 56, 56, kWindowGrey, renderer, 0));
+  auto* missing =
+      add("nopicture", new GuiImageButton(nullptr, 32, 90, 256, 56, 56, kWindowGrey, renderer, 0));
+  missing->loadPNG(renderer, "/nonexistent/picture.png");
+  auto* panel = add("panel", new GuiImagePanel(nullptr, 41, 160, 256, 120, 80, kWindowGrey));
+  const std::string picture = writePanelPicture();
+  panel->loadPNG(renderer, picture);
+  std::remove(picture.c_str());
+
+  // A cairo panel with a drawing.
+  auto* canvas =
+      add("canvas", new GuiCairoPanel(nullptr, 51, 400, 20, 300, 320, kWindowGrey, renderer));
+  canvas->mUploadOnlyWhenChanged = true;
+  paintTrack(canvas);
+
+  engine.status = add("status", new GuiLabel(nullptr, -1, 20, 400, 680, 24, kWindowGrey,
+                                             "Last command: none", font, GUI_LABEL_LEFT));
+
+  for (const auto& entry : named) {
+    const GuiObject* w = entry.second;
+    say("widget " + entry.first + " " + std::to_string(w->mX) + " " + std::to_string(w->mY) + " " +
+        std::to_string(w->mW) + " " + std::to_string(w->mH));
+  }
+  engine.run();
+  say("closed");
+  return 0;
+}

@@ -1,0 +1,165 @@
+# xsession.sh: helpers for tests that run a real program in a private X server and drive it
+# like a person (xdotool), then look at the screen (ImageMagick's import). Source it from a bash
+# test script:
+#
+#   source "$XS_SUPPORT/xsession.sh"     # or the path of this file
+#   xs_start_display                      # private Xvfb, DISPLAY exported, cleanup on exit
+#   xs_start "$BIN/gui-gallery"           # output goes to $XS_LOG
+#   xs_wait_window "Toolkit gallery"      # sets XS_WID
+#   xs_wait_output '^ready$'
+#   xs_click 75 35                        # window coordinates, left button
+#   xs_wait_output '^command button source=1'
+#   xs_screenshot "$OUT/shot.png"
+#
+# Each call of xs_start_display starts its own server on a display number the server picks
+# itself (-displayfd), so tests run in parallel (ctest -j) without clashing. No window manager
+# runs: windows appear where the program puts them, without decorations, and nothing gives
+# them the keyboard focus; xs_focus does that (XSetInputFocus through xdotool windowfocus),
+# which is needed before xs_key or xs_type. Clicks need no focus. A test whose tools are
+# missing exits with status 77 (xs_require), which CTest reports as skipped.
+
+XS_DIR=""         # scratch folder of this session (removed at exit)
+XS_XVFB_PID=""    # the X server
+XS_PID=""         # the program under test
+XS_LOG=""         # its standard output and error
+XS_WID=""         # its window (xs_wait_window)
+XS_TIMEOUT=${XS_TIMEOUT:-20}  # seconds the waits allow by default
+
+xs_fail() {
+  echo "FAIL: $*" >&2
+  if [[ -n "$XS_LOG" && -f "$XS_LOG" ]]; then
+    echo "--- output of the program so far:" >&2
+    tail -n 40 "$XS_LOG" >&2
+  fi
+  exit 1
+}
+
+xs_note() { echo "# $*"; }
+
+# Exits with 77 (skipped) unless every named tool exists.
+xs_require() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "SKIP: $tool is not installed" >&2
+      exit 77
+    fi
+  done
+}
+
+xs_cleanup() {
+  if [[ -n "$XS_PID" ]] && kill -0 "$XS_PID" 2>/dev/null; then
+    kill "$XS_PID" 2>/dev/null
+    wait "$XS_PID" 2>/dev/null
+  fi
+  if [[ -n "$XS_XVFB_PID" ]] && kill -0 "$XS_XVFB_PID" 2>/dev/null; then
+    kill "$XS_XVFB_PID" 2>/dev/null
+    wait "$XS_XVFB_PID" 2>/dev/null
+  fi
+  [[ -n "$XS_DIR" ]] && rm -rf "$XS_DIR"
+  return 0
+}
+
+# xs_start_display [WIDTHxHEIGHTxDEPTH]: starts a private Xvfb (default 1600x1000x24) and
+# exports DISPLAY. Registers xs_cleanup for the end of the script.
+xs_start_display() {
+  local screen=${1:-1600x1000x24}
+  xs_require Xvfb xdotool
+  XS_DIR=$(mktemp -d "${TMPDIR:-/tmp}/xsession.XXXXXX")
+  trap xs_cleanup EXIT
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$XS_DIR/display" \
+    >"$XS_DIR/xvfb.log" 2>&1 &
+  XS_XVFB_PID=$!
+  local waited=0
+  while [[ ! -s "$XS_DIR/display" ]]; do
+    kill -0 "$XS_XVFB_PID" 2>/dev/null || xs_fail "Xvfb did not start: $(cat "$XS_DIR/xvfb.log")"
+    (( waited++ > XS_TIMEOUT * 10 )) && xs_fail "Xvfb did not report its display"
+    sleep 0.1
+  done
+  export DISPLAY=":$(tr -d '[:space:]' <"$XS_DIR/display")"
+  unset SDL_VIDEODRIVER
+  xs_note "X server on $DISPLAY"
+}
+
+# xs_start PROGRAM [ARGS...]: runs the program in the background on this display.
+xs_start() {
+  XS_LOG="$XS_DIR/program.log"
+  "$@" >"$XS_LOG" 2>&1 &
+  XS_PID=$!
+}
+
+# xs_wait_window NAME [TIMEOUT]: waits until a visible window with that name exists; XS_WID.
+xs_wait_window() {
+  local name=$1 timeout=${2:-$XS_TIMEOUT}
+  XS_WID=$(timeout "$timeout" xdotool search --sync --onlyvisible --name "^${name}\$" 2>/dev/null |
+    head -n 1)
+  [[ -n "$XS_WID" ]] || xs_fail "no window named '$name' appeared within ${timeout}s"
+}
+
+# xs_wait_output REGEX [TIMEOUT]: waits until a line of the program's output matches.
+xs_wait_output() {
+  local pattern=$1 timeout=${2:-$XS_TIMEOUT}
+  local waited=0
+  until grep -Eq -- "$pattern" "$XS_LOG" 2>/dev/null; do
+    (( waited++ > timeout * 20 )) && xs_fail "no output line matching '$pattern' within ${timeout}s"
+    sleep 0.05
+  done
+}
+
+# xs_count_output REGEX: how many lines of the output match.
+xs_count_output() { grep -Ec -- "$1" "$XS_LOG" 2>/dev/null || true; }
+
+# xs_focus: gives the program's window the keyboard focus (no window manager does).
+xs_focus() { xdotool windowfocus --sync "$XS_WID"; }
+
+# xs_move X Y: moves the pointer to window coordinates.
+xs_move() { xdotool mousemove --window "$XS_WID" "$1" "$2"; }
+
+# xs_click X Y [BUTTON]: moves there and clicks (1 left, 2 middle, 3 right).
+xs_click() {
+  xs_move "$1" "$2"
+  xdotool click "${3:-1}"
+}
+
+# xs_press X Y [BUTTON] / xs_release [BUTTON]: a held button.
+xs_press() {
+  xs_move "$1" "$2"
+  xdotool mousedown "${3:-1}"
+}
+xs_release() { xdotool mouseup "${1:-1}"; }
+
+# xs_key KEY...: key presses in the focused window (xdotool key names: Escape, ctrl+o, F11).
+xs_key() { xdotool key --clearmodifiers "$@"; }
+
+# xs_type TEXT: types text in the focused window.
+xs_type() { xdotool type --delay 30 -- "$1"; }
+
+# xs_window_origin: prints the window's top-left corner in screen coordinates ("X Y").
+xs_window_origin() {
+  xdotool getwindowgeometry --shell "$XS_WID" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x, y}'
+}
+
+# xs_screenshot FILE: the whole screen as PNG.
+xs_screenshot() {
+  xs_require import
+  import -window root "$1" || xs_fail "screenshot failed"
+}
+
+# xs_pixel FILE X Y: prints the colour of a screenshot pixel (screen coordinates) as "R G B".
+xs_pixel() {
+  convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- |
+    sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | head -n 1
+}
+
+# xs_wait_exit [TIMEOUT]: waits for the program to end; prints nothing, returns its status.
+xs_wait_exit() {
+  local timeout=${1:-$XS_TIMEOUT} waited=0
+  while kill -0 "$XS_PID" 2>/dev/null; do
+    (( waited++ > timeout * 20 )) && xs_fail "the program did not end within ${timeout}s"
+    sleep 0.05
+  done
+  local status=0
+  wait "$XS_PID" || status=$?
+  XS_PID=""
+  return "$status"
+}
