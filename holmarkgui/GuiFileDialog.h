@@ -42,7 +42,8 @@ class GuiFileDialog : public GuiDialog {
 
   const char* className() const override;  // "GuiFileDialog"
   // The window's handling, then single and double clicks on the file list (select, fill the
-  // name field, enter a directory, accept a file).
+  // name field, enter a directory, accept a file); Return accepts (unless the drive selector
+  // has the focus) and Escape cancels while no drop-down is open.
   void handleEvent(GuiEvent& event) override;
   ~GuiFileDialog() override;
   // Joins the name field with mCurrentDir (unless it is a full path) and, when
@@ -73,8 +74,8 @@ class GuiFileDialog : public GuiDialog {
   // warns "Directory not found: <dir>" and changes nothing.
   void navigateTo(const std::string& dir);
   // Lists mCurrentDir into mEntries and the list widget ("[name]" for directories, ".." first
-  // below a root, hidden names skipped, byte order); warns "Cannot read directory: <dir>" and
-  // leaves the list empty when it cannot be read.
+  // below a root, hidden names skipped, byte order) and shows mCurrentDir in the path label;
+  // warns "Cannot read directory: <dir>" and leaves the list empty when it cannot be read.
   void refreshDirectoryListing();
   // Fills the drive selector with navigable roots: on this platform the root directory "/"
   // (id 0) and the user's home directory from $HOME when set and different (id 1). No item is
@@ -105,4 +106,12 @@ class GuiFileDialog : public GuiDialog {
   bool mAccepted = false;                // closed by accepting
   std::string mSelectedPath;             // the accepted path (UTF-8)
   int mLastClickedIndex = -1;            // row of the last single click, -1 none (double clicks)
+
+ private:
+  // A press that reached the file list: selects, fills the name field, enters or accepts.
+  void handleListPress(const SDL_MouseButtonEvent& press);
+  // Puts `name` into the name field with the caret behind it.
+  void setFileName(const std::string& name);
+  // Shows mCurrentDir in the path label and its tooltip.
+  void showCurrentDir();
 };
