@@ -316,6 +316,7 @@ void GuiFileDialog::refreshDirectoryListing() {
   // The path label always names the directory the list belongs to, also when it is empty
   // because the directory cannot be read: typed names are taken relative to it.
   showCurrentDir();
+  syncDriveSelection();
   if (!listed) {
     setWarning(std::string(GuiTr("Cannot read directory:")) + " " + mCurrentDir);
     return;
@@ -327,6 +328,16 @@ void GuiFileDialog::refreshDirectoryListing() {
                        entry.isDirectory ? "[" + entry.name + "]" : entry.name);
   }
   setWarning(std::string());
+}
+
+void GuiFileDialog::syncDriveSelection() {
+  const std::string root = mDriveCombo->getSelectedLabel();
+  if (root.empty()) return;
+  std::error_code ec;
+  const fs::path canonical = fs::canonical(fromUtf8(root), ec);
+  if (!ec && toUtf8(canonical) == mCurrentDir) return;
+  mDriveCombo->setSelectedIndex(-1, false);
+  mDriveCombo->invalidate();
 }
 
 void GuiFileDialog::populateDriveCombo() {
@@ -394,7 +405,9 @@ void GuiFileDialog::onCommand(GuiEvent& event) {
   if (event.type != GE_Command || event.cmd.cmd_id != GUI_CMD_COMBOBOX_CHANGED) return;
   if (event.cmd.source != mDriveCombo) return;
   const std::string root = mDriveCombo->getSelectedLabel();
-  if (!root.empty()) navigateTo(root);
+  if (root.empty()) return;
+  navigateTo(root);
+  syncDriveSelection();  // a root that could not be entered is not shown as chosen
 }
 
 void GuiFileDialog::onAccept() {

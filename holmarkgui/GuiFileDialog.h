@@ -78,8 +78,8 @@ class GuiFileDialog : public GuiDialog {
   // warns "Cannot read directory: <dir>" and leaves the list empty when it cannot be read.
   void refreshDirectoryListing();
   // Fills the drive selector with navigable roots: on this platform the root directory "/"
-  // (id 0) and the user's home directory from $HOME when set and different (id 1). No item is
-  // preselected.
+  // (id 0) and the user's home directory from $HOME when it is absolute and not "/" (id 1).
+  // No item is preselected.
   void populateDriveCombo();
 
   // Reads directory `dir` (UTF-8) into `entries` as refreshDirectoryListing does: ".." unless
@@ -114,4 +114,8 @@ class GuiFileDialog : public GuiDialog {
   void setFileName(const std::string& name);
   // Shows mCurrentDir in the path label and its tooltip.
   void showCurrentDir();
+  // Clears the drive selector's choice unless mCurrentDir is that root, so that the selector
+  // shows a root only while the dialog is there and choosing it again later navigates again
+  // (the drop-down reports only a changed choice).
+  void syncDriveSelection();
 };
