@@ -313,13 +313,15 @@ void GuiFileDialog::refreshDirectoryListing() {
 
   std::vector<DirEntry> entries;
   const bool listed = listDirectory(mCurrentDir, mExtensions, entries);
-  // The path label always names the directory the list belongs to, also when it is empty
-  // because the directory cannot be read: typed names are taken relative to it.
+  // The path label always names the directory the list belongs to, also when that cannot be
+  // read: typed names are taken relative to it.
   showCurrentDir();
   syncDriveSelection();
   if (!listed) {
-    setWarning(std::string(GuiTr("Cannot read directory:")) + " " + mCurrentDir);
-    return;
+    // The way back stays open: without it a person who entered a folder they may not read
+    // would have to start again from a root.
+    const fs::path path = fromUtf8(mCurrentDir);
+    if (path != path.root_path()) entries.push_back(DirEntry{"..", true});
   }
   mEntries = std::move(entries);
   for (size_t row = 0; row < mEntries.size(); ++row) {
@@ -327,7 +329,20 @@ void GuiFileDialog::refreshDirectoryListing() {
     mFileList->addItem(static_cast<int>(row),
                        entry.isDirectory ? "[" + entry.name + "]" : entry.name);
   }
-  setWarning(std::string());
+  setWarning(listed ? std::string()
+                    : std::string(GuiTr("Cannot read directory:")) + " " + mCurrentDir);
+}
+
+std::string GuiFileDialog::parentOf(const std::string& dir) const {
+  // mCurrentDir is canonical (no links, no dots), so its lexical parent is the real one, and
+  // it is found without reading dir, which may be unreadable.
+  fs::path path = fromUtf8(dir);
+  if (!path.has_filename()) path = path.parent_path();  // "/a/b/" names "/a/b"
+  if (path.has_relative_path() && path.has_parent_path()) {
+    fs::path parent = path.parent_path();
+    if (!parent.empty()) return toUtf8(parent);
+  }
+  return joinPath(dir, "..");
 }
 
 void GuiFileDialog::syncDriveSelection() {
@@ -390,7 +405,7 @@ void GuiFileDialog::handleListPress(const SDL_MouseButtonEvent& press) {
   const DirEntry entry = mEntries[static_cast<size_t>(row)];
   if (press.clicks > 1 && row == mLastClickedIndex) {
     if (entry.isDirectory) {
-      navigateTo(joinPath(mCurrentDir, entry.name));
+      navigateTo(entry.name == ".." ? parentOf(mCurrentDir) : joinPath(mCurrentDir, entry.name));
     } else {
       setFileName(entry.name);
       onAccept();

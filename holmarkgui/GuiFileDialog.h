@@ -74,8 +74,9 @@ class GuiFileDialog : public GuiDialog {
   // warns "Directory not found: <dir>" and changes nothing.
   void navigateTo(const std::string& dir);
   // Lists mCurrentDir into mEntries and the list widget ("[name]" for directories, ".." first
-  // below a root, hidden names skipped, byte order) and shows mCurrentDir in the path label;
-  // warns "Cannot read directory: <dir>" and leaves the list empty when it cannot be read.
+  // below a root, hidden names skipped, byte order) and shows mCurrentDir in the path label.
+  // A directory that cannot be read gets the warning "Cannot read directory: <dir>" and a list
+  // that holds only the parent entry (nothing at a root).
   void refreshDirectoryListing();
   // Fills the drive selector with navigable roots: on this platform the root directory "/"
   // (id 0) and the user's home directory from $HOME when it is absolute and not "/" (id 1).
@@ -112,6 +113,8 @@ class GuiFileDialog : public GuiDialog {
   void handleListPress(const SDL_MouseButtonEvent& press);
   // Puts `name` into the name field with the caret behind it.
   void setFileName(const std::string& name);
+  // The directory above `dir` (where the parent entry leads), found from the path itself.
+  std::string parentOf(const std::string& dir) const;
   // Shows mCurrentDir in the path label and its tooltip.
   void showCurrentDir();
   // Clears the drive selector's choice unless mCurrentDir is that root, so that the selector
