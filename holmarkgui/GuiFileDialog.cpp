@@ -370,12 +370,13 @@ void GuiFileDialog::handleEvent(GuiEvent& event) {
     return;
   }
   // Decided before the window's handling changes focus and popups: whether a press reaches
-  // the file list (not an open drop-down lying over it), and whether a key is ours.
+  // the file list (an open drop-down lying over it is a later child and wins the hit test),
+  // and whether a key is ours.
   bool listPress = false;
   if (raw->type == SDL_MOUSEBUTTONDOWN) {
     HitInfo hit;
-    listPress = !pointInAnyPopup(raw->button.x, raw->button.y) &&
-                hitTestLocal(raw->button.x, raw->button.y, hit) && hit.object == mFileList;
+    listPress =
+        hitTestLocal(raw->button.x, raw->button.y, hit) && hit.object == mFileList;
   }
   const bool popupOpen = mActivePopup != nullptr || !mPopups.empty();
   const bool comboFocused = mFocus == mDriveCombo;
