@@ -249,6 +249,10 @@ GuiFileDialog::GuiFileDialog(AppWindow* window, int id, int x, int y, int w, int
   mFileNameInput = addChild(new GuiTextCtrl(nullptr, -1, 10, h - 65, w - 20, 22, white,
                                             GuiDefaultFace, GUI_TEXTCTRL_NONE));
   mFileNameInput->mName = "filename";
+  // A warning is about the name that was tried; once the name changes it no longer applies.
+  mFileNameInput->mOnChange = [this] {
+    if (mWarningLabel && !mWarningLabel->mText.empty()) setWarning(std::string());
+  };
 
   mWarningLabel = addChild(new GuiFileDialogDetail::WarningLabel(
       nullptr, -1, 10, h - 35, w - 236, 25, SDL_Color{200, 0, 0, 255}, GuiDefaultFont));
@@ -283,6 +287,7 @@ std::string GuiFileDialog::joinPath(const std::string& dir, const std::string& n
 }
 
 void GuiFileDialog::setFileName(const std::string& name) {
+  if (mFileNameInput->mText == name) return;
   // Through appendText the caret ends up behind the name, where a person goes on typing.
   mFileNameInput->setText(std::string());
   mFileNameInput->appendText(name);

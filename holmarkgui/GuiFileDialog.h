@@ -66,7 +66,8 @@ class GuiFileDialog : public GuiDialog {
   const std::string& getFilenameText() const;
   // The warning label's text.
   const std::string& getWarningText() const;
-  // Puts `text` into the warning label (empty clears it).
+  // Puts `text` into the warning label and its tooltip (empty clears it). A change of the name
+  // field's text clears the warning.
   void setWarning(const std::string& text);
   // dir / name as filesystem paths (an absolute name replaces dir), back in UTF-8.
   std::string joinPath(const std::string& dir, const std::string& name) const;

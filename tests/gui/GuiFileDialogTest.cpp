@@ -456,6 +456,25 @@ TEST_F(FileDialogTest, EmptyNameFieldAsksForAFileEvenWithADirectoryHighlighted) 
   EXPECT_EQ(dialog->getWarningText(), "");
 }
 
+TEST_F(FileDialogTest, WarningClearsWhenTheNameChanges) {
+  open(tree.root());
+  type("missing.gpx");
+  pressOpen();
+  ASSERT_EQ(dialog->getWarningText(), "File not found.");
+  type("x");
+  EXPECT_EQ(dialog->getWarningText(), "");
+  pressOpen();
+  ASSERT_EQ(dialog->getWarningText(), "File not found.");
+  clickRow("Alpha.gpx");
+  EXPECT_EQ(dialog->getWarningText(), "");
+  EXPECT_EQ(dialog->getFilenameText(), "Alpha.gpx");
+  // A click that leaves the name as it is keeps the warning.
+  dialog->setWarning("Directory not found: /x");
+  clickRow("Alpha.gpx");
+  clickRow("[Sub]");
+  EXPECT_EQ(dialog->getWarningText(), "Directory not found: /x");
+}
+
 TEST_F(FileDialogTest, KeysReturnAcceptsEscapeCancels) {
   open(tree.root());
   type("Zed.Gpx");
