@@ -70,21 +70,33 @@ bool isContinuationByte(char c) {
   return byte >= 0x80 && byte <= 0xBF;
 }
 
-// `head` + "…" + the longest tail of `text` from `from` on that fits, cut at the next path
-// separator when there is one; empty when not even `head` + "…" + the last character fits.
-std::string fitTail(TTF_Font* font, const std::string& head, const std::string& text,
-                    size_t from, int width) {
-  const std::string prefix = head + kEllipsis;
+// "…" + the longest tail of `text` from `from` on that fits, cut at the next path separator
+// when there is one (as the path label does); empty when not even "…" + the last character
+// fits.
+std::string fitTail(TTF_Font* font, const std::string& text, size_t from, int width) {
   for (size_t i = from; i < text.size(); ++i) {
     if (isContinuationByte(text[i])) continue;
-    if (!fits(font, prefix + text.substr(i), width)) continue;
+    if (!fits(font, kEllipsis + text.substr(i), width)) continue;
     const size_t separator = text.find_first_of('/', i);
     if (separator != std::string::npos && separator + 1 < text.size()) {
-      return prefix + text.substr(separator);
+      return kEllipsis + text.substr(separator);
     }
-    return prefix + text.substr(i);
+    return kEllipsis + text.substr(i);
   }
   return {};
+}
+
+// `head` + "…" + the longest tail of `path` that begins at a separator and fits (whole names
+// only: a piece of a name tells nothing), else `head` + "…"; empty when that does not fit.
+std::string fitMessage(TTF_Font* font, const std::string& head, const std::string& path,
+                       int width) {
+  const std::string prefix = head + kEllipsis;
+  for (size_t i = path.find('/', 1); i != std::string::npos && i + 1 < path.size();
+       i = path.find('/', i + 1)) {
+    std::string candidate = prefix + path.substr(i);
+    if (fits(font, candidate, width)) return candidate;
+  }
+  return fits(font, prefix, width) ? prefix : std::string();
 }
 
 }  // namespace
@@ -112,10 +124,10 @@ std::string elideWarning(TTF_Font* font, const std::string& text, int width) {
   // Keep the message ("Directory not found: ") and shorten the path after it.
   const size_t colon = text.find(": ");
   if (colon != std::string::npos && colon + 2 < text.size()) {
-    std::string kept = fitTail(font, text.substr(0, colon + 2), text, colon + 2, width);
+    std::string kept = fitMessage(font, text.substr(0, colon + 2), text.substr(colon + 2), width);
     if (!kept.empty()) return kept;
   }
-  std::string tail = fitTail(font, std::string(), text, 1, width);
+  std::string tail = fitTail(font, text, 1, width);
   return tail.empty() ? std::string(kEllipsis) : tail;
 }
 

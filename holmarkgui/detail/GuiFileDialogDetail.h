@@ -25,8 +25,9 @@ bool isFullPath(const std::string& text);
 // `text` shortened to fit `width` pixels of `font`. A text that fits (or that the font cannot
 // measure, or a null font) comes back unchanged. Otherwise the message part up to and
 // including the first ": " is kept when it leaves room, followed by "…" and the longest tail
-// that fits, cut at a path separator where one follows the cut; without room for the message
-// part the front is shortened alone. Nothing fitting gives "…".
+// of the path that begins at a separator and fits (none when not even the last name fits);
+// without room for the message part the front is shortened alone, as the path label does.
+// Nothing fitting gives "…".
 std::string elideWarning(TTF_Font* font, const std::string& text, int width);
 
 // A centred label that draws its text in `color` instead of black and shortens an overlong

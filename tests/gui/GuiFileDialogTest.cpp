@@ -654,6 +654,8 @@ TEST(WarningElision, Table) {
       {full, width(full), full, ""},                          // fits: unchanged
       {full, width(full) - 1, message + kEllipsis + "/", "/unreadable"},
       {full, width(message + kEllipsis + "/unreadable"), message + kEllipsis + "/unreadable", ""},
+      // Room for the message but not for the last name: no piece of a name is shown.
+      {full, width(message + kEllipsis + "/unreadabl"), message + kEllipsis, message + kEllipsis},
       // No room for the message: the front goes, as with a path label.
       {full, width(kEllipsis + "/alps/unreadable"), kEllipsis + "/", "/unreadable"},
       {"File not found." + path, width(path), kEllipsis, "unreadable"},
