@@ -135,8 +135,8 @@ std::string elideWarning(TTF_Font* font, const std::string& text, int width) {
 // [SECTION] Warning label
 // ---------------------------------------------------------------------------------------------
 
-WarningLabel::WarningLabel(GuiObject* parent, int id, int x, int y, int w, int h,
-                           SDL_Color color, TTF_Font* font)
+WarningLabel::WarningLabel(GuiObject* parent, int id, int x, int y, int w, int h, SDL_Color color,
+                           TTF_Font* font)
     : GuiLabel(parent, id, x, y, w, h, color, std::string(), font, 0), mColor(color) {}
 
 const std::string& WarningLabel::shownText() {
@@ -246,16 +246,16 @@ GuiFileDialog::GuiFileDialog(AppWindow* window, int id, int x, int y, int w, int
   const SDL_Color white{255, 255, 255, 255};
   const SDL_Color buttonGrey{192, 192, 192, 255};
 
-  mDriveCombo = addChild(new GuiComboBox(nullptr, -1, 10, 10, 140, 22, SDL_Color{240, 240, 240, 255},
-                                         black, GuiDefaultFont, 150));
+  mDriveCombo = addChild(new GuiComboBox(
+      nullptr, -1, 10, 10, 140, 22, SDL_Color{240, 240, 240, 255}, black, GuiDefaultFont, 150));
   mDriveCombo->mName = "drive";
   populateDriveCombo();
 
   mPathLabel = addChild(new GuiLabel(nullptr, -1, 158, 10, w - 168, 22, black, mCurrentDir,
                                      GuiDefaultFont, GUI_LABEL_LEFT | GUI_LABEL_ELIDE));
 
-  mFileList = addChild(new GuiListCtrl(nullptr, -1, 10, 40, w - 20, h - 113, white,
-                                       GuiDefaultFont));
+  mFileList =
+      addChild(new GuiListCtrl(nullptr, -1, 10, 40, w - 20, h - 113, white, GuiDefaultFont));
   mFileList->mName = "files";
 
   mFileNameInput = addChild(new GuiTextCtrl(nullptr, -1, 10, h - 65, w - 20, 22, white,
@@ -269,8 +269,8 @@ GuiFileDialog::GuiFileDialog(AppWindow* window, int id, int x, int y, int w, int
   mWarningLabel = addChild(new GuiFileDialogDetail::WarningLabel(
       nullptr, -1, 10, h - 35, w - 236, 25, SDL_Color{200, 0, 0, 255}, GuiDefaultFont));
 
-  mOkButton = addChild(new GuiButton(nullptr, 1, w - 218, h - 35, 100, 25, buttonGrey,
-                                     acceptLabel, GuiDefaultFont, 0));
+  mOkButton = addChild(new GuiButton(nullptr, 1, w - 218, h - 35, 100, 25, buttonGrey, acceptLabel,
+                                     GuiDefaultFont, 0));
   mOkButton->mName = "ok";
   mCancelButton = addChild(new GuiButton(nullptr, 0, w - 110, h - 35, 100, 25, buttonGrey,
                                          GuiTr("Cancel"), GuiDefaultFont, 0));
@@ -392,8 +392,7 @@ void GuiFileDialog::handleEvent(GuiEvent& event) {
   bool listPress = false;
   if (raw->type == SDL_MOUSEBUTTONDOWN) {
     HitInfo hit;
-    listPress =
-        hitTestLocal(raw->button.x, raw->button.y, hit) && hit.object == mFileList;
+    listPress = hitTestLocal(raw->button.x, raw->button.y, hit) && hit.object == mFileList;
   }
   const bool popupOpen = mActivePopup != nullptr || !mPopups.empty();
   const bool comboFocused = mFocus == mDriveCombo;

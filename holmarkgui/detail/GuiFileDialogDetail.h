@@ -45,11 +45,11 @@ class WarningLabel : public GuiLabel {
   SDL_Color mColor;  // text colour
 
  private:
-  std::string mShownSource;  // mText that mShownText was made for
-  int mShownWidth = -1;      // mW that mShownText was made for; -1 none yet
+  std::string mShownSource;        // mText that mShownText was made for
+  int mShownWidth = -1;            // mW that mShownText was made for; -1 none yet
   TTF_Font* mShownFont = nullptr;  // font that mShownText was measured with
-  std::string mShownText;    // the shortened text
-  GuiTextTexture mTexture;   // the drawn text, kept until it changes
+  std::string mShownText;          // the shortened text
+  GuiTextTexture mTexture;         // the drawn text, kept until it changes
 };
 
 }  // namespace GuiFileDialogDetail

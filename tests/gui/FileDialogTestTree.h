@@ -2,10 +2,9 @@
 // The directory tree the file dialog tests list, made fresh in a temporary folder, and a guard
 // that makes an unreadable directory unreadable for root too.
 
+#include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-#include <linux/capability.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -34,9 +33,9 @@ class Tree {
     // Ordinary users may look in, as they may in any folder of theirs.
     fs::permissions(mRoot, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
-    for (const char* name : {".hidden.gpx", "Alpha.gpx", "alpha.gpx", "BETA.GPX", "Zed.Gpx",
-                             "beta.gpx.bak", "notes.txt", "README", "trailing.",
-                             "\xC3\x84pfel.gpx"}) {
+    for (const char* name :
+         {".hidden.gpx", "Alpha.gpx", "alpha.gpx", "BETA.GPX", "Zed.Gpx", "beta.gpx.bak",
+          "notes.txt", "README", "trailing.", "\xC3\x84pfel.gpx"}) {
       touch(mRoot / name);
     }
     for (const char* name : {".config", "Sub", "Sub/Deeper", "sub2", "_tools", "Locked"}) {

@@ -1,10 +1,10 @@
 // The file dialog's logic that needs no window: listing a directory, the extension filter, the
 // parent entry, joining paths, typed full paths and the drive roots.
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "FileDialogTestTree.h"
 #include "GuiFileDialog.h"
@@ -166,7 +166,7 @@ TEST(Listing, FullPathsAreAbsolutePaths) {
     const char* text;
     bool full;
   };
-  const Case cases[] = {{"/home/anna/x.gpx", true}, {"/", true},        {"x.gpx", false},
+  const Case cases[] = {{"/home/anna/x.gpx", true}, {"/", true},         {"x.gpx", false},
                         {"sub/x.gpx", false},       {"../x.gpx", false}, {"", false},
                         {"C:\\data\\x.gpx", false}, {"~/x.gpx", false}};
   for (const Case& c : cases) {

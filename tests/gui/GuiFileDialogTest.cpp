@@ -2,16 +2,16 @@
 // test, driven by synthetic SDL events through the engine's routing, with a host that routes
 // the dialog's commands as the viewer does.
 
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <SDL.h>
-#include <SDL_ttf.h>
-#include <gtest/gtest.h>
 
 #include "FileDialogTestTree.h"
 #include "GuiButton.h"
@@ -79,8 +79,8 @@ class DialogHost : public GuiEngine {
     path.clear();
   }
 
-  int closed = 0;       // GUI_CMD_MODAL_CLOSED seen
-  int result = -1;      // its ModalResult
+  int closed = 0;   // GUI_CMD_MODAL_CLOSED seen
+  int result = -1;  // its ModalResult
   bool accepted = false;
   std::string path;
 };
@@ -208,9 +208,9 @@ class FileDialogTest : public ::testing::Test {
 
   // The rows of the tree's root with the dialog's .gpx filter.
   static std::vector<std::string> rootRows() {
-    return {"[..]",      "[Locked]",  "[Sub]",     "[_tools]",          "[link-to-sub]",
-            "[sub2]",    "Alpha.gpx", "BETA.GPX",  "Zed.Gpx",           "alpha.gpx",
-            "link-to-alpha.gpx",     "\xC3\x84pfel.gpx"};
+    return {
+        "[..]",      "[Locked]", "[Sub]",   "[_tools]",  "[link-to-sub]",     "[sub2]",
+        "Alpha.gpx", "BETA.GPX", "Zed.Gpx", "alpha.gpx", "link-to-alpha.gpx", "\xC3\x84pfel.gpx"};
   }
 
   DialogHost* host = nullptr;
@@ -563,8 +563,12 @@ TEST_F(FileDialogTest, JoinPath) {
     const char* name;
     const char* joined;
   } cases[] = {
-      {"/a", "b.gpx", "/a/b.gpx"},   {"/a/", "b.gpx", "/a/b.gpx"}, {"/a", "/b/c.gpx", "/b/c.gpx"},
-      {"/", "..", "/.."},            {"/a", "", "/a/"},            {"a", "b/c", "a/b/c"},
+      {"/a", "b.gpx", "/a/b.gpx"},
+      {"/a/", "b.gpx", "/a/b.gpx"},
+      {"/a", "/b/c.gpx", "/b/c.gpx"},
+      {"/", "..", "/.."},
+      {"/a", "", "/a/"},
+      {"a", "b/c", "a/b/c"},
       {"/a", "\xC3\x84.gpx", "/a/\xC3\x84.gpx"},
   };
   for (const auto& c : cases) EXPECT_EQ(dialog->joinPath(c.dir, c.name), c.joined) << c.dir;
@@ -603,8 +607,8 @@ TEST_F(FileDialogTest, WarningIsRedAndStaysInsideItsLabel) {
   for (int y = kH - 40; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
       if (!isRed(GuiTestKit::readPixel(renderer, x, y))) continue;
-      const bool inside = x >= label.x && x < label.x + label.w && y >= label.y &&
-                          y < label.y + label.h;
+      const bool inside =
+          x >= label.x && x < label.x + label.w && y >= label.y && y < label.y + label.h;
       (inside ? red : redOutside)++;
     }
   }
@@ -619,8 +623,9 @@ TEST_F(FileDialogTest, WarningIsRedAndStaysInsideItsLabel) {
 }
 
 TEST_F(FileDialogTest, PathLabelShortensFromTheLeftAtASeparator) {
-  const std::string deep = "a-rather-long-folder-name-number-one/and-another-long-folder-name/"
-                           "yet-another-folder-for-depth/the-last-folder";
+  const std::string deep =
+      "a-rather-long-folder-name-number-one/and-another-long-folder-name/"
+      "yet-another-folder-for-depth/the-last-folder";
   fs::create_directories(tree.path(deep));
   open(tree.path(deep));
   const std::string& shown = dialog->mPathLabel->displayText();
@@ -651,7 +656,7 @@ TEST(WarningElision, Table) {
     std::string endsWith;
   };
   const std::vector<Case> cases = {
-      {full, width(full), full, ""},                          // fits: unchanged
+      {full, width(full), full, ""},  // fits: unchanged
       {full, width(full) - 1, message + kEllipsis + "/", "/unreadable"},
       {full, width(message + kEllipsis + "/unreadable"), message + kEllipsis + "/unreadable", ""},
       // Room for the message but not for the last name: no piece of a name is shown.
@@ -681,7 +686,9 @@ TEST(WarningElision, Table) {
 TEST_F(FileDialogTest, GermanTexts) {
   if (hmTrSystemLanguage().rfind("de", 0) != 0) GTEST_SKIP() << "interface language not German";
   open(tree.root());
-  EXPECT_EQ(dialog->mOkButton->mLabel, "\xC3\x96" "ffnen");
+  EXPECT_EQ(dialog->mOkButton->mLabel,
+            "\xC3\x96"
+            "ffnen");
   EXPECT_EQ(dialog->mCancelButton->mLabel, "Abbrechen");
   pressOpen();
   EXPECT_EQ(dialog->getWarningText(), "Bitte eine Datei ausw\xC3\xA4hlen.");

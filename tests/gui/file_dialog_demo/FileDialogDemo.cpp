@@ -168,21 +168,21 @@ int main(int argc, char** argv) {
   DemoEngine engine;
   engine.startDir = startDir;
   engine.quitAfter = quitAfter;
-  AppWindow* window = engine.createAppWindow(&engine, "File dialog demo", SDL_WINDOWPOS_CENTERED,
-                                             SDL_WINDOWPOS_CENTERED, 640, 200, SDL_WINDOW_SHOWN,
-                                             kWindowGrey);
+  AppWindow* window =
+      engine.createAppWindow(&engine, "File dialog demo", SDL_WINDOWPOS_CENTERED,
+                             SDL_WINDOWPOS_CENTERED, 640, 200, SDL_WINDOW_SHOWN, kWindowGrey);
   if (!window) {
     std::fprintf(stderr, "gui-file-dialog-demo: the window could not be created\n");
     return 1;
   }
   MainAppWindow = window;
   GuiWindow* root = window->main_window;
-  auto* open = root->addChild(new GuiButton(nullptr, kOpenId, 20, 20, 140, 30, kWindowGrey,
-                                            "Open GPX", GuiDefaultFont, 0));
+  auto* open = root->addChild(
+      new GuiButton(nullptr, kOpenId, 20, 20, 140, 30, kWindowGrey, "Open GPX", GuiDefaultFont, 0));
   open->mName = "open";
-  engine.status = root->addChild(new GuiLabel(nullptr, -1, 20, 70, 600, 24, kWindowGrey,
-                                              "Nothing chosen", GuiDefaultFont,
-                                              GUI_LABEL_LEFT | GUI_LABEL_ELIDE));
+  engine.status =
+      root->addChild(new GuiLabel(nullptr, -1, 20, 70, 600, 24, kWindowGrey, "Nothing chosen",
+                                  GuiDefaultFont, GUI_LABEL_LEFT | GUI_LABEL_ELIDE));
   say("widget open " + std::to_string(open->mX) + " " + std::to_string(open->mY) + " " +
       std::to_string(open->mW) + " " + std::to_string(open->mH));
   engine.run();
