@@ -2,16 +2,16 @@
 // test, driven by synthetic SDL events through the engine's routing, with a host that routes
 // the dialog's commands as the viewer does.
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
 
 #include "FileDialogTestTree.h"
 #include "GuiButton.h"
