@@ -1,10 +1,10 @@
 // The file dialog's logic that needs no window: listing a directory, the extension filter, the
 // parent entry, joining paths, typed full paths and the drive roots.
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "FileDialogTestTree.h"
 #include "GuiFileDialog.h"
