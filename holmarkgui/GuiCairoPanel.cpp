@@ -47,8 +47,8 @@ void GuiCairoPanel::resize(SDL_Renderer* renderer, int w, int h) {
   mSurface = cairo_image_surface_create_for_data(mPixels, CAIRO_FORMAT_ARGB32, w, h, mStride);
   mCairo = cairo_create(mSurface);
   if (renderer) {
-    mTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 w, h);
+    mTexture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
     if (mTexture) SDL_SetTextureBlendMode(mTexture, SDL_BLENDMODE_NONE);
   }
 }

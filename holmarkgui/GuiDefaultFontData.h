@@ -12,4 +12,6 @@ extern const unsigned char gui_vera_ttf[];
 extern const size_t gui_vera_ttf_size;
 
 // GuiSetDefaultFontMemory(gui_vera_ttf, gui_vera_ttf_size).
-inline void GuiUseEmbeddedDefaultFont() { GuiSetDefaultFontMemory(gui_vera_ttf, gui_vera_ttf_size); }
+inline void GuiUseEmbeddedDefaultFont() {
+  GuiSetDefaultFontMemory(gui_vera_ttf, gui_vera_ttf_size);
+}

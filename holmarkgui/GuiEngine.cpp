@@ -24,6 +24,7 @@
 #include "GuiDialog.h"
 #include "GuiObject.h"
 #include "GuiWindow.h"
+#include "detail/GuiFramePacer.h"
 
 namespace {
 
@@ -62,6 +63,12 @@ bool makeCanvas(AppWindow* window, int w, int h) {
   return true;
 }
 
+// Milliseconds since SDL started, with sub-millisecond precision.
+double preciseTicks() {
+  return static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 /
+         static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
 // The SDL id of the window that has the keyboard focus, or 0.
 Uint32 keyboardFocusId() {
   SDL_Window* focus = SDL_GetKeyboardFocus();
@@ -96,8 +103,8 @@ void GuiSetDefaultFontMemory(const unsigned char* data, size_t size) {
 TTF_Font* GuiOpenFontAtSize(int points) {
   if (GuiDefaultFontMemory) {
     if (GuiDefaultFontMemorySize > static_cast<size_t>(SDL_MAX_SINT32)) return nullptr;
-    SDL_RWops* stream = SDL_RWFromConstMem(GuiDefaultFontMemory,
-                                           static_cast<int>(GuiDefaultFontMemorySize));
+    SDL_RWops* stream =
+        SDL_RWFromConstMem(GuiDefaultFontMemory, static_cast<int>(GuiDefaultFontMemorySize));
     if (!stream) return nullptr;
     return TTF_OpenFontRW(stream, 1, points);  // the font closes the stream
   }
@@ -208,9 +215,9 @@ GuiEngine::GuiEngine() {
   if (ft) {
     FT_Error error = 0;
     if (GuiDefaultFontMemory) {
-      error = FT_New_Memory_Face(ft, GuiDefaultFontMemory,
-                                 static_cast<FT_Long>(GuiDefaultFontMemorySize), 0,
-                                 &GuiDefaultFace);
+      error =
+          FT_New_Memory_Face(ft, GuiDefaultFontMemory,
+                             static_cast<FT_Long>(GuiDefaultFontMemorySize), 0, &GuiDefaultFace);
     } else {
       error = FT_New_Face(ft, kFallbackFontPath, 0, &GuiDefaultFace);
     }
@@ -250,8 +257,8 @@ GuiEngine::~GuiEngine() {
 // [SECTION] Creating, resizing and destroying windows
 // ---------------------------------------------------------------------------------------------
 
-AppWindow* GuiEngine::createBareAppWindow(GuiEngine* engine, const std::string& title, int x,
-                                          int y, int w, int h, Uint32 flags) {
+AppWindow* GuiEngine::createBareAppWindow(GuiEngine* engine, const std::string& title, int x, int y,
+                                          int w, int h, Uint32 flags) {
   requestFrame();
   AppWindow* record = new AppWindow();
   record->window = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
@@ -513,8 +520,7 @@ void GuiEngine::routeEvent(SDL_Event& event) {
       AppWindow* window = found == mWindows.end() ? nullptr : found->second;
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
         event.window.event = SDL_WINDOWEVENT_NONE;
-        GuiDialog* dialog =
-            window ? dynamic_cast<GuiDialog*>(window->main_window) : nullptr;
+        GuiDialog* dialog = window ? dynamic_cast<GuiDialog*>(window->main_window) : nullptr;
         if (dialog) {
           // The close button of a dialog window acts as its Cancel button; the application
           // destroys the window on GUI_CMD_MODAL_CLOSED as after any other close.
@@ -526,8 +532,7 @@ void GuiEngine::routeEvent(SDL_Event& event) {
         if (window) {
           resizeAppWindow(window, event.window.data1, event.window.data2);
           if (window->main_window) {
-            window->main_window->resize(window->renderer, event.window.data1,
-                                        event.window.data2);
+            window->main_window->resize(window->renderer, event.window.data1, event.window.data2);
           }
         }
       } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
@@ -613,7 +618,7 @@ void GuiEngine::frameAllWindows() {
 void GuiEngine::run() {
   SDL_Event discarded;
   SDL_PollEvent(&discarded);
-  const Uint32 frameTime = mTargetFps > 0 ? static_cast<Uint32>(1000 / mTargetFps) : 0;
+  GuiFramePacer pacer(mTargetFps, preciseTicks());
   GuiGlobalStartTime = SDL_GetTicks();
   for (;;) {
     if (mQuitNow) {
@@ -621,7 +626,6 @@ void GuiEngine::run() {
       SDL_StopTextInput();
       return;
     }
-    const Uint32 passStart = SDL_GetTicks();
     SDL_Event event;
     if (pollEvent(event)) {
       requestFrame();
@@ -645,8 +649,8 @@ void GuiEngine::run() {
     }
     frameAllWindows();
     finishFrame();
-    const Uint32 elapsed = SDL_GetTicks() - passStart;
-    if (elapsed < frameTime) SDL_Delay(frameTime - elapsed);
+    const Uint32 delay = pacer.delayAfterPass(preciseTicks());
+    if (delay > 0) SDL_Delay(delay);
   }
 }
 

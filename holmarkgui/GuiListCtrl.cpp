@@ -111,7 +111,7 @@ void GuiListCtrl::scrollToTop() {
 }
 
 void GuiListCtrl::ensureSelectionVisible() {
-  if (mSelected < 0 || mSelected >= static_cast<int>(mItems.size())) return;
+  if (mSelected < 0 || mSelected >= static_cast<int>(mItems.size()) || mRowHeight <= 0) return;
   if (mLayoutDirty) updateScrollbarsLayout();  // the view height depends on the bars
   const int vh = viewHeight();
   if (vh <= 0) return;

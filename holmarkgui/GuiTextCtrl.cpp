@@ -194,9 +194,9 @@ bool GuiTextCtrl::isIndexSelected(int index) const {
 
 void GuiTextCtrl::setSelectionEnds(int start, int end) {
   mSelStart = start;
-  mSelStartByte =
-      start < 0 ? -1
-                : static_cast<int>(utf8_char_index_to_byte_offset(mText, static_cast<size_t>(start)));
+  mSelStartByte = start < 0 ? -1
+                            : static_cast<int>(utf8_char_index_to_byte_offset(
+                                  mText, static_cast<size_t>(start)));
   setSelectionEnd(end);
 }
 
@@ -441,7 +441,8 @@ void GuiTextCtrl::handlePress(const SDL_MouseButtonEvent& button) {
     if (mHScroll.hitTestTrack(x, y)) {
       mBarInteraction = true;
       const int viewW = viewWidth();
-      mScrollX = mHScroll.pageClick(x, mScrollX, viewW > kHorizontalStep ? viewW - kHorizontalStep : 1);
+      const int page = viewW > kHorizontalStep ? viewW - kHorizontalStep : 1;
+      mScrollX = mHScroll.pageClick(x, mScrollX, page);
       invalidate();
       updateScrollbarsLayout();
       return;
@@ -560,8 +561,10 @@ void GuiTextCtrl::handleCtrlKey(const SDL_KeyboardEvent& key) {
       SDL_free(clip);
       if (pasted.empty()) break;
       deleteSelectionIfAny();
-      if (!mMultiline) std::replace_if(
-          pasted.begin(), pasted.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+      if (!mMultiline) {
+        std::replace_if(pasted.begin(), pasted.end(),
+                        [](char c) { return c == '\n' || c == '\r'; }, ' ');
+      }
       insertAtCaret(pasted);
       resetSelection();
       // Like every other insertion, keep the caret in view.
@@ -782,10 +785,13 @@ void GuiTextCtrl::renderSelection(SDL_Renderer* renderer) {
   const int hi = std::min({std::max(mSelStart, mSelEnd), last, static_cast<int>(mChars.size())});
   const int lift = ascent() + kLineBoxLift;
   const int lh = lineHeight();
+  const int viewRight = mX + viewWidth();
   for (int i = lo; i < hi; ++i) {
     const CharMetrics& c = mChars[static_cast<size_t>(i)];
+    const int right = rightEdge(mChars, i);
+    if (c.x - mScrollX >= viewRight || right - mScrollX <= mX) continue;  // clipped anyway
     fillRect(renderer, kSelectionBlue, c.x - mScrollX, c.baseline - mScrollY - lift,
-             std::max(1, rightEdge(mChars, i) - c.x), lh);
+             std::max(1, right - c.x), lh);
   }
 }
 

@@ -251,7 +251,7 @@ void GuiTreeListCtrl::scrollToTop() {
 }
 
 void GuiTreeListCtrl::ensureSelectionVisible() {
-  if (!getItem(mSelected)) return;
+  if (!getItem(mSelected) || mRowHeight <= 0) return;
   const auto it = std::find(mVisibleRows.begin(), mVisibleRows.end(), mSelected);
   if (it == mVisibleRows.end()) return;
   const int vh = viewHeight();

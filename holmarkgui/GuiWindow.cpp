@@ -499,7 +499,8 @@ void GuiWindow::renderTooltip(SDL_Renderer* renderer) {
   SDL_RenderFillRect(renderer, &box);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderDrawRect(renderer, &box);
-  SDL_Surface* surface = TTF_RenderUTF8_Blended(GuiDefaultFont, text.c_str(), SDL_Color{0, 0, 0, 255});
+  SDL_Surface* surface =
+      TTF_RenderUTF8_Blended(GuiDefaultFont, text.c_str(), SDL_Color{0, 0, 0, 255});
   if (!surface) return;
   SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
   if (texture) {
@@ -531,8 +532,8 @@ bool GuiWindow::ensureScratchTexture(SDL_Renderer* renderer) {
 }
 
 void GuiWindow::renderCached(SDL_Renderer* renderer, GuiObject* child) {
-  if (child->mX < 0 || child->mY < 0 || child->mX + child->mW > mW ||
-      child->mY + child->mH > mH || child->mW <= 0 || child->mH <= 0) {
+  if (child->mX < 0 || child->mY < 0 || child->mX + child->mW > mW || child->mY + child->mH > mH ||
+      child->mW <= 0 || child->mH <= 0) {
     child->render(renderer);
     return;
   }

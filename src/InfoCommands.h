@@ -4,7 +4,10 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <string>
+
+class Gpx;
 
 // "creator", "version", "bounds" and one "track" line per track; with
 // `points` also one "point" line per point after each track line.
@@ -17,3 +20,7 @@ int infoMap(const std::string& path, bool ways, std::ostream& out, std::ostream&
 // The figures of the information tree, "stat" lines per track; with `ab`
 // (two point indices, or null) also the section between them.
 int infoStats(const std::string& path, const long* ab, std::ostream& out, std::ostream& err);
+
+// Reads the GPX file for a report: null, with a one-line message on `err`,
+// when it cannot be read, is no GPX document or holds no tracks.
+std::unique_ptr<Gpx> loadGpxForInfo(const std::string& path, std::ostream& err);

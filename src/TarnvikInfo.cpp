@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "InfoCommands.h"
+#include "holmarkc.h"
 #include "tarnvik_version.h"
 
 namespace {
@@ -40,6 +41,10 @@ bool parseIndex(const char* text, long& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The reader's debug records would go to standard output among the report
+  // lines; this program keeps them off.
+  holmark_debug_filter = 0;
+
   enum class Mode { Gpx, Stats, Map } mode = Mode::Gpx;
   bool modeSet = false;
   bool points = false;

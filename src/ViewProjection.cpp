@@ -6,12 +6,18 @@
 ProjectionBounds trackProjectionBounds(const Track& track) {
   ProjectionBounds bounds;
   const size_t count = track.getWayPointCount();
-  if (count == 0) return bounds;
-  const WayPoint* first = track.getWayPoint(0);
-  bounds.minLat = bounds.maxLat = first->getLatitude();
-  bounds.minLon = bounds.maxLon = first->getLongitude();
-  for (size_t i = 1; i < count; ++i) {
+  // Points without a finite position are left out: one of them first would
+  // otherwise make every bound, and so every projected point, NaN.
+  bool first = true;
+  for (size_t i = 0; i < count; ++i) {
     const WayPoint* point = track.getWayPoint(static_cast<long>(i));
+    if (!std::isfinite(point->getLatitude()) || !std::isfinite(point->getLongitude())) continue;
+    if (first) {
+      bounds.minLat = bounds.maxLat = point->getLatitude();
+      bounds.minLon = bounds.maxLon = point->getLongitude();
+      first = false;
+      continue;
+    }
     bounds.minLat = std::min(bounds.minLat, point->getLatitude());
     bounds.maxLat = std::max(bounds.maxLat, point->getLatitude());
     bounds.minLon = std::min(bounds.minLon, point->getLongitude());

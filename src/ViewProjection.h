@@ -24,7 +24,8 @@ struct ProjectionBounds {
   double minLat = 0, maxLat = 0, minLon = 0, maxLon = 0;
 };
 
-// The bounds over all points of `track`; all zero for a track without points.
+// The bounds over all points of `track` with a finite position; all zero for
+// a track without such points.
 ProjectionBounds trackProjectionBounds(const Track& track);
 
 // One view, ready to project many points. Build one per frame (or per call):

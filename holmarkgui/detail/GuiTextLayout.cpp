@@ -1,4 +1,4 @@
-// Pure parts of the text control: UTF-8, glyph metrics, queries on a layout, scroll arithmetic.
+// Window-free code of the text control: UTF-8, glyph metrics, queries on a layout, scrolling.
 #include "detail/GuiTextLayout.h"
 
 #include <algorithm>
@@ -15,7 +15,9 @@ int read_utf8_char(const char* p, size_t available, unsigned long* codepoint) {
     out = holmarkgui::detail::kReplacementChar;
     return 0;
   }
-  const auto byte = [p](size_t i) { return static_cast<unsigned long>(static_cast<unsigned char>(p[i])); };
+  const auto byte = [p](size_t i) {
+    return static_cast<unsigned long>(static_cast<unsigned char>(p[i]));
+  };
   const auto continuation = [&byte](size_t i) { return (byte(i) & 0xC0) == 0x80; };
   const unsigned long b0 = byte(0);
   if (b0 < 0x80) {
@@ -196,7 +198,8 @@ int charIndexAt(const std::vector<CharMetrics>& chars, const FontMetrics& font, 
     const CharMetrics& c = chars[static_cast<size_t>(i)];
     const bool nextOnLine =
         i + 1 < size(chars) && chars[static_cast<size_t>(i) + 1].baseline == baseline;
-    const int mid = nextOnLine ? (c.x + chars[static_cast<size_t>(i) + 1].x) / 2 : c.x + c.width / 2;
+    const int mid =
+        nextOnLine ? (c.x + chars[static_cast<size_t>(i) + 1].x) / 2 : c.x + c.width / 2;
     if (mid > px) return i;
   }
   return std::min(caretAtLineEnd(chars, i - 1, wordWrap), count);

@@ -1,9 +1,9 @@
 #pragma once
-// Pure parts of the text control (GuiTextCtrl), exposed for its tests and benchmarks: UTF-8
-// decoding, the glyph layout (kerning, tabs, line breaks, word wrap, password bullets) and the
-// arithmetic over a finished layout (lines, words, the caret at a line end, hit testing) and over
-// the scroll offsets. Nothing here needs SDL to be started; glyph metrics come from a FreeType
-// face (FaceGlyphs) or, in tests, from any type with the same three members.
+// Window-free code of the text control (GuiTextCtrl), exposed for its tests and benchmarks:
+// UTF-8 decoding, the glyph layout (kerning, tabs, line breaks, word wrap, password bullets) and
+// the arithmetic over a finished layout (lines, words, the caret at a line end, hit testing)
+// and over the scroll offsets. Nothing here needs SDL to be started; glyph metrics come from a
+// FreeType face (FaceGlyphs) or, in tests, from any type with the same three members.
 //
 // Index of this file:
 //   [SECTION] Layout records and constants

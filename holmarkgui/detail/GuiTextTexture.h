@@ -20,11 +20,11 @@ class GuiTextTexture {
   // Texture of `text` in `font` and `color` for `renderer`, rebuilt only when one of them
   // changed; `w`, `h` receive its size. Null (w = h = 0) for an empty text, a null font or
   // renderer, or a text SDL_ttf cannot render (not retried until the text changes).
-  SDL_Texture* get(SDL_Renderer* renderer, TTF_Font* font, const std::string& text,
-                   SDL_Color color, int& w, int& h);
+  SDL_Texture* get(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, SDL_Color color,
+                   int& w, int& h);
   // Draws the text with its top-left corner at (x, y), natural size; false when there is none.
-  bool draw(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, SDL_Color color,
-            int x, int y);
+  bool draw(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, SDL_Color color, int x,
+            int y);
   // Retires the texture now and forgets the key.
   void release();
 

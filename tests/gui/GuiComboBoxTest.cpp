@@ -411,3 +411,24 @@ TEST_F(ComboTest, OpenListCoversTheWidgetsBelowIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComboTest, BrokenUtf8LabelsAreKeptAndDrawnWithoutHarm) {
+  GuiComboBox* combo = makeCombo(0);
+  combo->addItem(1, "\xff\xfe");
+  combo->addItem(2, "ok\xc3");
+  combo->addItem(3, "\xed\xa0\x80");
+  root->render(app->renderer);
+  click(60, 50);
+  ASSERT_TRUE(isOpen(combo));
+  root->render(app->renderer);
+  press(80, listRowY(combo, 2));
+  const auto cmds = takeCommands();
+  ASSERT_EQ(cmds.size(), 1u);
+  EXPECT_EQ(cmds[0].param, 3);
+  EXPECT_EQ(combo->getSelectedLabel(), "\xed\xa0\x80");
+  root->render(app->renderer);
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "GuiEngine.h"
 #include "GuiTestKit.h"
 #include "GuiWindow.h"
+#include "detail/GuiFramePacer.h"
 
 using namespace GuiTestKit;
 
@@ -204,8 +205,8 @@ TEST_F(EngineTest, RoutesEventsToTheirWindowAndWindowLessOnesToTheActiveWindow) 
       {"drop in second", drop, second, second->id},
       {"press in second makes it active", mouseDown(second, 5, 5), second, second->id},
       {"user event now goes to second", user, second, 0},
-      {"focus gained makes first active", windowEvent(first, SDL_WINDOWEVENT_FOCUS_GAINED),
-       first, first->id},
+      {"focus gained makes first active", windowEvent(first, SDL_WINDOWEVENT_FOCUS_GAINED), first,
+       first->id},
       {"joystick follows", joystick, first, 0},
       {"wheel in second", mouseWheel(second, 1, 1, 1), second, second->id},
   };
@@ -305,8 +306,8 @@ TEST_F(EngineTest, FullscreenKeyRules) {
       {"plain F11", SDLK_F11, 0, 0, true, false, SDLK_F11, true, true},
       {"F11 again toggles back", SDLK_F11, 0, 0, true, false, SDLK_F11, true, true},
       {"held F11 repeats silently", SDLK_F11, 0, 1, true, false, SDLK_F11, true, false},
-      {"Shift+F11 reaches the application", SDLK_F11, KMOD_LSHIFT, 0, true, false, SDLK_F11,
-       false, false},
+      {"Shift+F11 reaches the application", SDLK_F11, KMOD_LSHIFT, 0, true, false, SDLK_F11, false,
+       false},
       {"Ctrl+F11", SDLK_F11, KMOD_RCTRL, 0, true, false, SDLK_F11, false, false},
       {"Alt+F11", SDLK_F11, KMOD_LALT, 0, true, false, SDLK_F11, false, false},
       {"GUI+F11", SDLK_F11, KMOD_LGUI, 0, true, false, SDLK_F11, false, false},
@@ -364,6 +365,41 @@ TEST_F(EngineTest, PendingMotionIsMergedIntoTheNewestEvent) {
   EXPECT_FALSE(engine->pollEvent(event));
 }
 
+TEST(FramePacer, RunsAtMostTheTargetRateWithoutBursts) {
+  struct Case {
+    const char* what;
+    int fps;
+    double workMs;  // time each pass takes before it sleeps
+    int passes;
+    double minTotalMs;  // time the passes take in all, sleeping included
+    double maxTotalMs;
+  };
+  const Case cases[] = {
+      {"60 a second, short passes: one second for 60", 60, 2.0, 60, 999.0, 1000.0},
+      {"30 a second", 30, 5.0, 30, 999.0, 1000.0},
+      {"passes longer than the period never sleep", 60, 20.0, 10, 200.0, 200.0},
+      {"no pacing", 0, 1.0, 10, 10.0, 10.0},
+  };
+  for (const Case& c : cases) {
+    double now = 5000.0;
+    GuiFramePacer pacer(c.fps, now);
+    for (int i = 0; i < c.passes; ++i) {
+      now += c.workMs;
+      now += pacer.delayAfterPass(now);
+    }
+    EXPECT_GE(now - 5000.0, c.minTotalMs) << c.what;
+    EXPECT_LE(now - 5000.0, c.maxTotalMs) << c.what;
+  }
+
+  // After one long pass the loop goes on at its rate instead of catching up with short sleeps.
+  double now = 0.0;
+  GuiFramePacer pacer(60, now);
+  now += 100.0;
+  EXPECT_EQ(pacer.delayAfterPass(now), 0u);
+  now += 2.0;
+  EXPECT_GE(pacer.delayAfterPass(now), 13u);
+}
+
 TEST(CenterOver, CentresAndClampsToTheBounds) {
   struct Case {
     const char* what;
@@ -375,19 +411,43 @@ TEST(CenterOver, CentresAndClampsToTheBounds) {
   const Case cases[] = {
       {"centred", {100, 100, 800, 600}, {0, 0, 1920, 1080}, 400, 200, 300, 300},
       {"odd difference truncates", {0, 0, 101, 51}, {0, 0, 0, 0}, 50, 20, 25, 15},
-      {"larger than parent, negative half truncates toward zero", {0, 0, 100, 100},
-       {0, 0, 0, 0}, 201, 103, -50, -1},
-      {"pushed left and up from the right and bottom edges", {1500, 900, 400, 200},
-       {0, 0, 1920, 1080}, 600, 400, 1320, 680},
-      {"pushed right and down from the left and top edges", {-300, -200, 200, 100},
-       {0, 0, 1920, 1080}, 400, 300, 0, 0},
-      {"larger than the display sticks to its left and top", {200, 100, 1100, 720},
-       {0, 0, 1920, 1080}, 2000, 1500, 0, 0},
-      {"second display with an offset", {2000, 100, 800, 600}, {1920, 0, 1280, 1024}, 1000,
-       900, 1920, 0},
+      {"larger than parent, negative half truncates toward zero",
+       {0, 0, 100, 100},
+       {0, 0, 0, 0},
+       201,
+       103,
+       -50,
+       -1},
+      {"pushed left and up from the right and bottom edges",
+       {1500, 900, 400, 200},
+       {0, 0, 1920, 1080},
+       600,
+       400,
+       1320,
+       680},
+      {"pushed right and down from the left and top edges",
+       {-300, -200, 200, 100},
+       {0, 0, 1920, 1080},
+       400,
+       300,
+       0,
+       0},
+      {"larger than the display sticks to its left and top",
+       {200, 100, 1100, 720},
+       {0, 0, 1920, 1080},
+       2000,
+       1500,
+       0,
+       0},
+      {"second display with an offset",
+       {2000, 100, 800, 600},
+       {1920, 0, 1280, 1024},
+       1000,
+       900,
+       1920,
+       0},
       {"no bounds: no clamping", {200, 100, 1100, 720}, {0, 0, 0, 0}, 2000, 1500, -250, -290},
-      {"zero-height bounds count as none", {0, 0, 100, 100}, {0, 0, 500, 0}, 300, 300, -100,
-       -100},
+      {"zero-height bounds count as none", {0, 0, 100, 100}, {0, 0, 500, 0}, 300, 300, -100, -100},
   };
   for (const Case& c : cases) {
     int x = 0;
@@ -420,10 +480,10 @@ TEST_F(EngineTest, DialogPositionReplacesOnlyCentredCoordinates) {
   const Case cases[] = {
       {"both centred", static_cast<int>(SDL_WINDOWPOS_CENTERED),
        static_cast<int>(SDL_WINDOWPOS_CENTERED), 200, 100, px + 100, py + 100},
-      {"centred on display 1 counts too", static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(1)),
-       40, 200, 100, px + 100, 40},
-      {"explicit and undefined positions stay", 10, static_cast<int>(SDL_WINDOWPOS_UNDEFINED),
-       200, 100, 10, static_cast<int>(SDL_WINDOWPOS_UNDEFINED)},
+      {"centred on display 1 counts too", static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(1)), 40,
+       200, 100, px + 100, 40},
+      {"explicit and undefined positions stay", 10, static_cast<int>(SDL_WINDOWPOS_UNDEFINED), 200,
+       100, 10, static_cast<int>(SDL_WINDOWPOS_UNDEFINED)},
       {"too large: display's left and top edge", static_cast<int>(SDL_WINDOWPOS_CENTERED),
        static_cast<int>(SDL_WINDOWPOS_CENTERED), bounds.w + 500, bounds.h + 400, bounds.x,
        bounds.y},
@@ -468,8 +528,7 @@ TEST_F(EngineTest, ModalDialogCancelsCaptureDropsOtherCommandsAndRestoresTheEdit
   main->main_window->setFocus(field);
   ASSERT_EQ(main->main_window->mMouseCapture, dragged);
 
-  AppWindow* dialog =
-      engine->createAppDialog(engine.get(), "Dialog", 0, 0, 200, 100, 0, kGrey);
+  AppWindow* dialog = engine->createAppDialog(engine.get(), "Dialog", 0, 0, 200, 100, 0, kGrey);
   auto* dialogRoot = static_cast<GuiDialog*>(dialog->main_window);
   engine->openModal(dialogRoot);
   EXPECT_EQ(engine->mModalWindow, dialogRoot);
@@ -556,9 +615,9 @@ TEST_F(EngineTest, RetiredTextureLivesUntilAfterTheSecondFollowingFrame) {
     if (held()) copies.push_back(SDL_RenderCopy(renderer, texture, nullptr, nullptr));
   };
 
-  engine->frameAllWindows();  // frame N - 1
+  engine->frameAllWindows();            // frame N - 1
   GuiRetireTexture(renderer, texture);  // retired during frame N
-  engine->frameAllWindows();  // frame N
+  engine->frameAllWindows();            // frame N
   EXPECT_TRUE(held());
   engine->frameAllWindows();  // frame N + 1
   EXPECT_TRUE(held());
@@ -710,7 +769,7 @@ TEST(EngineFont, EmbeddedFontIsTheDefaultAndOpensAtOtherSizes) {
 }
 
 TEST(EngineFont, WithoutAMemoryFontTheFileBesideTheAssetsIsUsedOrNone) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  useDummyVideo();
   GuiSetDefaultFontMemory(nullptr, 0);
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
@@ -720,8 +779,7 @@ TEST(EngineFont, WithoutAMemoryFontTheFileBesideTheAssetsIsUsedOrNone) {
     RecordingEngine engine;
     EXPECT_EQ(GuiDefaultFont, nullptr);
     EXPECT_EQ(GuiOpenFontAtSize(14), nullptr);
-    AppWindow* window =
-        engine.createAppWindow(&engine, "no font", 0, 0, 100, 100, 0, kGrey);
+    AppWindow* window = engine.createAppWindow(&engine, "no font", 0, 0, 100, 100, 0, kGrey);
     ASSERT_NE(window, nullptr);
     window->main_window->mMouseX = 10;
     window->main_window->render(window->renderer);  // draws without text, no crash

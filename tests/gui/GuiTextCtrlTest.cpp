@@ -1044,14 +1044,26 @@ TEST_F(TextCtrlTest, SetTextAndAppendText) {
   c->mOnChange = nullptr;
 }
 
-TEST_F(TextCtrlTest, AShorterTextIsNotLeftScrolledOutOfSight) {
-  // An angle field: long text typed, scrolled; the application then sets a short value.
+TEST_F(TextCtrlTest, NarrowFieldKeepsTheCaretInSight) {
+  // An angle field: whenever the text is wider than the field, the caret stays 20 to 28 pixels
+  // from its left edge, after typing and after a paste alike.
   GuiTextCtrl* c = focused("", GUI_TEXTCTRL_NONE, 48, 24);
+  const auto caretOnScreen = [c] {
+    int x = 0, baseline = 0;
+    holmarkgui::detail::caretPoint(c->mChars, c->getCursor(), x, baseline);
+    return x - c->mScrollX - c->mX;
+  };
   type("123456789012345");
   EXPECT_GT(c->mScrollX, 0);
-  const int caretOnScreen = c->mChars.back().x + c->mChars.back().width - c->mScrollX - c->mX;
-  EXPECT_GE(caretOnScreen, 20);
-  EXPECT_LE(caretOnScreen, 28);
+  EXPECT_GE(caretOnScreen(), 20);
+  EXPECT_LE(caretOnScreen(), 28);
+  key(SDLK_HOME);
+  EXPECT_EQ(c->mScrollX, 0);
+  SDL_SetClipboardText("3.14159265358979");
+  key(SDLK_v, KMOD_LCTRL);
+  EXPECT_GE(caretOnScreen(), 20);
+  EXPECT_LE(caretOnScreen(), 28);
+  // The application then sets a short value: it is not left scrolled out of sight.
   c->setText("90");
   EXPECT_EQ(c->mScrollX, 0);
 }
@@ -1127,10 +1139,17 @@ TEST_F(TextCtrlTest, VeryLongSingleLine) {
   EXPECT_EQ(canvas.grey(20 + 200 - 20, 30), 0);
   int darkest = 255;
   for (int y = 26; y < 36; ++y)
-    for (int x = 20 + 200 - 30; x < 20 + 200 - 20; ++x) darkest = std::min(darkest, canvas.grey(x, y));
+    for (int x = 20 + 200 - 30; x < 20 + 200 - 20; ++x)
+      darkest = std::min(darkest, canvas.grey(x, y));
   EXPECT_LT(darkest, 100);
   click(c, 100, 30);
   EXPECT_GT(c->getCursor(), 190000);
+  // Selected all: the visible part of the line is blue.
+  key(SDLK_a, KMOD_LCTRL);
+  c->render(canvas.renderer());
+  EXPECT_TRUE(canvas.isBlue(22, 23));
+  EXPECT_TRUE(canvas.isBlue(195, 36));
+  EXPECT_FALSE(canvas.isBlue(210, 36));  // the margin right of the text end
   key(SDLK_HOME);
   EXPECT_EQ(c->mScrollX, 0);
 }

@@ -1,7 +1,7 @@
-// Tests of the text control's pure parts: UTF-8 decoding, the glyph layout (with Bitstream Vera
-// Sans at 14 pixels, and with a table of fixed advances for the word-wrap rules), the queries on
-// a layout (line ends, hit testing, word bounds, Home/End, vertical neighbours) and the scroll
-// arithmetic. None of them starts SDL.
+// Tests of the text control's window-free code: UTF-8 decoding, the glyph layout (with Bitstream
+// Vera Sans at 14 pixels, and with a table of fixed advances for the word-wrap rules), the
+// queries on a layout (line ends, hit testing, word bounds, Home/End, vertical neighbours) and
+// the scroll arithmetic. None of them starts SDL.
 #include <cstdint>
 #include <map>
 #include <random>

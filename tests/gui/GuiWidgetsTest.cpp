@@ -113,10 +113,14 @@ TEST_F(WidgetTest, PushButtonActsOnAReleaseStrictlyInsideItself) {
     bool clicks;
   };
   const Case cases[] = {
-      {"left edge pixel", 10, 20, false}, {"one pixel inside the left edge", 11, 20, true},
-      {"last pixel on the right", 49, 20, true}, {"right of the button", 50, 20, false},
-      {"top edge pixel", 30, 10, false},  {"one pixel below the top edge", 30, 11, true},
-      {"last row", 30, 29, true},         {"below the button", 30, 30, false},
+      {"left edge pixel", 10, 20, false},
+      {"one pixel inside the left edge", 11, 20, true},
+      {"last pixel on the right", 49, 20, true},
+      {"right of the button", 50, 20, false},
+      {"top edge pixel", 30, 10, false},
+      {"one pixel below the top edge", 30, 11, true},
+      {"last row", 30, 29, true},
+      {"below the button", 30, 30, false},
       {"far outside", 300, 200, false},
   };
   for (const Case& c : cases) {
@@ -145,7 +149,8 @@ TEST_F(WidgetTest, PushButtonActsOnAReleaseStrictlyInsideItself) {
 TEST_F(WidgetTest, EveryPressPrintsButtonDown) {
   GuiButton* push = button(0, 10, 10);
   GuiButton* toggle = button(GUI_BUTTON_TOGGLE, 100, 10);
-  auto* check = root->addChild(new GuiCheckBox(nullptr, 3, 200, 10, 100, 20, kGrey, "Map", font, 0));
+  auto* check =
+      root->addChild(new GuiCheckBox(nullptr, 3, 200, 10, 100, 20, kGrey, "Map", font, 0));
   (void)push;
   (void)toggle;
   (void)check;
@@ -220,7 +225,8 @@ TEST_F(WidgetTest, ToggleButtonFlipsOnPressReportsToListenersAndRaisesNoCommand)
 TEST_F(WidgetTest, ValueTextsOfButtonsCheckBoxesAndLabels) {
   GuiButton* push = button(0, 10, 10);
   GuiButton* toggle = button(GUI_BUTTON_TOGGLE, 100, 10);
-  auto* check = root->addChild(new GuiCheckBox(nullptr, 3, 200, 10, 100, 20, kGrey, "Map", font, 0));
+  auto* check =
+      root->addChild(new GuiCheckBox(nullptr, 3, 200, 10, 100, 20, kGrey, "Map", font, 0));
   auto* label = root->addChild(new GuiLabel(nullptr, 4, 10, 100, 100, 20, kGrey, "abc", font, 0));
   int calls = 0;
   for (GuiButton* b : {toggle, static_cast<GuiButton*>(check)}) {
@@ -241,8 +247,8 @@ TEST_F(WidgetTest, ValueTextsOfButtonsCheckBoxesAndLabels) {
     int calls;  // listener calls so far
   };
   const Case cases[] = {
-      {"true", true, "1", 1}, {"true", true, "1", 1},   {"1", true, "1", 1},
-      {"yes", false, "1", 1}, {"on", false, "1", 1},    {"0", true, "0", 2},
+      {"true", true, "1", 1},  {"true", true, "1", 1}, {"1", true, "1", 1},
+      {"yes", false, "1", 1},  {"on", false, "1", 1},  {"0", true, "0", 2},
       {"false", true, "0", 2}, {"1", true, "1", 3},
   };
   for (GuiButton* b : {toggle, static_cast<GuiButton*>(check)}) {
@@ -301,8 +307,10 @@ TEST_F(WidgetTest, CheckBoxTogglesOnEveryButtonAndIgnoresReleases) {
     Uint8 button;
     bool checked;
   };
-  const Case cases[] = {{SDL_BUTTON_LEFT, true}, {SDL_BUTTON_RIGHT, false},
-                        {SDL_BUTTON_MIDDLE, true}, {SDL_BUTTON_X1, false}};
+  const Case cases[] = {{SDL_BUTTON_LEFT, true},
+                        {SDL_BUTTON_RIGHT, false},
+                        {SDL_BUTTON_MIDDLE, true},
+                        {SDL_BUTTON_X1, false}};
   for (const Case& c : cases) {
     send(window, mouseDown(window, 15, 15, c.button));
     send(window, mouseUp(window, 300, 200, c.button));  // ignored, wherever it is
@@ -324,14 +332,30 @@ TEST_F(WidgetTest, ButtonFrameIsTheOutlineWithCutCornersAndTheBevel) {
     int down;  // grey level pressed
   };
   const Probe probes[] = {
-      {X + 1, Y, 0, 0},              {X + W - 1, Y, 0, 0},          {X, Y, 200, 200},
-      {X + W, Y, 200, 200},          {X, Y + H, 200, 200},          {X + W, Y + H, 200, 200},
-      {X, Y + 1, 0, 0},              {X + W, Y + 1, 0, 0},          {X + 1, Y + H, 0, 0},
-      {X + W, Y + H - 1, 0, 0},      {X + 1, Y + 5, 0, 0},          {X + W - 1, Y + 5, 0, 0},
-      {X + 5, Y + H - 1, 0, 0},      {X + 2, Y + 2, 255, 192},      {X + W - 3, Y + 2, 255, 192},
-      {X + 5, Y + 3, 255, 192},      {X + 2, Y + H - 3, 255, 192},  {X + 3, Y + 5, 255, 192},
-      {X + 2, Y + H - 2, 128, 192},  {X + W - 2, Y + H - 2, 128, 192}, {X + W - 2, Y + 2, 128, 192},
-      {X + W - 3, Y + 3, 128, 192},  {X + 3, Y + H - 3, 128, 192},  {X + 10, Y + 10, 200, 200},
+      {X + 1, Y, 0, 0},
+      {X + W - 1, Y, 0, 0},
+      {X, Y, 200, 200},
+      {X + W, Y, 200, 200},
+      {X, Y + H, 200, 200},
+      {X + W, Y + H, 200, 200},
+      {X, Y + 1, 0, 0},
+      {X + W, Y + 1, 0, 0},
+      {X + 1, Y + H, 0, 0},
+      {X + W, Y + H - 1, 0, 0},
+      {X + 1, Y + 5, 0, 0},
+      {X + W - 1, Y + 5, 0, 0},
+      {X + 5, Y + H - 1, 0, 0},
+      {X + 2, Y + 2, 255, 192},
+      {X + W - 3, Y + 2, 255, 192},
+      {X + 5, Y + 3, 255, 192},
+      {X + 2, Y + H - 3, 255, 192},
+      {X + 3, Y + 5, 255, 192},
+      {X + 2, Y + H - 2, 128, 192},
+      {X + W - 2, Y + H - 2, 128, 192},
+      {X + W - 2, Y + 2, 128, 192},
+      {X + W - 3, Y + 3, 128, 192},
+      {X + 3, Y + H - 3, 128, 192},
+      {X + 10, Y + 10, 200, 200},
       {X + 4, Y + 4, 200, 200},
   };
   for (bool pressed : {false, true}) {
@@ -348,8 +372,8 @@ TEST_F(WidgetTest, ButtonFrameIsTheOutlineWithCutCornersAndTheBevel) {
   b.setBackgroundColor(SDL_Color{0, 128, 0, 255});
   SoftCanvas canvas(100, 60);
   b.render(canvas.renderer());
-  const SDL_Rect fill = boundsOf(canvas, SDL_Rect{0, 0, 100, 60},
-                                 [](SDL_Color c) { return c.g == 128 && c.r == 0; });
+  const SDL_Rect fill =
+      boundsOf(canvas, SDL_Rect{0, 0, 100, 60}, [](SDL_Color c) { return c.g == 128 && c.r == 0; });
   EXPECT_EQ(fill.x, X + 2);
   EXPECT_EQ(fill.y, Y + 2);
   EXPECT_EQ(fill.w, W - 3);
@@ -394,10 +418,20 @@ TEST_F(WidgetTest, CheckBoxDrawsTheBoxTheCrossAndTheCaption) {
     int checked;
   };
   const Probe probes[] = {
-      {X, Y, 0, 0},           {X + 15, Y + 15, 0, 0},  {X + 15, Y, 0, 0},     {X, Y + 15, 0, 0},
-      {X + 1, Y + 1, 0, 0},   {X + 14, Y + 14, 0, 0},  {X + 2, Y + 2, 255, 0}, {X + 13, Y + 13, 255, 0},
-      {X + 7, Y + 7, 255, 0}, {X + 7, Y + 8, 255, 0},  {X + 7, Y + 2, 255, 255},
-      {X + 2, Y + 7, 255, 255}, {X + 13, Y + 2, 255, 0}, {X + 16, Y + 5, 200, 200},
+      {X, Y, 0, 0},
+      {X + 15, Y + 15, 0, 0},
+      {X + 15, Y, 0, 0},
+      {X, Y + 15, 0, 0},
+      {X + 1, Y + 1, 0, 0},
+      {X + 14, Y + 14, 0, 0},
+      {X + 2, Y + 2, 255, 0},
+      {X + 13, Y + 13, 255, 0},
+      {X + 7, Y + 7, 255, 0},
+      {X + 7, Y + 8, 255, 0},
+      {X + 7, Y + 2, 255, 255},
+      {X + 2, Y + 7, 255, 255},
+      {X + 13, Y + 2, 255, 0},
+      {X + 16, Y + 5, 200, 200},
       {X + 5, Y + 16, 200, 200},
   };
   for (bool checked : {false, true}) {
@@ -482,7 +516,10 @@ TEST_F(WidgetTest, ElidedLabelsKeepTheTailAndCutAtPathSeparators) {
   }
 
   // Multi-byte characters are never cut in half.
-  const std::string umlauts = "/Wanderungen/Gr\xC3\xBC" "nt\xC3\xA4l/\xC3\x9C" "berg\xC3\xA4nge.gpx";
+  const std::string umlauts =
+      "/Wanderungen/Gr\xC3\xBC"
+      "nt\xC3\xA4l/\xC3\x9C"
+      "berg\xC3\xA4nge.gpx";
   for (int width = 5; width < textWidth(umlauts); width += 3) {
     GuiLabel label(nullptr, 1, 0, 0, width, 20, kNone, umlauts, font, GUI_LABEL_ELIDE);
     const std::string shown = label.displayText();
@@ -495,8 +532,8 @@ TEST_F(WidgetTest, ElidedLabelsKeepTheTailAndCutAtPathSeparators) {
 
 TEST_F(WidgetTest, ElisionIsRecomputedOnlyWhenTextOrWidthChange) {
   const std::string path = "/home/walker/tracks/alps/long-tour.gpx";
-  GuiLabel label(nullptr, 1, 0, 0, textWidth(kEllipsis + "/long-tour.gpx"), 20, kNone, path,
-                 font, GUI_LABEL_ELIDE);
+  GuiLabel label(nullptr, 1, 0, 0, textWidth(kEllipsis + "/long-tour.gpx"), 20, kNone, path, font,
+                 GUI_LABEL_ELIDE);
   EXPECT_EQ(label.displayText(), kEllipsis + "/long-tour.gpx");
   EXPECT_EQ(label.mElideWidth, label.mW);
   label.mElideText = "cached";  // proves the cache is used while nothing changes
@@ -607,8 +644,8 @@ TEST_F(WidgetTest, ImagePanelRaisesItsCommandOnAnyPress) {
 }
 
 TEST_F(WidgetTest, CairoPanelUploadsWhenDueAndWhenChanged) {
-  auto* panel = root->addChild(
-      new GuiCairoPanel(nullptr, 1, 10, 10, 50, 40, kGrey, window->renderer));
+  auto* panel =
+      root->addChild(new GuiCairoPanel(nullptr, 1, 10, 10, 50, 40, kGrey, window->renderer));
   ASSERT_NE(panel->mCairo, nullptr);
   ASSERT_NE(panel->mTexture, nullptr);
   EXPECT_EQ(panel->mStride, cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, 50));

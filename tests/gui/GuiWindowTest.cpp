@@ -20,10 +20,10 @@ constexpr SDL_Color kGrey{200, 200, 200, 255};
 
 // What a probe saw of one delivered event.
 struct Seen {
-  Uint32 type;          // raw SDL event type
-  int x, y;             // GuiEvent::x, y
-  bool addressed;       // mEventObject was the probe
-  int id;               // GuiEvent::mId
+  Uint32 type;     // raw SDL event type
+  int x, y;        // GuiEvent::x, y
+  bool addressed;  // mEventObject was the probe
+  int id;          // GuiEvent::mId
 };
 
 // A widget that records deliveries, hover and focus changes and its drawing; its behaviour is
@@ -571,7 +571,7 @@ TEST_F(WindowTest, AfterAResizeFifteenFramesAreDrawnWithoutCaches) {
   EXPECT_EQ(cached->renders, 16);
   int w = 0;
   SDL_QueryTexture(cached->mCacheTexture, nullptr, nullptr, &w, nullptr);
-  EXPECT_EQ(w, 40);  // still the old cache
+  EXPECT_EQ(w, 40);                // still the old cache
   root->render(window->renderer);  // 16th: rebuilt with the new size
   EXPECT_EQ(cached->renders, 17);
   SDL_QueryTexture(cached->mCacheTexture, nullptr, nullptr, &w, nullptr);
@@ -615,7 +615,7 @@ TEST_F(WindowTest, ResizeKeepsTheMarginsOfStretchingCairoPanels) {
   struct Case {
     const char* what;
     bool stretchW, stretchH;
-    int newW, newH;     // window size after the resize (from 400 x 300)
+    int newW, newH;  // window size after the resize (from 400 x 300)
     int expectW, expectH;
   };
   const Case cases[] = {
@@ -628,8 +628,8 @@ TEST_F(WindowTest, ResizeKeepsTheMarginsOfStretchingCairoPanels) {
   for (const Case& c : cases) {
     root->resize(window->renderer, 400, 300);
     // 50 px left, 200 px right margin; 100 px above, 50 px below.
-    auto* panel = root->addChild(
-        new GuiCairoPanel(nullptr, 1, 50, 100, 150, 150, kGrey, window->renderer));
+    auto* panel =
+        root->addChild(new GuiCairoPanel(nullptr, 1, 50, 100, 150, 150, kGrey, window->renderer));
     panel->mStretchWidth = c.stretchW;
     panel->mStretchHeight = c.stretchH;
     root->resize(window->renderer, c.newW, c.newH);
@@ -647,9 +647,9 @@ TEST(ValueText, BoolsNumbersAndTheirFormatting) {
     bool ok;
     bool value;
   };
-  const BoolCase bools[] = {{"1", true, true},      {"true", true, true}, {"0", true, false},
+  const BoolCase bools[] = {{"1", true, true},      {"true", true, true},  {"0", true, false},
                             {"false", true, false}, {"yes", false, false}, {"on", false, false},
-                            {"TRUE", false, false}, {"", false, false},   {" 1", false, false}};
+                            {"TRUE", false, false}, {"", false, false},    {" 1", false, false}};
   for (const BoolCase& c : bools) {
     bool value = !c.value;
     const bool unchanged = value;
@@ -675,8 +675,13 @@ TEST(ValueText, BoolsNumbersAndTheirFormatting) {
     double value;
     const char* text;
   };
-  const FormatCase formats[] = {{0.0, "0"},        {2.5, "2.5"},     {100.0, "100"},
-                                {0.1, "0.1"},      {1e20, "1e+20"},  {-45.25, "-45.25"},
-                                {1.0 / 3.0, "0.333333333333333"}, {123456789012345.0, "123456789012345"}};
+  const FormatCase formats[] = {{0.0, "0"},
+                                {2.5, "2.5"},
+                                {100.0, "100"},
+                                {0.1, "0.1"},
+                                {1e20, "1e+20"},
+                                {-45.25, "-45.25"},
+                                {1.0 / 3.0, "0.333333333333333"},
+                                {123456789012345.0, "123456789012345"}};
   for (const FormatCase& c : formats) EXPECT_EQ(GuiObject::formatValue(c.value), c.text);
 }

@@ -23,10 +23,13 @@
 
 namespace GuiTestKit {
 
-// Makes SDL use its dummy video driver (overriding a DISPLAY of the environment) and hands the
-// embedded default font to the toolkit. Call before constructing an engine.
+// Makes SDL use its dummy video driver and hands the embedded default font to the toolkit. Call
+// before constructing an engine. DISPLAY is dropped as well: with it, SDL's D-Bus connection
+// tries to start a session bus through the X server, which the tests do not need.
 inline void useDummyVideo() {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
   GuiUseEmbeddedDefaultFont();
 }
 

@@ -81,10 +81,13 @@ xs_start_display() {
   xs_note "X server on $DISPLAY"
 }
 
-# xs_start PROGRAM [ARGS...]: runs the program in the background on this display.
+# xs_start PROGRAM [ARGS...]: runs the program in the background on this display. In sanitizer
+# builds its leak check is off: under X, system libraries leave blocks behind (D-Bus, OpenGL
+# drivers unloaded before the check) that are not the program's; memory errors are still
+# caught, and the unit tests check for leaks under SDL's dummy driver.
 xs_start() {
   XS_LOG="$XS_DIR/program.log"
-  "$@" >"$XS_LOG" 2>&1 &
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$@" >"$XS_LOG" 2>&1 &
   XS_PID=$!
 }
 

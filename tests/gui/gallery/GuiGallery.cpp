@@ -23,11 +23,14 @@
 #include "GuiButtonGroup.h"
 #include "GuiCairoPanel.h"
 #include "GuiCheckBox.h"
+#include "GuiComboBox.h"
 #include "GuiDefaultFontData.h"
 #include "GuiEngine.h"
 #include "GuiImageButton.h"
 #include "GuiImagePanel.h"
 #include "GuiLabel.h"
+#include "GuiListCtrl.h"
+#include "GuiTreeListCtrl.h"
 #include "GuiWindow.h"
 
 namespace {
@@ -127,6 +130,10 @@ class GalleryEngine : public GuiEngine {
       return;
     }
     if (!event.raw) return;
+    if (event.raw->type == SDL_QUIT) {  // SIGTERM or SIGINT from a test's cleanup
+      shutdown();
+      return;
+    }
     if (event.raw->type == SDL_KEYDOWN && event.raw->key.keysym.sym == SDLK_ESCAPE) {
       shutdown();
       return;
@@ -168,7 +175,7 @@ int main(int argc, char** argv) {
   GalleryEngine engine;
   engine.quitAfter = quitAfter;
   AppWindow* window = engine.createAppWindow(&engine, "Toolkit gallery", SDL_WINDOWPOS_CENTERED,
-                                             SDL_WINDOWPOS_CENTERED, 720, 440, SDL_WINDOW_SHOWN,
+                                             SDL_WINDOWPOS_CENTERED, 720, 640, SDL_WINDOW_SHOWN,
                                              kWindowGrey);
   if (!window) {
     std::fprintf(stderr, "gui-gallery: the window could not be created\n");
@@ -193,22 +200,23 @@ int main(int argc, char** argv) {
   };
 
   // Buttons: push, toggle, repeat.
-  auto* push = add("push", new GuiButton(nullptr, 1, 20, 20, 110, 30, kWindowGrey, "Push", font, 0));
+  auto* push =
+      add("push", new GuiButton(nullptr, 1, 20, 20, 110, 30, kWindowGrey, "Push", font, 0));
   push->setTooltip("Raises a command on release");
   auto* toggle = add("toggle", new GuiButton(nullptr, 2, 140, 20, 110, 30, kWindowGrey, "Toggle",
                                              font, GUI_BUTTON_TOGGLE));
   report(toggle);
-  add("repeat", new GuiButton(nullptr, 3, 260, 20, 110, 30, kWindowGrey, "Repeat", font,
-                              GUI_BUTTON_REPEAT));
+  add("repeat",
+      new GuiButton(nullptr, 3, 260, 20, 110, 30, kWindowGrey, "Repeat", font, GUI_BUTTON_REPEAT));
 
   // A radio group of toggle buttons.
   GuiButtonGroup group;
   const char* radioNames[] = {"height", "speed", "both"};
   const char* radioLabels[] = {"Height", "Speed", "Both"};
   for (int i = 0; i < 3; ++i) {
-    auto* member = add(radioNames[i], new GuiButton(nullptr, 11 + i, 20 + 120 * i, 70, 110, 30,
-                                                    kWindowGrey, radioLabels[i], font,
-                                                    GUI_BUTTON_TOGGLE));
+    auto* member =
+        add(radioNames[i], new GuiButton(nullptr, 11 + i, 20 + 120 * i, 70, 110, 30, kWindowGrey,
+                                         radioLabels[i], font, GUI_BUTTON_TOGGLE));
     group.add(member);
     member->mListeners.push_back([&group](GuiButton*, bool) {
       GuiButton* selected = group.getSelected();
@@ -218,8 +226,8 @@ int main(int argc, char** argv) {
   group.mButtons[0]->mPressed = true;
 
   // Check boxes.
-  auto* map = add("map", new GuiCheckBox(nullptr, 21, 20, 125, 150, 20, kWindowGrey, "Show map",
-                                         font, 0));
+  auto* map =
+      add("map", new GuiCheckBox(nullptr, 21, 20, 125, 150, 20, kWindowGrey, "Show map", font, 0));
   map->mPressed = true;
   report(map);
   auto* waypoints = add("waypoints", new GuiCheckBox(nullptr, 22, 190, 125, 150, 20, kWindowGrey,
@@ -229,7 +237,8 @@ int main(int argc, char** argv) {
   // Labels: left-aligned, centred and eliding.
   add("left", new GuiLabel(nullptr, -1, 20, 160, 350, 24, kWindowGrey, "Left-aligned label", font,
                            GUI_LABEL_LEFT));
-  add("centred", new GuiLabel(nullptr, -1, 20, 188, 350, 24, kWindowGrey, "Centred label", font, 0));
+  add("centred",
+      new GuiLabel(nullptr, -1, 20, 188, 350, 24, kWindowGrey, "Centred label", font, 0));
   add("elided", new GuiLabel(nullptr, -1, 20, 216, 350, 24, kWindowGrey,
                              "/home/walker/tracks/2023/summer/alps/long-tour-over-the-pass.gpx",
                              font, GUI_LABEL_LEFT | GUI_LABEL_ELIDE));
@@ -250,6 +259,29 @@ int main(int argc, char** argv) {
       add("canvas", new GuiCairoPanel(nullptr, 51, 400, 20, 300, 320, kWindowGrey, renderer));
   canvas->mUploadOnlyWhenChanged = true;
   paintTrack(canvas);
+
+  // Selection widgets below the status line: a combo box whose drop-down opens over the list,
+  // and a tree list with the viewer's two columns.
+  auto* choice = add("combo", new GuiComboBox(nullptr, 61, 20, 440, 200, 24,
+                                              SDL_Color{240, 240, 240, 255},
+                                              SDL_Color{20, 20, 20, 255}, font, 150));
+  for (const char* label : {"Height", "Speed", "Height + km/h", "Höhe über Meer"}) {
+    choice->addItem(static_cast<int>(choice->mItems.size()), label);
+  }
+  auto* rows = add("list", new GuiListCtrl(nullptr, 62, 20, 476, 200, 144,
+                                           SDL_Color{255, 255, 255, 255}, font));
+  for (int i = 1; i <= 500; ++i) rows->addItem(i, "Waypoint " + std::to_string(i));
+  auto* info = add("tree", new GuiTreeListCtrl(nullptr, 63, 240, 440, 460, 180,
+                                               SDL_Color{250, 250, 250, 255}, font));
+  info->addColumn("Parameter", 150);
+  info->addColumn("Value", 290);
+  const int section = info->addItem(-1, 1, {"Whole track", ""});
+  info->addItem(section, 2, {"Distance", "12.41 km"});
+  info->addItem(section, 3, {"Duration", "03:12:45"});
+  info->addItem(section, 4, {"Max. speed", "14.2 km/h"});
+  const int marks = info->addItem(-1, 5, {"Markers A/B", ""});
+  info->addItem(marks, 6, {"Distance", "3.02 km"});
+  info->addItem(marks, 7, {"Average speed", "4.1 km/h"});
 
   engine.status = add("status", new GuiLabel(nullptr, -1, 20, 400, 680, 24, kWindowGrey,
                                              "Last command: none", font, GUI_LABEL_LEFT));

@@ -36,7 +36,8 @@ xs_screenshot "$SHOTS/gallery-start.png"
 # Push button: one command on release.
 click_widget push
 expect '^command button source=1 param=0$'
-[[ $(xs_count_output '^command button source=1 ') -eq 1 ]] || xs_fail "one click raised more than one command"
+[[ $(xs_count_output '^command button source=1 ') -eq 1 ]] ||
+  xs_fail "one click raised more than one command"
 grep -q '^BUTTON DOWN$' "$XS_LOG" || xs_fail "no BUTTON DOWN trace"
 
 # Toggle button: listener, no command.
@@ -44,7 +45,8 @@ click_widget toggle
 expect '^listener 2 1$'
 click_widget toggle
 expect '^listener 2 0$'
-[[ $(xs_count_output '^command button source=2 ') -eq 0 ]] || xs_fail "a toggle button raised a command"
+[[ $(xs_count_output '^command button source=2 ') -eq 0 ]] ||
+  xs_fail "a toggle button raised a command"
 
 # Radio group: one selected at a time; pressing the selected member releases it.
 click_widget speed
@@ -74,7 +76,8 @@ xs_press "$px" "$py"
 xs_move 600 420
 xs_release
 sleep 0.2
-[[ $(xs_count_output '^command button source=1 ') -eq 1 ]] || xs_fail "a release outside the button clicked it"
+[[ $(xs_count_output '^command button source=1 ') -eq 1 ]] ||
+  xs_fail "a release outside the button clicked it"
 
 # Holding the repeat button fires after 400 ms and then every 60 ms, and once released no more.
 read -r rx ry <<<"$(centre repeat)"
@@ -86,7 +89,8 @@ repeats=$(xs_count_output '^command button source=3 ')
 xs_note "repeat button fired $repeats times in 1.2 s"
 (( repeats >= 8 && repeats <= 16 )) || xs_fail "the repeat button fired $repeats times in 1.2 s"
 sleep 0.3
-[[ $(xs_count_output '^command button source=3 ') -eq $repeats ]] || xs_fail "repeats went on after the release"
+[[ $(xs_count_output '^command button source=3 ') -eq $repeats ]] ||
+  xs_fail "repeats went on after the release"
 
 # The tooltip of the push button appears after the pointer rests on it, below right of the
 # pointer: its pale yellow fill is on the screen there.

@@ -1,0 +1,52 @@
+// The GPX reader: cleans a GPX text with HTML Tidy (XML mode), parses the
+// cleaned text with Mini-XML and walks the tree into a Gpx document. Tracks
+// come first, then routes, then one single-point track per waypoint.
+// Progress and problems go to the debug log; callers learn of failure from a
+// null result.
+#pragma once
+
+#include <mxml.h>
+#include <tidy/tidy.h>
+
+class Gpx;
+class Track;
+
+// Reads the GPX file `filename`. Returns the document (owned by the caller),
+// or null when the file is missing or unreadable or its cleaned text holds no
+// gpx element.
+Gpx* AnalyzeXmlFile(const char* filename);
+// The same for a NUL-terminated GPX text in memory.
+Gpx* AnalyzeXmlBuf(const char* text);
+
+// Tidy's cleaned output of a file or text as a NUL-terminated array that the
+// caller releases with delete[]. Never null: a file that cannot be read, and
+// a text nested too deeply (or too large) for Tidy to clean safely, give an
+// empty text. An XML declaration left unfinished at the very end is dropped.
+char* TidyFile(const char* filename);
+char* TidyBuf(const char* text);
+// Applies the reader's option set (XML input, UTF-8, indented, quiet) to `doc`.
+void SetTidyDefaults(TidyDoc doc);
+
+// Parses Tidy's cleaned text into a Mini-XML tree whose top node holds every
+// node of the document (declaration, comments, the gpx element). Null when
+// the text is not well-formed. The caller deletes the tree with mxmlDelete.
+mxml_node_t* LoadXmlTree(const char* cleaned);
+// Builds the document from a tree made by LoadXmlTree; null (and nothing
+// logged) when the tree holds no gpx element.
+Gpx* AnalyzeGpxTree(mxml_node_t* tree);
+
+// The number conversion for coordinates and elevations: the decimal or
+// exponent number at the start of `text`, even when other characters follow;
+// 0 for a null text, a text not starting with a number (leading blanks or a
+// plus sign included), a value out of range, and infinities or NaN.
+double ParseXmlDouble(const char* text);
+
+// The tree walkers, each adding what one kind of element holds; a missing
+// element adds nothing. Names, numbers, elevations, times, comments and
+// descriptions are taken from the direct children of their element only.
+void AnalyzeTracks(Gpx* gpx, mxml_node_t* gpxNode);
+void AnalyzeTrackSegments(Track* track, mxml_node_t* trk);
+void AnalyzeTrackPoints(Track* track, mxml_node_t* trkseg);
+void AnalyzeRoutes(Gpx* gpx, mxml_node_t* gpxNode);
+void AnalyzeRoutePoints(Track* track, mxml_node_t* rte);
+void AnalyzeWaypoints(Gpx* gpx, mxml_node_t* gpxNode);

@@ -1,0 +1,132 @@
+// The debug log: record layout, level prefixes, filtering and flushing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "LogCapture.h"
+#include "holmark.h"
+#include "holmarkc.h"
+
+namespace {
+
+TEST(DebugLog, RecordHasTimeStampLocationLevelAndMessage) {
+  LogCapture log;
+  const std::time_t before = std::time(nullptr);
+  const int line = __LINE__ + 1;
+  HM_INFO("loaded %d points from \"%s\"", 42, "walk.gpx");
+  const std::time_t after = std::time(nullptr);
+
+  const std::string text = log.text();
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
+  int consumed = 0;
+  ASSERT_EQ(std::sscanf(text.c_str(), "%4d.%2d.%2d %2d:%2d:%2d.%3d%n", &year, &month, &day, &hour,
+                        &minute, &second, &millis, &consumed),
+            7)
+      << text;
+  // Every field has its full width: "2025.02.02 09:05:03.042".
+  ASSERT_EQ(consumed, 23) << text;
+  for (int at : {4, 7}) EXPECT_EQ(text[at], '.') << text;
+  EXPECT_EQ(text[10], ' ') << text;
+  for (int at : {13, 16}) EXPECT_EQ(text[at], ':') << text;
+  EXPECT_EQ(text[19], '.') << text;
+  EXPECT_GE(millis, 0);
+  EXPECT_LE(millis, 999);
+  const std::string expected = std::string(" ") + __FILE__ + ":" + std::to_string(line) +
+                               ": TestBody info: loaded 42 points from \"walk.gpx\"\n";
+  EXPECT_EQ(text.substr(23), expected);
+
+  // Year, month and day, hours, minutes and seconds are local time.
+  std::tm stamp{};
+  stamp.tm_year = year - 1900;
+  stamp.tm_mon = month - 1;
+  stamp.tm_mday = day;
+  stamp.tm_hour = hour;
+  stamp.tm_min = minute;
+  stamp.tm_sec = second;
+  stamp.tm_isdst = -1;
+  const std::time_t written = std::mktime(&stamp);
+  EXPECT_GE(written, before - 1);
+  EXPECT_LE(written, after + 1);
+}
+
+TEST(DebugLog, LevelsWriteTheirPrefix) {
+  const struct {
+    int level;
+    const char* expected;
+  } cases[] = {
+      {HM_DEBUG_ERROR, "error: text 1"},
+      {HM_DEBUG_WARNING, "warn: text 1"},
+      {HM_DEBUG_INFO, "info: text 1"},
+      {HM_DEBUG_CONTINUE, "text 1"},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    _hmDebug(c.level, "text %d", 1);
+    EXPECT_EQ(log.text(), c.expected) << "level " << c.level;
+  }
+}
+
+TEST(DebugLog, FilterDecidesWhichRecordsAreWritten) {
+  ASSERT_EQ(holmark_debug_filter, 0x8F);
+  const int initial = holmark_debug_filter;
+  const struct {
+    int filter;
+    bool error, warning, info;
+  } cases[] = {
+      {0x8F, true, true, true},
+      {HM_DEBUG_ERROR, true, false, false},
+      {HM_DEBUG_WARNING | HM_DEBUG_INFO, false, true, true},
+      {0, false, false, false},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    holmark_debug_filter = c.filter;
+    HM_ERROR("E");
+    HM_WARN("W");
+    HM_INFO("I");
+    holmark_debug_filter = initial;
+    const std::string text = log.text();
+    EXPECT_EQ(text.find("error: E\n") != std::string::npos, c.error) << c.filter;
+    EXPECT_EQ(text.find("warn: W\n") != std::string::npos, c.warning) << c.filter;
+    EXPECT_EQ(text.find("info: I\n") != std::string::npos, c.info) << c.filter;
+  }
+}
+
+TEST(DebugLog, EveryCallFlushes) {
+  char path[] = "/tmp/tarnvik-debuglog-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  FILE* out = fdopen(fd, "w");
+  ASSERT_NE(out, nullptr);
+  // Fully buffered: without the flushes nothing would reach the file yet.
+  std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
+  FILE* previous = holmark_debug_out;
+  holmark_debug_out = out;
+  HM_WARN("half a record is never left behind");
+  std::ifstream reader(path);
+  std::stringstream seen;
+  seen << reader.rdbuf();
+  holmark_debug_out = previous;
+  std::fclose(out);
+  unlink(path);
+  EXPECT_NE(seen.str().find("warn: half a record is never left behind\n"), std::string::npos)
+      << seen.str();
+}
+
+TEST(DebugLog, NullStreamMeansStandardOutput) {
+  FILE* previous = holmark_debug_out;
+  holmark_debug_out = nullptr;
+  testing::internal::CaptureStdout();
+  _hmDebug(HM_DEBUG_INFO, "to stdout");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(holmark_debug_out, stdout);
+  holmark_debug_out = previous;
+  EXPECT_EQ(out, "info: to stdout");
+}
+
+}  // namespace

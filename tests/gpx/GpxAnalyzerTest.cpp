@@ -1,0 +1,626 @@
+// The GPX reader on fixture files beside this test and on texts made here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <mxml.h>
+#include <unistd.h>
+
+#include "Gpx.h"
+#include "GpxAnalyzer.h"
+#include "LogCapture.h"
+#include "Track.h"
+#include "WayPoint.h"
+
+namespace {
+
+std::string fixture(const char* name) { return std::string(TARNVIK_TEST_DIR) + "/data/" + name; }
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A scratch file that is removed again.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& content) {
+    char name[] = "/tmp/tarnvik-gpx-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0) close(fd);
+    mPath = name;
+    std::ofstream(mPath, std::ios::binary) << content;
+  }
+  ~TempFile() { std::remove(mPath.c_str()); }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  const std::string& path() const { return mPath; }
+
+ private:
+  std::string mPath;
+};
+
+std::unique_ptr<Gpx> readFile(const std::string& path) {
+  return std::unique_ptr<Gpx>(AnalyzeXmlFile(path.c_str()));
+}
+
+std::unique_ptr<Gpx> readText(const std::string& text) {
+  return std::unique_ptr<Gpx>(AnalyzeXmlBuf(text.c_str()));
+}
+
+const WayPoint& pointAt(const Gpx& gpx, long track, long point) {
+  const Track* t = gpx.getTrack(track);
+  if (!t) throw std::out_of_range("track");
+  const WayPoint* p = t->getWayPoint(point);
+  if (!p) throw std::out_of_range("point");
+  return *p;
+}
+
+// Quietens the reader's records for the tests that do not look at them.
+class GpxReader : public testing::Test {
+ protected:
+  LogCapture mLog;
+};
+
+// ---------------------------------------------------------------------------
+// Documents
+// ---------------------------------------------------------------------------
+
+TEST_F(GpxReader, TracksThenRoutesThenWaypoints) {
+  const auto gpx = readFile(fixture("mixed.gpx"));
+  ASSERT_TRUE(gpx);
+  EXPECT_EQ(gpx->getCreator(), "Fixture Writer 2.0");
+  EXPECT_EQ(gpx->getVersion(), "1.1");
+
+  const struct {
+    const char* name;
+    int number;
+    size_t points;
+  } tracks[] = {
+      {"Morning ride", 7, 3},  // trimmed name and number, two segments
+      {"", 0, 3},              // no name of its own; "x12" is no number
+      {"Way home", 3, 2},      // the route
+      {"WP: Summit", 0, 1},
+      {"WP:", 0, 1},           // a waypoint without a name
+      {"WP: Hut & Co", 0, 1},  // a name in a CDATA section
+  };
+  ASSERT_EQ(gpx->getTrackCount(), std::size(tracks));
+  for (size_t i = 0; i < std::size(tracks); ++i) {
+    const Track* track = gpx->getTrack(static_cast<long>(i));
+    EXPECT_EQ(track->getTrackName(), tracks[i].name) << i;
+    EXPECT_EQ(track->getTrackNumber(), tracks[i].number) << i;
+    EXPECT_EQ(track->getWayPointCount(), tracks[i].points) << i;
+  }
+}
+
+TEST_F(GpxReader, SegmentsOfATrackFollowEachOther) {
+  const auto gpx = readFile(fixture("mixed.gpx"));
+  ASSERT_TRUE(gpx);
+  const struct {
+    long track, point;
+    double lat, lon, ele;
+    const char* time;
+    long second;
+  } points[] = {
+      {0, 0, 47.100, 8.200, 400.0, "2023-05-01T07:00:00Z", 1682924400},
+      {0, 1, 47.101, 8.201, 401.5, "2023-05-01T07:00:10Z", 1682924410},
+      {0, 2, 47.110, 8.210, 410.0, "2023-05-01T07:05:00Z", 1682924700},  // second segment
+      {1, 0, 47.200, 8.300, 450.0, "", 0},
+      {1, 2, 47.202, 8.302, 452.0, "", 0},
+      {2, 0, 47.200, 8.400, 500.0, "", 0},  // route points take no time
+      {2, 1, 47.210, 8.410, 505.5, "", 0},
+  };
+  for (const auto& p : points) {
+    const WayPoint& point = pointAt(*gpx, p.track, p.point);
+    EXPECT_DOUBLE_EQ(point.getLatitude(), p.lat) << p.track << "/" << p.point;
+    EXPECT_DOUBLE_EQ(point.getLongitude(), p.lon) << p.track << "/" << p.point;
+    EXPECT_DOUBLE_EQ(point.getElevation(), p.ele) << p.track << "/" << p.point;
+    EXPECT_EQ(point.getTime(), p.time) << p.track << "/" << p.point;
+    EXPECT_EQ(point.getSecond(), p.second) << p.track << "/" << p.point;
+  }
+}
+
+TEST_F(GpxReader, WaypointKeepsNameCommentDescriptionButNotEleOrTime) {
+  const auto gpx = readFile(fixture("mixed.gpx"));
+  ASSERT_TRUE(gpx);
+  const WayPoint& summit = pointAt(*gpx, 3, 0);
+  EXPECT_EQ(summit.getName(), "Summit");
+  EXPECT_EQ(summit.getComment(), "Cairn on the top");
+  EXPECT_EQ(summit.getDescription(), "View to the Alps");
+  EXPECT_DOUBLE_EQ(summit.getLatitude(), 47.25);
+  EXPECT_DOUBLE_EQ(summit.getLongitude(), 8.55);
+  EXPECT_EQ(summit.getElevation(), 0);
+  EXPECT_EQ(summit.getTime(), "");
+  EXPECT_EQ(summit.getSecond(), 0);
+  EXPECT_EQ(pointAt(*gpx, 4, 0).getName(), "");
+  EXPECT_EQ(pointAt(*gpx, 5, 0).getName(), "Hut & Co");
+}
+
+TEST_F(GpxReader, BoundsInsideMetadataAreFound) {
+  const auto gpx = readFile(fixture("mixed.gpx"));
+  ASSERT_TRUE(gpx);
+  EXPECT_DOUBLE_EQ(gpx->getMinLatitude(), 47.1);
+  EXPECT_DOUBLE_EQ(gpx->getMinLongitude(), 8.2);
+  EXPECT_DOUBLE_EQ(gpx->getMaxLatitude(), 47.3);
+  EXPECT_DOUBLE_EQ(gpx->getMaxLongitude(), 8.6);
+}
+
+TEST_F(GpxReader, FileAndTextGiveTheSameDocument) {
+  const auto fromFile = readFile(fixture("mixed.gpx"));
+  const auto fromText = readText(readAll(fixture("mixed.gpx")));
+  ASSERT_TRUE(fromFile);
+  ASSERT_TRUE(fromText);
+  ASSERT_EQ(fromFile->getTrackCount(), fromText->getTrackCount());
+  for (long t = 0; t < static_cast<long>(fromFile->getTrackCount()); ++t) {
+    const Track* a = fromFile->getTrack(t);
+    const Track* b = fromText->getTrack(t);
+    EXPECT_EQ(a->getTrackName(), b->getTrackName());
+    ASSERT_EQ(a->getWayPointCount(), b->getWayPointCount());
+    for (long p = 0; p < static_cast<long>(a->getWayPointCount()); ++p) {
+      EXPECT_EQ(a->getWayPoint(p)->getLatitude(), b->getWayPoint(p)->getLatitude());
+      EXPECT_EQ(a->getWayPoint(p)->getTime(), b->getWayPoint(p)->getTime());
+    }
+  }
+}
+
+// Whatever comes first, a declaration, a comment or the gpx element itself,
+// a well-formed document is read.
+TEST_F(GpxReader, DocumentsWithoutDeclarationAreRead) {
+  const struct {
+    const char* file;
+    const char* version;
+    const char* name;
+    double elevation;
+  } cases[] = {
+      {"no-declaration.gpx", "1.0", "Bare", 1200},
+      {"leading-comment.gpx", "1.1", "Commented", 0},
+  };
+  for (const auto& c : cases) {
+    const auto gpx = readFile(fixture(c.file));
+    ASSERT_TRUE(gpx) << c.file;
+    EXPECT_EQ(gpx->getCreator(), "Minimal") << c.file;
+    EXPECT_EQ(gpx->getVersion(), c.version) << c.file;
+    ASSERT_EQ(gpx->getTrackCount(), 1u) << c.file;
+    EXPECT_EQ(gpx->getTrack(0)->getTrackName(), c.name) << c.file;
+    EXPECT_EQ(pointAt(*gpx, 0, 0).getElevation(), c.elevation) << c.file;
+    EXPECT_TRUE(readText(readAll(fixture(c.file)))) << c.file;
+  }
+}
+
+// A device's file with its namespaces and extensions, which are passed over.
+TEST_F(GpxReader, DeviceFileWithExtensions) {
+  const auto gpx = readFile(fixture("extensions.gpx"));
+  ASSERT_TRUE(gpx);
+  EXPECT_EQ(gpx->getCreator(), "Device 800");
+  ASSERT_EQ(gpx->getTrackCount(), 1u);
+  EXPECT_EQ(gpx->getTrack(0)->getTrackName(), "Lunch run");
+  ASSERT_EQ(gpx->getTrack(0)->getWayPointCount(), 2u);
+  EXPECT_DOUBLE_EQ(pointAt(*gpx, 0, 0).getElevation(), 408.2);
+  EXPECT_EQ(pointAt(*gpx, 0, 0).getSecond(), 1682924889);
+  // Elements in any order after the extensions.
+  EXPECT_DOUBLE_EQ(pointAt(*gpx, 0, 1).getLatitude(), 47.377);
+  EXPECT_DOUBLE_EQ(pointAt(*gpx, 0, 1).getElevation(), 408.6);
+  EXPECT_EQ(pointAt(*gpx, 0, 1).getSecond(), 1682924890);
+}
+
+TEST_F(GpxReader, HeaderWithoutCreatorOrVersionIsEmpty) {
+  const auto gpx = readText("<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>");
+  ASSERT_TRUE(gpx);
+  EXPECT_EQ(gpx->getCreator(), "");
+  EXPECT_EQ(gpx->getVersion(), "");
+  EXPECT_EQ(gpx->getMinLatitude(), 0);
+  EXPECT_EQ(gpx->getTrackCount(), 1u);
+}
+
+TEST_F(GpxReader, TidyRepairsWhatItCan) {
+  const auto gpx = readFile(fixture("repairs.gpx"));
+  ASSERT_TRUE(gpx);
+  ASSERT_EQ(gpx->getTrackCount(), 2u);
+  // A bare "&" and "<" in text, an HTML entity, and the missing end of the file.
+  EXPECT_EQ(gpx->getTrack(0)->getTrackName(), "Lake & back");
+  ASSERT_EQ(gpx->getTrack(0)->getWayPointCount(), 3u);
+  EXPECT_EQ(pointAt(*gpx, 0, 1).getSecond(), 1682924889);
+  EXPECT_EQ(pointAt(*gpx, 0, 2).getElevation(), 430);
+  EXPECT_EQ(gpx->getTrack(1)->getTrackName(), "WP: Caf\xc3\xa9 <Ost>");
+  EXPECT_EQ(pointAt(*gpx, 1, 0).getDescription(), "Bread & butter, 2 < 3");
+}
+
+// ---------------------------------------------------------------------------
+// Values
+// ---------------------------------------------------------------------------
+
+TEST_F(GpxReader, TimeStampsKeepTheirTextAndGiveUtcSeconds) {
+  const auto gpx = readFile(fixture("times.gpx"));
+  ASSERT_TRUE(gpx);
+  const struct {
+    const char* time;
+    long second;
+  } expected[] = {
+      {"2023-05-01T07:08:09Z", 1682924889},
+      {"2023-05-01T07:08:09.250Z", 1682924889},
+      {"2023-05-01T09:08:09+02:00", 1682924889},
+      {"2023-05-01T01:38:09-05:30", 1682924889},
+      {"2023-05-01T09:08:09+0200", 1682924889},
+      {"2040-01-01T00:00:00Z", 2208988800L},
+      {"not a date", -1},
+      {"", 0},  // no time element
+      {"", 0},  // an empty time element
+  };
+  ASSERT_EQ(gpx->getTrack(0)->getWayPointCount(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const WayPoint& point = pointAt(*gpx, 0, static_cast<long>(i));
+    EXPECT_EQ(point.getTime(), expected[i].time) << i;
+    EXPECT_EQ(point.getSecond(), expected[i].second) << i;
+  }
+}
+
+TEST_F(GpxReader, CoordinatesAndElevationsAreConvertedLikeNumbers) {
+  const auto gpx = readFile(fixture("numbers.gpx"));
+  ASSERT_TRUE(gpx);
+  const struct {
+    double lat, lon, ele;
+  } expected[] = {
+      {0, 0, 0},              // " 5", "+4", "abc"
+      {12, 75, 12.5},         // "12abc", "7.5e1", "12.5m"
+      {1e308, 0, -1e308},     // "1e308", "-0"
+      {0, 0, 0},              // "nan", "inf", "NaN"
+      {0, 0, 0},              // out of range
+      {0, 0, 7},              // lat without lon
+  };
+  ASSERT_EQ(gpx->getTrack(0)->getWayPointCount(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const WayPoint& point = pointAt(*gpx, 0, static_cast<long>(i));
+    EXPECT_EQ(point.getLatitude(), expected[i].lat) << i;
+    EXPECT_EQ(point.getLongitude(), expected[i].lon) << i;
+    EXPECT_EQ(point.getElevation(), expected[i].ele) << i;
+    EXPECT_TRUE(std::isfinite(point.getLatitude()) && std::isfinite(point.getLongitude()) &&
+                std::isfinite(point.getElevation()))
+        << i;
+  }
+}
+
+TEST(ParseXmlDouble, NumberAtTheStartOrZero) {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"47.3769", 47.3769}, {"-8.5", -8.5},    {"1e3", 1000},  {"1E-2", 0.01},
+      {".5", 0.5},          {"12abc", 12},     {"3.5 m", 3.5}, {"1e308", 1e308},
+      {" 5", 0},            {"+4", 0},         {"", 0},        {"abc", 0},
+      {"nan", 0},           {"inf", 0},        {"-infinity", 0}, {"1e999", 0},
+      {"-1e999", 0},        {"0x1p3", 0},      {"-", 0},       {"5,5", 5},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseXmlDouble(c.text), c.value) << '"' << c.text << '"';
+  EXPECT_EQ(ParseXmlDouble(nullptr), 0);
+  EXPECT_TRUE(std::signbit(ParseXmlDouble("-0")));
+}
+
+// ---------------------------------------------------------------------------
+// Tree walkers on trees made without Tidy, where an element can be the very
+// first child of its parent.
+// ---------------------------------------------------------------------------
+
+struct TreeDelete {
+  void operator()(mxml_node_t* node) const { mxmlDelete(node); }
+};
+using Tree = std::unique_ptr<mxml_node_t, TreeDelete>;
+
+Tree compactTree(const char* text) {
+  return Tree(mxmlLoadString(nullptr, text, MXML_OPAQUE_CALLBACK));
+}
+
+TEST_F(GpxReader, FirstChildElementsAreFound) {
+  const Tree tree = compactTree(
+      "<trkseg><trkpt lat=\"1\" lon=\"2\"><ele>310</ele><time>2023-05-01T07:08:09Z</time></trkpt>"
+      "<trkpt lat=\"3\" lon=\"4\"><time>2023-05-01T07:08:10Z</time><ele>320</ele></trkpt>"
+      "</trkseg>");
+  ASSERT_TRUE(tree);
+  Track track;
+  AnalyzeTrackPoints(&track, tree.get());
+  ASSERT_EQ(track.getWayPointCount(), 2u);
+  EXPECT_EQ(track.getWayPoint(0)->getElevation(), 310);
+  EXPECT_EQ(track.getWayPoint(0)->getSecond(), 1682924889);
+  EXPECT_EQ(track.getWayPoint(1)->getElevation(), 320);
+  EXPECT_EQ(track.getWayPoint(1)->getSecond(), 1682924890);
+
+  const Tree doc = compactTree(
+      "<gpx><trk><name>First</name><number>4</number><trkseg/></trk>"
+      "<rte><number>5</number><name>Second</name></rte>"
+      "<wpt lat=\"1\" lon=\"1\"><name>Well</name><cmt>c</cmt><desc>d</desc></wpt></gpx>");
+  ASSERT_TRUE(doc);
+  Gpx gpx;
+  AnalyzeTracks(&gpx, doc.get());
+  AnalyzeRoutes(&gpx, doc.get());
+  AnalyzeWaypoints(&gpx, doc.get());
+  ASSERT_EQ(gpx.getTrackCount(), 3u);
+  EXPECT_EQ(gpx.getTrack(0)->getTrackName(), "First");
+  EXPECT_EQ(gpx.getTrack(0)->getTrackNumber(), 4);
+  EXPECT_EQ(gpx.getTrack(1)->getTrackName(), "Second");
+  EXPECT_EQ(gpx.getTrack(1)->getTrackNumber(), 5);
+  EXPECT_EQ(gpx.getTrack(2)->getTrackName(), "WP: Well");
+  EXPECT_EQ(pointAt(gpx, 2, 0).getComment(), "c");
+  EXPECT_EQ(pointAt(gpx, 2, 0).getDescription(), "d");
+}
+
+TEST_F(GpxReader, TrackNameComesFromItsOwnChildrenOnly) {
+  const Tree doc = compactTree(
+      "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"1\"><name>Point</name><number>9</number>"
+      "</trkpt></trkseg></trk>"
+      "<rte><rtept lat=\"1\" lon=\"1\"><name>Corner</name></rtept></rte></gpx>");
+  ASSERT_TRUE(doc);
+  Gpx gpx;
+  AnalyzeTracks(&gpx, doc.get());
+  AnalyzeRoutes(&gpx, doc.get());
+  ASSERT_EQ(gpx.getTrackCount(), 2u);
+  EXPECT_EQ(gpx.getTrack(0)->getTrackName(), "");
+  EXPECT_EQ(gpx.getTrack(0)->getTrackNumber(), 0);
+  EXPECT_EQ(gpx.getTrack(1)->getTrackName(), "");
+}
+
+TEST_F(GpxReader, TreeWhoseRootIsTheGpxElement) {
+  const Tree root = compactTree("<gpx creator=\"c\"><trk><name>T</name></trk></gpx>");
+  ASSERT_TRUE(root);
+  const std::unique_ptr<Gpx> gpx(AnalyzeGpxTree(root.get()));
+  ASSERT_TRUE(gpx);
+  EXPECT_EQ(gpx->getCreator(), "c");
+  ASSERT_EQ(gpx->getTrackCount(), 1u);
+  EXPECT_EQ(gpx->getTrack(0)->getTrackName(), "T");
+  EXPECT_EQ(AnalyzeGpxTree(nullptr), nullptr);
+  EXPECT_EQ(LoadXmlTree(nullptr), nullptr);
+  EXPECT_EQ(LoadXmlTree("<gpx><trk></gpx>"), nullptr);  // not well-formed
+}
+
+TEST_F(GpxReader, WalkersAddNothingForMissingElements) {
+  const Tree doc = compactTree("<gpx><metadata/></gpx>");
+  ASSERT_TRUE(doc);
+  Gpx gpx;
+  AnalyzeTracks(&gpx, doc.get());
+  AnalyzeRoutes(&gpx, doc.get());
+  AnalyzeWaypoints(&gpx, doc.get());
+  AnalyzeTracks(&gpx, nullptr);
+  AnalyzeTracks(nullptr, doc.get());
+  EXPECT_EQ(gpx.getTrackCount(), 0u);
+  Track track;
+  AnalyzeTrackSegments(&track, doc.get());
+  AnalyzeRoutePoints(&track, doc.get());
+  EXPECT_EQ(track.getWayPointCount(), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Debug records
+// ---------------------------------------------------------------------------
+
+TEST(GpxReaderLog, ReadingReportsWhatWasFound) {
+  LogCapture log;
+  const std::unique_ptr<Gpx> gpx(AnalyzeXmlFile(fixture("mixed.gpx").c_str()));
+  ASSERT_TRUE(gpx);
+  const std::string text = log.text();
+  for (const std::string& expected : {
+           "info: Loading XML/GPX file \"" + fixture("mixed.gpx") + "\"\n",
+           std::string("info: tidyme\n"),
+           std::string("info: tidyParseFile: "),
+           std::string("info: tidyme - end\n"),
+           std::string("info: Found boundaries in GPX-header\n"),
+           std::string("info: Found track: \"Morning ride\" (7)\n"),
+           std::string("info: Found track-segment for track \"Morning ride\"\n"),
+           std::string("info: Found 2 trackpoint(s) in the current track-segment\n"),
+           std::string("info: 2 track-segment(s) for track \"Morning ride\"\n"),
+           std::string("info: Got 2 track(s) from the XML-data\n"),
+           std::string("info: Found route: \"Way home\" (3)\n"),
+           std::string("info: Found 2 routepoint(s) in the current route\n"),
+           std::string("info: Got 1 route(s) from the XML-data\n"),
+           std::string("info: Name: Summit\n"),
+           std::string("info: Cmt: Cairn on the top\n"),
+           std::string("info: Desc: View to the Alps\n"),
+       }) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected;
+  }
+}
+
+TEST(GpxReaderLog, OnlyTheFileVariantReportsAMissingGpxElement) {
+  const std::string text = readAll(fixture("not-gpx.xml"));
+  {
+    LogCapture log;
+    EXPECT_EQ(AnalyzeXmlFile(fixture("not-gpx.xml").c_str()), nullptr);
+    EXPECT_NE(log.text().find("error: No <gpx> tag found!\n"), std::string::npos);
+  }
+  {
+    LogCapture log;
+    EXPECT_EQ(AnalyzeXmlBuf(text.c_str()), nullptr);
+    EXPECT_NE(log.text().find("info: Loading XML/GPX buffer\n"), std::string::npos);
+    EXPECT_EQ(log.text().find("error:"), std::string::npos);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Bad input: a null result or a clean document, never a crash or a hang.
+// ---------------------------------------------------------------------------
+
+TEST_F(GpxReader, UnreadableFilesGiveNull) {
+  TempFile empty("");
+  TempFile blank("   \n\t\n");
+  TempFile unfinished("<?xml version=\"1.0\" encoding=\"UT");
+  for (const std::string& path : {fixture("no-such-file.gpx"), empty.path(), blank.path(),
+                                  unfinished.path(),
+                                  std::string(TARNVIK_TEST_DIR), fixture("not-gpx.xml")}) {
+    EXPECT_EQ(readFile(path), nullptr) << path;
+  }
+  EXPECT_EQ(AnalyzeXmlFile(nullptr), nullptr);
+  EXPECT_EQ(AnalyzeXmlBuf(nullptr), nullptr);
+  for (const char* text : {"", "plain words", "{\"type\": \"json\"}", "<", "</gpx>",
+                           "<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"UT",
+                           "<?xml version=\"1.0\" ?", "<?xml version=\"  <gpx>  <trk>"}) {
+    EXPECT_EQ(readText(text), nullptr) << text;
+  }
+  // Tidy closes what was opened: an empty document.
+  const auto opened = readText("<gpx");
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->getTrackCount(), 0u);
+}
+
+// Every point a partly read document holds is one of the original's.
+void expectPointsFromMixed(const Gpx& gpx, size_t cut) {
+  ASSERT_LE(gpx.getTrackCount(), 6u) << cut;
+  for (long t = 0; t < static_cast<long>(gpx.getTrackCount()); ++t) {
+    const Track* track = gpx.getTrack(t);
+    ASSERT_LE(track->getWayPointCount(), 3u) << cut;
+    for (long p = 0; p < static_cast<long>(track->getWayPointCount()); ++p) {
+      const double lat = track->getWayPoint(p)->getLatitude();
+      EXPECT_TRUE(lat == 0 || (lat >= 47.1 && lat <= 47.3)) << cut << ": " << lat;
+    }
+  }
+}
+
+TEST_F(GpxReader, TruncatedDocumentsAreReadAsFarAsTheyGo) {
+  const std::string whole = readAll(fixture("mixed.gpx"));
+  ASSERT_GT(whole.size(), 1000u);
+  size_t readable = 0;
+  for (size_t cut = 0; cut < whole.size(); cut += 7) {
+    const std::string part = whole.substr(0, cut);
+    const auto gpx = readText(part);
+    if (!gpx) continue;
+    ++readable;
+    expectPointsFromMixed(*gpx, cut);
+  }
+  // Cut after the first waypoint, a document with its waypoint comes out.
+  const size_t afterSummit = whole.find("</wpt>") + 6;
+  const auto gpx = readText(whole.substr(0, afterSummit));
+  ASSERT_TRUE(gpx);
+  ASSERT_EQ(gpx->getTrackCount(), 1u);
+  EXPECT_EQ(gpx->getTrack(0)->getTrackName(), "WP: Summit");
+  EXPECT_GT(readable, 0u);
+}
+
+TEST_F(GpxReader, BinaryGarbageGivesNullOrACleanDocument) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> byte(0, 255);
+  const std::string head = readAll(fixture("mixed.gpx")).substr(0, 400);
+  for (int round = 0; round < 40; ++round) {
+    std::string garbage(2000 + round * 50, '\0');
+    for (char& c : garbage) c = static_cast<char>(byte(random));
+    // Half the rounds start like a real document, then turn to garbage.
+    if (round % 2) garbage = head + garbage;
+    TempFile file(garbage);
+    const auto fromFile = readFile(file.path());
+    if (fromFile) expectPointsFromMixed(*fromFile, static_cast<size_t>(round));
+    garbage.erase(std::remove(garbage.begin(), garbage.end(), '\0'), garbage.end());
+    const auto fromText = readText(garbage);
+    if (fromText) expectPointsFromMixed(*fromText, static_cast<size_t>(round));
+  }
+}
+
+std::string repeat(const std::string& piece, size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// Deep nesting would overflow Tidy's recursive parser; such texts are
+// refused, whatever the lexical trick, while plausible depths are read.
+TEST_F(GpxReader, DeepNestingIsRefused) {
+  const size_t deep = 100000;
+  const std::string point = "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk>";
+  const std::string refused[] = {
+      "<gpx>" + point + repeat("<a>", deep) + "x" + repeat("</a>", deep) + "</gpx>",
+      "<gpx>" + point + repeat("<a>", deep),
+      "<gpx>" + point + repeat("<a x=\"/>\">", deep) + "</gpx>",
+      "<gpx>" + point + repeat("<a x='a\"b'>", deep) + "</gpx>",
+      "<gpx>" + point + repeat("<a></b>", deep) + "</gpx>",
+      "<gpx>" + point + repeat("<a><!-- </a> -->", deep) + "</gpx>",
+      "<gpx>" + point + repeat("<a><![CDATA[</a>]]>", deep) + "</gpx>",
+      "<gpx>" + point + repeat("<a x=y/>", deep) + "</gpx>",
+      "<gpx>" + point + repeat("<a><?pi ></a> ?>", deep) + "</gpx>",
+  };
+  for (size_t i = 0; i < std::size(refused); ++i) {
+    EXPECT_EQ(readText(refused[i]), nullptr) << i;
+    TempFile file(refused[i]);
+    EXPECT_EQ(readFile(file.path()), nullptr) << i;
+  }
+
+  const size_t plausible = 200;
+  const std::string read[] = {
+      "<gpx>" + point + repeat("<a>", plausible) + repeat("</a>", plausible) + "</gpx>",
+      "<gpx>" + point + repeat("<a/>", deep) + "</gpx>",
+      "<gpx>" + point + repeat("<a x=\"<b>\"></a>", deep / 10) + "</gpx>",
+      "<gpx>" + point + "<!-- " + repeat("<a>", deep) + " -->" + "</gpx>",
+      "<gpx>" + point + repeat("<!DOCTYPE x><?pi <a> ?>", deep / 10) + "</gpx>",
+  };
+  for (size_t i = 0; i < std::size(read); ++i) {
+    const auto gpx = readText(read[i]);
+    ASSERT_TRUE(gpx) << i;
+    EXPECT_EQ(gpx->getTrackCount(), 1u) << i;
+  }
+}
+
+TEST_F(GpxReader, TidyOutputIsATerminatedText) {
+  for (const char* text : {"", "<gpx/>", "garbage"}) {
+    const std::unique_ptr<char[]> cleaned(TidyBuf(text));
+    ASSERT_TRUE(cleaned);
+    EXPECT_LT(std::strlen(cleaned.get()), 100u);
+  }
+  const std::unique_ptr<char[]> missing(TidyFile(fixture("no-such-file.gpx").c_str()));
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(std::string(missing.get()).find('<'), std::string::npos);
+  const std::unique_ptr<char[]> cleaned(TidyFile(fixture("no-declaration.gpx").c_str()));
+  // Tidy indents the compact file, one element per line.
+  EXPECT_NE(std::string(cleaned.get()).find("\n  <trk>\n    <name>Bare</name>\n"),
+            std::string::npos)
+      << cleaned.get();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TARNVIK_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARNVIK_SANITIZED 1
+#endif
+#endif
+
+// A 200 MB file of 1.6 million points loads whole.
+TEST_F(GpxReader, LargeFileLoads) {
+#ifdef TARNVIK_SANITIZED
+  GTEST_SKIP() << "too slow under the sanitizers; run in the plain build";
+#endif
+  const long points = 1600000;
+  char name[] = "/tmp/tarnvik-large-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  FILE* out = fdopen(fd, "w");
+  ASSERT_NE(out, nullptr);
+  std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"big\">\n"
+             "  <trk>\n    <name>Long</name>\n    <trkseg>\n", out);
+  for (long i = 0; i < points; ++i) {
+    std::fprintf(out,
+                 "      <trkpt lat=\"%.8f\" lon=\"%.8f\">\n        <ele>%.1f</ele>\n"
+                 "        <time>2023-05-%02ldT%02ld:%02ld:%02ldZ</time>\n      </trkpt>\n",
+                 46.0 + i * 1e-6, 7.0 + i * 1e-6, 400.0 + i % 1000, 1 + i / 86400,
+                 i / 3600 % 24, i / 60 % 60, i % 60);
+  }
+  std::fputs("    </trkseg>\n  </trk>\n</gpx>\n", out);
+  std::fclose(out);
+
+  const auto gpx = readFile(name);
+  std::remove(name);
+  ASSERT_TRUE(gpx);
+  ASSERT_EQ(gpx->getTrackCount(), 1u);
+  const Track* track = gpx->getTrack(0);
+  ASSERT_EQ(track->getWayPointCount(), static_cast<size_t>(points));
+  const WayPoint* last = track->getWayPoint(points - 1);
+  EXPECT_NEAR(last->getLatitude(), 46.0 + (points - 1) * 1e-6, 1e-8);
+  EXPECT_EQ(last->getSecond() - track->getWayPoint(0)->getSecond(), points - 1);
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// The document model: trimming, number conversion, index checks, ownership.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+
+#include "Gpx.h"
+#include "LogCapture.h"
+#include "Track.h"
+#include "WayPoint.h"
+
+namespace {
+
+TEST(TrackModel, NameIsStoredTrimmed) {
+  const struct {
+    const char* text;
+    const char* stored;
+  } cases[] = {
+      {"  Morning ride\t", "Morning ride"},
+      {"\t \n\r\v\f", ""},
+      {"two  blanks  inside", "two  blanks  inside"},
+      {"", ""},
+      {"\nLine\none\n", "Line\none"},
+      {"Caf\xc3\xa9 ", "Caf\xc3\xa9"},
+  };
+  for (const auto& c : cases) {
+    Track track;
+    track.setTrackName(c.text);
+    EXPECT_EQ(track.getTrackName(), c.stored) << '"' << c.text << '"';
+  }
+}
+
+TEST(TrackModel, NumberIsAWholeDecimalNumberOrZero) {
+  const struct {
+    const char* text;
+    int32_t number;
+  } cases[] = {
+      {"12", 12},           {" 7 ", 7},       {"-3", -3},
+      {"+4", 4},            {"\t9\n", 9},     {"007", 7},
+      {"2147483647", INT32_MAX},              {"-2147483648", INT32_MIN},
+      {"12a", 0},           {"", 0},          {"abc", 0},
+      {"99999999999", 0},   {"2147483648", 0}, {"-2147483649", 0},
+      {"0x10", 0},          {"1 2", 0},       {"1.5", 0},
+      {"   ", 0},           {"-", 0},
+  };
+  for (const auto& c : cases) {
+    Track track;
+    track.setTrackNumber(c.text);
+    EXPECT_EQ(track.getTrackNumber(), c.number) << '"' << c.text << '"';
+  }
+}
+
+TEST(TrackModel, BadNumberReplacesAnEarlierOne) {
+  Track track;
+  track.setTrackNumber("12");
+  track.setTrackNumber("twelve");
+  EXPECT_EQ(track.getTrackNumber(), 0);
+}
+
+TEST(TrackModel, TrackLookupOutOfRangeIsNullAndSilent) {
+  Gpx gpx;
+  Track* first = new Track;
+  Track* second = new Track;
+  gpx.addTrack(first);
+  gpx.addTrack(second);
+  EXPECT_EQ(gpx.getTrackCount(), 2u);
+  EXPECT_EQ(gpx.getTrack(0), first);
+  EXPECT_EQ(gpx.getTrack(1), second);
+
+  LogCapture log;
+  for (long index : {-1L, 2L, 3L, LONG_MIN, LONG_MAX}) {
+    EXPECT_EQ(gpx.getTrack(index), nullptr) << index;
+  }
+  EXPECT_EQ(log.text(), "");
+}
+
+TEST(TrackModel, PointLookupOutOfRangeIsNullAndLogged) {
+  Track track;
+  WayPoint* point = new WayPoint;
+  track.addWayPoint(point);
+  ASSERT_EQ(track.getWayPointCount(), 1u);
+  EXPECT_EQ(track.getWayPoint(0), point);
+
+  for (long index : {-1L, 1L, LONG_MIN, LONG_MAX}) {
+    LogCapture log;
+    EXPECT_EQ(track.getWayPoint(index), nullptr) << index;
+    const std::string text = log.text();
+    EXPECT_NE(text.find("error: Invalid track index\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << "one record: " << text;
+  }
+}
+
+// Counts destructions, to see that owners delete what they own.
+int gDestroyedTracks = 0;
+int gDestroyedPoints = 0;
+
+struct CountedPoint : WayPoint {
+  ~CountedPoint() override { ++gDestroyedPoints; }
+};
+struct CountedTrack : Track {
+  ~CountedTrack() override { ++gDestroyedTracks; }
+};
+
+TEST(TrackModel, DocumentDestroysItsTracksAndPoints) {
+  gDestroyedTracks = 0;
+  gDestroyedPoints = 0;
+  {
+    Gpx gpx;
+    for (int t = 0; t < 2; ++t) {
+      auto* track = new CountedTrack;
+      for (int p = 0; p < 3; ++p) track->addWayPoint(new CountedPoint);
+      gpx.addTrack(track);
+    }
+    gpx.addTrack(new CountedTrack);  // a track without points
+    EXPECT_EQ(gDestroyedTracks, 0);
+  }
+  EXPECT_EQ(gDestroyedTracks, 3);
+  EXPECT_EQ(gDestroyedPoints, 6);
+}
+
+TEST(TrackModel, NewObjectsAreEmpty) {
+  const Gpx gpx;
+  EXPECT_EQ(gpx.getCreator(), "");
+  EXPECT_EQ(gpx.getVersion(), "");
+  EXPECT_EQ(gpx.getMinLatitude(), 0);
+  EXPECT_EQ(gpx.getMaxLongitude(), 0);
+  EXPECT_EQ(gpx.getTrackCount(), 0u);
+  EXPECT_EQ(gpx.getTrack(0), nullptr);
+
+  const Track track;
+  EXPECT_EQ(track.getTrackName(), "");
+  EXPECT_EQ(track.getTrackNumber(), 0);
+  EXPECT_EQ(track.getWayPointCount(), 0u);
+
+  const WayPoint point;
+  EXPECT_EQ(point.getLatitude(), 0);
+  EXPECT_EQ(point.getElevation(), 0);
+  EXPECT_EQ(point.getSecond(), 0);
+  EXPECT_EQ(point.getTime(), "");
+  EXPECT_EQ(point.getName(), "");
+}
+
+TEST(TrackModel, PointKeepsValuesUnchanged) {
+  WayPoint point;
+  point.setTime(" 2100-01-01T00:00:00Z ");
+  point.setName("  Summit ");
+  // Seconds beyond 32 bits (the year 2100) are kept whole.
+  point.setSecond(4102444800L);
+  EXPECT_EQ(point.getTime(), " 2100-01-01T00:00:00Z ");
+  EXPECT_EQ(point.getName(), "  Summit ");
+  EXPECT_EQ(point.getSecond(), 4102444800L);
+}
+
+}  // namespace

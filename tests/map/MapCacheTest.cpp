@@ -1,0 +1,241 @@
+// The cached map picture: when it is rebuilt, and how it is painted.
+
+#include "MapCache.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "MapRenderer.h"
+#include "MapTestSupport.h"
+
+using namespace maptest;
+
+namespace {
+
+constexpr int kW = 520, kH = 522;
+
+MapCacheKey baseKey(const Track* track) {
+  ViewState view;
+  view.zoom = 1.5;
+  view.angleX = 20;
+  view.angleY = 0;
+  view.angleZ = 90;
+  view.rotation = 0.25;
+  view.panX = 12;
+  view.panY = -7;
+  return mapCacheKey(track, view, kW, kH, 3);
+}
+
+}  // namespace
+
+TEST(MapCacheRule, RebuildsExactlyWhenAKeyChanges) {
+  const auto track = makeTrack({{48, 11}});
+  const auto other = makeTrack({{48, 11}});
+  const MapCacheKey built = baseKey(track.get());
+  struct Case {
+    const char* what;
+    void (*change)(MapCacheKey&, const Track*);
+    bool rebuild;
+  } cases[] = {
+      {"nothing", [](MapCacheKey&, const Track*) {}, false},
+      {"another track", [](MapCacheKey& k, const Track* t) { k.track = t; }, true},
+      {"width", [](MapCacheKey& k, const Track*) { k.width += 1; }, true},
+      {"height", [](MapCacheKey& k, const Track*) { k.height -= 1; }, true},
+      {"zoom", [](MapCacheKey& k, const Track*) { k.zoom *= 1.25; }, true},
+      {"zoom NaN", [](MapCacheKey& k, const Track*) { k.zoom = NAN; }, true},
+      {"angle X", [](MapCacheKey& k, const Track*) { k.angleX = 25; }, true},
+      {"angle Y", [](MapCacheKey& k, const Track*) { k.angleY = 355; }, true},
+      {"angle Z", [](MapCacheKey& k, const Track*) { k.angleZ = 95; }, true},
+      {"rotation", [](MapCacheKey& k, const Track*) { k.rotation += 0.01; }, true},
+      {"map revision", [](MapCacheKey& k, const Track*) { k.revision += 1; }, true},
+      {"pan 0.5 W", [](MapCacheKey& k, const Track*) { k.panX += 0.5 * kW; }, false},
+      {"pan -0.5 H", [](MapCacheKey& k, const Track*) { k.panY -= 0.5 * kH; }, false},
+      {"pan 0.8 W and H",
+       [](MapCacheKey& k, const Track*) {
+         k.panX -= 0.8 * kW;
+         k.panY += 0.8 * kH;
+       },
+       false},
+      {"pan 0.81 W", [](MapCacheKey& k, const Track*) { k.panX += 0.81 * kW; }, true},
+      {"pan 0.9 W", [](MapCacheKey& k, const Track*) { k.panX -= 0.9 * kW; }, true},
+      {"pan 0.9 H", [](MapCacheKey& k, const Track*) { k.panY += 0.9 * kH; }, true},
+      {"pan NaN", [](MapCacheKey& k, const Track*) { k.panX = NAN; }, true},
+  };
+  for (const Case& c : cases) {
+    MapCacheKey current = built;
+    c.change(current, other.get());
+    EXPECT_EQ(mapCacheNeedsRebuild(true, built, current), c.rebuild) << c.what;
+    EXPECT_TRUE(mapCacheNeedsRebuild(false, built, current)) << c.what << " without a cache";
+  }
+  // A cache built with a NaN zoom is never reused.
+  MapCacheKey nanBuilt = built;
+  nanBuilt.zoom = NAN;
+  EXPECT_TRUE(mapCacheNeedsRebuild(true, nanBuilt, nanBuilt));
+}
+
+class MapCacheDrawing : public ::testing::Test {
+ protected:
+  MapCacheDrawing() : track(makeTrack({{48.000, 11.000}, {48.010, 11.010}}, 250)) {
+    // A single north-south road through the middle and a pond west of it.
+    ways.push_back(line(OsmFeature::Motorway, {{47.990, 11.005}, {48.020, 11.005}}, {"A 7"}));
+    ways.push_back(rectangle(OsmFeature::WaterArea, 48.002, 11.001, 48.004, 11.003, {"Pond"}));
+    // West of the canvas at pan 0, in the cache's margin.
+    ways.push_back(rectangle(OsmFeature::Forest, 48.002, 10.995, 48.008, 10.998, {"West Wood"}));
+  }
+
+  // Draws one frame onto a fresh canvas; returns whether the cache rebuilt.
+  bool frame(Canvas& canvas, const ViewState& view, size_t revision = 1,
+             const Track* which = nullptr) {
+    return cache.draw(canvas.cr, ways, which ? *which : *track, view, canvas.width, canvas.height,
+                      revision);
+  }
+
+  std::unique_ptr<Track> track;
+  std::vector<OsmWay> ways;
+  MapCache cache;
+};
+
+TEST_F(MapCacheDrawing, SmallPansReuseThePictureShiftedByThePan) {
+  ViewState view;
+  Canvas first(kW, kH);
+  EXPECT_TRUE(frame(first, view));
+  ASSERT_NE(cache.surface(), nullptr);
+  EXPECT_EQ(cairo_image_surface_get_width(cache.surface()), 3 * kW);
+  EXPECT_EQ(cairo_image_surface_get_height(cache.surface()), 3 * kH);
+
+  view.panX = 0.5 * kW;  // 260 pixels
+  view.panY = -40;
+  Canvas second(kW, kH);
+  EXPECT_FALSE(frame(second, view));
+  EXPECT_EQ(cache.rebuildCount(), 1u);
+  // Every pixel of the second frame is the first frame's pixel 260 to the left
+  // and 40 below.
+  int compared = 0, differing = 0, painted = 0;
+  for (int y = 0; y < kH - 40; y += 3) {
+    for (int x = 260; x < kW; x += 3) {
+      ++compared;
+      if (second.raw(x, y) != first.raw(x - 260, y + 40)) ++differing;
+      if (second.raw(x, y) != 0xFFFFFFFFu) ++painted;
+    }
+  }
+  EXPECT_EQ(differing, 0) << "of " << compared;
+  EXPECT_GT(painted, 100);
+  // The road, drawn at x = 260 in the first frame, is at the right edge now;
+  // the wood that lay west of the canvas came in from the cache's margin.
+  const Canvas::Rgba road = second.at(kW - 1, 300);
+  EXPECT_GT(road.r, road.b + 0.3);
+  const OsmAreaStyle wood = osmAreaStyle(OsmFeature::Forest);
+  const Canvas::Rgba west = second.at(125, 200);
+  EXPECT_NEAR(west.g, over(wood.fill.g, wood.alpha, 1), 0.01);
+  EXPECT_NEAR(west.r, over(wood.fill.r, wood.alpha, 1), 0.01);
+}
+
+TEST_F(MapCacheDrawing, LargePansZoomRevisionTrackAndSizeRebuild) {
+  ViewState view;
+  Canvas canvas(kW, kH);
+  EXPECT_TRUE(frame(canvas, view));
+  EXPECT_FALSE(frame(canvas, view));  // nothing changed
+
+  view.panX = 0.9 * kW;
+  EXPECT_TRUE(frame(canvas, view));
+  EXPECT_EQ(cache.key().panX, 0.9 * kW);  // rebuilt at the new pan
+  view.panX += 0.5 * kW;                  // 0.5 W from there: reused
+  EXPECT_FALSE(frame(canvas, view));
+
+  view.zoom = 1.25;
+  EXPECT_TRUE(frame(canvas, view));
+  view.angleX = 5;
+  EXPECT_TRUE(frame(canvas, view));
+  view.rotation = 0.1;
+  EXPECT_TRUE(frame(canvas, view));
+  EXPECT_TRUE(frame(canvas, view, 2));  // a new map
+
+  const auto other = makeTrack({{48.000, 11.000}, {48.010, 11.010}});
+  EXPECT_TRUE(frame(canvas, view, 2, other.get()));
+  EXPECT_FALSE(frame(canvas, view, 2, other.get()));
+
+  Canvas smaller(400, 300);
+  EXPECT_TRUE(frame(smaller, view, 2, other.get()));
+  EXPECT_EQ(cairo_image_surface_get_width(cache.surface()), 1200);
+
+  cache.destroy();
+  EXPECT_EQ(cache.surface(), nullptr);
+  EXPECT_TRUE(frame(smaller, view, 2, other.get()));
+  EXPECT_EQ(cache.rebuildCount(), 9u);
+}
+
+TEST_F(MapCacheDrawing, PictureMatchesDrawingTheMapDirectly) {
+  // What the cache shows at its build-time pan is the map drawn straight onto
+  // the canvas with the track's projection and ground level.
+  ViewState view;
+  view.zoom = 2;
+  view.angleX = 30;
+  view.panX = 17;
+  view.panY = -23;
+  Canvas cached(kW, kH, 0, 0, 0);
+  frame(cached, view);
+  Canvas direct(kW, kH, 0, 0, 0);
+  const ViewProjector projector(view, trackProjectionBounds(*track), kW, kH, 250);
+  renderMapGeometry(direct.cr, ways, projector, view.zoom);
+  renderMapLabels(direct.cr, ways, projector, view.zoom);
+  int differing = 0, painted = 0;
+  for (int y = 0; y < kH; y += 2) {
+    for (int x = 0; x < kW; x += 2) {
+      const uint32_t a = cached.raw(x, y), b = direct.raw(x, y);
+      painted += a != 0xFF000000u;
+      for (int shift = 0; shift < 24; shift += 8) {
+        // Compositing through the transparent cache rounds a little differently.
+        const int da =
+            static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (std::abs(da) > 2) {
+          ++differing;
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(painted, 500);
+}
+
+TEST_F(MapCacheDrawing, EmptyOrOversizedCanvasShowsNothingAndKeepsTheContextUsable) {
+  ViewState view;
+  struct Case {
+    int width, height;
+  } cases[] = {{0, 0}, {0, 300}, {12000, 300}};  // 36000 pixels is beyond cairo's limit
+  for (const Case& c : cases) {
+    Canvas canvas(50, 50);
+    EXPECT_TRUE(cache.draw(canvas.cr, ways, *track, view, c.width, c.height, 1));
+    EXPECT_FALSE(cache.draw(canvas.cr, ways, *track, view, c.width, c.height, 1));
+    EXPECT_EQ(cairo_status(canvas.cr), CAIRO_STATUS_SUCCESS) << c.width;
+    EXPECT_EQ(canvas.raw(25, 25), 0xFFFFFFFFu) << c.width;
+  }
+}
+
+TEST_F(MapCacheDrawing, PaintingLeavesTheCanvasStateAlone) {
+  Canvas canvas(kW, kH);
+  cairo_set_source_rgb(canvas.cr, 0.25, 0.5, 0.75);
+  frame(canvas, ViewState{});
+  double r, g, b, a;
+  ASSERT_EQ(cairo_pattern_get_rgba(cairo_get_source(canvas.cr), &r, &g, &b, &a),
+            CAIRO_STATUS_SUCCESS);
+  EXPECT_DOUBLE_EQ(b, 0.75);
+}
+
+TEST_F(MapCacheDrawing, MapLiesAtTheTracksGroundLevelWhenTilted) {
+  // With the view tilted, a map point at the elevation of the track's first
+  // point (250 m) projects where the projection puts that ground point.
+  ViewState view;
+  view.angleX = 60;
+  Canvas canvas(kW, kH);
+  frame(canvas, view);
+  const ViewProjector projector(view, trackProjectionBounds(*track), kW, kH, 250);
+  double x, y;
+  projector.project(48.000, 11.005, 250, x, y, true);
+  const Canvas::Rgba road = canvas.at(static_cast<int>(x), static_cast<int>(y));
+  EXPECT_GT(road.r, road.b + 0.3);
+}

@@ -1,0 +1,591 @@
+// The map download: area, query and settings, and the whole download against
+// a real HTTP server on loopback (overpass_server.py beside this file).
+
+#include "MapDownload.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "MapTestSupport.h"
+#include "tarnvik_version.h"
+
+namespace fs = std::filesystem;
+using maptest::makeTrack;
+
+namespace {
+
+// libcurl's global set-up, which the program's entry point does for a run.
+class CurlEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { ASSERT_EQ(curl_global_init(CURL_GLOBAL_DEFAULT), CURLE_OK); }
+  void TearDown() override { curl_global_cleanup(); }
+};
+const auto* const kCurl = ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+// A fresh directory under the system's temporary directory, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "tarnvik-download-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) mPath = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(mPath, ignored);
+  }
+  const fs::path& path() const { return mPath; }
+
+ private:
+  fs::path mPath;
+};
+
+// The test server as a child process on a port of its own choosing.
+class OverpassServer {
+ public:
+  OverpassServer() {
+    int out[2];
+    if (pipe(out) != 0) return;
+    const std::string script = std::string(TARNVIK_TEST_DIR) + "/overpass_server.py";
+    const std::string logDir = mLog.path().string();
+    mPid = fork();
+    if (mPid == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      execlp("python3", "python3", script.c_str(), "--log-dir", logDir.c_str(),
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    pollfd wait{out[0], POLLIN, 0};
+    char c;
+    while (line.find('\n') == std::string::npos && poll(&wait, 1, 10000) > 0 &&
+           read(out[0], &c, 1) == 1) {
+      line += c;
+    }
+    close(out[0]);
+    if (line.rfind("PORT ", 0) == 0) mPort = std::atoi(line.c_str() + 5);
+  }
+  ~OverpassServer() {
+    if (mPid > 0) {
+      kill(mPid, SIGTERM);
+      waitpid(mPid, nullptr, 0);
+    }
+  }
+  bool running() const { return mPort > 0; }
+  std::string url(const std::string& answer) const {
+    return "http://127.0.0.1:" + std::to_string(mPort) + "/" + answer + "/api/interpreter";
+  }
+  // The last request for `answer`: method, lower-case headers and body; empty
+  // when none came.
+  struct Request {
+    std::string method, body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string header(const std::string& name) const {
+      for (const auto& [k, v] : headers) {
+        if (k == name) return v;
+      }
+      return "";
+    }
+  };
+  Request lastRequest(const std::string& answer) const {
+    Request request;
+    const std::string text = readFile(mLog.path() / (answer + ".request"));
+    const size_t end = text.find("\n\n");
+    if (end == std::string::npos) return request;
+    std::istringstream head(text.substr(0, end));
+    std::getline(head, request.method);
+    for (std::string line; std::getline(head, line);) {
+      const size_t colon = line.find(": ");
+      if (colon != std::string::npos)
+        request.headers.emplace_back(line.substr(0, colon), line.substr(colon + 2));
+    }
+    request.body = text.substr(end + 2);
+    return request;
+  }
+  void forget(const std::string& answer) const { fs::remove(mLog.path() / (answer + ".request")); }
+
+ private:
+  TempDir mLog;
+  pid_t mPid = -1;
+  int mPort = 0;
+};
+
+// A port on loopback where nothing listens.
+int closedPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  close(s);
+  return ntohs(address.sin_port);
+}
+
+std::string osmAnswer() {
+  // The "good" answer of overpass_server.py.
+  return std::string(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<osm version=\"0.6\" generator=\"Overpass API 0.7.62\">\n"
+      "<meta osm_base=\"2024-06-01T12:00:00Z\"/>\n"
+      "  <node id=\"1\" lat=\"48.0001000\" lon=\"11.0001000\"/>\n"
+      "  <node id=\"2\" lat=\"48.0009000\" lon=\"11.0009000\"/>\n"
+      "  <way id=\"10\">\n"
+      "    <nd ref=\"1\"/>\n"
+      "    <nd ref=\"2\"/>\n"
+      "    <tag k=\"highway\" v=\"primary\"/>\n"
+      "    <tag k=\"name\" v=\"Hauptstra\xC3\x9F"
+      "e\"/>\n"
+      "  </way>\n"
+      "</osm>\n");
+}
+
+}  // namespace
+
+// --- Area, query and texts ---------------------------------------------------
+
+TEST(MapDownloadArea, BoxHasMarginsAndClamps) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> points;
+    const char* text;
+    bool tooLarge;
+  } cases[] = {
+      {"one point", {{48, 11}}, "47.9995000,10.9995000,48.0005000,11.0005000", false},
+      {"0.1 x 0.1 degrees",
+       {{48, 11}, {48.1, 11.1}, {48.05, 11.02}},
+       "47.9950000,10.9950000,48.1050000,11.1050000",
+       false},
+      {"south-west", {{-33.9, -70.6}}, "-33.9005000,-70.6005000,-33.8995000,-70.5995000", false},
+      {"at the pole", {{89.9999, 0}}, "89.9994000,-0.0005000,90.0000000,0.0005000", false},
+      {"at the antimeridian",
+       {{0, 179.9998}},
+       "-0.0005000,179.9993000,0.0005000,180.0000000",
+       false},
+      {"across the antimeridian",
+       {{0, 179.9}, {0.01, -179.9}},
+       "-0.0005000,-180.0000000,0.0105000,180.0000000",
+       true},
+      {"a long ride",
+       {{48, 11}, {48.3, 11.3}},
+       "47.9850000,10.9850000,48.3150000,11.3150000",
+       true},
+  };
+  for (const Case& c : cases) {
+    const auto track = makeTrack(c.points);
+    const std::optional<MapBox> box = mapDownloadBox(*track);
+    ASSERT_TRUE(box) << c.what;
+    EXPECT_EQ(mapBoxText(*box), c.text) << c.what;
+    EXPECT_EQ(mapBoxTooLarge(*box), c.tooLarge) << c.what;
+  }
+  const auto empty = makeTrack({});
+  EXPECT_FALSE(mapDownloadBox(*empty));
+}
+
+TEST(MapDownloadArea, LimitIsTwoHundredthsOfASquareDegree) {
+  EXPECT_FALSE(mapBoxTooLarge({0, 0, 0.125, 0.16}));  // exactly 0.02
+  EXPECT_TRUE(mapBoxTooLarge({0, 0, 0.125, 0.1600001}));
+  EXPECT_FALSE(mapBoxTooLarge({47.9995, 10.9995, 48.0005, 11.0005}));
+  EXPECT_TRUE(mapBoxTooLarge({NAN, 0, 1, 1}));
+}
+
+namespace {
+// The number format of a German locale: decimal comma, dots between thousands.
+struct GermanNumbers : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+};
+}  // namespace
+
+TEST(MapDownloadArea, BoxTextIgnoresTheLocale) {
+  const std::locale previous =
+      std::locale::global(std::locale(std::locale::classic(), new GermanNumbers));
+  std::ostringstream probe;
+  probe << std::fixed << 1234.5;
+  EXPECT_EQ(probe.str(), "1.234,500000");  // the global locale is in force
+  EXPECT_EQ(mapBoxText({-1.5, 2.25, 3.125, 1234.5}),
+            "-1.5000000,2.2500000,3.1250000,1234.5000000");
+  std::locale::global(previous);
+}
+
+TEST(MapDownloadQuery, AsksForEveryClassifiedWayAndItsNodes) {
+  const MapBox box{47.9995, 10.9995, 48.0005, 11.0005};
+  const std::string b = "(47.9995000,10.9995000,48.0005000,11.0005000)";
+  EXPECT_EQ(overpassQuery(box),
+            "[out:xml][timeout:60];(way[highway]" + b + ";way[railway]" + b + ";way[waterway]" + b +
+                ";way[natural~\"^(water|bay|wood)$\"]" + b +
+                ";way[landuse~\"^(reservoir|basin|forest|orchard|vineyard|grass|meadow|"
+                "residential|industrial|commercial|retail|construction)$\"]" +
+                b + ";way[leisure~\"^(park|garden|recreation_ground)$\"]" + b +
+                ";);(._;>;);out body;");
+}
+
+TEST(MapDownloadAnswer, IsAnOsmDocumentWithoutRemarkAndWithItsEnd) {
+  struct Case {
+    const char* head;
+    const char* tail;
+    bool ok;
+  } cases[] = {
+      {"<?xml?>\n<osm version=\"0.6\">", "</way>\n</osm>\n", true},
+      {"<osm>", "</osm>", true},
+      {"<html><body>busy</body></html>", "</html>", false},
+      {"<osm><remark> runtime error: Query timed out </remark>", "</osm>", false},
+      {"<osm>", "<remark> runtime error: out of memory </remark>\n</osm>", false},
+      {"<osm version=\"0.6\">", "  <node id=\"1\" lat=\"48.0", false},  // cut off
+      {"", "", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isCompleteOsmAnswer(c.head, c.tail), c.ok) << c.head;
+}
+
+TEST(MapDownloadWrite, CallbackReportsABrokenStream) {
+  char data[] = "<osm>";
+  std::ostringstream good;
+  EXPECT_EQ(writeDownloadedMap(data, 1, 5, &good), 5u);
+  EXPECT_EQ(writeDownloadedMap(data, 5, 1, &good), 5u);
+  EXPECT_EQ(good.str(), "<osm><osm>");
+  std::ostringstream broken;
+  broken.setstate(std::ios::badbit);
+  EXPECT_EQ(writeDownloadedMap(data, 1, 5, &broken), 0u);
+  EXPECT_EQ(writeDownloadedMap(data, 1, 5, nullptr), 0u);
+}
+
+namespace {
+const char* toGerman(const char* id) {
+  const std::string text = id;
+  if (text == "Could not create the OSM map.\n\n") return "Die OSM-Karte fehlt.\n\n";
+  if (text == "OSM map unavailable") return "Keine OSM-Karte";
+  if (text == "Download failed: ") return "Download fehlgeschlagen: ";
+  if (text == "OSM download failed: ") return "OSM-Download fehlgeschlagen: ";
+  return id;
+}
+}  // namespace
+
+TEST(MapDownloadTexts, ErrorMessageAndTitleAreTranslated) {
+  EXPECT_EQ(mapDownloadErrorMessage("Download failed: HTTP 500"),
+            "Could not create the OSM map.\n\nDownload failed: HTTP 500");
+  EXPECT_EQ(mapDownloadErrorMessage("x", toGerman), "Die OSM-Karte fehlt.\n\nx");
+  EXPECT_EQ(mapDownloadErrorTitle(), "OSM map unavailable");
+  EXPECT_EQ(mapDownloadErrorTitle(toGerman), "Keine OSM-Karte");
+}
+
+TEST(MapDownloadSettingsTest, EnvironmentChoosesServerAndTestTimeouts) {
+  EXPECT_EQ(mapDownloadUserAgent(),
+            "Tarnvik/" + std::string(TARNVIK_VERSION_STRING).substr(8) + " (GPX map download)");
+  EXPECT_EQ(mapDownloadUserAgent().rfind("Tarnvik/0", 0), 0u);
+
+  unsetenv("TARNVIK_OVERPASS_URL");
+  unsetenv("TARNVIK_TEST_CONNECT_TIMEOUT_MS");
+  unsetenv("TARNVIK_TEST_TOTAL_TIMEOUT_MS");
+  MapDownloadSettings settings = mapDownloadSettings();
+  EXPECT_EQ(settings.endpoint, TARNVIK_DEFAULT_OVERPASS_URL);
+  EXPECT_EQ(settings.userAgent, mapDownloadUserAgent());
+  EXPECT_EQ(settings.connectTimeoutMs, 10000);
+  EXPECT_EQ(settings.totalTimeoutMs, 60000);
+
+  setenv("TARNVIK_OVERPASS_URL", "http://127.0.0.1:9/api/interpreter", 1);
+  setenv("TARNVIK_TEST_CONNECT_TIMEOUT_MS", "250", 1);
+  setenv("TARNVIK_TEST_TOTAL_TIMEOUT_MS", "1500", 1);
+  settings = mapDownloadSettings();
+  EXPECT_EQ(settings.endpoint, "http://127.0.0.1:9/api/interpreter");
+  EXPECT_EQ(settings.connectTimeoutMs, 250);
+  EXPECT_EQ(settings.totalTimeoutMs, 1500);
+
+  for (const char* bad : {"", "abc", "-5", "0", "10x", "99999999999999999999"}) {
+    setenv("TARNVIK_TEST_TOTAL_TIMEOUT_MS", bad, 1);
+    EXPECT_EQ(mapDownloadSettings().totalTimeoutMs, 60000) << bad;
+  }
+  setenv("TARNVIK_OVERPASS_URL", "", 1);
+  EXPECT_EQ(mapDownloadSettings().endpoint, TARNVIK_DEFAULT_OVERPASS_URL);
+  unsetenv("TARNVIK_OVERPASS_URL");
+  unsetenv("TARNVIK_TEST_CONNECT_TIMEOUT_MS");
+  unsetenv("TARNVIK_TEST_TOTAL_TIMEOUT_MS");
+}
+
+// --- Downloads against the loopback server --------------------------------
+
+class MapDownloadServer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server = new OverpassServer(); }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(server->running()) << "the test server did not start";
+    ASSERT_FALSE(dir.path().empty());
+    destination = dir.path() / "ride.osm";
+    partial = dir.path() / "ride.osm.part";
+  }
+
+  MapDownloadSettings settingsFor(const std::string& answer, long totalMs = 20000) const {
+    MapDownloadSettings settings;
+    settings.endpoint = server->url(answer);
+    settings.userAgent = mapDownloadUserAgent();
+    settings.connectTimeoutMs = 5000;
+    settings.totalTimeoutMs = totalMs;
+    return settings;
+  }
+
+  MapDownloadResult download(const MapDownloadSettings& settings, const Track* which = nullptr) {
+    MapDownloadHooks hooks;
+    hooks.status = [this](const std::string& text) { statuses.push_back(text); };
+    hooks.log = &log;
+    return downloadOsmMap(which ? which : track.get(), destination,
+                          (dir.path() / "ride.gpx").string(), settings, hooks);
+  }
+
+  // The files beside the GPX file, by name.
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static OverpassServer* server;
+  TempDir dir;
+  fs::path destination, partial;
+  std::unique_ptr<Track> track = makeTrack({{48.0, 11.0}, {48.001, 11.001}});
+  std::vector<std::string> statuses;
+  std::ostringstream log;
+};
+
+OverpassServer* MapDownloadServer::server = nullptr;
+
+TEST_F(MapDownloadServer, GoodAnswersAreStoredAsTheMap) {
+  struct Case {
+    const char* answer;
+    const char* what;
+  } cases[] = {
+      {"good", "plain answer"},
+      {"gzip", "gzip-compressed answer, decoded"},
+      {"redirect", "answer after a redirect, the query posted again"},
+  };
+  for (const Case& c : cases) {
+    for (bool existing : {false, true}) {
+      if (existing) writeFile(destination, "old map");
+      statuses.clear();
+      log.str("");
+      const MapDownloadResult result = download(settingsFor(c.answer));
+      EXPECT_TRUE(result.ok()) << c.what << ": " << result.reason;
+      EXPECT_EQ(result.reason, "");
+      EXPECT_EQ(result.httpStatus, 200);
+      EXPECT_EQ(readFile(destination), osmAnswer()) << c.what;
+      EXPECT_EQ(files(), std::vector<std::string>{"ride.osm"}) << c.what;
+      EXPECT_EQ(statuses, std::vector<std::string>{"Downloading OSM map for ride.gpx"});
+      EXPECT_EQ(log.str(), "OSM map downloaded to \"" + destination.string() + "\"\n");
+      fs::remove(destination);
+    }
+  }
+}
+
+TEST_F(MapDownloadServer, RequestIsTheEscapedQueryPostedWithOurUserAgent) {
+  server->forget("good");
+  ASSERT_TRUE(download(settingsFor("good")).ok());
+  const OverpassServer::Request request = server->lastRequest("good");
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.header("content-type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(request.header("user-agent"), mapDownloadUserAgent());
+  EXPECT_NE(request.header("accept-encoding").find("gzip"), std::string::npos);
+  ASSERT_EQ(request.body.rfind("data=", 0), 0u);
+  const std::string escaped = request.body.substr(5);
+  for (char c : escaped) {
+    EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' ||
+                c == '~' || c == '%')
+        << "unescaped '" << c << "'";
+  }
+  int length = 0;
+  char* decoded =
+      curl_easy_unescape(nullptr, escaped.c_str(), static_cast<int>(escaped.size()), &length);
+  ASSERT_NE(decoded, nullptr);
+  EXPECT_EQ(std::string(decoded, static_cast<size_t>(length)),
+            overpassQuery(*mapDownloadBox(*track)));
+  curl_free(decoded);
+
+  // After the redirect the query arrives at the new place as a POST as well.
+  server->forget("moved");
+  ASSERT_TRUE(download(settingsFor("redirect")).ok());
+  EXPECT_EQ(server->lastRequest("moved").method, "POST");
+  EXPECT_EQ(server->lastRequest("moved").body, request.body);
+}
+
+TEST_F(MapDownloadServer, BadAnswersLeaveNoFileAndKeepAnExistingMap) {
+  const std::string partialFile = curl_easy_strerror(CURLE_PARTIAL_FILE);
+  const std::string timedOut = curl_easy_strerror(CURLE_OPERATION_TIMEDOUT);
+  struct Case {
+    std::string answer;
+    std::string reason;
+    MapDownloadError error;
+    long totalMs;
+  } cases[] = {
+      {"error500", "Download failed: HTTP 500", MapDownloadError::BadAnswer, 20000},
+      {"remark", "Download failed: HTTP 200", MapDownloadError::BadAnswer, 20000},
+      {"remark-end", "Download failed: HTTP 200", MapDownloadError::BadAnswer, 20000},
+      {"empty", "Download failed: HTTP 200", MapDownloadError::BadAnswer, 20000},
+      {"not-osm", "Download failed: HTTP 200", MapDownloadError::BadAnswer, 20000},
+      {"cut-close", "Download failed: HTTP 200", MapDownloadError::BadAnswer, 20000},
+      {"nowhere", "Download failed: HTTP 404", MapDownloadError::BadAnswer, 20000},
+      {"cut", "Download failed: " + partialFile, MapDownloadError::TransferFailed, 20000},
+      {"silent", "Download failed: " + timedOut, MapDownloadError::TransferFailed, 1000},
+      {"stall", "Download failed: " + timedOut, MapDownloadError::TransferFailed, 1000},
+      {"redirect-ftp",
+       std::string("Download failed: ") + curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL),
+       MapDownloadError::TransferFailed, 20000},
+  };
+  for (const Case& c : cases) {
+    for (bool existing : {false, true}) {
+      if (existing) writeFile(destination, "old map");
+      log.str("");
+      const MapDownloadResult result = download(settingsFor(c.answer, c.totalMs));
+      EXPECT_EQ(result.error, c.error) << c.answer;
+      EXPECT_EQ(result.reason, c.reason) << c.answer;
+      EXPECT_EQ(log.str(), "OSM download failed: " + c.reason.substr(17) + "\n") << c.answer;
+      if (existing) {
+        EXPECT_EQ(readFile(destination), "old map") << c.answer;
+        EXPECT_EQ(files(), std::vector<std::string>{"ride.osm"}) << c.answer;
+        fs::remove(destination);
+      } else {
+        EXPECT_EQ(files(), std::vector<std::string>{}) << c.answer;
+      }
+    }
+  }
+}
+
+TEST_F(MapDownloadServer, ServerThatIsNotThereFailsFast) {
+  MapDownloadSettings settings = settingsFor("good");
+  settings.endpoint = "http://127.0.0.1:" + std::to_string(closedPort()) + "/api/interpreter";
+  const MapDownloadResult result = download(settings);
+  EXPECT_EQ(result.error, MapDownloadError::TransferFailed);
+  EXPECT_EQ(result.reason,
+            std::string("Download failed: ") + curl_easy_strerror(CURLE_COULDNT_CONNECT));
+  EXPECT_EQ(result.httpStatus, 0);
+  EXPECT_EQ(files(), std::vector<std::string>{});
+}
+
+TEST_F(MapDownloadServer, OnlyHttpAndHttpsAreSpoken) {
+  MapDownloadSettings settings = settingsFor("good");
+  settings.endpoint = "file:///etc/hostname";
+  const MapDownloadResult result = download(settings);
+  EXPECT_EQ(result.error, MapDownloadError::TransferFailed);
+  EXPECT_EQ(files(), std::vector<std::string>{});
+}
+
+TEST_F(MapDownloadServer, UnwritableDirectoryIsReportedBeforeAnyTransfer) {
+  // A regular file where the directory should be: no one, root included, can
+  // create a file below it.
+  const fs::path notADirectory = dir.path() / "plain-file";
+  writeFile(notADirectory, "x");
+  destination = notADirectory / "ride.osm";
+  server->forget("good");
+  const MapDownloadResult result = download(settingsFor("good"));
+  EXPECT_EQ(result.error, MapDownloadError::CannotCreateFile);
+  EXPECT_EQ(result.reason, "The file could not be created:\n" + destination.string());
+  EXPECT_TRUE(statuses.empty());
+  EXPECT_EQ(server->lastRequest("good").method, "");  // nothing was sent
+  EXPECT_EQ(files(), std::vector<std::string>{"plain-file"});
+}
+
+TEST_F(MapDownloadServer, FullDiskIsAWriteErrorWhateverTheAnswersSize) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string writeError = curl_easy_strerror(CURLE_WRITE_ERROR);
+  // The small answer fits the stream's buffer and fails only when the file is
+  // closed; the big one fails while it arrives.
+  for (const char* answer : {"good", "big"}) {
+    writeFile(destination, "old map");
+    fs::create_symlink("/dev/full", partial);
+    const MapDownloadResult result = download(settingsFor(answer));
+    EXPECT_EQ(result.error, MapDownloadError::TransferFailed) << answer;
+    EXPECT_EQ(result.reason, "Download failed: " + writeError) << answer;
+    EXPECT_EQ(readFile(destination), "old map") << answer;
+    EXPECT_EQ(files(), std::vector<std::string>{"ride.osm"}) << answer;
+  }
+}
+
+TEST_F(MapDownloadServer, FailedRenameRemovesTheDownload) {
+  // The destination is a directory, which a file cannot replace.
+  fs::create_directory(destination);
+  writeFile(destination / "keep", "kept");
+  const MapDownloadResult result = download(settingsFor("good"));
+  EXPECT_EQ(result.error, MapDownloadError::SaveFailed);
+  EXPECT_EQ(result.reason,
+            "The downloaded map could not be saved: " + std::system_category().message(EISDIR));
+  EXPECT_EQ(files(), std::vector<std::string>{"ride.osm"});
+  EXPECT_EQ(readFile(destination / "keep"), "kept");
+}
+
+TEST_F(MapDownloadServer, TracksWithoutPointsOrTooLargeAreRefusedUntouched) {
+  server->forget("good");
+  const auto empty = makeTrack({});
+  const auto large = makeTrack({{48, 11}, {48.3, 11.3}});
+  struct Case {
+    const Track* track;
+    bool useNull;
+    MapDownloadError error;
+    const char* reason;
+  } cases[] = {
+      {nullptr, true, MapDownloadError::NoWaypoints, "The selected track contains no waypoints."},
+      {empty.get(), false, MapDownloadError::NoWaypoints,
+       "The selected track contains no waypoints."},
+      {large.get(), false, MapDownloadError::AreaTooLarge,
+       "The track area is too large for the automatic download."},
+  };
+  for (const Case& c : cases) {
+    MapDownloadHooks hooks;
+    const MapDownloadResult result = downloadOsmMap(c.useNull ? nullptr : c.track, destination,
+                                                    "ride.gpx", settingsFor("good"), hooks);
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(result.reason, c.reason);
+  }
+  EXPECT_EQ(files(), std::vector<std::string>{});
+  EXPECT_EQ(server->lastRequest("good").method, "");
+}
+
+TEST_F(MapDownloadServer, ReasonsAndLogGoThroughTheTranslation) {
+  MapDownloadHooks hooks;
+  hooks.translate = toGerman;
+  hooks.log = &log;
+  const MapDownloadResult result =
+      downloadOsmMap(track.get(), destination, "ride.gpx", settingsFor("error500"), hooks);
+  EXPECT_EQ(result.reason, "Download fehlgeschlagen: HTTP 500");
+  EXPECT_EQ(log.str(), "OSM-Download fehlgeschlagen: HTTP 500\n");
+  EXPECT_EQ(mapDownloadErrorMessage(result.reason, toGerman),
+            "Die OSM-Karte fehlt.\n\nDownload fehlgeschlagen: HTTP 500");
+}

@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""An HTTP server on loopback that answers like an Overpass interpreter, or
+fails like one, for the map download tests.
+
+The first path segment chooses the answer (see ANSWERS below). Every request
+is recorded in LOG_DIR/<answer>.request: the method, the headers as
+"name: value" lines with lower-case names, an empty line, and the body.
+The chosen port is printed as "PORT <number>" on standard output.
+
+Usage: overpass_server.py --log-dir DIR [--port N]
+"""
+
+import argparse
+import gzip
+import http.server
+import os
+import sys
+import time
+
+OSM = (
+    b'<?xml version="1.0" encoding="UTF-8"?>\n'
+    b'<osm version="0.6" generator="Overpass API 0.7.62">\n'
+    b'<meta osm_base="2024-06-01T12:00:00Z"/>\n'
+    b'  <node id="1" lat="48.0001000" lon="11.0001000"/>\n'
+    b'  <node id="2" lat="48.0009000" lon="11.0009000"/>\n'
+    b'  <way id="10">\n'
+    b'    <nd ref="1"/>\n'
+    b'    <nd ref="2"/>\n'
+    b'    <tag k="highway" v="primary"/>\n'
+    b'    <tag k="name" v="Hauptstra\xc3\x9fe"/>\n'
+    b'  </way>\n'
+    b'</osm>\n'
+)
+
+# About 1.2 MB: larger than any stream buffer, so a write error shows while
+# the answer still arrives.
+BIG = OSM.replace(
+    b'  <way id="10">',
+    b''.join(b'  <node id="%d" lat="48.0005000" lon="11.0005000"/>\n' % (100 + i)
+             for i in range(20000)) + b'  <way id="10">')
+
+REMARK = (
+    b'<?xml version="1.0" encoding="UTF-8"?>\n'
+    b'<osm version="0.6" generator="Overpass API 0.7.62">\n'
+    b'<meta osm_base="2024-06-01T12:00:00Z"/>\n'
+    b'<remark> runtime error: Query timed out in "query" at line 1 after 61 seconds. </remark>\n'
+    b'</osm>\n'
+)
+
+# An error reported at the end, after part of the data was written.
+REMARK_AT_END = OSM.replace(
+    b'</osm>\n',
+    b'<remark> runtime error: Query ran out of memory in "recurse" at line 1. </remark>\n'
+    b'</osm>\n')
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    log_dir = "."
+
+    def log_message(self, *args):  # keep the test output clean
+        pass
+
+    def do_GET(self):
+        self.answer("GET")
+
+    def do_POST(self):
+        self.answer("POST")
+
+    def record(self, method, name, body):
+        lines = [method]
+        lines += ["%s: %s" % (k.lower(), v) for k, v in self.headers.items()]
+        with open(os.path.join(self.log_dir, name + ".request"), "wb") as f:
+            f.write(("\n".join(lines) + "\n\n").encode("utf-8") + body)
+
+    def send(self, status, body, headers=()):
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def answer(self, method):
+        length = int(self.headers.get("Content-Length", "0") or 0)
+        body = self.rfile.read(length) if length > 0 else b""
+        name = self.path.strip("/").split("/")[0].split("?")[0] or "root"
+        self.record(method, name, body)
+        xml = [("Content-Type", "application/osm3s+xml")]
+
+        if name == "good":
+            self.send(200, OSM, xml)
+        elif name == "big":
+            self.send(200, BIG, xml)
+        elif name == "gzip":
+            if "gzip" not in self.headers.get("Accept-Encoding", ""):
+                self.send(400, b"gzip not offered")
+            else:
+                self.send(200, gzip.compress(OSM), xml + [("Content-Encoding", "gzip")])
+        elif name == "redirect":
+            self.send(301, b"", [("Location", "/moved/api/interpreter")])
+        elif name == "moved":
+            # Only the query itself, posted again after the redirect, is answered.
+            if method == "POST" and body.startswith(b"data="):
+                self.send(200, OSM, xml)
+            else:
+                self.send(400, b"no query")
+        elif name == "redirect-ftp":
+            port = self.server.server_address[1]
+            self.send(302, b"", [("Location", "ftp://127.0.0.1:%d/good" % port)])
+        elif name == "error500":
+            self.send(500, b"<html><body>Internal Server Error</body></html>")
+        elif name == "remark":
+            self.send(200, REMARK, xml)
+        elif name == "remark-end":
+            self.send(200, REMARK_AT_END, xml)
+        elif name == "empty":
+            self.send(200, b"", xml)
+        elif name == "not-osm":
+            self.send(200, b"<html><body>Overpass is down for maintenance</body></html>",
+                      [("Content-Type", "text/html")])
+        elif name == "cut":
+            # Announces the whole answer, sends half of it and hangs up.
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(OSM)))
+            self.end_headers()
+            self.wfile.write(OSM[: len(OSM) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+        elif name == "cut-close":
+            # No length: the end of the connection ends the answer, so the
+            # client cannot tell that it was cut off.
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(OSM[: len(OSM) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+        elif name == "stall":
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(OSM)))
+            self.end_headers()
+            self.wfile.write(OSM[:40])
+            self.wfile.flush()
+            time.sleep(30)
+        elif name == "silent":
+            time.sleep(30)
+        else:
+            self.send(404, b"unknown answer")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--log-dir", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    args = parser.parse_args()
+    Handler.log_dir = args.log_dir
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server.daemon_threads = True
+    sys.stdout.write("PORT %d\n" % server.server_address[1])
+    sys.stdout.flush()
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
