@@ -42,7 +42,8 @@ class GuiFileDialog : public GuiDialog {
 
   const char* className() const override;  // "GuiFileDialog"
   // The window's handling, then single and double clicks on the file list (select, fill the
-  // name field, enter a directory, accept a file).
+  // name field, enter a directory, accept a file); Return accepts (unless the drive selector
+  // has the focus) and Escape cancels while no drop-down is open.
   void handleEvent(GuiEvent& event) override;
   ~GuiFileDialog() override;
   // Joins the name field with mCurrentDir (unless it is a full path) and, when
@@ -65,7 +66,8 @@ class GuiFileDialog : public GuiDialog {
   const std::string& getFilenameText() const;
   // The warning label's text.
   const std::string& getWarningText() const;
-  // Puts `text` into the warning label (empty clears it).
+  // Puts `text` into the warning label and its tooltip (empty clears it). A change of the name
+  // field's text clears the warning.
   void setWarning(const std::string& text);
   // dir / name as filesystem paths (an absolute name replaces dir), back in UTF-8.
   std::string joinPath(const std::string& dir, const std::string& name) const;
@@ -73,12 +75,13 @@ class GuiFileDialog : public GuiDialog {
   // warns "Directory not found: <dir>" and changes nothing.
   void navigateTo(const std::string& dir);
   // Lists mCurrentDir into mEntries and the list widget ("[name]" for directories, ".." first
-  // below a root, hidden names skipped, byte order); warns "Cannot read directory: <dir>" and
-  // leaves the list empty when it cannot be read.
+  // below a root, hidden names skipped, byte order) and shows mCurrentDir in the path label.
+  // A directory that cannot be read gets the warning "Cannot read directory: <dir>" and a list
+  // that holds only the parent entry (nothing at a root).
   void refreshDirectoryListing();
   // Fills the drive selector with navigable roots: on this platform the root directory "/"
-  // (id 0) and the user's home directory from $HOME when set and different (id 1). No item is
-  // preselected.
+  // (id 0) and the user's home directory from $HOME when it is absolute and not "/" (id 1).
+  // No item is preselected.
   void populateDriveCombo();
 
   // Reads directory `dir` (UTF-8) into `entries` as refreshDirectoryListing does: ".." unless
@@ -105,4 +108,18 @@ class GuiFileDialog : public GuiDialog {
   bool mAccepted = false;                // closed by accepting
   std::string mSelectedPath;             // the accepted path (UTF-8)
   int mLastClickedIndex = -1;            // row of the last single click, -1 none (double clicks)
+
+ private:
+  // A press that reached the file list: selects, fills the name field, enters or accepts.
+  void handleListPress(const SDL_MouseButtonEvent& press);
+  // Puts `name` into the name field with the caret behind it.
+  void setFileName(const std::string& name);
+  // The directory above `dir` (where the parent entry leads), found from the path itself.
+  std::string parentOf(const std::string& dir) const;
+  // Shows mCurrentDir in the path label and its tooltip.
+  void showCurrentDir();
+  // Clears the drive selector's choice unless mCurrentDir is that root, so that the selector
+  // shows a root only while the dialog is there and choosing it again later navigates again
+  // (the drop-down reports only a changed choice).
+  void syncDriveSelection();
 };

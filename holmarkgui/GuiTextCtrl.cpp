@@ -383,6 +383,7 @@ void GuiTextCtrl::handleEvent(GuiEvent& event) {
       handleTextInput(e.text);
       break;
     case SDL_KEYDOWN:
+      mLastKeyMod = e.key.keysym.mod;
       if (!mFocused) break;
       if ((e.key.keysym.mod & KMOD_CTRL) != 0)
         handleCtrlKey(e.key);
@@ -520,7 +521,13 @@ void GuiTextCtrl::handleRelease(const SDL_MouseButtonEvent& button) {
 }
 
 void GuiTextCtrl::handleTextInput(const SDL_TextInputEvent& text) {
-  if (!mFocused || mReadOnly || (SDL_GetModState() & KMOD_CTRL) != 0) return;
+  // Text typed with Ctrl held is not inserted. Ctrl must have been held at the
+  // key press that produced the text, not only now: the loop handles one event
+  // per pass, so by now the next key of a quickly typed "x Ctrl+V" may already
+  // hold Ctrl down, and the "x" must not be lost.
+  const bool ctrlAtKey = (mLastKeyMod & KMOD_CTRL) != 0;
+  const bool ctrlNow = (SDL_GetModState() & KMOD_CTRL) != 0;
+  if (!mFocused || mReadOnly || (ctrlAtKey && ctrlNow)) return;
   deleteSelectionIfAny();
   insertAtCaret(text.text);
   ensureCursorVisible();

@@ -129,6 +129,7 @@ class GuiTextCtrl : public GuiObject, public IEditable {
   Uint32 mLastActivity = 0;         // ticks of the last caret move or edit (set at construction)
   Uint32 mLastBlink = 0;            // ticks of the last blink toggle (set at construction)
   bool mCaretOn = true;             // the caret is in the visible phase of its blink
+  Uint16 mLastKeyMod = KMOD_NONE;   // modifiers of the last key press seen (for text input)
   bool mCaretActive = false;        // the caret is shown at all
   Uint32 mCaretPendingSince = 0;    // ticks when a change of mCaretActive was first wanted; 0 none
   int mSelStartByte = -1;           // byte offset of mSelStart in mText, -1 not set

@@ -248,6 +248,7 @@ TEST_F(TextCtrlTest, SingleLineEditingWithKeys) {
       {"text input with Ctrl held is ignored",
        [&] {
          SDL_SetModState(KMOD_LCTRL);
+         route(GuiTestKit::keyDown(app, SDLK_z, KMOD_LCTRL));
          type("z");
          SDL_SetModState(KMOD_NONE);
        },
@@ -555,6 +556,23 @@ TEST_F(TextCtrlTest, PastedLineBreaksDependOnTheMode) {
     EXPECT_EQ(c->mText, k.pasted) << k.flags;
     EXPECT_EQ(c->getCursor(), 8) << k.flags;
   }
+}
+
+// Text belongs to the key that produced it: typed quickly before Ctrl+V, the
+// letter must not be lost because Ctrl is already held when its text arrives,
+// and the text of a Ctrl combination itself is never inserted.
+TEST_F(TextCtrlTest, TextInputJudgesCtrlByItsOwnKey) {
+  GuiTextCtrl* c = add(20, 20, 200, 24, GUI_TEXTCTRL_NONE);
+  root->setFocus(c);
+  SDL_SetModState(KMOD_LCTRL);  // Ctrl of the next combination is already down
+  route(GuiTestKit::keyDown(app, SDLK_x, KMOD_NONE));
+  type("x");
+  EXPECT_EQ(c->mText, "x");
+  route(GuiTestKit::keyDown(app, SDLK_v, KMOD_LCTRL));
+  type("v");  // Ctrl held at the key and still held
+  EXPECT_EQ(c->mText.substr(0, 1), "x");
+  EXPECT_EQ(c->mText.find('v'), std::string::npos);
+  SDL_SetModState(KMOD_NONE);
 }
 
 TEST_F(TextCtrlTest, ReadOnlyAllowsMovingSelectingAndCopying) {

@@ -50,7 +50,10 @@ class Environment : public ::testing::Environment {
  public:
   void SetUp() override {
     // Headless and deterministic, also inside the X server of the test script.
+    // Without DISPLAY, SDL opens no D-Bus connection (whose blocks live until exit).
     setenv("SDL_VIDEODRIVER", "dummy", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     GuiUseEmbeddedDefaultFont();
     engineSlot() = new RecordingEngine();
     ASSERT_NE(GuiDefaultFont, nullptr);

@@ -1,0 +1,458 @@
+// The file dialog: construction, listing, navigation, clicks and accepting.
+//
+// [SECTION] Helpers: UTF-8 paths, extension filter, drive roots, warnings
+// [SECTION] Warning label
+// [SECTION] Directory listing without a window
+// [SECTION] The dialog
+
+#include "GuiFileDialog.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "GuiButton.h"
+#include "GuiComboBox.h"
+#include "GuiEngine.h"
+#include "GuiLabel.h"
+#include "GuiListCtrl.h"
+#include "GuiTextCtrl.h"
+#include "GuiTranslation.h"
+#include "detail/GuiFileDialogDetail.h"
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Helpers: UTF-8 paths, extension filter, drive roots, warnings
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The ellipsis U+2026 in UTF-8.
+constexpr const char* kEllipsis = "\xE2\x80\xA6";
+
+// UTF-8 text as a filesystem path and back (no conversion on this platform, but the dialog
+// keeps the two apart so that other platforms convert here).
+fs::path fromUtf8(const std::string& text) { return fs::u8path(text); }
+std::string toUtf8(const fs::path& path) { return path.u8string(); }
+
+// ASCII lower case of one byte; other bytes unchanged.
+unsigned char asciiLower(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (asciiLower(static_cast<unsigned char>(a[i])) !=
+        asciiLower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Width of `text` in `font`; false when SDL_ttf cannot measure it.
+bool textWidth(TTF_Font* font, const std::string& text, int& width) {
+  width = 0;
+  return TTF_SizeUTF8(font, text.c_str(), &width, nullptr) == 0;
+}
+
+bool fits(TTF_Font* font, const std::string& text, int width) {
+  int w = 0;
+  return textWidth(font, text, w) && w <= width;
+}
+
+bool isContinuationByte(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return byte >= 0x80 && byte <= 0xBF;
+}
+
+// "…" + the longest tail of `text` from `from` on that fits, cut at the next path separator
+// when there is one (as the path label does); empty when not even "…" + the last character
+// fits.
+std::string fitTail(TTF_Font* font, const std::string& text, size_t from, int width) {
+  for (size_t i = from; i < text.size(); ++i) {
+    if (isContinuationByte(text[i])) continue;
+    if (!fits(font, kEllipsis + text.substr(i), width)) continue;
+    const size_t separator = text.find_first_of('/', i);
+    if (separator != std::string::npos && separator + 1 < text.size()) {
+      return kEllipsis + text.substr(separator);
+    }
+    return kEllipsis + text.substr(i);
+  }
+  return {};
+}
+
+// `head` + "…" + the longest tail of `path` that begins at a separator and fits (whole names
+// only: a piece of a name tells nothing), else `head` + "…"; empty when that does not fit.
+std::string fitMessage(TTF_Font* font, const std::string& head, const std::string& path,
+                       int width) {
+  const std::string prefix = head + kEllipsis;
+  for (size_t i = path.find('/', 1); i != std::string::npos && i + 1 < path.size();
+       i = path.find('/', i + 1)) {
+    std::string candidate = prefix + path.substr(i);
+    if (fits(font, candidate, width)) return candidate;
+  }
+  return fits(font, prefix, width) ? prefix : std::string();
+}
+
+}  // namespace
+
+namespace GuiFileDialogDetail {
+
+std::vector<std::string> driveRoots(const char* home) {
+  std::vector<std::string> roots{"/"};
+  if (home && *home) {
+    const fs::path path = fromUtf8(home);
+    // "/", "//" and "/./" all name the root directory already in the list.
+    if (path.is_absolute() && !path.lexically_normal().relative_path().empty()) {
+      roots.emplace_back(home);
+    }
+  }
+  return roots;
+}
+
+bool isFullPath(const std::string& text) { return !text.empty() && fromUtf8(text).is_absolute(); }
+
+std::string elideWarning(TTF_Font* font, const std::string& text, int width) {
+  if (!font || text.empty()) return text;
+  int w = 0;
+  if (!textWidth(font, text, w) || w <= width) return text;
+  // Keep the message ("Directory not found: ") and shorten the path after it.
+  const size_t colon = text.find(": ");
+  if (colon != std::string::npos && colon + 2 < text.size()) {
+    std::string kept = fitMessage(font, text.substr(0, colon + 2), text.substr(colon + 2), width);
+    if (!kept.empty()) return kept;
+  }
+  std::string tail = fitTail(font, text, 1, width);
+  return tail.empty() ? std::string(kEllipsis) : tail;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Warning label
+// ---------------------------------------------------------------------------------------------
+
+WarningLabel::WarningLabel(GuiObject* parent, int id, int x, int y, int w, int h, SDL_Color color,
+                           TTF_Font* font)
+    : GuiLabel(parent, id, x, y, w, h, color, std::string(), font, 0), mColor(color) {}
+
+const std::string& WarningLabel::shownText() {
+  if (mShownWidth != mW || mShownSource != mText || mShownFont != mFont) {
+    mShownSource = mText;
+    mShownWidth = mW;
+    mShownFont = mFont;
+    mShownText = elideWarning(mFont, mText, mW);
+  }
+  return mShownText;
+}
+
+void WarningLabel::render(SDL_Renderer* renderer) {
+  if (!renderer || !mFont) return;
+  const std::string& text = shownText();
+  if (text.empty()) return;
+  int tw = 0;
+  int th = 0;
+  SDL_Color color = mColor;
+  color.a = 255;
+  SDL_Texture* texture = mTexture.get(renderer, mFont, text, color, tw, th);
+  if (!texture) return;
+  const SDL_Rect dst{mX + (mW - tw) / 2, mY + (mH - th) / 2, tw, th};
+  SDL_RenderCopy(renderer, texture, nullptr, &dst);
+}
+
+}  // namespace GuiFileDialogDetail
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Directory listing without a window
+// ---------------------------------------------------------------------------------------------
+
+bool GuiFileDialog::extensionMatches(const std::string& name,
+                                     const std::vector<std::string>& extensions) {
+  if (extensions.empty()) return true;
+  const std::string extension = toUtf8(fromUtf8(name).extension());
+  for (const std::string& wanted : extensions) {
+    if (equalsIgnoringAsciiCase(extension, wanted)) return true;
+  }
+  return false;
+}
+
+bool GuiFileDialog::listDirectory(const std::string& dir,
+                                  const std::vector<std::string>& extensions,
+                                  std::vector<DirEntry>& entries) {
+  entries.clear();
+  const fs::path path = fromUtf8(dir);
+  std::error_code ec;
+  fs::directory_iterator it(path, ec);
+  if (ec) return false;
+
+  std::vector<DirEntry> directories;
+  std::vector<DirEntry> files;
+  const fs::directory_iterator end;
+  while (it != end) {
+    const fs::directory_entry& entry = *it;
+    std::string name = toUtf8(entry.path().filename());
+    if (!name.empty() && name[0] != '.') {
+      // is_directory follows symbolic links and uses the type the iterator read with the name
+      // where it can, so most entries cost no further system call. A link whose target is
+      // missing or unreachable fails here and is left out.
+      std::error_code typeError;
+      const bool isDirectory = entry.is_directory(typeError);
+      const bool known = !typeError && (isDirectory || entry.exists(typeError)) && !typeError;
+      if (known) {
+        if (isDirectory) {
+          directories.push_back(DirEntry{std::move(name), true});
+        } else if (extensionMatches(name, extensions)) {
+          files.push_back(DirEntry{std::move(name), false});
+        }
+      }
+    }
+    it.increment(ec);
+    if (ec) break;  // a directory that fails half-way shows what was read
+  }
+
+  // Plain byte order: std::string compares its chars as unsigned bytes.
+  const auto byName = [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; };
+  std::sort(directories.begin(), directories.end(), byName);
+  std::sort(files.begin(), files.end(), byName);
+
+  // Every directory but a root has a parent entry, always the first row.
+  if (path != path.root_path()) entries.push_back(DirEntry{"..", true});
+  entries.insert(entries.end(), std::make_move_iterator(directories.begin()),
+                 std::make_move_iterator(directories.end()));
+  entries.insert(entries.end(), std::make_move_iterator(files.begin()),
+                 std::make_move_iterator(files.end()));
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The dialog
+// ---------------------------------------------------------------------------------------------
+
+GuiFileDialog::GuiFileDialog(AppWindow* window, int id, int x, int y, int w, int h,
+                             SDL_Color background, const std::string& startDir,
+                             const std::vector<std::string>& extensions,
+                             const std::string& acceptLabel)
+    : GuiDialog(window, id, x, y, w, h, background),
+      mCurrentDir(startDir.empty() ? std::string(".") : startDir),
+      mExtensions(extensions) {
+  std::error_code ec;
+  const fs::path canonical = fs::canonical(fromUtf8(mCurrentDir), ec);
+  if (!ec) mCurrentDir = toUtf8(canonical);
+
+  const SDL_Color black{0, 0, 0, 255};
+  const SDL_Color white{255, 255, 255, 255};
+  const SDL_Color buttonGrey{192, 192, 192, 255};
+
+  mDriveCombo = addChild(new GuiComboBox(
+      nullptr, -1, 10, 10, 140, 22, SDL_Color{240, 240, 240, 255}, black, GuiDefaultFont, 150));
+  mDriveCombo->mName = "drive";
+  populateDriveCombo();
+
+  mPathLabel = addChild(new GuiLabel(nullptr, -1, 158, 10, w - 168, 22, black, mCurrentDir,
+                                     GuiDefaultFont, GUI_LABEL_LEFT | GUI_LABEL_ELIDE));
+
+  mFileList =
+      addChild(new GuiListCtrl(nullptr, -1, 10, 40, w - 20, h - 113, white, GuiDefaultFont));
+  mFileList->mName = "files";
+
+  mFileNameInput = addChild(new GuiTextCtrl(nullptr, -1, 10, h - 65, w - 20, 22, white,
+                                            GuiDefaultFace, GUI_TEXTCTRL_NONE));
+  mFileNameInput->mName = "filename";
+  // A warning is about the name that was tried; once the name changes it no longer applies.
+  mFileNameInput->mOnChange = [this] {
+    if (mWarningLabel && !mWarningLabel->mText.empty()) setWarning(std::string());
+  };
+
+  mWarningLabel = addChild(new GuiFileDialogDetail::WarningLabel(
+      nullptr, -1, 10, h - 35, w - 236, 25, SDL_Color{200, 0, 0, 255}, GuiDefaultFont));
+
+  mOkButton = addChild(new GuiButton(nullptr, 1, w - 218, h - 35, 100, 25, buttonGrey, acceptLabel,
+                                     GuiDefaultFont, 0));
+  mOkButton->mName = "ok";
+  mCancelButton = addChild(new GuiButton(nullptr, 0, w - 110, h - 35, 100, 25, buttonGrey,
+                                         GuiTr("Cancel"), GuiDefaultFont, 0));
+  mCancelButton->mName = "cancel";
+
+  refreshDirectoryListing();
+}
+
+GuiFileDialog::~GuiFileDialog() = default;
+
+const char* GuiFileDialog::className() const { return "GuiFileDialog"; }
+
+const std::string& GuiFileDialog::getFilenameText() const { return mFileNameInput->mText; }
+
+const std::string& GuiFileDialog::getWarningText() const { return mWarningLabel->mText; }
+
+void GuiFileDialog::setWarning(const std::string& text) {
+  mWarningLabel->mText = text;
+  // A shortened warning can be read in full in its tooltip.
+  mWarningLabel->setTooltip(text);
+  mWarningLabel->invalidate();
+}
+
+std::string GuiFileDialog::joinPath(const std::string& dir, const std::string& name) const {
+  return toUtf8(fromUtf8(dir) / fromUtf8(name));
+}
+
+void GuiFileDialog::setFileName(const std::string& name) {
+  if (mFileNameInput->mText == name) return;
+  // Through appendText the caret ends up behind the name, where a person goes on typing.
+  mFileNameInput->setText(std::string());
+  mFileNameInput->appendText(name);
+}
+
+void GuiFileDialog::showCurrentDir() {
+  mPathLabel->mText = mCurrentDir;
+  mPathLabel->setTooltip(mCurrentDir);
+  mPathLabel->invalidate();
+}
+
+void GuiFileDialog::navigateTo(const std::string& dir) {
+  std::error_code ec;
+  const fs::path canonical = fs::canonical(fromUtf8(dir), ec);
+  if (ec) {
+    setWarning(std::string(GuiTr("Directory not found:")) + " " + dir);
+    return;
+  }
+  mCurrentDir = toUtf8(canonical);
+  setFileName(std::string());
+  refreshDirectoryListing();
+}
+
+void GuiFileDialog::refreshDirectoryListing() {
+  mEntries.clear();
+  mLastClickedIndex = -1;
+  mFileList->clear();
+
+  std::vector<DirEntry> entries;
+  const bool listed = listDirectory(mCurrentDir, mExtensions, entries);
+  // The path label always names the directory the list belongs to, also when that cannot be
+  // read: typed names are taken relative to it.
+  showCurrentDir();
+  syncDriveSelection();
+  if (!listed) {
+    // The way back stays open: without it a person who entered a folder they may not read
+    // would have to start again from a root.
+    const fs::path path = fromUtf8(mCurrentDir);
+    if (path != path.root_path()) entries.push_back(DirEntry{"..", true});
+  }
+  mEntries = std::move(entries);
+  for (size_t row = 0; row < mEntries.size(); ++row) {
+    const DirEntry& entry = mEntries[row];
+    mFileList->addItem(static_cast<int>(row),
+                       entry.isDirectory ? "[" + entry.name + "]" : entry.name);
+  }
+  setWarning(listed ? std::string()
+                    : std::string(GuiTr("Cannot read directory:")) + " " + mCurrentDir);
+}
+
+std::string GuiFileDialog::parentOf(const std::string& dir) const {
+  // mCurrentDir is canonical (no links, no dots), so its lexical parent is the real one, and
+  // it is found without reading dir, which may be unreadable.
+  fs::path path = fromUtf8(dir);
+  if (!path.has_filename()) path = path.parent_path();  // "/a/b/" names "/a/b"
+  if (path.has_relative_path() && path.has_parent_path()) {
+    fs::path parent = path.parent_path();
+    if (!parent.empty()) return toUtf8(parent);
+  }
+  return joinPath(dir, "..");
+}
+
+void GuiFileDialog::syncDriveSelection() {
+  const std::string root = mDriveCombo->getSelectedLabel();
+  if (root.empty()) return;
+  std::error_code ec;
+  const fs::path canonical = fs::canonical(fromUtf8(root), ec);
+  if (!ec && toUtf8(canonical) == mCurrentDir) return;
+  mDriveCombo->setSelectedIndex(-1, false);
+  mDriveCombo->invalidate();
+}
+
+void GuiFileDialog::populateDriveCombo() {
+  mDriveCombo->clear();
+  const std::vector<std::string> roots = GuiFileDialogDetail::driveRoots(std::getenv("HOME"));
+  for (size_t i = 0; i < roots.size(); ++i) mDriveCombo->addItem(static_cast<int>(i), roots[i]);
+  // addItem selects the first item; the selector shows no choice until the user makes one.
+  mDriveCombo->setSelectedIndex(-1, false);
+}
+
+void GuiFileDialog::handleEvent(GuiEvent& event) {
+  const SDL_Event* raw = event.type == GE_RawSDL ? event.raw : nullptr;
+  if (!raw) {
+    GuiWindow::handleEvent(event);
+    return;
+  }
+  // Decided before the window's handling changes focus and popups: whether a press reaches
+  // the file list (an open drop-down lying over it is a later child and wins the hit test),
+  // and whether a key is ours.
+  bool listPress = false;
+  if (raw->type == SDL_MOUSEBUTTONDOWN) {
+    HitInfo hit;
+    listPress = hitTestLocal(raw->button.x, raw->button.y, hit) && hit.object == mFileList;
+  }
+  const bool popupOpen = mActivePopup != nullptr || !mPopups.empty();
+  const bool comboFocused = mFocus == mDriveCombo;
+
+  GuiWindow::handleEvent(event);
+
+  if (listPress) {
+    handleListPress(raw->button);
+  } else if (raw->type == SDL_KEYDOWN && !popupOpen) {
+    const SDL_Keycode key = raw->key.keysym.sym;
+    // Return opens the typed or chosen name (on the drive selector it opens its list instead);
+    // Escape cancels.
+    if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && !comboFocused) {
+      onAccept();
+    } else if (key == SDLK_ESCAPE) {
+      onCancel();
+    }
+  }
+}
+
+void GuiFileDialog::handleListPress(const SDL_MouseButtonEvent& press) {
+  const int row = mFileList->hitTestItemIndex(press.x, press.y);
+  if (row < 0 || row >= static_cast<int>(mEntries.size())) {
+    mLastClickedIndex = -1;
+    return;
+  }
+  const DirEntry entry = mEntries[static_cast<size_t>(row)];
+  if (press.clicks > 1 && row == mLastClickedIndex) {
+    if (entry.isDirectory) {
+      navigateTo(entry.name == ".." ? parentOf(mCurrentDir) : joinPath(mCurrentDir, entry.name));
+    } else {
+      setFileName(entry.name);
+      onAccept();
+    }
+    return;
+  }
+  mLastClickedIndex = row;
+  if (!entry.isDirectory) setFileName(entry.name);
+}
+
+void GuiFileDialog::onCommand(GuiEvent& event) {
+  if (event.type != GE_Command || event.cmd.cmd_id != GUI_CMD_COMBOBOX_CHANGED) return;
+  if (event.cmd.source != mDriveCombo) return;
+  const std::string root = mDriveCombo->getSelectedLabel();
+  if (root.empty()) return;
+  navigateTo(root);
+  syncDriveSelection();  // a root that could not be entered is not shown as chosen
+}
+
+void GuiFileDialog::onAccept() {
+  const std::string text = getFilenameText();
+  const std::string path =
+      GuiFileDialogDetail::isFullPath(text) ? text : joinPath(mCurrentDir, text);
+  if (!validateAndAccept(path)) return;
+  mAccepted = true;
+  closeModal(ModalResult::Ok);
+}
+
+void GuiFileDialog::onCancel() {
+  mAccepted = false;
+  mSelectedPath.clear();
+  closeModal(ModalResult::Cancel);
+}

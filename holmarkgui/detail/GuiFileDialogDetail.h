@@ -1,0 +1,55 @@
+#pragma once
+// Internals of the file dialogs that tests reach without a dialog window: the roots offered by
+// the drive selector, the test for a typed full path, the shortening of long warnings and the
+// warning label that draws in its own colour. Implemented in GuiFileDialog.cpp.
+
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include "GuiLabel.h"
+#include "detail/GuiTextTexture.h"
+
+namespace GuiFileDialogDetail {
+
+// The navigable roots for the drive selector: "/" first, then `home` (the value of $HOME, may
+// be null) when it is an absolute path that does not name "/" itself.
+std::vector<std::string> driveRoots(const char* home);
+
+// Whether a typed name (UTF-8) is a full path that replaces the current directory: an
+// absolute path (on this platform there are no drive names, the root directory suffices).
+bool isFullPath(const std::string& text);
+
+// `text` shortened to fit `width` pixels of `font`. A text that fits (or that the font cannot
+// measure, or a null font) comes back unchanged. Otherwise the message part up to and
+// including the first ": " is kept when it leaves room, followed by "…" and the longest tail
+// of the path that begins at a separator and fits (none when not even the last name fits);
+// without room for the message part the front is shortened alone, as the path label does.
+// Nothing fitting gives "…".
+std::string elideWarning(TTF_Font* font, const std::string& text, int width);
+
+// A centred label that draws its text in `color` instead of black and shortens an overlong
+// text with elideWarning, so that a long warning stays inside its rectangle.
+class WarningLabel : public GuiLabel {
+ public:
+  WarningLabel(GuiObject* parent, int id, int x, int y, int w, int h, SDL_Color color,
+               TTF_Font* font);
+
+  // The text as elideWarning shortens it for the label's width (cached per text, width and
+  // font).
+  const std::string& shownText();
+  void render(SDL_Renderer* renderer) override;
+
+  SDL_Color mColor;  // text colour
+
+ private:
+  std::string mShownSource;        // mText that mShownText was made for
+  int mShownWidth = -1;            // mW that mShownText was made for; -1 none yet
+  TTF_Font* mShownFont = nullptr;  // font that mShownText was measured with
+  std::string mShownText;          // the shortened text
+  GuiTextTexture mTexture;         // the drawn text, kept until it changes
+};
+
+}  // namespace GuiFileDialogDetail

@@ -1,0 +1,177 @@
+// The file dialog's logic that needs no window: listing a directory, the extension filter, the
+// parent entry, joining paths, typed full paths and the drive roots.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FileDialogTestTree.h"
+#include "GuiFileDialog.h"
+#include "detail/GuiFileDialogDetail.h"
+
+namespace {
+
+using filedialogtest::OrdinaryFileAccess;
+using filedialogtest::Tree;
+
+// The rows as the dialog shows them: "[name]" for directories.
+std::vector<std::string> rows(const std::vector<DirEntry>& entries) {
+  std::vector<std::string> out;
+  for (const DirEntry& e : entries) out.push_back(e.isDirectory ? "[" + e.name + "]" : e.name);
+  return out;
+}
+
+// Every directory of the tree, in byte order after the parent entry. Locked is listed: its
+// type is known without reading it. link-to-sub is a directory through its link.
+const std::vector<std::string> kDirectoryRows = {"[..]",     "[Locked]",      "[Sub]",
+                                                 "[_tools]", "[link-to-sub]", "[sub2]"};
+
+class ListingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(tree.ok()); }
+  Tree tree;
+};
+
+TEST_F(ListingTest, FilterTableOverTheTree) {
+  struct Case {
+    std::vector<std::string> extensions;
+    std::vector<std::string> files;  // expected file rows after the directories
+  };
+  const std::string apfel = "\xC3\x84pfel.gpx";  // UTF-8 bytes sort after every ASCII name
+  const std::vector<Case> cases = {
+      // No filter: every file that is not hidden, upper case before lower case; the dangling
+      // link and the link loop have no type and are left out.
+      {{},
+       {"Alpha.gpx", "BETA.GPX", "README", "Zed.Gpx", "alpha.gpx", "beta.gpx.bak",
+        "link-to-alpha.gpx", "notes.txt", "trailing.", apfel}},
+      {{".gpx"}, {"Alpha.gpx", "BETA.GPX", "Zed.Gpx", "alpha.gpx", "link-to-alpha.gpx", apfel}},
+      {{".GPX"}, {"Alpha.gpx", "BETA.GPX", "Zed.Gpx", "alpha.gpx", "link-to-alpha.gpx", apfel}},
+      {{".osm", ".xml"}, {}},
+      {{".bak"}, {"beta.gpx.bak"}},
+      // A name without an extension matches only an empty entry; "trailing." has the
+      // extension ".".
+      {{""}, {"README"}},
+      {{"."}, {"trailing."}},
+      {{".txt", ""}, {"README", "notes.txt"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<DirEntry> entries{DirEntry{"stale", false}};
+    ASSERT_TRUE(GuiFileDialog::listDirectory(tree.root(), c.extensions, entries));
+    std::vector<std::string> expected = kDirectoryRows;
+    expected.insert(expected.end(), c.files.begin(), c.files.end());
+    std::string filter;
+    for (const std::string& e : c.extensions) filter += "'" + e + "' ";
+    EXPECT_EQ(rows(entries), expected) << "filter " << filter;
+  }
+}
+
+TEST_F(ListingTest, SubdirectoryAndParentEntry) {
+  std::vector<DirEntry> entries;
+  ASSERT_TRUE(GuiFileDialog::listDirectory(tree.path("Sub"), {".gpx"}, entries));
+  EXPECT_EQ(rows(entries), (std::vector<std::string>{"[..]", "[Deeper]", "inner.gpx"}));
+  // Through the link the same directory is listed.
+  ASSERT_TRUE(GuiFileDialog::listDirectory(tree.path("link-to-sub"), {".gpx"}, entries));
+  EXPECT_EQ(rows(entries), (std::vector<std::string>{"[..]", "[Deeper]", "inner.gpx"}));
+  // An empty directory still offers the way up.
+  ASSERT_TRUE(GuiFileDialog::listDirectory(tree.path("sub2"), {}, entries));
+  EXPECT_EQ(rows(entries), (std::vector<std::string>{"[..]"}));
+}
+
+TEST(Listing, RootDirectoryHasNoParentEntryAndNoHiddenEntries) {
+  std::vector<DirEntry> entries;
+  ASSERT_TRUE(GuiFileDialog::listDirectory("/", {}, entries));
+  ASSERT_FALSE(entries.empty());
+  for (const DirEntry& e : entries) {
+    EXPECT_NE(e.name, "..");
+    EXPECT_NE(e.name[0], '.') << e.name;
+  }
+  // One level below the root the parent entry is the first row.
+  ASSERT_TRUE(GuiFileDialog::listDirectory("/usr", {}, entries));
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries[0].name, "..");
+  EXPECT_TRUE(entries[0].isDirectory);
+}
+
+TEST_F(ListingTest, DirectoriesThatCannotBeListed) {
+  std::vector<DirEntry> entries{DirEntry{"stale", false}};
+  EXPECT_FALSE(GuiFileDialog::listDirectory(tree.path("missing"), {}, entries));
+  EXPECT_TRUE(entries.empty());
+  entries.push_back(DirEntry{"stale", false});
+  EXPECT_FALSE(GuiFileDialog::listDirectory(tree.path("Alpha.gpx"), {}, entries));
+  EXPECT_TRUE(entries.empty());
+  EXPECT_FALSE(GuiFileDialog::listDirectory(tree.path("loop"), {}, entries));
+  EXPECT_FALSE(GuiFileDialog::listDirectory(tree.path("dangling.gpx"), {}, entries));
+
+  OrdinaryFileAccess ordinary;
+  if (!ordinary.active()) GTEST_SKIP() << "root's file access override could not be dropped";
+  entries.push_back(DirEntry{"stale", false});
+  EXPECT_FALSE(GuiFileDialog::listDirectory(tree.path("Locked"), {}, entries));
+  EXPECT_TRUE(entries.empty());
+  // The same access still lists what is readable (the failure above is the mode bits).
+  EXPECT_TRUE(GuiFileDialog::listDirectory(tree.path("Sub"), {}, entries));
+}
+
+TEST(Listing, ExtensionMatchesIgnoringAsciiCaseOnly) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> extensions;
+    bool matches;
+  };
+  const std::vector<std::string> map = {".osm", ".xml"};
+  const std::vector<Case> cases = {
+      {"MAP.OSM", map, true},
+      {"map.Xml", map, true},
+      {"map.osm.bak", map, false},
+      {"readme", map, false},
+      {"readme", {""}, true},
+      {"readme.", {""}, false},
+      {"track.gpx", {}, true},
+      {"track", {}, true},
+      {"track.gp", {".gpx"}, false},
+      {"track.gpxx", {".gpx"}, false},
+      {"a.b.GpX", {".gpx"}, true},
+      {"track.gpx", {"gpx"}, false},  // the entries carry their dot
+      // Only ASCII letters fold: Ä (C3 84) and ä (C3 A4) differ.
+      {"karte.\xC3\x84", {".\xC3\xA4"}, false},
+      {"karte.\xC3\xA4", {".\xC3\xA4"}, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GuiFileDialog::extensionMatches(c.name, c.extensions), c.matches) << c.name;
+  }
+}
+
+TEST(Listing, DriveRootsFromHome) {
+  struct Case {
+    const char* home;
+    std::vector<std::string> roots;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, {"/"}},
+      {"", {"/"}},
+      {"/", {"/"}},
+      {"//", {"/"}},
+      {"/./", {"/"}},
+      {"relative/home", {"/"}},
+      {"/home/anna", {"/", "/home/anna"}},
+      {"/home/anna/", {"/", "/home/anna/"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GuiFileDialogDetail::driveRoots(c.home), c.roots) << (c.home ? c.home : "(unset)");
+  }
+}
+
+TEST(Listing, FullPathsAreAbsolutePaths) {
+  struct Case {
+    const char* text;
+    bool full;
+  };
+  const Case cases[] = {{"/home/anna/x.gpx", true}, {"/", true},         {"x.gpx", false},
+                        {"sub/x.gpx", false},       {"../x.gpx", false}, {"", false},
+                        {"C:\\data\\x.gpx", false}, {"~/x.gpx", false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(GuiFileDialogDetail::isFullPath(c.text), c.full) << c.text;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,705 @@
+// The open dialog in a window of SDL's dummy video driver, on a directory tree made by the
+// test, driven by synthetic SDL events through the engine's routing, with a host that routes
+// the dialog's commands as the viewer does.
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+
+#include "FileDialogTestTree.h"
+#include "GuiButton.h"
+#include "GuiComboBox.h"
+#include "GuiComboBoxDropDown.h"
+#include "GuiEngine.h"
+#include "GuiLabel.h"
+#include "GuiListCtrl.h"
+#include "GuiOpenFileDialog.h"
+#include "GuiTestKit.h"
+#include "GuiTextCtrl.h"
+#include "GuiTranslation.h"
+#include "detail/GuiFileDialogDetail.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using filedialogtest::OrdinaryFileAccess;
+using filedialogtest::Tree;
+
+constexpr int kW = 560;  // the viewer's dialog size
+constexpr int kH = 460;
+const std::string kEllipsis = "\xE2\x80\xA6";
+
+// An application as the viewer is towards its file dialog: it routes the dialog window's
+// commands (button 1 accepts, button 0 cancels, the rest to onCommand), reads the result when
+// the dialog closes and then requests the destruction of its window.
+class DialogHost : public GuiEngine {
+ public:
+  void onFrame(AppWindow* window) override {
+    window->main_window->update(SDL_GetTicks());
+    window->main_window->render(window->renderer);
+    SDL_RenderPresent(window->renderer);
+  }
+  void onEvent(AppWindow* window, GuiEvent& event) override {
+    if (event.type != GE_Command) {
+      if (window && window->main_window) window->main_window->handleEvent(event);
+      return;
+    }
+    if (event.cmd.cmd_id == GUI_CMD_MODAL_CLOSED) {
+      ++closed;
+      result = event.cmd.source_id;
+      if (auto* dialog = dynamic_cast<GuiFileDialog*>(event.cmd.source)) {
+        accepted = dialog->wasAccepted();
+        path = dialog->getSelectedPath();
+      }
+      requestDestroy(event.window_id);
+      return;
+    }
+    if (!window || window->main_window != mModalWindow) return;
+    auto* dialog = dynamic_cast<GuiDialog*>(window->main_window);
+    if (!dialog) return;
+    if (event.cmd.cmd_id == GUI_CMD_BUTTON && event.cmd.source_id == 1) {
+      dialog->onAccept();
+    } else if (event.cmd.cmd_id == GUI_CMD_BUTTON && event.cmd.source_id == 0) {
+      dialog->onCancel();
+    } else {
+      dialog->onCommand(event);
+    }
+  }
+  void reset() {
+    closed = 0;
+    result = -1;
+    accepted = false;
+    path.clear();
+  }
+
+  int closed = 0;   // GUI_CMD_MODAL_CLOSED seen
+  int result = -1;  // its ModalResult
+  bool accepted = false;
+  std::string path;
+};
+
+DialogHost*& hostSlot() {
+  static DialogHost* host = nullptr;
+  return host;
+}
+
+// One engine for the program (it starts SDL once), English unless the run asks for another
+// interface language.
+class Environment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!std::getenv("LANGUAGE")) setenv("LANGUAGE", "en", 1);
+    GuiTestKit::useDummyVideo();
+    hostSlot() = new DialogHost();
+    ASSERT_NE(GuiDefaultFont, nullptr);
+    ASSERT_NE(GuiDefaultFace, nullptr);
+  }
+  void TearDown() override {
+    delete hostSlot();
+    hostSlot() = nullptr;
+  }
+};
+[[maybe_unused]] ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new Environment);
+
+std::vector<std::string> rowTexts(const GuiListCtrl* list) {
+  std::vector<std::string> out;
+  for (const GuiListCtrl::Item& item : list->mItems) out.push_back(item.label);
+  return out;
+}
+
+class FileDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host = hostSlot();
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(tree.ok());
+    const char* home = std::getenv("HOME");
+    savedHome = home ? home : "";
+    hadHome = home != nullptr;
+    setenv("HOME", tree.path("Sub").c_str(), 1);
+    host->reset();
+  }
+  void TearDown() override {
+    host->processDestroyRequests();
+    if (app && host->mWindows.count(windowId)) host->destroyWindow(windowId);
+    if (hadHome) {
+      setenv("HOME", savedHome.c_str(), 1);
+    } else {
+      unsetenv("HOME");
+    }
+  }
+
+  // Opens the dialog modally as the viewer does (centred, 560 x 460).
+  void open(const std::string& startDir, const std::vector<std::string>& extensions = {".gpx"}) {
+    app = host->createAppDialogAs<GuiOpenFileDialog>(host, "Open GPX", SDL_WINDOWPOS_CENTERED,
+                                                     SDL_WINDOWPOS_CENTERED, kW, kH, startDir,
+                                                     extensions);
+    ASSERT_NE(app, nullptr);
+    windowId = app->id;
+    dialog = dynamic_cast<GuiOpenFileDialog*>(app->main_window);
+    ASSERT_NE(dialog, nullptr);
+    host->openModal(dialog);
+  }
+  // Whether the dialog's window still exists (the host destroys it after closing).
+  bool alive() const { return host->mWindows.count(windowId) != 0; }
+
+  // One SDL event through the engine, then the destruction requests, as a pass of the loop.
+  void route(SDL_Event event) {
+    host->routeEvent(event);
+    host->processDestroyRequests();
+  }
+  void press(int x, int y, int clicks = 1) {
+    SDL_Event down = GuiTestKit::mouseDown(app, x, y);
+    down.button.clicks = static_cast<Uint8>(clicks);
+    route(down);
+    if (!alive()) return;
+    SDL_Event up = GuiTestKit::mouseUp(app, x, y);
+    up.button.clicks = static_cast<Uint8>(clicks);
+    route(up);
+  }
+  int rowY(int row) const {
+    const int h = dialog->mFileList->mRowHeight;
+    return 40 + row * h + h / 2;
+  }
+  int rowOf(const std::string& text) const {
+    const std::vector<std::string> rows = rowTexts(dialog->mFileList);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i] == text) return static_cast<int>(i);
+    }
+    ADD_FAILURE() << "no row " << text;
+    return -1;
+  }
+  void clickRow(const std::string& text) { press(100, rowY(rowOf(text))); }
+  void doubleClickRow(const std::string& text) {
+    const int y = rowY(rowOf(text));
+    press(100, y, 1);
+    if (alive()) press(100, y, 2);
+  }
+  // Clicks into the name field and types `text`, in pieces as SDL reports typed text (at most
+  // 31 bytes an event, never inside a UTF-8 sequence).
+  void type(const std::string& text) {
+    press(30, kH - 65 + 11);
+    size_t begin = 0;
+    while (begin < text.size()) {
+      size_t end = std::min(text.size(), begin + 31);
+      while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+      route(GuiTestKit::textInput(app, text.substr(begin, end - begin)));
+      begin = end;
+    }
+  }
+  void pressOpen() { press(kW - 218 + 50, kH - 35 + 12); }
+  void pressCancel() { press(kW - 110 + 50, kH - 35 + 12); }
+  void key(SDL_Keycode sym) { route(GuiTestKit::keyDown(app, sym)); }
+  // Chooses item `index` of the drive selector with the mouse: opens its list, clicks the row.
+  void chooseDrive(int index) {
+    press(75, 21);
+    GuiComboBoxDropDown* list = dialog->mDriveCombo->getDropDown();
+    ASSERT_NE(list, nullptr) << "the drive list did not open";
+    press(list->mX + 20, list->mY + index * list->mRowHeight + list->mRowHeight / 2);
+  }
+
+  // The rows of the tree's root with the dialog's .gpx filter.
+  static std::vector<std::string> rootRows() {
+    return {
+        "[..]",      "[Locked]", "[Sub]",   "[_tools]",  "[link-to-sub]",     "[sub2]",
+        "Alpha.gpx", "BETA.GPX", "Zed.Gpx", "alpha.gpx", "link-to-alpha.gpx", "\xC3\x84pfel.gpx"};
+  }
+
+  DialogHost* host = nullptr;
+  Tree tree;
+  AppWindow* app = nullptr;
+  Uint32 windowId = 0;
+  GuiOpenFileDialog* dialog = nullptr;
+  std::string savedHome;
+  bool hadHome = false;
+};
+
+TEST_F(FileDialogTest, BuildsItsChildrenAndListsTheStartDirectory) {
+  open(tree.root());
+  EXPECT_STREQ(dialog->className(), "GuiOpenFileDialog");
+  struct Child {
+    GuiObject* widget;
+    const char* name;
+    SDL_Rect rect;
+  };
+  const Child children[] = {
+      {dialog->mDriveCombo, "drive", {10, 10, 140, 22}},
+      {dialog->mPathLabel, "", {158, 10, kW - 168, 22}},
+      {dialog->mFileList, "files", {10, 40, kW - 20, kH - 113}},
+      {dialog->mFileNameInput, "filename", {10, kH - 65, kW - 20, 22}},
+      {dialog->mWarningLabel, "", {10, kH - 35, kW - 236, 25}},
+      {dialog->mOkButton, "ok", {kW - 218, kH - 35, 100, 25}},
+      {dialog->mCancelButton, "cancel", {kW - 110, kH - 35, 100, 25}},
+  };
+  for (const Child& c : children) {
+    ASSERT_NE(c.widget, nullptr) << c.name;
+    EXPECT_EQ(c.widget->mName, c.name);
+    if (*c.name) {
+      EXPECT_EQ(dialog->findByName(c.name), c.widget);
+    }
+    EXPECT_EQ(c.widget->mX, c.rect.x) << c.name;
+    EXPECT_EQ(c.widget->mY, c.rect.y) << c.name;
+    EXPECT_EQ(c.widget->mW, c.rect.w) << c.name;
+    EXPECT_EQ(c.widget->mH, c.rect.h) << c.name;
+  }
+  EXPECT_EQ(dialog->mOkButton->mId, 1);
+  EXPECT_EQ(dialog->mCancelButton->mId, 0);
+  EXPECT_EQ(dialog->mOkButton->mLabel, "Open");
+  EXPECT_EQ(dialog->mCancelButton->mLabel, "Cancel");
+  EXPECT_EQ(dialog->mPathLabel->mFlags, GUI_LABEL_LEFT | GUI_LABEL_ELIDE);
+
+  EXPECT_EQ(dialog->mCurrentDir, tree.root());
+  EXPECT_EQ(dialog->mPathLabel->mText, tree.root());
+  EXPECT_EQ(dialog->mPathLabel->mTooltip, tree.root());
+  EXPECT_EQ(rowTexts(dialog->mFileList), rootRows());
+  ASSERT_EQ(dialog->mEntries.size(), dialog->mFileList->mItems.size());
+  for (size_t i = 0; i < dialog->mEntries.size(); ++i) {
+    EXPECT_EQ(dialog->mFileList->mItems[i].id, static_cast<int>(i));
+  }
+  EXPECT_EQ(dialog->getWarningText(), "");
+  EXPECT_EQ(dialog->getFilenameText(), "");
+  EXPECT_FALSE(dialog->wasAccepted());
+  EXPECT_EQ(dialog->getSelectedPath(), "");
+
+  // The drive selector offers the root and the home directory, and shows no choice yet.
+  ASSERT_EQ(dialog->mDriveCombo->mItems.size(), 2u);
+  EXPECT_EQ(dialog->mDriveCombo->mItems[0].label, "/");
+  EXPECT_EQ(dialog->mDriveCombo->mItems[1].label, tree.path("Sub"));
+  EXPECT_EQ(dialog->mDriveCombo->getSelectedIndex(), -1);
+}
+
+TEST_F(FileDialogTest, StartDirectories) {
+  struct Case {
+    std::string start;
+    std::string current;  // mCurrentDir after construction
+    bool readable;
+  };
+  const std::string cwd = fs::current_path().string();
+  const std::vector<Case> cases = {
+      {"", cwd, true},
+      {".", cwd, true},
+      {tree.path("Sub/Deeper/../.."), tree.root(), true},
+      {tree.path("link-to-sub"), tree.path("Sub"), true},
+      {tree.path("missing"), tree.path("missing"), false},
+      {"no/such/place", "no/such/place", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("start '" + c.start + "'");
+    open(c.start);
+    EXPECT_EQ(dialog->mCurrentDir, c.current);
+    EXPECT_EQ(dialog->mPathLabel->mText, c.current);
+    if (c.readable) {
+      EXPECT_EQ(dialog->getWarningText(), "");
+      ASSERT_FALSE(dialog->mEntries.empty());
+      EXPECT_EQ(dialog->mEntries[0].name, "..");
+    } else {
+      EXPECT_EQ(dialog->getWarningText(), "Cannot read directory: " + c.current);
+      EXPECT_EQ(rowTexts(dialog->mFileList), std::vector<std::string>{"[..]"});
+    }
+    host->destroyWindow(windowId);
+  }
+  app = nullptr;
+}
+
+TEST_F(FileDialogTest, DriveSelectorRecoversFromAMissingStartDirectory) {
+  open(tree.path("missing"));
+  ASSERT_EQ(dialog->getWarningText(), "Cannot read directory: " + tree.path("missing"));
+  chooseDrive(0);
+  EXPECT_EQ(dialog->mCurrentDir, "/");
+  EXPECT_EQ(dialog->getWarningText(), "");
+  EXPECT_EQ(dialog->mDriveCombo->getSelectedLabel(), "/");
+  ASSERT_FALSE(dialog->mEntries.empty());
+  EXPECT_NE(dialog->mEntries[0].name, "..");  // no parent entry at the root
+  EXPECT_EQ(host->closed, 0);
+}
+
+TEST_F(FileDialogTest, DriveListOverTheFileListIsNoClickOnTheList) {
+  open(tree.root());
+  // The drop-down lies over the file list; its second row (home) is above a list row.
+  chooseDrive(1);
+  EXPECT_EQ(dialog->mCurrentDir, tree.path("Sub"));
+  EXPECT_EQ(rowTexts(dialog->mFileList),
+            (std::vector<std::string>{"[..]", "[Deeper]", "inner.gpx"}));
+  EXPECT_EQ(dialog->mLastClickedIndex, -1);
+  EXPECT_EQ(dialog->getFilenameText(), "");
+  EXPECT_EQ(dialog->mDriveCombo->getSelectedIndex(), 1);
+
+  // Leaving home clears the choice, so that choosing home again goes back there.
+  doubleClickRow("[Deeper]");
+  EXPECT_EQ(dialog->mCurrentDir, tree.path("Sub/Deeper"));
+  EXPECT_EQ(dialog->mDriveCombo->getSelectedIndex(), -1);
+  chooseDrive(1);
+  EXPECT_EQ(dialog->mCurrentDir, tree.path("Sub"));
+}
+
+TEST_F(FileDialogTest, SingleAndDoubleClicks) {
+  open(tree.root());
+  // A single click on a file fills the name field, the caret behind the name.
+  clickRow("Alpha.gpx");
+  EXPECT_EQ(dialog->getFilenameText(), "Alpha.gpx");
+  EXPECT_EQ(dialog->mFileNameInput->getCursor(), 9);
+  EXPECT_EQ(dialog->mLastClickedIndex, rowOf("Alpha.gpx"));
+  // On a directory it selects the row and leaves the field alone.
+  clickRow("[Sub]");
+  EXPECT_EQ(dialog->getFilenameText(), "Alpha.gpx");
+  EXPECT_EQ(dialog->mLastClickedIndex, rowOf("[Sub]"));
+  EXPECT_EQ(dialog->mFileList->getSelectedIndex(), rowOf("[Sub]"));
+  // Below the last row nothing is clicked.
+  press(100, kH - 80);
+  EXPECT_EQ(dialog->mLastClickedIndex, -1);
+  // A second press of a double click on another row than the first is a single click.
+  clickRow("Zed.Gpx");
+  press(100, rowY(rowOf("BETA.GPX")), 2);
+  EXPECT_EQ(dialog->getFilenameText(), "BETA.GPX");
+  EXPECT_EQ(dialog->mLastClickedIndex, rowOf("BETA.GPX"));
+  EXPECT_TRUE(alive());
+
+  // A double click on a directory enters it and empties the field; on ".." it goes up.
+  doubleClickRow("[Sub]");
+  EXPECT_EQ(dialog->mCurrentDir, tree.path("Sub"));
+  EXPECT_EQ(dialog->mPathLabel->mText, tree.path("Sub"));
+  EXPECT_EQ(dialog->getFilenameText(), "");
+  EXPECT_EQ(dialog->mLastClickedIndex, -1);
+  doubleClickRow("[..]");
+  EXPECT_EQ(dialog->mCurrentDir, tree.root());
+  EXPECT_EQ(rowTexts(dialog->mFileList), rootRows());
+  // Through a link to a directory the dialog shows where the link leads.
+  doubleClickRow("[link-to-sub]");
+  EXPECT_EQ(dialog->mCurrentDir, tree.path("Sub"));
+  EXPECT_EQ(host->closed, 0);
+
+  // A double click on a file accepts it at once.
+  doubleClickRow("inner.gpx");
+  EXPECT_FALSE(alive());
+  EXPECT_EQ(host->closed, 1);
+  EXPECT_EQ(host->result, static_cast<int>(ModalResult::Ok));
+  EXPECT_TRUE(host->accepted);
+  EXPECT_EQ(host->path, tree.path("Sub/inner.gpx"));
+}
+
+TEST_F(FileDialogTest, TypedNamesAndPaths) {
+  enum Outcome { Accepted, Entered, Warned };
+  struct Case {
+    std::string typed;
+    Outcome outcome;
+    std::string expected;  // Accepted: the path; Entered: the directory; Warned: the warning
+  };
+  const std::vector<Case> cases = {
+      {"Alpha.gpx", Accepted, tree.path("Alpha.gpx")},
+      {"Sub/inner.gpx", Accepted, tree.path("Sub/inner.gpx")},
+      {tree.path("Sub/Deeper/../inner.gpx"), Accepted, tree.path("Sub/Deeper/../inner.gpx")},
+      {"link-to-alpha.gpx", Accepted, tree.path("link-to-alpha.gpx")},
+      // The filter only chooses what is listed.
+      {"notes.txt", Accepted, tree.path("notes.txt")},
+      {"Sub", Entered, tree.path("Sub")},
+      {"link-to-sub", Entered, tree.path("Sub")},
+      {tree.path("Sub/Deeper"), Entered, tree.path("Sub/Deeper")},
+      {"..", Entered, fs::path(tree.root()).parent_path().string()},
+      {"beta.gpx", Warned, "File not found."},  // only BETA.GPX exists
+      {"missing.gpx", Warned, "File not found."},
+      {"dangling.gpx", Warned, "File not found."},
+      {"loop", Warned, "File not found."},
+      {"/no/such/file.gpx", Warned, "File not found."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("typed '" + c.typed + "'");
+    host->reset();
+    open(tree.root());
+    type(c.typed);
+    ASSERT_EQ(dialog->getFilenameText(), c.typed);
+    pressOpen();
+    switch (c.outcome) {
+      case Accepted:
+        EXPECT_FALSE(alive());
+        EXPECT_EQ(host->result, static_cast<int>(ModalResult::Ok));
+        EXPECT_TRUE(host->accepted);
+        EXPECT_EQ(host->path, c.expected);
+        break;
+      case Entered:
+        ASSERT_TRUE(alive());
+        EXPECT_EQ(dialog->mCurrentDir, c.expected);
+        EXPECT_EQ(dialog->getFilenameText(), "");
+        EXPECT_EQ(dialog->getWarningText(), "");
+        EXPECT_FALSE(dialog->wasAccepted());
+        break;
+      case Warned:
+        ASSERT_TRUE(alive());
+        EXPECT_EQ(dialog->getWarningText(), c.expected);
+        EXPECT_EQ(dialog->mCurrentDir, tree.root());
+        EXPECT_EQ(dialog->getFilenameText(), c.typed);
+        EXPECT_FALSE(dialog->wasAccepted());
+        break;
+    }
+    EXPECT_EQ(host->closed, c.outcome == Accepted ? 1 : 0);
+    if (alive()) host->destroyWindow(windowId);
+  }
+  app = nullptr;
+}
+
+TEST_F(FileDialogTest, EmptyNameFieldAsksForAFileEvenWithADirectoryHighlighted) {
+  open(tree.root());
+  clickRow("[Sub]");
+  pressOpen();
+  ASSERT_TRUE(alive());
+  EXPECT_EQ(dialog->getWarningText(), "Please select a file.");
+  EXPECT_EQ(dialog->mCurrentDir, tree.root());
+  // The next successful listing clears the warning.
+  doubleClickRow("[Sub]");
+  EXPECT_EQ(dialog->getWarningText(), "");
+}
+
+TEST_F(FileDialogTest, WarningClearsWhenTheNameChanges) {
+  open(tree.root());
+  type("missing.gpx");
+  pressOpen();
+  ASSERT_EQ(dialog->getWarningText(), "File not found.");
+  type("x");
+  EXPECT_EQ(dialog->getWarningText(), "");
+  pressOpen();
+  ASSERT_EQ(dialog->getWarningText(), "File not found.");
+  clickRow("Alpha.gpx");
+  EXPECT_EQ(dialog->getWarningText(), "");
+  EXPECT_EQ(dialog->getFilenameText(), "Alpha.gpx");
+  // A click that leaves the name as it is keeps the warning.
+  dialog->setWarning("Directory not found: /x");
+  clickRow("Alpha.gpx");
+  clickRow("[Sub]");
+  EXPECT_EQ(dialog->getWarningText(), "Directory not found: /x");
+}
+
+TEST_F(FileDialogTest, KeysReturnAcceptsEscapeCancels) {
+  open(tree.root());
+  type("Zed.Gpx");
+  key(SDLK_RETURN);
+  EXPECT_FALSE(alive());
+  EXPECT_TRUE(host->accepted);
+  EXPECT_EQ(host->path, tree.path("Zed.Gpx"));
+
+  host->reset();
+  open(tree.root());
+  type("Sub");
+  key(SDLK_KP_ENTER);
+  ASSERT_TRUE(alive());
+  EXPECT_EQ(dialog->mCurrentDir, tree.path("Sub"));
+  key(SDLK_ESCAPE);
+  EXPECT_FALSE(alive());
+  EXPECT_EQ(host->result, static_cast<int>(ModalResult::Cancel));
+  EXPECT_FALSE(host->accepted);
+
+  // Return on the drive selector opens its list instead of accepting.
+  host->reset();
+  open(tree.root());
+  type("Alpha.gpx");
+  press(75, 21);  // opens the list
+  press(75, 21);  // and closes it again; the selector keeps the focus
+  key(SDLK_RETURN);
+  ASSERT_TRUE(alive());
+  EXPECT_EQ(host->closed, 0);
+}
+
+TEST_F(FileDialogTest, CancelLeavesNoResult) {
+  open(tree.root());
+  clickRow("Alpha.gpx");
+  type("missing.gpx");
+  pressOpen();
+  ASSERT_TRUE(alive());
+  pressCancel();
+  EXPECT_FALSE(alive());
+  EXPECT_EQ(host->closed, 1);
+  EXPECT_EQ(host->result, static_cast<int>(ModalResult::Cancel));
+  EXPECT_FALSE(host->accepted);
+  EXPECT_EQ(host->path, "");
+  // The engine is no longer modal: the dialog closed itself.
+  EXPECT_EQ(host->mModalWindow, nullptr);
+}
+
+TEST_F(FileDialogTest, NavigationTargetsThatCannotBeResolved) {
+  open(tree.root());
+  type("kept.gpx");
+  const struct {
+    std::string target;
+  } cases[] = {{"/no/such/dir"}, {tree.path("loop")}, {tree.path("dangling.gpx")}};
+  for (const auto& c : cases) {
+    dialog->navigateTo(c.target);
+    EXPECT_EQ(dialog->getWarningText(), "Directory not found: " + c.target);
+    EXPECT_EQ(dialog->mCurrentDir, tree.root());
+    EXPECT_EQ(rowTexts(dialog->mFileList), rootRows());
+    EXPECT_EQ(dialog->getFilenameText(), "kept.gpx");
+  }
+}
+
+TEST_F(FileDialogTest, UnreadableDirectoryKeepsTheWayBack) {
+  OrdinaryFileAccess ordinary;
+  if (!ordinary.active()) GTEST_SKIP() << "root's file access override could not be dropped";
+  open(tree.root());
+  doubleClickRow("[Locked]");
+  EXPECT_EQ(dialog->mCurrentDir, tree.path("Locked"));
+  EXPECT_EQ(dialog->getWarningText(), "Cannot read directory: " + tree.path("Locked"));
+  // The path label names the directory the (empty) listing belongs to.
+  EXPECT_EQ(dialog->mPathLabel->mText, tree.path("Locked"));
+  EXPECT_EQ(rowTexts(dialog->mFileList), std::vector<std::string>{"[..]"});
+  // A file in it cannot be looked at either.
+  type("secret.gpx");
+  pressOpen();
+  EXPECT_EQ(dialog->getWarningText(), "File not found.");
+  doubleClickRow("[..]");
+  EXPECT_EQ(dialog->mCurrentDir, tree.root());
+  EXPECT_EQ(dialog->getWarningText(), "");
+  EXPECT_EQ(rowTexts(dialog->mFileList), rootRows());
+}
+
+TEST_F(FileDialogTest, JoinPath) {
+  open(tree.root());
+  const struct {
+    const char* dir;
+    const char* name;
+    const char* joined;
+  } cases[] = {
+      {"/a", "b.gpx", "/a/b.gpx"},
+      {"/a/", "b.gpx", "/a/b.gpx"},
+      {"/a", "/b/c.gpx", "/b/c.gpx"},
+      {"/", "..", "/.."},
+      {"/a", "", "/a/"},
+      {"a", "b/c", "a/b/c"},
+      {"/a", "\xC3\x84.gpx", "/a/\xC3\x84.gpx"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dialog->joinPath(c.dir, c.name), c.joined) << c.dir;
+}
+
+// A dialog that is not the engine's modal window accepts but closes nothing.
+TEST_F(FileDialogTest, WithoutModalStateNothingCloses) {
+  open(tree.root());
+  host->mModalWindow = nullptr;
+  type("Alpha.gpx");
+  dialog->onAccept();
+  EXPECT_TRUE(dialog->wasAccepted());
+  EXPECT_EQ(dialog->getSelectedPath(), tree.path("Alpha.gpx"));
+  EXPECT_EQ(host->closed, 0);
+  dialog->onCancel();
+  EXPECT_FALSE(dialog->wasAccepted());
+  EXPECT_EQ(dialog->getSelectedPath(), "");
+  EXPECT_EQ(host->closed, 0);
+  EXPECT_TRUE(alive());
+}
+
+// --- Drawing -------------------------------------------------------------------------------
+
+bool isRed(SDL_Color c) { return c.r > 120 && c.g < 90 && c.b < 90 && c.r > c.g + 60; }
+
+TEST_F(FileDialogTest, WarningIsRedAndStaysInsideItsLabel) {
+  // A long directory name makes the warning far wider than its label.
+  const std::string longName(120, 'x');
+  open(tree.path(longName));
+  ASSERT_EQ(dialog->getWarningText(), "Cannot read directory: " + tree.path(longName));
+  SDL_Renderer* renderer = app->renderer;
+  dialog->render(renderer);
+  int red = 0;
+  int redOutside = 0;
+  const SDL_Rect label{10, kH - 35, kW - 236, 25};
+  for (int y = kH - 40; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      if (!isRed(GuiTestKit::readPixel(renderer, x, y))) continue;
+      const bool inside =
+          x >= label.x && x < label.x + label.w && y >= label.y && y < label.y + label.h;
+      (inside ? red : redOutside)++;
+    }
+  }
+  EXPECT_GT(red, 100) << "the warning is not drawn in red";
+  EXPECT_EQ(redOutside, 0) << "the warning spills out of its label";
+  // What is shown keeps the message and the end of the path.
+  auto* warning = dynamic_cast<GuiFileDialogDetail::WarningLabel*>(dialog->mWarningLabel);
+  ASSERT_NE(warning, nullptr);
+  const std::string& shown = warning->shownText();
+  EXPECT_EQ(shown.rfind("Cannot read directory: " + kEllipsis, 0), 0u) << shown;
+  EXPECT_EQ(dialog->mWarningLabel->mTooltip, dialog->getWarningText());
+}
+
+TEST_F(FileDialogTest, PathLabelShortensFromTheLeftAtASeparator) {
+  const std::string deep =
+      "a-rather-long-folder-name-number-one/and-another-long-folder-name/"
+      "yet-another-folder-for-depth/the-last-folder";
+  fs::create_directories(tree.path(deep));
+  open(tree.path(deep));
+  const std::string& shown = dialog->mPathLabel->displayText();
+  EXPECT_EQ(shown.rfind(kEllipsis + "/", 0), 0u) << shown;
+  const std::string tail = "/the-last-folder";
+  ASSERT_GE(shown.size(), tail.size());
+  EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail);
+  int width = 0;
+  ASSERT_EQ(TTF_SizeUTF8(GuiDefaultFont, shown.c_str(), &width, nullptr), 0);
+  EXPECT_LE(width, kW - 168);
+}
+
+TEST(WarningElision, Table) {
+  TTF_Font* font = GuiDefaultFont;
+  ASSERT_NE(font, nullptr);
+  auto width = [&](const std::string& text) {
+    int w = 0;
+    TTF_SizeUTF8(font, text.c_str(), &w, nullptr);
+    return w;
+  };
+  const std::string message = "Cannot read directory: ";
+  const std::string path = "/home/anna/tracks/2024/summer/alps/unreadable";
+  const std::string full = message + path;
+  struct Case {
+    std::string text;
+    int width;
+    std::string startsWith;
+    std::string endsWith;
+  };
+  const std::vector<Case> cases = {
+      {full, width(full), full, ""},  // fits: unchanged
+      {full, width(full) - 1, message + kEllipsis + "/", "/unreadable"},
+      {full, width(message + kEllipsis + "/unreadable"), message + kEllipsis + "/unreadable", ""},
+      // Room for the message but not for the last name: no piece of a name is shown.
+      {full, width(message + kEllipsis + "/unreadabl"), message + kEllipsis, message + kEllipsis},
+      // No room for the message: the front goes, as with a path label.
+      {full, width(kEllipsis + "/alps/unreadable"), kEllipsis + "/", "/unreadable"},
+      {"File not found." + path, width(path), kEllipsis, "unreadable"},
+      {full, 0, kEllipsis, ""},
+      {"", 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = GuiFileDialogDetail::elideWarning(font, c.text, c.width);
+    SCOPED_TRACE("'" + c.text + "' in " + std::to_string(c.width) + " px: '" + shown + "'");
+    EXPECT_EQ(shown.rfind(c.startsWith, 0), 0u);
+    ASSERT_GE(shown.size(), c.endsWith.size());
+    EXPECT_EQ(shown.substr(shown.size() - c.endsWith.size()), c.endsWith);
+    if (shown != kEllipsis) {
+      EXPECT_LE(width(shown), c.width);
+    }
+  }
+  EXPECT_EQ(GuiFileDialogDetail::elideWarning(nullptr, full, 10), full);
+}
+
+// --- German --------------------------------------------------------------------------------
+// Runs with the interface language German (ctest runs it so); skipped in other languages.
+
+TEST_F(FileDialogTest, GermanTexts) {
+  if (hmTrSystemLanguage().rfind("de", 0) != 0) GTEST_SKIP() << "interface language not German";
+  open(tree.root());
+  EXPECT_EQ(dialog->mOkButton->mLabel,
+            "\xC3\x96"
+            "ffnen");
+  EXPECT_EQ(dialog->mCancelButton->mLabel, "Abbrechen");
+  pressOpen();
+  EXPECT_EQ(dialog->getWarningText(), "Bitte eine Datei ausw\xC3\xA4hlen.");
+  type("missing.gpx");
+  pressOpen();
+  EXPECT_EQ(dialog->getWarningText(), "Datei nicht gefunden.");
+  dialog->navigateTo("/no/such");
+  EXPECT_EQ(dialog->getWarningText(), "Verzeichnis nicht gefunden: /no/such");
+  dialog->navigateTo(tree.path("Alpha.gpx"));  // a file canonicalises, but cannot be listed
+  EXPECT_EQ(dialog->getWarningText(),
+            "Verzeichnis kann nicht gelesen werden: " + tree.path("Alpha.gpx"));
+}
+
+}  // namespace
