@@ -26,8 +26,9 @@ XCLOSE=$SRC/tests/app/xclose.py
 wait_window() {
   local name=$1 timeout=${2:-$XS_TIMEOUT} waited=0 id=""
   while [[ -z "$id" ]]; do
+    # xwininfo fails now and then while windows come and go: try again.
     id=$(xwininfo -root -tree 2>/dev/null |
-      awk -v name="\"$name\":" 'index($0, name) {print $1; exit}')
+      awk -v name="\"$name\":" 'index($0, name) {print $1; exit}') || id=""
     if [[ -z "$id" ]]; then
       (( waited++ > timeout * 20 )) && xs_fail "no window named '$name' within ${timeout}s"
       sleep 0.05
@@ -88,7 +89,7 @@ start_viewer() {
 
 # close_viewer: closes the window as a window manager's close button does; status 0.
 close_viewer() {
-  python3 "$XCLOSE" "$XS_WID"
+  python3 "$XCLOSE" "$XS_WID" || xs_fail "could not ask the window to close"
   xs_wait_exit || xs_fail "the viewer ended with status $?"
 }
 
@@ -294,7 +295,7 @@ GPX
     # Closing the window during the tour ends it with status 1.
     xs_start_display
     start_viewer --testmode --demo-speed 0.1
-    python3 "$XCLOSE" "$XS_WID"
+    python3 "$XCLOSE" "$XS_WID" || xs_fail "could not ask the window to close"
     status=0
     xs_wait_exit || status=$?
     [[ $status -eq 1 ]] || xs_fail "status $status instead of 1"
