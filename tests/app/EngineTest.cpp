@@ -958,3 +958,56 @@ TEST_F(Engine, TextsStayTranslatedAfterReadingGpxFiles) {
   unsetenv("LANGUAGE");
   initializeLocale(nullptr);
 }
+
+// A track without a map beside it: its area comes from the Overpass server
+// (a loopback stand-in), is stored beside the track and shown.
+TEST_F(Engine, MissingMapIsDownloadedAndStoredBesideTheTrack) {
+  Scratch scratch;
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  std::string script = std::string(TARNVIK_SOURCE_DIR) + "/tests/map/overpass_server.py";
+  std::string logDir = scratch.dir.string();
+  std::vector<char*> argv = {const_cast<char*>("python3"), script.data(),
+                             const_cast<char*>("--log-dir"), logDir.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  pid_t server = -1;
+  const int spawned = posix_spawnp(&server, "python3", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned != 0) {
+    close(out[0]);
+    GTEST_SKIP() << "python3 is not installed";
+  }
+  std::string line;
+  pollfd wait{out[0], POLLIN, 0};
+  while (line.find('\n') == std::string::npos && poll(&wait, 1, 10000) > 0) {
+    char c = 0;
+    if (read(out[0], &c, 1) != 1) break;
+    line += c;
+  }
+  close(out[0]);
+  ASSERT_EQ(line.rfind("PORT ", 0), 0u) << line;
+  const std::string url =
+      "http://127.0.0.1:" + line.substr(5, line.size() - 6) + "/good/api/interpreter";
+  setenv("TARNVIK_OVERPASS_URL", url.c_str(), 1);
+
+  const fs::path gpx = scratch.write("fresh.gpx", kOneTrackGpx);
+  engine->loadFile(gpx.u8string());
+  kill(server, SIGTERM);
+  waitpid(server, nullptr, 0);
+  unsetenv("TARNVIK_OVERPASS_URL");
+
+  EXPECT_TRUE(fs::is_regular_file(scratch.dir / "fresh.osm"));
+  EXPECT_FALSE(fs::exists(scratch.dir / "fresh.osm.part"));
+  EXPECT_EQ(engine->mMapPath, (scratch.dir / "fresh.osm").u8string());
+  EXPECT_EQ(engine->mMapWays.size(), 1u);
+  EXPECT_EQ(status(), "fresh.osm  |  1 map ways loaded");
+  // The request asked for the track's area.
+  std::ifstream request(scratch.dir / "good.request");
+  std::string body;
+  for (std::string text; std::getline(request, text);) body += text + "\n";
+  EXPECT_NE(body.find("data="), std::string::npos) << body;
+}
