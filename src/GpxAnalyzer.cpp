@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <climits>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -305,6 +306,24 @@ struct TidyBufferGuard {
   TidyBufferGuard& operator=(const TidyBufferGuard&) = delete;
 };
 
+// Puts the process locale (every category) back as it was when the guard was
+// made: creating a Tidy document sets LC_ALL behind the program's back, which
+// would switch a translated program back to English from the first file on.
+class LocaleGuard {
+ public:
+  LocaleGuard() {
+    if (const char* current = std::setlocale(LC_ALL, nullptr)) mSaved = current;
+  }
+  ~LocaleGuard() {
+    if (!mSaved.empty()) std::setlocale(LC_ALL, mSaved.c_str());
+  }
+  LocaleGuard(const LocaleGuard&) = delete;
+  LocaleGuard& operator=(const LocaleGuard&) = delete;
+
+ private:
+  std::string mSaved;  // setlocale's name of the whole locale
+};
+
 TidyDocPtr newTidyDoc() {
   TidyDocPtr doc(tidyCreate());
   SetTidyDefaults(doc.get());
@@ -462,6 +481,7 @@ char* TidyFile(const char* filename) {
     return emptyText();
   }
   if (check.cut != std::string::npos) text.resize(check.cut);
+  const LocaleGuard locale;
   TidyDocPtr doc = newTidyDoc();
   // Tidy's report goes to a buffer that is thrown away, not to stderr.
   TidyBufferGuard errors;
@@ -490,6 +510,7 @@ char* TidyBuf(const char* text) {
     HM_ERROR("Elements nested more than %zu levels deep, not read", kMaxNesting);
     return emptyText();
   }
+  const LocaleGuard locale;
   TidyDocPtr doc = newTidyDoc();
   TidyBufferGuard errors;
   tidySetErrorBuffer(doc.get(), &errors.buffer);

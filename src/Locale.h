@@ -25,21 +25,3 @@ std::vector<std::filesystem::path> localeCandidates(const char* executablePath);
 // gettext's own default applies. Returns the bound directory, empty for none.
 std::filesystem::path initializeLocale(const char* executablePath);
 
-// Puts the process locale (every category) back as it was when the guard was
-// made. For library calls that change it behind the program's back: HTML Tidy
-// sets LC_ALL to "C" whenever it creates a document, which would switch the
-// viewer's texts back to English from the first GPX file on.
-class LocaleGuard {
- public:
-  LocaleGuard() {
-    if (const char* current = std::setlocale(LC_ALL, nullptr)) mSaved = current;
-  }
-  ~LocaleGuard() {
-    if (!mSaved.empty()) std::setlocale(LC_ALL, mSaved.c_str());
-  }
-  LocaleGuard(const LocaleGuard&) = delete;
-  LocaleGuard& operator=(const LocaleGuard&) = delete;
-
- private:
-  std::string mSaved;  // setlocale's name of the whole locale
-};

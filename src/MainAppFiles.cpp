@@ -42,11 +42,7 @@ void TarnvikEngine::loadInitialFile(const std::string& path) { loadFile(path); }
 
 void TarnvikEngine::loadInitialSample() {
   try {
-    std::unique_ptr<Gpx> sample;
-    {
-      const LocaleGuard locale;
-      sample.reset(AnalyzeXmlBuf(reinterpret_cast<const char*>(sample_gpx)));
-    }
+    std::unique_ptr<Gpx> sample(AnalyzeXmlBuf(reinterpret_cast<const char*>(sample_gpx)));
     adoptGpx(std::move(sample), "sample.gpx");
   } catch (const std::exception& error) {
     setStatus(_("Could not load bundled sample: ") + std::string(error.what()));
@@ -75,11 +71,7 @@ void TarnvikEngine::loadFile(const std::string& path) {
       setStatus(_("File not found: ") + path);
       return;
     }
-    std::unique_ptr<Gpx> loaded;
-    {
-      const LocaleGuard locale;
-      loaded.reset(AnalyzeXmlFile(path.c_str()));
-    }
+    std::unique_ptr<Gpx> loaded(AnalyzeXmlFile(path.c_str()));
     // A file without tracks leaves the document, and so its map, as they were.
     if (!adoptGpx(std::move(loaded), path)) return;
     const std::string mapPath = fs::path(file).replace_extension(".osm").u8string();

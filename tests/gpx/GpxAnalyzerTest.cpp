@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -624,3 +625,17 @@ TEST_F(GpxReader, LargeFileLoads) {
 }
 
 }  // namespace
+
+// Tidy sets the process locale when it creates a document; the reader puts it
+// back, so a translated program stays translated after reading a file.
+TEST_F(GpxReader, ProcessLocaleIsKept) {
+  // A mixed locale, as the viewer sets it for its messages.
+  ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+  ASSERT_NE(std::setlocale(LC_MESSAGES, "C.UTF-8"), nullptr) << "part of every Debian system";
+  const std::string expected = std::setlocale(LC_ALL, nullptr);
+  std::unique_ptr<Gpx> gpx(
+      AnalyzeXmlBuf("<gpx version=\"1.1\"><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>"));
+  ASSERT_NE(gpx, nullptr);
+  EXPECT_EQ(std::setlocale(LC_ALL, nullptr), expected);
+  std::setlocale(LC_ALL, "C");
+}
