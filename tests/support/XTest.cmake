@@ -1,8 +1,10 @@
 # tarnvik_x_test(<name> SCRIPT <script.sh> [ARGS <arg>...] [TIMEOUT <seconds>])
 #
 # Adds a CTest test that runs a bash script built on tests/support/xsession.sh: the script
-# starts its own Xvfb (so X tests run in parallel), drives a program with xdotool and looks at
-# screenshots. A script that exits with 77 (a tool is missing) is reported as skipped.
+# starts its own Xvfb, drives a program with xdotool and looks at screenshots. A script that
+# exits with 77 (a tool is missing) is reported as skipped. The tests run one at a time and
+# alone: they wait for windows and output with time limits, which a machine busy with the
+# other tests (worse in sanitizer builds) can exceed.
 include_guard(GLOBAL)
 function(tarnvik_x_test name)
   cmake_parse_arguments(X "" "SCRIPT;TIMEOUT" "ARGS" ${ARGN})
@@ -14,5 +16,6 @@ function(tarnvik_x_test name)
     SKIP_RETURN_CODE 77
     TIMEOUT ${X_TIMEOUT}
     LABELS x11
+    RUN_SERIAL TRUE
     ENVIRONMENT "XS_SUPPORT=${PROJECT_SOURCE_DIR}/tests/support")
 endfunction()
