@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export BUILD_DIR=build-fuzz
 export CMAKE_ARGS="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTARNVIK_FUZZ=ON -DTARNVIK_BUILD_TESTS=OFF -DTARNVIK_BUILD_BENCH=OFF"
-./scripts/build.sh
+BUILD_TARGET=fuzzers ./scripts/build.sh
 declare -A seconds=([fuzz_gpx]=30)
 status=0
 for target in build-fuzz/bin/fuzz_*; do
