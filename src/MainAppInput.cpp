@@ -241,6 +241,15 @@ void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {
   // dialog window lying over them are the dialog's.
   const bool mainWindow = aw == mWindow;
 
+  // An open drop-down (the track list reaches over the canvas) takes the
+  // presses and the wheel until it closes: a press on an item chooses it, one
+  // elsewhere closes the list, as in every other place of the window.
+  if (mainWindow && !aw->main_window->mPopups.empty() &&
+      (raw->type == SDL_MOUSEBUTTONDOWN || raw->type == SDL_MOUSEWHEEL)) {
+    aw->main_window->handleEvent(event);
+    return;
+  }
+
   // 7. Wheel over the canvas
   if (raw->type == SDL_MOUSEWHEEL && mainWindow && mouseOverCanvas()) {
     int x = 0;
@@ -259,6 +268,9 @@ void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {
   if (raw->type == SDL_MOUSEBUTTONDOWN && mainWindow) {
     const int x = raw->button.x;
     const int y = raw->button.y;
+    // A press on the canvas or the graph gives the keys back to the view: an
+    // angle field typed into before would otherwise keep every shortcut.
+    if (pointOverCanvas(x, y) || pointOverStatistics(x, y)) aw->main_window->setFocus(nullptr);
     // 8. Any button on the canvas
     if (pointOverCanvas(x, y)) {
       if (raw->button.button == SDL_BUTTON_LEFT) {

@@ -24,6 +24,7 @@
 #include "GuiImageButton.h"
 #include "GuiImagePanel.h"
 #include "GuiLabel.h"
+#include "GuiListCtrl.h"
 #include "GuiOpenFileDialog.h"
 #include "GuiTextCtrl.h"
 #include "GuiTreeListCtrl.h"
@@ -698,6 +699,67 @@ TEST_F(Engine, MouseOnTheCanvasAndTheGraph) {
   const ProjectionBounds bounds = engine->projectionBounds(track());
   EXPECT_NEAR(engine->mFreeCursorLatitude, (bounds.minLat + bounds.maxLat) / 2, 1e-9);
   EXPECT_NEAR(engine->mFreeCursorLongitude, (bounds.minLon + bounds.maxLon) / 2, 1e-9);
+}
+
+// The view's own mouse handling must not take what belongs to a widget: the
+// track list, open over the canvas, chooses the item pressed there; and a
+// press on the canvas or the graph ends typing in an angle field, so the
+// shortcuts work again.
+TEST_F(Engine, PressesOnTheViewAfterADropDownOrAnAngleField) {
+  Scratch scratch;
+  loadTestTrack(scratch);
+  GuiComboBox* tracks = engine->mTrackChoice;
+  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, tracks->mX + 20, tracks->mY + 10);
+  mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, tracks->mX + 20, tracks->mY + 10);
+  ASSERT_EQ(root->mPopups.size(), 1u);
+  auto* list = dynamic_cast<GuiListCtrl*>(root->mPopups.back());
+  ASSERT_NE(list, nullptr);
+  const int itemX = engine->mCanvas->mX + 30;  // inside the list and over the canvas
+  const int itemY = list->mY + 2 * list->mRowHeight + list->mRowHeight / 2;
+  ASSERT_TRUE(engine->mCanvas->containsPoint(itemX, itemY));
+  ASSERT_EQ(list->hitTestItemIndex(itemX, itemY), 2);
+  engine->setCursor(5);
+  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, itemX, itemY);
+  mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, itemX, itemY);
+  frames();
+  EXPECT_EQ(engine->mSelectedTrack, 2);
+  EXPECT_TRUE(root->mPopups.empty());
+
+  // Open again and press the canvas outside the list: the list closes, the
+  // cursor stays where it was.
+  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, tracks->mX + 20, tracks->mY + 10);
+  mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, tracks->mX + 20, tracks->mY + 10);
+  ASSERT_EQ(root->mPopups.size(), 1u);
+  engine->setCursor(7);
+  int x = 0;
+  int y = 0;
+  windowPositionOf(30, x, y);
+  ASSERT_FALSE(root->pointInAnyPopup(x, y));
+  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
+  mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y);
+  frames();
+  EXPECT_TRUE(root->mPopups.empty());
+  EXPECT_EQ(engine->mCursor, 7);
+  // With the list closed the same press picks the point.
+  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
+  EXPECT_EQ(engine->mCursor, 30);
+
+  // A press on the canvas, or on the graph, after typing an angle.
+  GuiCairoPanel* graph = engine->mStatCanvas;
+  const struct {
+    const char* where;
+    int x;
+    int y;
+  } presses[] = {{"canvas", x, y}, {"graph", graph->mX + 20, graph->mY + 50}};
+  for (const auto& press : presses) {
+    root->setFocus(engine->mAngleXInput);
+    ASSERT_TRUE(engine->angleInputFocused());
+    mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, press.x, press.y);
+    mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, press.x, press.y);
+    EXPECT_FALSE(engine->angleInputFocused()) << press.where;
+    key(SDLK_END);
+    EXPECT_EQ(engine->mCursor, engine->lastWaypoint()) << press.where;
+  }
 }
 
 TEST_F(Engine, OptionBoxesFollowTheMouse) {
