@@ -208,6 +208,20 @@ const GuiTreeListCtrl::Column* GuiTreeListCtrl::getColumn(int index) const {
   return &mColumns[static_cast<size_t>(index)];
 }
 
+int GuiTreeListCtrl::widestCell(int index) const {
+  const Column* column = getColumn(index);
+  if (!column) return 0;
+  int width = 0;
+  int widest = GuiListText::measure(mFont, column->title, width) ? width : 0;
+  for (const Item& item : mItems) {
+    if (static_cast<size_t>(index) >= item.cells.size()) continue;
+    if (!GuiListText::measure(mFont, item.cells[static_cast<size_t>(index)], width)) continue;
+    if (index == 0) width += item.depth * kIndent + kTwistySpace;
+    widest = std::max(widest, width);
+  }
+  return widest + 2 * kTextInset;
+}
+
 int GuiTreeListCtrl::totalColumnsWidth() const {
   long long total = 0;
   for (const Column& c : mColumns) total += c.width;
@@ -462,7 +476,11 @@ void GuiTreeListCtrl::renderHeaderAndRows(SDL_Renderer* renderer, int vw, int vh
         textX += kTwistySpace;
       }
       if (c < item.cells.size()) {
-        GuiListText::drawLine(renderer, mFont, item.cells[c], textColor, textX, top, mRowHeight);
+        const std::string& text = item.cells[c];
+        const int room = columnX + width - kTextInset - textX;
+        GuiListText::drawLine(renderer, mFont,
+                              mColumns.empty() ? text : GuiListText::elide(mFont, text, room),
+                              textColor, textX, top, mRowHeight);
       }
       columnX += width;
     }

@@ -2,7 +2,8 @@
 // GuiTreeListCtrl: a multi-column tree list with a header, expandable rows and item paths. It
 // scrolls like the list; a press on a row's expander toggles it (GUI_CMD_TREELIST_EXPANDED), a
 // press elsewhere on the row selects it (GUI_CMD_TREELIST_SELECTED); both commands carry
-// source_id = mId and param = the item's id. Drawn through the window's render cache.
+// source_id = mId and param = the item's id. A text too wide for its cell ends in "…". Drawn
+// through the window's render cache.
 
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ class GuiTreeListCtrl : public GuiObject {
   bool isExpanded(int index) const;
   // The column at `index`, null outside the columns.
   const Column* getColumn(int index) const;
+  // Width in pixels that column `index` needs to show its title and every item's text in full
+  // (insets, and in the first column the indentation and the expander); 0 for an invalid index.
+  int widestCell(int index) const;
   // Sum of the column widths in pixels.
   int totalColumnsWidth() const;
   // The item at `index`, null outside the items.

@@ -104,4 +104,13 @@ void TarnvikEngine::rebuildInfoTree() {
     }
   }
   for (const auto& [id, index] : sections) mInfoTree->setExpanded(index, true, false);
+  // The labels are the same for every track: the widths change only with the
+  // first rows and stay when the tree is emptied.
+  if (!mInfoTree->mItems.empty()) {
+    const InfoColumns columns = infoColumnWidths(mInfoTree->widestCell(0));
+    if (mInfoTree->mColumns[0].width != columns.parameter) {
+      mInfoTree->setColumnWidth(0, columns.parameter);
+      mInfoTree->setColumnWidth(1, columns.value);
+    }
+  }
 }

@@ -762,6 +762,19 @@ TEST_F(Engine, PressesOnTheViewAfterADropDownOrAnAngleField) {
   }
 }
 
+// "Track analyses" and "GPX version" are wider than the tree's design column:
+// the column grows to them, the values take the rest of the tree's width.
+TEST_F(Engine, InfoTreeShowsEveryLabelInFull) {
+  Scratch scratch;
+  loadTestTrack(scratch);
+  GuiTreeListCtrl* tree = engine->mInfoTree;
+  ASSERT_FALSE(tree->mItems.empty());
+  ASSERT_GT(tree->widestCell(0), 120);
+  EXPECT_EQ(tree->mColumns[0].width, tree->widestCell(0));
+  EXPECT_EQ(tree->mColumns[0].width + tree->mColumns[1].width, 316);
+  EXPECT_LE(tree->totalColumnsWidth(), tree->mW);
+}
+
 TEST_F(Engine, OptionBoxesFollowTheMouse) {
   Scratch scratch;
   loadTestTrack(scratch);
