@@ -465,6 +465,64 @@ GPX
     close_viewer
     ;;
 
+  map-zoom-oakland | map-zoom-kirchberg)
+    # A track with a real map beside it, looked at as the map is drawn at
+    # zoom 1, about 3 and about 10: roads and the legend at every step, street
+    # names in the closer views (local road names appear from 125%), and each
+    # step a new picture.
+    xs_start_display
+    work
+    if [[ $scenario == map-zoom-oakland ]]; then
+      cp "$SRC/src/res/sample.gpx" "$WORK/walk.gpx"
+      cp "$SRC/tests/fixtures/osm/west-oakland.osm" "$WORK/walk.osm"
+    else
+      cp "$SRC/data/test-track.gpx" "$WORK/walk.gpx"
+      cp "$SRC/tests/fixtures/osm/kirchberg-iller.osm" "$WORK/walk.osm"
+    fi
+    start_viewer "$WORK/walk.gpx"
+    expect_status '^walk\.osm  \|  [0-9]+ map ways loaded$'
+    window_origin
+    sleep 0.3
+    shot zoom-1
+    focus
+    for _ in 1 2 3 4 5; do xs_key KP_Add; done
+    expect_status '^Zoom: 305%$'
+    sleep 0.3
+    shot zoom-3
+    xs_move $CANVAS_CENTRE
+    for _ in 1 2 3; do xdotool click 4; done
+    expect_status '^Zoom: 1030%$'
+    sleep 0.3
+    shot zoom-10
+    previous=""
+    for zoom in 1 3 10; do
+      picture="$SHOTS/$scenario-zoom-$zoom.png"
+      colours=$(convert "$picture" -crop "520x522+$((OX + 340))+$((OY + 42))" -unique-colors \
+        txt:- | wc -l)
+      (( colours > 100 )) || xs_fail "zoom $zoom: the canvas holds only $colours colours"
+      # The legend's white box in the lower-left corner, its first swatch (major road).
+      expect_count "zoom $zoom: legend box" "$(colour_count "$picture" 352 508 280 40 \
+        "rgb(255,255,255)")" -gt 2000
+      [[ -z "$previous" ]] || canvas_changed "$previous" "$picture" ||
+        xs_fail "zoom $zoom shows the same picture as the step before"
+      previous=$picture
+    done
+    # Street names are drawn near-black on a white halo, below the credit line
+    # and above the legend. The Oakland streets are long enough to carry their
+    # names into the closest view too (Kirchberg's view at 10 holds one
+    # nameless stretch).
+    names() {
+      convert "$1" -crop "520x396+$((OX + 340))+$((OY + 42 + 24))" +repage -fuzz 8% -transparent \
+        "rgb(56,59,62)" -alpha extract -negate -format '%[fx:round(mean*w*h)]' info:
+    }
+    named="3"
+    [[ $scenario == map-zoom-oakland ]] && named="3 10"
+    for zoom in $named; do
+      expect_count "zoom $zoom: street names" "$(names "$SHOTS/$scenario-zoom-$zoom.png")" -gt 30
+    done
+    close_viewer
+    ;;
+
   *)
     echo "unknown scenario $scenario" >&2
     exit 2
