@@ -191,7 +191,9 @@ void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {
     bool handled = true;
     if (key == SDLK_o && ctrl) {
       openFileDialog();
-    } else if (key == SDLK_PLUS || key == SDLK_KP_PLUS) {
+    } else if (key == SDLK_PLUS || key == SDLK_KP_PLUS || key == SDLK_EQUALS) {
+      // "=" too: where "+" is Shift and that key (US and UK layouts), SDL
+      // reports the key's own symbol.
       zoomBy(1.25);
     } else if (key == SDLK_MINUS || key == SDLK_KP_MINUS) {
       zoomBy(0.8);

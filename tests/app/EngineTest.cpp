@@ -501,6 +501,9 @@ TEST_F(Engine, KeysOfTheMainWindow) {
   } cases[] = {
       {"plus", SDLK_PLUS, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mZoom, 1.25); }},
       {"keypad plus", SDLK_KP_PLUS, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mZoom, 1.25); }},
+      // "+" on layouts where it is Shift and the "=" key (US, UK): SDL reports "=".
+      {"shifted equals", SDLK_EQUALS, KMOD_LSHIFT,
+       [&] { EXPECT_DOUBLE_EQ(engine->mZoom, 1.25); }},
       {"minus", SDLK_MINUS, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mZoom, 0.8); }},
       {"keypad minus", SDLK_KP_MINUS, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mZoom, 0.8); }},
       {"page up", SDLK_PAGEUP, KMOD_NONE, [&] { EXPECT_EQ(engine->mCursor, 6); }},

@@ -485,7 +485,7 @@ GPX
     sleep 0.3
     shot zoom-1
     focus
-    for _ in 1 2 3 4 5; do xs_key KP_Add; done
+    xs_key plus plus plus KP_Add KP_Add  # "+" as typed (Shift and "=" here) and on the keypad
     expect_status '^Zoom: 305%$'
     sleep 0.3
     shot zoom-3
