@@ -63,6 +63,10 @@ void TarnvikEngine::drawTrack() {
   scene.flagFinish = mFlagFinish;
   scene.flagA = mFlagA;
   scene.flagB = mFlagB;
+  // The painter keeps its picture while these stay: mMapRevision changes with
+  // every document and every map loaded or cleared.
+  scene.revision = mMapRevision;
+  scene.mapRevision = mMapRevision;
   const MapPainter map = [this, track](cairo_t* cr) {
     drawCachedMap(cr, track);
     drawMapLegend(cr);
@@ -76,6 +80,7 @@ void TarnvikEngine::drawTrack() {
     graph.mode = mStatisticMode;
     graph.cursor = mCursor;
     graph.maxText = _("Max: ");
+    graph.revision = mMapRevision;
     mPainter.drawGraph(mStatCanvas->mCairo, mStatCanvas->mW, mStatCanvas->mH, graph);
   }
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <cairo.h>
 
 #include "GuiButton.h"
 #include "GuiCairoPanel.h"
@@ -776,6 +777,32 @@ TEST_F(Engine, InfoTreeShowsEveryLabelInFull) {
   EXPECT_EQ(tree->mColumns[0].width, tree->widestCell(0));
   EXPECT_EQ(tree->mColumns[0].width + tree->mColumns[1].width, 316);
   EXPECT_LE(tree->totalColumnsWidth(), tree->mW);
+}
+
+// The canvas keeps its picture while nothing it shows changes; another map
+// for the same track and view, and another document, are such changes.
+TEST_F(Engine, AnotherMapOrDocumentIsDrawnAtOnce) {
+  Scratch scratch;
+  const fs::path gpx = loadTestTrack(scratch);
+  auto canvas = [this] {
+    frames();
+    cairo_surface_t* surface = engine->mCanvas->mSurface;
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    return std::vector<unsigned char>(
+        data, data + cairo_image_surface_get_stride(surface) *
+                         cairo_image_surface_get_height(surface));
+  };
+  const std::vector<unsigned char> first = canvas();
+  EXPECT_EQ(canvas(), first) << "an unchanged frame";
+  engine->loadMap((kSource / "data/data.osm").u8string());  // nothing of it lies under the track
+  ASSERT_EQ(engine->mMapPath, (kSource / "data/data.osm").u8string());
+  const std::vector<unsigned char> otherMap = canvas();
+  EXPECT_NE(otherMap, first) << "the old map is still drawn";
+  engine->loadMap((scratch.dir / "walk.osm").u8string());
+  EXPECT_EQ(canvas(), first) << "the first map again";
+  engine->loadFile(gpx.u8string());  // the same file anew: same picture, drawn afresh
+  EXPECT_EQ(canvas(), first);
 }
 
 TEST_F(Engine, OptionBoxesFollowTheMouse) {
