@@ -159,6 +159,7 @@ MARK_A="904 218"
 MARK_B="978 218"
 STAT_CHOICE="980 467"
 STAT_HEIGHT_SPEED="980 532"   # third item of the open drop-down
+OPEN_MAP="1021 506"
 # Rectangles (x y w h): the track canvas, the graph, the value column of the
 # tree's A-B rows below "Waypoint B" (Duration ... Direct).
 CANVAS_RECT="340 42 520 522"
@@ -520,6 +521,27 @@ GPX
     for zoom in $named; do
       expect_count "zoom $zoom: street names" "$(names "$SHOTS/$scenario-zoom-$zoom.png")" -gt 30
     done
+    # Another map for the same track and view, chosen through "Open OSM": the
+    # canvas shows it at once.
+    xs_key Escape
+    sleep 0.3
+    shot own-map
+    cp "$SRC/tests/fixtures/osm/west-oakland.osm" "$WORK/other.osm"
+    [[ $scenario == map-zoom-oakland ]] &&
+      cp "$SRC/tests/fixtures/osm/kirchberg-iller.osm" "$WORK/other.osm"
+    xs_click $OPEN_MAP
+    main=$XS_WID
+    wait_window "Open OSM map"
+    sleep 0.3
+    focus
+    xs_type "$WORK/other.osm"
+    xs_key Return
+    XS_WID=$main
+    expect_status '^other\.osm  \|  [0-9]+ map ways loaded$'
+    sleep 0.3
+    shot other-map
+    canvas_changed "$SHOTS/$scenario-own-map.png" "$SHOTS/$scenario-other-map.png" ||
+      xs_fail "the other map is not drawn"
     close_viewer
     ;;
 
