@@ -158,6 +158,12 @@ void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {
 
   if (!raw) return;
 
+  // A renderer that lost its textures: the canvases upload their pixels again.
+  if (raw->type == SDL_RENDER_TARGETS_RESET || raw->type == SDL_RENDER_DEVICE_RESET) {
+    if (mCanvas) mCanvas->contentChanged();
+    if (mStatCanvas) mStatCanvas->contentChanged();
+  }
+
   // SDL turns SIGINT and SIGTERM (Ctrl+C in the terminal, the session ending)
   // into SDL_QUIT: end the loop as closing the window does.
   if (raw->type == SDL_QUIT) {

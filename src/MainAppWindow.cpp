@@ -196,6 +196,7 @@ void TarnvikEngine::attach(AppWindow* window, bool fullscreen) {
   for (GuiCairoPanel* panel : {mCanvas, mStatCanvas}) {
     panel->mStretchWidth = false;
     panel->mStretchHeight = false;
+    panel->mUploadOnlyWhenChanged = true;  // drawTrack says when the picture changed
   }
 
   // Status line

@@ -805,6 +805,56 @@ TEST_F(Engine, AnotherMapOrDocumentIsDrawnAtOnce) {
   EXPECT_EQ(canvas(), first);
 }
 
+// Every frame is drawn and presented, but a canvas whose picture did not
+// change is neither painted nor uploaded again: each change of what it shows
+// marks it, an idle frame marks nothing.
+TEST_F(Engine, CanvasesAreUploadedWhenTheirPictureChanges) {
+  Scratch scratch;
+  loadTestTrack(scratch);
+  frames(2);
+  GuiCairoPanel* canvas = engine->mCanvas;
+  GuiCairoPanel* graph = engine->mStatCanvas;
+  auto idle = [&](const char* after) {
+    engine->drawTrack();
+    EXPECT_FALSE(canvas->mContentChanged) << "idle canvas after " << after;
+    EXPECT_FALSE(graph->mContentChanged) << "idle graph after " << after;
+  };
+  idle("loading");
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool canvas;
+    bool graph;
+  } cases[] = {
+      {"cursor", [&] { engine->setCursor(5); }, true, true},
+      {"marker A", [&] { engine->setMark(true); }, true, false},
+      {"pan", [&] { engine->mPanX += 3; }, true, false},
+      {"zoom", [&] { engine->zoomBy(1.25); }, true, false},
+      {"turn", [&] { engine->rotateAngle(engine->mAngleZ, 5); }, true, false},
+      {"dots", [&] { engine->toggleOption(engine->mShowWaypoints,
+                                          engine->mShowWaypointsEnabled); }, true, false},
+      {"map off", [&] { engine->toggleOption(engine->mShowMap, engine->mShowMapEnabled); },
+       true, false},
+      {"graph mode", [&] { choose(engine->mStatChoice, 2); }, false, true},
+      {"another map", [&] { engine->loadMap((kSource / "data/data.osm").u8string()); }, true,
+       true},
+      {"another track", [&] { engine->selectTrack(1); }, true, true},
+  };
+  for (const auto& c : cases) {
+    c.change();
+    engine->drawTrack();
+    EXPECT_EQ(canvas->mContentChanged, c.canvas) << c.what;
+    EXPECT_EQ(graph->mContentChanged, c.graph) << c.what;
+    frames();
+    idle(c.what);
+  }
+  // A resized window: both canvases are new and drawn.
+  SDL_SetWindowSize(window->window, 1000, 700);
+  frames(3);
+  idle("the resize");
+  EXPECT_EQ(canvas->mW, 420);
+}
+
 TEST_F(Engine, OptionBoxesFollowTheMouse) {
   Scratch scratch;
   loadTestTrack(scratch);
