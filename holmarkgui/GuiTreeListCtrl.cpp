@@ -333,6 +333,29 @@ bool GuiTreeListCtrl::hitTestTwisty(int x, int item) const {
   return x >= tx && x <= tx + kTwistySize - 1;
 }
 
+std::string GuiTreeListCtrl::cutTextAt(int x, int y) const {
+  const int index = getItemIndexAtRow(hitTestRow(x, y));
+  if (index < 0 || mColumns.empty()) return std::string();
+  const Item& item = mItems[static_cast<size_t>(index)];
+  int columnX = mX - mScrollX;
+  for (size_t c = 0; c < mColumns.size() && c < item.cells.size(); ++c) {
+    const int width = mColumns[c].width;
+    if (x >= columnX && x < columnX + width) {
+      // The room the drawing gives the text (renderHeaderAndRows).
+      const int textX =
+          columnX + kTextInset + (c == 0 ? item.depth * kIndent + kTwistySpace : 0);
+      const int room = columnX + width - kTextInset - textX;
+      int textWidth = 0;
+      if (GuiListText::measure(mFont, item.cells[c], textWidth) && textWidth > room) {
+        return item.cells[c];
+      }
+      return std::string();
+    }
+    columnX += width;
+  }
+  return std::string();
+}
+
 void GuiTreeListCtrl::pressRow(int row, int x) {
   const int index = getItemIndexAtRow(row);
   if (index < 0) return;
@@ -389,7 +412,17 @@ void GuiTreeListCtrl::handleEvent(GuiEvent& event) {
       }
       break;
     }
-    case SDL_MOUSEMOTION:
+    case SDL_MOUSEMOTION: {
+      // A cut text under the pointer becomes the tooltip; elsewhere the tree's own comes back.
+      const std::string cut = cutTextAt(e.motion.x, e.motion.y);
+      if (!cut.empty()) {
+        if (!mShowingCutText) mOwnTooltip = mTooltip;
+        mShowingCutText = true;
+        mTooltip = cut;
+      } else if (mShowingCutText) {
+        mShowingCutText = false;
+        mTooltip = mOwnTooltip;
+      }
       if (!mVScroll.dragging && !mHScroll.dragging) break;
       if (mVScroll.dragging) {
         mScrollY = mVScroll.dragTo(e.motion.y, contentHeight(), mVScroll.track.h, -1);
@@ -400,6 +433,7 @@ void GuiTreeListCtrl::handleEvent(GuiEvent& event) {
       updateScrollbarsLayout();
       invalidate();
       break;
+    }
     case SDL_MOUSEBUTTONUP:
       mVScroll.dragging = false;
       mHScroll.dragging = false;

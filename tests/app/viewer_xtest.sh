@@ -165,6 +165,8 @@ OPEN_MAP="1021 506"
 CANVAS_RECT="340 42 520 522"
 GRAPH_RECT="340 564 520 130"
 AB_VALUES_RECT="134 522 186 105"
+TREE_CREATOR="250 196"         # the value of the tree's "Creator" row
+TOOLTIP="rgb(255,255,225)"     # the tooltip's background
 AB_RED="rgb(209,31,26)"        # the A-B section
 CURSOR_RING="rgb(255,184,13)"  # the waypoint cursor
 SPEED_SERIES="rgb(209,77,31)"  # the graph's speed line in "Height + km/h"
@@ -419,6 +421,13 @@ GPX
       $CANVAS_RECT "$CURSOR_RING")" -gt 20
     expect_count "tree rows of the A-B section" \
       "$(dark_count "$SHOTS/$scenario-marks.png" $AB_VALUES_RECT)" -gt 100
+    # The creator is too long for its cell: it ends in "…", and resting the
+    # pointer on it shows it in full in a tooltip.
+    xs_move $TREE_CREATOR
+    sleep 1
+    shot creator-tooltip
+    expect_count "tooltip of the cut creator" "$(colour_count \
+      "$SHOTS/$scenario-creator-tooltip.png" 150 190 600 60 "$TOOLTIP")" -gt 1000
     # Rotation: three clicks tilt the view by 15 degrees, one turns it by -5.
     for _ in 1 2 3; do xs_click $ROTATE_X_RIGHT; done
     xs_click $ROTATE_Z_LEFT

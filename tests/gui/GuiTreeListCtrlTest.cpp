@@ -327,6 +327,36 @@ TEST_F(TreeTest, TextsTooWideForTheirCellEndInAnEllipsis) {
   EXPECT_EQ(GuiListText::elide(nullptr, creator, 10), creator);
 }
 
+// Resting on a cut text shows it in full as the tooltip; on a text that fits,
+// or off the rows, the tree's own tooltip is back.
+TEST_F(TreeTest, CutTextIsTheTooltipWhileThePointerRestsOnIt) {
+  GuiTreeListCtrl* tree = makeTree();
+  tree->setTooltip("Track information");
+  const std::string creator = "Tarnvik make-sample-track.py, version 2 of the generator";
+  const int section = tree->addItem(-1, 1, {"Track info", ""});
+  tree->addItem(section, 12, {"Creator", creator});
+  tree->addItem(section, 13, {"A parameter name far too long for its column", "1.1"});
+  root->render(app->renderer);
+  const int valueX = tree->mX + 120 + 40;
+  const int nameX = tree->mX + 60;
+  const struct {
+    const char* where;
+    int x, y;
+    std::string tooltip;
+  } steps[] = {
+      {"the cut creator", valueX, rowY(tree, 1), creator},
+      {"the section's empty value", valueX, rowY(tree, 0), "Track information"},
+      {"the cut parameter", nameX, rowY(tree, 2), "A parameter name far too long for its column"},
+      {"a value that fits", valueX, rowY(tree, 2), "Track information"},
+      {"the creator again", valueX, rowY(tree, 1), creator},
+      {"below the rows", valueX, rowY(tree, 5), "Track information"},
+  };
+  for (const auto& step : steps) {
+    motion(step.x, step.y);
+    EXPECT_EQ(tree->mTooltip, step.tooltip) << step.where;
+  }
+}
+
 TEST_F(TreeTest, FiftyLevelsDeepAndDeeperStayUsable) {
   GuiTreeListCtrl* tree = makeTree();
   int parent = -1;
