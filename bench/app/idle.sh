@@ -9,7 +9,9 @@
 # map option off (key M), and the toolkit gallery idling (the toolkit's own
 # widgets, no canvas). The main thread's time per frame is what one frame of
 # the loop costs on it: the viewer's drawing, the widget tree, the upload and
-# the present. Prints a Markdown table.
+# the present. A further row pans the canvas all the time (a right-button
+# drag moved every 20 ms), so that the canvas is drawn and uploaded anew in
+# most frames. Prints a Markdown table.
 #
 #   bench/app/idle.sh
 set -euo pipefail
@@ -42,7 +44,8 @@ window_id() {
 }
 
 # measure NAME KEYS COMMAND...: starts COMMAND, waits for its window, presses
-# KEYS (or "-"), lets it settle for 2 s, then prints "process% main% mainms"
+# KEYS (or "-"; "drag" pans the canvas with the right button during the
+# measurement), lets it settle for 2 s, then prints "process% main% mainms"
 # over the measured time: CPU of the process and of its main thread in
 # percent of one core, and the main thread's milliseconds per frame at 60 fps.
 measure() {
@@ -52,17 +55,33 @@ measure() {
   local pid=$!
   local wid
   wid=$(window_id "$name")
-  if [[ $keys != - ]]; then
+  if [[ $keys != - && $keys != drag ]]; then
     timeout 2 xdotool windowfocus --sync "$wid" 2>/dev/null || true
     xdotool key --clearmodifiers $keys
   fi
   sleep 2
-  local p0 m0 p1 m1
+  local p0 m0 p1 m1 mover=""
+  if [[ $keys == drag ]]; then
+    # A right-button drag over the canvas, moving back and forth every 20 ms.
+    xdotool mousemove --window "$wid" 600 300 mousedown 3
+    ( while :; do
+        for dx in 1 2 3 4 5 6 7 8 7 6 5 4 3 2 1 0; do
+          xdotool mousemove --window "$wid" $((600 + 10 * dx)) 300
+          sleep 0.02
+        done
+      done ) &
+    mover=$!
+  fi
   p0=$(cpu_ticks "$pid")
   m0=$(cpu_ticks "$pid" "$pid")
   sleep "$seconds"
   p1=$(cpu_ticks "$pid")
   m1=$(cpu_ticks "$pid" "$pid")
+  if [[ -n "$mover" ]]; then
+    kill "$mover"
+    wait "$mover" 2>/dev/null || true
+    xdotool mouseup 3
+  fi
   kill "$pid"
   wait "$pid" 2>/dev/null || true
   awk -v p=$((p1 - p0)) -v m=$((m1 - m0)) -v t="$tick" -v s="$seconds" 'BEGIN {
@@ -87,5 +106,6 @@ row() {
 echo "| idle for ${seconds} s | renderer | process CPU | main thread CPU | main thread per frame |"
 echo "|---|---|---:|---:|---:|"
 row "viewer: sample on data.osm" - "Tarnvik " build/bin/tarnvik
+row "viewer: right-drag panning all the time" drag "Tarnvik " build/bin/tarnvik
 row "peer: viewer, map off (M)" m "Tarnvik " build/bin/tarnvik
 row "peer: toolkit gallery" - "Toolkit gallery" build/bin/gui-gallery
