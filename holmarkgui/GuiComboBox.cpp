@@ -146,6 +146,9 @@ void GuiComboBox::openDropDown() {
   list->mOwner = this;
   list->mTextColor = mTextColor;
   for (const Item& item : mItems) list->addItem(item.id, item.label);
+  // A short list is no taller than its rows: no empty box below them.
+  list->mH = std::max(1, list->fittingHeight(mDropDownHeight));
+  list->refreshLayout();
   list->setSelectedIndex(mSelected);
   mGuiWindow->addChild(list);
   mGuiWindow->openPopup(list);

@@ -38,7 +38,7 @@ class GuiComboBox : public GuiObject {
   };
 
   // `fill` and `text` are the box and text colours; `font` is not owned; `dropDownHeight` is the
-  // popup list's height in pixels.
+  // popup list's height in pixels, of which a short list takes only what its rows need.
   GuiComboBox(GuiObject* parent, int id, int x, int y, int w, int h, SDL_Color fill,
               SDL_Color text, TTF_Font* font, int dropDownHeight);
 

@@ -157,6 +157,12 @@ int GuiListCtrl::contentHeight() const {
   return static_cast<int>(std::min<long long>(h, INT_MAX));
 }
 
+int GuiListCtrl::fittingHeight(int maxHeight) const {
+  const long long rows = contentHeight();
+  const long long needed = rows + (contentWidth() > mW ? kBar : 0);
+  return static_cast<int>(std::min<long long>(needed, maxHeight));
+}
+
 int GuiListCtrl::contentWidth() const {
   if (!mFont) return 0;
   if (!mWidestValid || mWidestFont != mFont || mWidestCount != mItems.size()) {

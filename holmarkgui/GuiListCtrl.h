@@ -81,6 +81,10 @@ class GuiListCtrl : public GuiObject {
   int mSelected = -1;                       // selected index, -1 for none
   int mRenderedRows = 0;                    // rows drawn by the last render (diagnostics, tests)
 
+  // The height, at most `maxHeight`, that shows every row without a vertical bar (with the
+  // horizontal bar a too wide label needs); `maxHeight` when the rows need more.
+  int fittingHeight(int maxHeight) const;
+
  protected:
   // Height of all rows in pixels.
   int contentHeight() const;

@@ -208,6 +208,20 @@ const GuiTreeListCtrl::Column* GuiTreeListCtrl::getColumn(int index) const {
   return &mColumns[static_cast<size_t>(index)];
 }
 
+int GuiTreeListCtrl::widestCell(int index) const {
+  const Column* column = getColumn(index);
+  if (!column) return 0;
+  int width = 0;
+  int widest = GuiListText::measure(mFont, column->title, width) ? width : 0;
+  for (const Item& item : mItems) {
+    if (static_cast<size_t>(index) >= item.cells.size()) continue;
+    if (!GuiListText::measure(mFont, item.cells[static_cast<size_t>(index)], width)) continue;
+    if (index == 0) width += item.depth * kIndent + kTwistySpace;
+    widest = std::max(widest, width);
+  }
+  return widest + 2 * kTextInset;
+}
+
 int GuiTreeListCtrl::totalColumnsWidth() const {
   long long total = 0;
   for (const Column& c : mColumns) total += c.width;
@@ -319,6 +333,29 @@ bool GuiTreeListCtrl::hitTestTwisty(int x, int item) const {
   return x >= tx && x <= tx + kTwistySize - 1;
 }
 
+std::string GuiTreeListCtrl::cutTextAt(int x, int y) const {
+  const int index = getItemIndexAtRow(hitTestRow(x, y));
+  if (index < 0 || mColumns.empty()) return std::string();
+  const Item& item = mItems[static_cast<size_t>(index)];
+  int columnX = mX - mScrollX;
+  for (size_t c = 0; c < mColumns.size() && c < item.cells.size(); ++c) {
+    const int width = mColumns[c].width;
+    if (x >= columnX && x < columnX + width) {
+      // The room the drawing gives the text (renderHeaderAndRows).
+      const int textX =
+          columnX + kTextInset + (c == 0 ? item.depth * kIndent + kTwistySpace : 0);
+      const int room = columnX + width - kTextInset - textX;
+      int textWidth = 0;
+      if (GuiListText::measure(mFont, item.cells[c], textWidth) && textWidth > room) {
+        return item.cells[c];
+      }
+      return std::string();
+    }
+    columnX += width;
+  }
+  return std::string();
+}
+
 void GuiTreeListCtrl::pressRow(int row, int x) {
   const int index = getItemIndexAtRow(row);
   if (index < 0) return;
@@ -375,7 +412,17 @@ void GuiTreeListCtrl::handleEvent(GuiEvent& event) {
       }
       break;
     }
-    case SDL_MOUSEMOTION:
+    case SDL_MOUSEMOTION: {
+      // A cut text under the pointer becomes the tooltip; elsewhere the tree's own comes back.
+      const std::string cut = cutTextAt(e.motion.x, e.motion.y);
+      if (!cut.empty()) {
+        if (!mShowingCutText) mOwnTooltip = mTooltip;
+        mShowingCutText = true;
+        mTooltip = cut;
+      } else if (mShowingCutText) {
+        mShowingCutText = false;
+        mTooltip = mOwnTooltip;
+      }
       if (!mVScroll.dragging && !mHScroll.dragging) break;
       if (mVScroll.dragging) {
         mScrollY = mVScroll.dragTo(e.motion.y, contentHeight(), mVScroll.track.h, -1);
@@ -386,6 +433,7 @@ void GuiTreeListCtrl::handleEvent(GuiEvent& event) {
       updateScrollbarsLayout();
       invalidate();
       break;
+    }
     case SDL_MOUSEBUTTONUP:
       mVScroll.dragging = false;
       mHScroll.dragging = false;
@@ -462,7 +510,11 @@ void GuiTreeListCtrl::renderHeaderAndRows(SDL_Renderer* renderer, int vw, int vh
         textX += kTwistySpace;
       }
       if (c < item.cells.size()) {
-        GuiListText::drawLine(renderer, mFont, item.cells[c], textColor, textX, top, mRowHeight);
+        const std::string& text = item.cells[c];
+        const int room = columnX + width - kTextInset - textX;
+        GuiListText::drawLine(renderer, mFont,
+                              mColumns.empty() ? text : GuiListText::elide(mFont, text, room),
+                              textColor, textX, top, mRowHeight);
       }
       columnX += width;
     }

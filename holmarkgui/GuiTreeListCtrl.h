@@ -2,7 +2,9 @@
 // GuiTreeListCtrl: a multi-column tree list with a header, expandable rows and item paths. It
 // scrolls like the list; a press on a row's expander toggles it (GUI_CMD_TREELIST_EXPANDED), a
 // press elsewhere on the row selects it (GUI_CMD_TREELIST_SELECTED); both commands carry
-// source_id = mId and param = the item's id. Drawn through the window's render cache.
+// source_id = mId and param = the item's id. A text too wide for its cell ends in "…"; while the
+// pointer rests on it, the tree's tooltip is that text in full. Drawn through the window's
+// render cache.
 
 #include <string>
 #include <vector>
@@ -46,7 +48,8 @@ class GuiTreeListCtrl : public GuiObject {
   const char* className() const override;  // "GuiTreeListCtrl"
   // Background, header, visible rows with expanders and grid lines, scroll bars.
   void render(SDL_Renderer* renderer) override;
-  // Wheel, presses (expander, row or scroll bar), thumb drags, releases; raw events only.
+  // Wheel, presses (expander, row or scroll bar), thumb drags, releases, and the pointer's
+  // motion for the tooltip of a cut text; raw events only.
   void handleEvent(GuiEvent& event) override;
   // Row height from the font and the scroll bar layout.
   void refreshLayout() override;
@@ -71,6 +74,9 @@ class GuiTreeListCtrl : public GuiObject {
   bool isExpanded(int index) const;
   // The column at `index`, null outside the columns.
   const Column* getColumn(int index) const;
+  // Width in pixels that column `index` needs to show its title and every item's text in full
+  // (insets, and in the first column the indentation and the expander); 0 for an invalid index.
+  int widestCell(int index) const;
   // Sum of the column widths in pixels.
   int totalColumnsWidth() const;
   // The item at `index`, null outside the items.
@@ -101,6 +107,9 @@ class GuiTreeListCtrl : public GuiObject {
   void updateMetrics();
   // Decides which bars are shown, clamps the scroll offsets and lays the bars out.
   void updateScrollbarsLayout();
+  // The full text of the cell under the window point (x, y) when it is too wide for its cell
+  // (drawn cut, ending in "…"); empty otherwise.
+  std::string cutTextAt(int x, int y) const;
 
   // --- Fields --------------------------------------------------------------------------------
   std::vector<Column> mColumns;                    // columns, left to right
@@ -123,6 +132,8 @@ class GuiTreeListCtrl : public GuiObject {
   GuiScrollBar mHScroll{1, kListScrollBarMinThumb};  // horizontal bar, hidden until needed
   int mSelected = -1;                              // selected item index, -1 for none
   int mRenderedRows = 0;                           // rows drawn by the last render (diagnostics, tests)
+  std::string mOwnTooltip;                         // the tooltip set before a cut text replaced it
+  bool mShowingCutText = false;                    // mTooltip holds a cut text in full
 
  protected:
   // Height of the header: one row height with columns, else 0.

@@ -348,5 +348,39 @@ class TarnvikEngine : public GuiEngine {
   bool mExitAfterFirstFrame = false;
 
  private:
+  // What one frame's picture of each canvas shows. The canvases are drawn
+  // again, and their pixels uploaded, only when it changes (or the panel was
+  // resized); an idle frame copies the textures it has.
+  struct CanvasFrame {
+    const Track* track = nullptr;  // null: no drawable track (background and grid)
+    long points = 0;
+    ViewState view;
+    bool showMap = false;
+    bool showHeight = false;
+    bool showDirect = false;
+    bool showWaypoints = false;
+    bool freeCursorMode = false;
+    int cursor = -1;
+    int markA = -1;
+    int markB = -1;
+    double freeLatitude = 0;
+    double freeLongitude = 0;
+    size_t revision = 0;  // mMapRevision
+    bool operator==(const CanvasFrame& o) const;
+  };
+  struct GraphFrame {
+    const Track* track = nullptr;
+    long points = 0;
+    int mode = 0;
+    int cursor = -1;
+    size_t revision = 0;
+    bool operator==(const GraphFrame& o) const;
+  };
+  CanvasFrame canvasFrame(const Track* track) const;
+
   TrackPainter mPainter;  // scratch buffers of the two canvases, kept between frames
+  CanvasFrame mCanvasFrame;     // what the canvas shows now
+  GraphFrame mGraphFrame;       // what the graph shows now
+  bool mCanvasDrawn = false;    // mCanvasFrame is valid
+  bool mGraphDrawn = false;     // mGraphFrame is valid
 };

@@ -37,14 +37,72 @@ void drawMapCredit(cairo_t* cr, int width) {
 
 }  // namespace
 
+bool TarnvikEngine::CanvasFrame::operator==(const CanvasFrame& o) const {
+  // A NaN anywhere compares unequal, which only draws once more.
+  return track == o.track && points == o.points && view.angleX == o.view.angleX &&
+         view.angleY == o.view.angleY && view.angleZ == o.view.angleZ &&
+         view.zoom == o.view.zoom && view.panX == o.view.panX && view.panY == o.view.panY &&
+         view.rotation == o.view.rotation && showMap == o.showMap &&
+         showHeight == o.showHeight && showDirect == o.showDirect &&
+         showWaypoints == o.showWaypoints && freeCursorMode == o.freeCursorMode &&
+         cursor == o.cursor && markA == o.markA && markB == o.markB &&
+         freeLatitude == o.freeLatitude && freeLongitude == o.freeLongitude &&
+         revision == o.revision;
+}
+
+bool TarnvikEngine::GraphFrame::operator==(const GraphFrame& o) const {
+  return track == o.track && points == o.points && mode == o.mode && cursor == o.cursor &&
+         revision == o.revision;
+}
+
+TarnvikEngine::CanvasFrame TarnvikEngine::canvasFrame(const Track* track) const {
+  CanvasFrame frame;
+  frame.revision = mMapRevision;
+  if (!track || track->getWayPointCount() == 0) return frame;
+  frame.track = track;
+  frame.points = track->getWayPointCount();
+  frame.view = viewState();
+  frame.showMap = mShowMapEnabled && !mMapWays.empty();
+  frame.showHeight = mShowHeightEnabled;
+  frame.showDirect = mShowDirectEnabled;
+  frame.showWaypoints = mShowWaypointsEnabled;
+  frame.freeCursorMode = mFreeCursorMode;
+  frame.cursor = mCursor;
+  frame.markA = mMarkA;
+  frame.markB = mMarkB;
+  frame.freeLatitude = mFreeCursorLatitude;
+  frame.freeLongitude = mFreeCursorLongitude;
+  return frame;
+}
+
 void TarnvikEngine::drawTrack() {
   if (!mCanvas || !mCanvas->mCairo) return;
   Track* track = currentTrack();
   const bool drawable = track && track->getWayPointCount() > 0;
+  // The panels upload their pixels only after contentChanged (attach sets
+  // mUploadOnlyWhenChanged); a resized panel has mContentChanged set and new,
+  // undefined pixels.
+  const CanvasFrame frame = canvasFrame(track);
+  const bool canvasDue = !mCanvasDrawn || mCanvas->mContentChanged || !(frame == mCanvasFrame);
+  if (canvasDue) {
+    mCanvasFrame = frame;
+    mCanvasDrawn = true;
+    mCanvas->contentChanged();
+  }
   if (!drawable) {
-    mPainter.drawCanvas(mCanvas->mCairo, mCanvas->mW, mCanvas->mH, TrackScene());
+    if (canvasDue) mPainter.drawCanvas(mCanvas->mCairo, mCanvas->mW, mCanvas->mH, TrackScene());
     return;
   }
+  GraphFrame graphFrame;
+  graphFrame.track = track;
+  graphFrame.points = track->getWayPointCount();
+  graphFrame.mode = mStatisticMode;
+  graphFrame.cursor = mCursor;
+  graphFrame.revision = mMapRevision;
+  const bool graphDue = mStatCanvas && mStatCanvas->mCairo &&
+                        (!mGraphDrawn || mStatCanvas->mContentChanged ||
+                         !(graphFrame == mGraphFrame));
+  if (!canvasDue && !graphDue) return;
   const TrackProjection projection(*track, viewState(), projectionBounds(track), mCanvas->mW,
                                    mCanvas->mH, mShowHeightEnabled);
   TrackScene scene;
@@ -63,19 +121,29 @@ void TarnvikEngine::drawTrack() {
   scene.flagFinish = mFlagFinish;
   scene.flagA = mFlagA;
   scene.flagB = mFlagB;
+  // The painter keeps its picture while these stay: mMapRevision changes with
+  // every document and every map loaded or cleared.
+  scene.revision = mMapRevision;
+  scene.mapRevision = mMapRevision;
   const MapPainter map = [this, track](cairo_t* cr) {
     drawCachedMap(cr, track);
     drawMapLegend(cr);
   };
-  mPainter.drawCanvas(mCanvas->mCairo, mCanvas->mW, mCanvas->mH, scene, map);
-  if (scene.showMap) drawMapCredit(mCanvas->mCairo, mCanvas->mW);
+  if (canvasDue) {
+    mPainter.drawCanvas(mCanvas->mCairo, mCanvas->mW, mCanvas->mH, scene, map);
+    if (scene.showMap) drawMapCredit(mCanvas->mCairo, mCanvas->mW);
+  }
 
-  if (mStatCanvas && mStatCanvas->mCairo) {
+  if (graphDue) {
+    mGraphFrame = graphFrame;
+    mGraphDrawn = true;
+    mStatCanvas->contentChanged();
     GraphScene graph;
     graph.track = track;
     graph.mode = mStatisticMode;
     graph.cursor = mCursor;
     graph.maxText = _("Max: ");
+    graph.revision = mMapRevision;
     mPainter.drawGraph(mStatCanvas->mCairo, mStatCanvas->mW, mStatCanvas->mH, graph);
   }
 }
@@ -104,4 +172,13 @@ void TarnvikEngine::rebuildInfoTree() {
     }
   }
   for (const auto& [id, index] : sections) mInfoTree->setExpanded(index, true, false);
+  // The labels are the same for every track: the widths change only with the
+  // first rows and stay when the tree is emptied.
+  if (!mInfoTree->mItems.empty()) {
+    const InfoColumns columns = infoColumnWidths(mInfoTree->widestCell(0));
+    if (mInfoTree->mColumns[0].width != columns.parameter) {
+      mInfoTree->setColumnWidth(0, columns.parameter);
+      mInfoTree->setColumnWidth(1, columns.value);
+    }
+  }
 }

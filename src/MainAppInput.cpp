@@ -158,6 +158,12 @@ void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {
 
   if (!raw) return;
 
+  // A renderer that lost its textures: the canvases upload their pixels again.
+  if (raw->type == SDL_RENDER_TARGETS_RESET || raw->type == SDL_RENDER_DEVICE_RESET) {
+    if (mCanvas) mCanvas->contentChanged();
+    if (mStatCanvas) mStatCanvas->contentChanged();
+  }
+
   // SDL turns SIGINT and SIGTERM (Ctrl+C in the terminal, the session ending)
   // into SDL_QUIT: end the loop as closing the window does.
   if (raw->type == SDL_QUIT) {
@@ -191,7 +197,9 @@ void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {
     bool handled = true;
     if (key == SDLK_o && ctrl) {
       openFileDialog();
-    } else if (key == SDLK_PLUS || key == SDLK_KP_PLUS) {
+    } else if (key == SDLK_PLUS || key == SDLK_KP_PLUS || key == SDLK_EQUALS) {
+      // "=" too: where "+" is Shift and that key (US and UK layouts), SDL
+      // reports the key's own symbol.
       zoomBy(1.25);
     } else if (key == SDLK_MINUS || key == SDLK_KP_MINUS) {
       zoomBy(0.8);
@@ -241,6 +249,15 @@ void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {
   // dialog window lying over them are the dialog's.
   const bool mainWindow = aw == mWindow;
 
+  // An open drop-down (the track list reaches over the canvas) takes the
+  // presses and the wheel until it closes: a press on an item chooses it, one
+  // elsewhere closes the list, as in every other place of the window.
+  if (mainWindow && !aw->main_window->mPopups.empty() &&
+      (raw->type == SDL_MOUSEBUTTONDOWN || raw->type == SDL_MOUSEWHEEL)) {
+    aw->main_window->handleEvent(event);
+    return;
+  }
+
   // 7. Wheel over the canvas
   if (raw->type == SDL_MOUSEWHEEL && mainWindow && mouseOverCanvas()) {
     int x = 0;
@@ -259,6 +276,9 @@ void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {
   if (raw->type == SDL_MOUSEBUTTONDOWN && mainWindow) {
     const int x = raw->button.x;
     const int y = raw->button.y;
+    // A press on the canvas or the graph gives the keys back to the view: an
+    // angle field typed into before would otherwise keep every shortcut.
+    if (pointOverCanvas(x, y) || pointOverStatistics(x, y)) aw->main_window->setFocus(nullptr);
     // 8. Any button on the canvas
     if (pointOverCanvas(x, y)) {
       if (raw->button.button == SDL_BUTTON_LEFT) {

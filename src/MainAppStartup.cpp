@@ -10,6 +10,10 @@
 #include <stdexcept>
 #include <string>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <SDL.h>
 #include <curl/curl.h>
 
@@ -107,6 +111,14 @@ bool probeDisplay() {
 }  // namespace
 
 int runTarnvik(int argc, char** argv) {
+#ifdef __GLIBC__
+  // Every frame, presenting through a software OpenGL driver (Mesa on a
+  // machine without GPU) takes a few megabytes and gives them back. Once the
+  // map picture has raised glibc's dynamic thresholds, each free handed them
+  // to the system and the next frame faulted them in anew (two thirds of an
+  // idle frame's time). Up to 32 MB free at the heap's top are kept instead.
+  mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+#endif
   StartupOptions options;
   if (!parseStartupOptions(argc, argv, options)) {
     std::fputs(kStartupUsage, stderr);

@@ -98,8 +98,9 @@ void TarnvikEngine::attach(AppWindow* window, bool fullscreen) {
   auto* logo = root->addChild(new GuiImagePanel(nullptr, -1, 15, 48, 190, 47, kLogo));
   logo->loadPNG(renderer, "data/images/logo.png");
   mInfoTree = root->addChild(new GuiTreeListCtrl(nullptr, -1, 10, kInfoTop, 320, 592, kPale, font));
-  mInfoTree->addColumn(_("Parameter"), 120);
-  mInfoTree->addColumn(_("Value"), 196);
+  const InfoColumns columns;
+  mInfoTree->addColumn(_("Parameter"), columns.parameter);
+  mInfoTree->addColumn(_("Value"), columns.value);
 
   // Right-hand column: cursor
   label(kRightColumnX, 52, 62, 24, _("Cursor"), kControl);
@@ -195,6 +196,7 @@ void TarnvikEngine::attach(AppWindow* window, bool fullscreen) {
   for (GuiCairoPanel* panel : {mCanvas, mStatCanvas}) {
     panel->mStretchWidth = false;
     panel->mStretchHeight = false;
+    panel->mUploadOnlyWhenChanged = true;  // drawTrack says when the picture changed
   }
 
   // Status line

@@ -14,3 +14,11 @@ MainLayout computeMainLayout(int width, int height) {
   layout.rightShift = width - kWindowWidth;
   return layout;
 }
+
+InfoColumns infoColumnWidths(int widestParameter) {
+  InfoColumns columns;
+  columns.parameter = std::clamp(widestParameter, kParameterColumnWidth,
+                                 kInfoColumnsWidth - kMinInfoValueWidth);
+  columns.value = kInfoColumnsWidth - columns.parameter;
+  return columns;
+}

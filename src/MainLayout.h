@@ -41,3 +41,20 @@ struct MainLayout {
 // The layout for a window `width` x `height` pixels. Sizes never drop below 1,
 // also for windows smaller than the minimum.
 MainLayout computeMainLayout(int width, int height);
+
+// The information tree's two columns share kInfoColumnsWidth pixels. The
+// Parameter column starts at its design width and grows to show its widest
+// label in full (in any language), as long as the Value column keeps
+// kMinInfoValueWidth for its figures; longer values end in an ellipsis.
+constexpr int kInfoColumnsWidth = 316;
+constexpr int kParameterColumnWidth = 120;  // design width of "Parameter"
+constexpr int kMinInfoValueWidth = 160;
+
+struct InfoColumns {
+  int parameter = kParameterColumnWidth;
+  int value = kInfoColumnsWidth - kParameterColumnWidth;
+};
+
+// Column widths for a Parameter column whose widest cell needs `widestParameter`
+// pixels (GuiTreeListCtrl::widestCell).
+InfoColumns infoColumnWidths(int widestParameter);

@@ -1,6 +1,7 @@
 #include "detail/GuiListText.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "GuiEngine.h"
 
@@ -24,6 +25,36 @@ bool drawLine(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, S
   SDL_FreeSurface(surface);
   GuiRetireTexture(renderer, texture);
   return true;
+}
+
+std::string elide(TTF_Font* font, const std::string& text, int maxWidth) {
+  static const std::string kEllipsis = "\xE2\x80\xA6";  // U+2026
+  int width = 0;
+  // A text that cannot be measured (broken UTF-8) is left to drawLine, which skips it.
+  if (!font || !measure(font, text, width) || width <= maxWidth) return text;
+  // Character boundaries: every byte that does not continue a UTF-8 sequence.
+  std::vector<size_t> cuts;
+  for (size_t i = 1; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+  }
+  // The longest beginning that fits, by bisection over the boundaries (the width grows with
+  // the length).
+  std::string best = measure(font, kEllipsis, width) && width <= maxWidth ? kEllipsis : "";
+  size_t low = 0;
+  size_t high = cuts.size();
+  while (low < high) {
+    const size_t mid = (low + high) / 2;
+    std::string candidate = text.substr(0, cuts[mid]);
+    while (!candidate.empty() && candidate.back() == ' ') candidate.pop_back();
+    candidate += kEllipsis;
+    if (measure(font, candidate, width) && width <= maxWidth) {
+      best = std::move(candidate);
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return best;
 }
 
 bool measure(TTF_Font* font, const std::string& text, int& width) {

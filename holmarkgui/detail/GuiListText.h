@@ -17,6 +17,11 @@ namespace GuiListText {
 bool drawLine(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, SDL_Color color,
               int x, int bandTop, int bandHeight, int maxWidth = -1);
 
+// `text` when it is at most `maxWidth` pixels wide in `font`, else its longest beginning (cut
+// between characters) followed by "…" that fits; "…" alone, or nothing, when not even that
+// fits. Without a font, or for a text SDL_ttf cannot measure, the text is returned unchanged.
+std::string elide(TTF_Font* font, const std::string& text, int maxWidth);
+
 // Width of `text` in `font` in pixels; false when it cannot be measured (no font, SDL_ttf
 // error). An empty text measures 0.
 bool measure(TTF_Font* font, const std::string& text, int& width);

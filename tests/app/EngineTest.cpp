@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <cairo.h>
 
 #include "GuiButton.h"
 #include "GuiCairoPanel.h"
@@ -24,6 +25,7 @@
 #include "GuiImageButton.h"
 #include "GuiImagePanel.h"
 #include "GuiLabel.h"
+#include "GuiListCtrl.h"
 #include "GuiOpenFileDialog.h"
 #include "GuiTextCtrl.h"
 #include "GuiTreeListCtrl.h"
@@ -500,6 +502,9 @@ TEST_F(Engine, KeysOfTheMainWindow) {
   } cases[] = {
       {"plus", SDLK_PLUS, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mZoom, 1.25); }},
       {"keypad plus", SDLK_KP_PLUS, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mZoom, 1.25); }},
+      // "+" on layouts where it is Shift and the "=" key (US, UK): SDL reports "=".
+      {"shifted equals", SDLK_EQUALS, KMOD_LSHIFT,
+       [&] { EXPECT_DOUBLE_EQ(engine->mZoom, 1.25); }},
       {"minus", SDLK_MINUS, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mZoom, 0.8); }},
       {"keypad minus", SDLK_KP_MINUS, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mZoom, 0.8); }},
       {"page up", SDLK_PAGEUP, KMOD_NONE, [&] { EXPECT_EQ(engine->mCursor, 6); }},
@@ -698,6 +703,156 @@ TEST_F(Engine, MouseOnTheCanvasAndTheGraph) {
   const ProjectionBounds bounds = engine->projectionBounds(track());
   EXPECT_NEAR(engine->mFreeCursorLatitude, (bounds.minLat + bounds.maxLat) / 2, 1e-9);
   EXPECT_NEAR(engine->mFreeCursorLongitude, (bounds.minLon + bounds.maxLon) / 2, 1e-9);
+}
+
+// The view's own mouse handling must not take what belongs to a widget: the
+// track list, open over the canvas, chooses the item pressed there; and a
+// press on the canvas or the graph ends typing in an angle field, so the
+// shortcuts work again.
+TEST_F(Engine, PressesOnTheViewAfterADropDownOrAnAngleField) {
+  Scratch scratch;
+  loadTestTrack(scratch);
+  GuiComboBox* tracks = engine->mTrackChoice;
+  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, tracks->mX + 20, tracks->mY + 10);
+  mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, tracks->mX + 20, tracks->mY + 10);
+  ASSERT_EQ(root->mPopups.size(), 1u);
+  auto* list = dynamic_cast<GuiListCtrl*>(root->mPopups.back());
+  ASSERT_NE(list, nullptr);
+  const int itemX = engine->mCanvas->mX + 30;  // inside the list and over the canvas
+  const int itemY = list->mY + 2 * list->mRowHeight + list->mRowHeight / 2;
+  ASSERT_TRUE(engine->mCanvas->containsPoint(itemX, itemY));
+  ASSERT_EQ(list->hitTestItemIndex(itemX, itemY), 2);
+  engine->setCursor(5);
+  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, itemX, itemY);
+  mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, itemX, itemY);
+  frames();
+  EXPECT_EQ(engine->mSelectedTrack, 2);
+  EXPECT_TRUE(root->mPopups.empty());
+
+  // Open again and press the canvas outside the list: the list closes, the
+  // cursor stays where it was.
+  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, tracks->mX + 20, tracks->mY + 10);
+  mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, tracks->mX + 20, tracks->mY + 10);
+  ASSERT_EQ(root->mPopups.size(), 1u);
+  engine->setCursor(7);
+  int x = 0;
+  int y = 0;
+  windowPositionOf(30, x, y);
+  ASSERT_FALSE(root->pointInAnyPopup(x, y));
+  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
+  mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y);
+  frames();
+  EXPECT_TRUE(root->mPopups.empty());
+  EXPECT_EQ(engine->mCursor, 7);
+  // With the list closed the same press picks the point.
+  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
+  EXPECT_EQ(engine->mCursor, 30);
+
+  // A press on the canvas, or on the graph, after typing an angle.
+  GuiCairoPanel* graph = engine->mStatCanvas;
+  const struct {
+    const char* where;
+    int x;
+    int y;
+  } presses[] = {{"canvas", x, y}, {"graph", graph->mX + 20, graph->mY + 50}};
+  for (const auto& press : presses) {
+    root->setFocus(engine->mAngleXInput);
+    ASSERT_TRUE(engine->angleInputFocused());
+    mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, press.x, press.y);
+    mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, press.x, press.y);
+    EXPECT_FALSE(engine->angleInputFocused()) << press.where;
+    key(SDLK_END);
+    EXPECT_EQ(engine->mCursor, engine->lastWaypoint()) << press.where;
+  }
+}
+
+// "Track analyses" and "GPX version" are wider than the tree's design column:
+// the column grows to them, the values take the rest of the tree's width.
+TEST_F(Engine, InfoTreeShowsEveryLabelInFull) {
+  Scratch scratch;
+  loadTestTrack(scratch);
+  GuiTreeListCtrl* tree = engine->mInfoTree;
+  ASSERT_FALSE(tree->mItems.empty());
+  ASSERT_GT(tree->widestCell(0), 120);
+  EXPECT_EQ(tree->mColumns[0].width, tree->widestCell(0));
+  EXPECT_EQ(tree->mColumns[0].width + tree->mColumns[1].width, 316);
+  EXPECT_LE(tree->totalColumnsWidth(), tree->mW);
+}
+
+// The canvas keeps its picture while nothing it shows changes; another map
+// for the same track and view, and another document, are such changes.
+TEST_F(Engine, AnotherMapOrDocumentIsDrawnAtOnce) {
+  Scratch scratch;
+  const fs::path gpx = loadTestTrack(scratch);
+  auto canvas = [this] {
+    frames();
+    cairo_surface_t* surface = engine->mCanvas->mSurface;
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    return std::vector<unsigned char>(
+        data, data + cairo_image_surface_get_stride(surface) *
+                         cairo_image_surface_get_height(surface));
+  };
+  const std::vector<unsigned char> first = canvas();
+  EXPECT_EQ(canvas(), first) << "an unchanged frame";
+  engine->loadMap((kSource / "data/data.osm").u8string());  // nothing of it lies under the track
+  ASSERT_EQ(engine->mMapPath, (kSource / "data/data.osm").u8string());
+  const std::vector<unsigned char> otherMap = canvas();
+  EXPECT_NE(otherMap, first) << "the old map is still drawn";
+  engine->loadMap((scratch.dir / "walk.osm").u8string());
+  EXPECT_EQ(canvas(), first) << "the first map again";
+  engine->loadFile(gpx.u8string());  // the same file anew: same picture, drawn afresh
+  EXPECT_EQ(canvas(), first);
+}
+
+// Every frame is drawn and presented, but a canvas whose picture did not
+// change is neither painted nor uploaded again: each change of what it shows
+// marks it, an idle frame marks nothing.
+TEST_F(Engine, CanvasesAreUploadedWhenTheirPictureChanges) {
+  Scratch scratch;
+  loadTestTrack(scratch);
+  frames(2);
+  GuiCairoPanel* canvas = engine->mCanvas;
+  GuiCairoPanel* graph = engine->mStatCanvas;
+  auto idle = [&](const char* after) {
+    engine->drawTrack();
+    EXPECT_FALSE(canvas->mContentChanged) << "idle canvas after " << after;
+    EXPECT_FALSE(graph->mContentChanged) << "idle graph after " << after;
+  };
+  idle("loading");
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool canvas;
+    bool graph;
+  } cases[] = {
+      {"cursor", [&] { engine->setCursor(5); }, true, true},
+      {"marker A", [&] { engine->setMark(true); }, true, false},
+      {"pan", [&] { engine->mPanX += 3; }, true, false},
+      {"zoom", [&] { engine->zoomBy(1.25); }, true, false},
+      {"turn", [&] { engine->rotateAngle(engine->mAngleZ, 5); }, true, false},
+      {"dots", [&] { engine->toggleOption(engine->mShowWaypoints,
+                                          engine->mShowWaypointsEnabled); }, true, false},
+      {"map off", [&] { engine->toggleOption(engine->mShowMap, engine->mShowMapEnabled); },
+       true, false},
+      {"graph mode", [&] { choose(engine->mStatChoice, 2); }, false, true},
+      {"another map", [&] { engine->loadMap((kSource / "data/data.osm").u8string()); }, true,
+       true},
+      {"another track", [&] { engine->selectTrack(1); }, true, true},
+  };
+  for (const auto& c : cases) {
+    c.change();
+    engine->drawTrack();
+    EXPECT_EQ(canvas->mContentChanged, c.canvas) << c.what;
+    EXPECT_EQ(graph->mContentChanged, c.graph) << c.what;
+    frames();
+    idle(c.what);
+  }
+  // A resized window: both canvases are new and drawn.
+  SDL_SetWindowSize(window->window, 1000, 700);
+  frames(3);
+  idle("the resize");
+  EXPECT_EQ(canvas->mW, 420);
 }
 
 TEST_F(Engine, OptionBoxesFollowTheMouse) {

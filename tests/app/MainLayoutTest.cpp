@@ -44,3 +44,21 @@ TEST(MainLayout, StretchesTheCentreAndKeepsTheRightColumnAtItsMargin) {
     EXPECT_EQ(kRightColumnX + layout.rightShift, 870 + c.width - 1100);
   }
 }
+
+TEST(MainLayout, ParameterColumnGrowsToItsWidestLabelWhileTheValuesKeepTheirRoom) {
+  const struct {
+    int widest;
+    int parameter;
+  } cases[] = {
+      {0, 120},    // an empty tree: the design widths
+      {96, 120},   // short labels never shrink the column
+      {134, 134},  // "GPX version" with its indentation
+      {156, 156},  // the Value column at its smallest
+      {400, 156},  // a label that would squeeze the values: cut instead
+  };
+  for (const auto& c : cases) {
+    const InfoColumns columns = infoColumnWidths(c.widest);
+    EXPECT_EQ(columns.parameter, c.parameter) << "widest " << c.widest;
+    EXPECT_EQ(columns.parameter + columns.value, 316) << "widest " << c.widest;
+  }
+}

@@ -106,11 +106,70 @@ canvas_changed() {
   [[ "${diff%% *}" != "0" ]]
 }
 
+# window_origin: sets OX and OY to the main window's top-left corner on the screen.
+window_origin() {
+  local origin
+  origin=$(xs_window_origin)
+  OX=${origin% *}
+  OY=${origin#* }
+}
+
+# colour_count FILE X Y W H COLOUR: how many pixels of a window rectangle of the
+# screenshot FILE have about the colour COLOUR ("rgb(r,g,b)", 3% tolerance).
+colour_count() {
+  convert "$1" -crop "$4x$5+$((OX + $2))+$((OY + $3))" +repage -fuzz 3% -transparent "$6" \
+    -alpha extract -negate -format '%[fx:round(mean*w*h)]' info:
+}
+
+# dark_count FILE X Y W H: how many pixels of a window rectangle are dark (text).
+dark_count() {
+  convert "$1" -crop "$4x$5+$((OX + $2))+$((OY + $3))" +repage -colorspace gray \
+    -threshold 40% -negate -format '%[fx:round(mean*w*h)]' info:
+}
+
+# expect_count WHAT COUNT OP LIMIT: fails unless COUNT OP LIMIT (-gt, -lt, -eq...).
+expect_count() {
+  [ "$2" "$3" "$4" ] || xs_fail "$1: $2 pixels, expected $3 $4"
+}
+
+# set_angle X Y TEXT: clicks an angle field, replaces its text and presses Enter.
+set_angle() {
+  xs_click "$1" "$2"
+  focus
+  xs_key ctrl+a
+  xs_type "$3"
+  xs_key Return
+}
+
 # Window positions of the controls at the design size.
 OPEN_GPX="53 21"
 PREVIOUS_TRACK="122 21"
 NEXT_TRACK="430 21"
 CANVAS_CENTRE="600 303"
+CURSOR_PREVIOUS="886 97"
+CURSOR_NEXT="922 97"
+CURSOR_HOME="958 97"
+CURSOR_END="994 97"
+ROTATE_X_RIGHT="922 190"
+ROTATE_Z_LEFT="1030 190"
+ANGLE_X="912 164"
+ANGLE_Y="986 164"
+ANGLE_Z="1060 164"
+MARK_A="904 218"
+MARK_B="978 218"
+STAT_CHOICE="980 467"
+STAT_HEIGHT_SPEED="980 532"   # third item of the open drop-down
+OPEN_MAP="1021 506"
+# Rectangles (x y w h): the track canvas, the graph, the value column of the
+# tree's A-B rows below "Waypoint B" (Duration ... Direct).
+CANVAS_RECT="340 42 520 522"
+GRAPH_RECT="340 564 520 130"
+AB_VALUES_RECT="134 522 186 105"
+TREE_CREATOR="250 196"         # the value of the tree's "Creator" row
+TOOLTIP="rgb(255,255,225)"     # the tooltip's background
+AB_RED="rgb(209,31,26)"        # the A-B section
+CURSOR_RING="rgb(255,184,13)"  # the waypoint cursor
+SPEED_SERIES="rgb(209,77,31)"  # the graph's speed line in "Height + km/h"
 
 case $scenario in
   start)
@@ -300,6 +359,199 @@ GPX
     xs_wait_exit || status=$?
     [[ $status -eq 1 ]] || xs_fail "status $status instead of 1"
     expect_log 'Test mode: failed or interrupted'
+    ;;
+
+  analysis | analysis-de)
+    # The track view and its analysis as a person uses them: cursor buttons
+    # and keys, markers A and B, rotation by buttons and by typed angles, the
+    # graph switched to "Height + km/h" and clicked. The German run checks the
+    # same in the translated window.
+    xs_start_display
+    work
+    point=point applied="Angles applied: X " invalid="Invalid angle; "
+    if [[ $scenario == analysis-de ]]; then
+      export LANGUAGE=de
+      unset LANG LC_ALL LC_MESSAGES
+      point=Punkt applied="Winkel übernommen: X " invalid="Ungültiger Winkel; "
+    fi
+    cp "$SRC/data/test-track.gpx" "$WORK/walk.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/walk.osm"
+    start_viewer "$WORK/walk.gpx"
+    expect_status '^walk\.osm  \|  [0-9]+ '
+    window_origin
+    shot loaded
+    expect_count "A-B red before the markers" "$(colour_count "$SHOTS/$scenario-loaded.png" \
+      $CANVAS_RECT "$AB_RED")" -eq 0
+    # The cursor buttons.
+    for _ in 1 2 3; do xs_click $CURSOR_NEXT; done
+    expect_status "^walk\.gpx  \|  $point 4/92  \|  [0-9.]+ m$"
+    xs_click $CURSOR_PREVIOUS
+    expect_status "$point 3/92  \|"
+    xs_click $CURSOR_END
+    expect_status "$point 92/92  \|"
+    xs_click $CURSOR_HOME
+    expect_status "$point 1/92  \|"
+    # Ctrl+Page Up: ten points on; marker A there, B twenty points further.
+    focus
+    xs_key ctrl+Prior
+    expect_status "$point 11/92  \|"
+    xs_click $MARK_A
+    expect_status "$point 11/92  \|  [0-9.]+ m  \|  A: 11  B: -$"
+    shot mark-a
+    expect_count "tree rows below Waypoint B with one marker" \
+      "$(dark_count "$SHOTS/$scenario-mark-a.png" $AB_VALUES_RECT)" -eq 0
+    xs_key ctrl+Prior ctrl+Prior
+    expect_status "$point 31/92  \|"
+    xs_click $MARK_B
+    expect_status "$point 31/92  \|  [0-9.]+ m  \|  A: 11  B: 31  \|  A-B: [0-9]+ m, [0-9]+ s$"
+    # The status line and the tree agree on the section: tarnvik-info prints
+    # the tree's figures (32 duration, 33 distance in km) for the same markers.
+    ab=$(last_status | sed -E 's/.*A-B: ([0-9]+) m, ([0-9]+) s$/\1 \2/')
+    tree=$("$BIN/tarnvik-info" --stats --ab 10 30 "$WORK/walk.gpx" |
+      awk -F'\t' '$2 == 0 && $3 == 32 {d = $4} $2 == 0 && $3 == 33 {k = $4} END {print d, k}')
+    [[ "$(awk -v m="${ab% *}" -v t="${ab#* }" \
+      'BEGIN {printf "%d:%02d:%02d %.2f km", t / 3600, t / 60 % 60, t % 60, m / 1000}')" == \
+      "$tree" ]] ||
+      xs_fail "status A-B '${ab}' and tree '${tree}' differ"
+    sleep 0.3
+    shot marks
+    expect_count "A-B red on the canvas" "$(colour_count "$SHOTS/$scenario-marks.png" \
+      $CANVAS_RECT "$AB_RED")" -gt 100
+    expect_count "cursor ring on the canvas" "$(colour_count "$SHOTS/$scenario-marks.png" \
+      $CANVAS_RECT "$CURSOR_RING")" -gt 20
+    expect_count "tree rows of the A-B section" \
+      "$(dark_count "$SHOTS/$scenario-marks.png" $AB_VALUES_RECT)" -gt 100
+    # The creator is too long for its cell: it ends in "…", and resting the
+    # pointer on it shows it in full in a tooltip.
+    xs_move $TREE_CREATOR
+    sleep 1
+    shot creator-tooltip
+    expect_count "tooltip of the cut creator" "$(colour_count \
+      "$SHOTS/$scenario-creator-tooltip.png" 150 190 600 60 "$TOOLTIP")" -gt 1000
+    # Rotation: three clicks tilt the view by 15 degrees, one turns it by -5.
+    for _ in 1 2 3; do xs_click $ROTATE_X_RIGHT; done
+    xs_click $ROTATE_Z_LEFT
+    sleep 0.3
+    shot rotated
+    canvas_changed "$SHOTS/$scenario-marks.png" "$SHOTS/$scenario-rotated.png" ||
+      xs_fail "the rotation buttons did not turn the picture"
+    expect_count "A-B red after rotating" "$(colour_count "$SHOTS/$scenario-rotated.png" \
+      $CANVAS_RECT "$AB_RED")" -gt 100
+    # Typed angles, applied with Enter; a negative angle is normalised, a
+    # fraction is refused and the fields show the angles in force.
+    set_angle $ANGLE_X 40
+    expect_status "^${applied}40°, Y 0°, Z 355°$"
+    set_angle $ANGLE_Z -30
+    expect_status "^${applied}40°, Y 0°, Z 330°$"
+    set_angle $ANGLE_Y 4.5
+    expect_status "^$invalid"
+    sleep 0.3
+    shot angles
+    # A click on the canvas puts the cursor on the nearest point and gives the
+    # keys back to the view: Home then moves the cursor, not the angle field's caret.
+    xs_click $CANVAS_CENTRE
+    expect_status "^walk\.gpx  \|  $point [0-9]+/92  \|"
+    focus
+    xs_key Home
+    expect_status "^walk\.gpx  \|  $point 1/92  \|"
+    xs_key Escape
+    expect_status "^walk\.gpx  \|  $point 1/92  \|  [0-9.]+ m  \|  A: 11  B: 31  \|"
+    # The graph: "Height + km/h" adds the speed line.
+    shot before-graph
+    expect_count "speed line before the switch" "$(colour_count \
+      "$SHOTS/$scenario-before-graph.png" $GRAPH_RECT "$SPEED_SERIES")" -lt 5
+    xs_click $STAT_CHOICE
+    sleep 0.3
+    shot stat-list
+    xs_click $STAT_HEIGHT_SPEED
+    # A click in the middle of the graph puts the cursor on the middle point
+    # (the plot has a 12-pixel inset on each side).
+    xs_click 600 620
+    expect_status "^walk\.gpx  \|  $point 47/92  \|"
+    sleep 0.3
+    shot graph
+    expect_count "speed line in Height + km/h" "$(colour_count "$SHOTS/$scenario-graph.png" \
+      $GRAPH_RECT "$SPEED_SERIES")" -gt 100
+    close_viewer
+    ;;
+
+  map-zoom-oakland | map-zoom-kirchberg)
+    # A track with a real map beside it, looked at as the map is drawn at
+    # zoom 1, about 3 and about 10: roads and the legend at every step, street
+    # names in the closer views (local road names appear from 125%), and each
+    # step a new picture.
+    xs_start_display
+    work
+    if [[ $scenario == map-zoom-oakland ]]; then
+      cp "$SRC/src/res/sample.gpx" "$WORK/walk.gpx"
+      cp "$SRC/tests/fixtures/osm/west-oakland.osm" "$WORK/walk.osm"
+    else
+      cp "$SRC/data/test-track.gpx" "$WORK/walk.gpx"
+      cp "$SRC/tests/fixtures/osm/kirchberg-iller.osm" "$WORK/walk.osm"
+    fi
+    start_viewer "$WORK/walk.gpx"
+    expect_status '^walk\.osm  \|  [0-9]+ map ways loaded$'
+    window_origin
+    sleep 0.3
+    shot zoom-1
+    focus
+    xs_key plus plus plus KP_Add KP_Add  # "+" as typed (Shift and "=" here) and on the keypad
+    expect_status '^Zoom: 305%$'
+    sleep 0.3
+    shot zoom-3
+    xs_move $CANVAS_CENTRE
+    for _ in 1 2 3; do xdotool click 4; done
+    expect_status '^Zoom: 1030%$'
+    sleep 0.3
+    shot zoom-10
+    previous=""
+    for zoom in 1 3 10; do
+      picture="$SHOTS/$scenario-zoom-$zoom.png"
+      colours=$(convert "$picture" -crop "520x522+$((OX + 340))+$((OY + 42))" -unique-colors \
+        txt:- | wc -l)
+      (( colours > 100 )) || xs_fail "zoom $zoom: the canvas holds only $colours colours"
+      # The legend's white box in the lower-left corner, its first swatch (major road).
+      expect_count "zoom $zoom: legend box" "$(colour_count "$picture" 352 508 280 40 \
+        "rgb(255,255,255)")" -gt 2000
+      [[ -z "$previous" ]] || canvas_changed "$previous" "$picture" ||
+        xs_fail "zoom $zoom shows the same picture as the step before"
+      previous=$picture
+    done
+    # Street names are drawn near-black on a white halo, below the credit line
+    # and above the legend. The Oakland streets are long enough to carry their
+    # names into the closest view too (Kirchberg's view at 10 holds one
+    # nameless stretch).
+    names() {
+      convert "$1" -crop "520x396+$((OX + 340))+$((OY + 42 + 24))" +repage -fuzz 8% -transparent \
+        "rgb(56,59,62)" -alpha extract -negate -format '%[fx:round(mean*w*h)]' info:
+    }
+    named="3"
+    [[ $scenario == map-zoom-oakland ]] && named="3 10"
+    for zoom in $named; do
+      expect_count "zoom $zoom: street names" "$(names "$SHOTS/$scenario-zoom-$zoom.png")" -gt 30
+    done
+    # Another map for the same track and view, chosen through "Open OSM": the
+    # canvas shows it at once.
+    xs_key Escape
+    sleep 0.3
+    shot own-map
+    cp "$SRC/tests/fixtures/osm/west-oakland.osm" "$WORK/other.osm"
+    [[ $scenario == map-zoom-oakland ]] &&
+      cp "$SRC/tests/fixtures/osm/kirchberg-iller.osm" "$WORK/other.osm"
+    xs_click $OPEN_MAP
+    main=$XS_WID
+    wait_window "Open OSM map"
+    sleep 0.3
+    focus
+    xs_type "$WORK/other.osm"
+    xs_key Return
+    XS_WID=$main
+    expect_status '^other\.osm  \|  [0-9]+ map ways loaded$'
+    sleep 0.3
+    shot other-map
+    canvas_changed "$SHOTS/$scenario-own-map.png" "$SHOTS/$scenario-other-map.png" ||
+      xs_fail "the other map is not drawn"
+    close_viewer
     ;;
 
   *)

@@ -121,7 +121,7 @@ TEST_F(ComboTest, PressOpensTheListBelowTheBoxOnTopOfEverything) {
   EXPECT_EQ(list->mX, 50);
   EXPECT_EQ(list->mY, 64);
   EXPECT_EQ(list->mW, 154);
-  EXPECT_EQ(list->mH, 150);
+  EXPECT_EQ(list->mH, 6 * list->mRowHeight) << "six rows, less than the 150 allowed";
   EXPECT_EQ(list->mId, kComboId);
   EXPECT_EQ(list->mItems.size(), 6u);
   EXPECT_EQ(list->mItems[4].id, 14);
@@ -141,6 +141,39 @@ TEST_F(ComboTest, PressOpensTheListBelowTheBoxOnTopOfEverything) {
   EXPECT_EQ(root->mChildren.size(), 2u) << "the list was deleted";
   click(60, 50);
   EXPECT_TRUE(isOpen(combo)) << "and opens on the next press";
+}
+
+// The list is as tall as its rows, up to the box's drop-down height; a label
+// wider than the list adds the horizontal bar; more rows than fit scroll.
+TEST_F(ComboTest, ListIsNoTallerThanItsRows) {
+  const struct {
+    int items;
+    const char* wide;  // an extra label, or null
+    bool fullHeight;   // the rows need more than 150 pixels
+  } cases[] = {
+      {2, nullptr, false},
+      {3, nullptr, false},
+      {3, "WP: Ecke Goethestrasse / Haydnstrasse", false},
+      {20, nullptr, true},
+  };
+  for (const auto& c : cases) {
+    GuiComboBox* combo = makeCombo(c.items);
+    if (c.wide) combo->addItem(99, c.wide);
+    click(60, 50);
+    ASSERT_TRUE(isOpen(combo)) << c.items;
+    const GuiComboBoxDropDown* list = combo->getDropDown();
+    const int rows = c.items + (c.wide ? 1 : 0);
+    const int expected =
+        c.fullHeight ? 150 : rows * list->mRowHeight + (c.wide ? kListScrollBarThickness : 0);
+    EXPECT_EQ(list->mH, expected) << c.items << " items";
+    root->render(app->renderer);
+    EXPECT_EQ(list->mVScroll.visible, c.fullHeight) << c.items << " items";
+    EXPECT_EQ(list->mHScroll.visible, c.wide != nullptr) << c.items << " items";
+    click(60, 50);  // closed again
+    ASSERT_TRUE(root->mPopups.empty());
+    combo->requestDestroy();
+    root->processDestroyQueue();
+  }
 }
 
 TEST_F(ComboTest, ChoosingARowWithTheMouseSelectsAndCloses) {

@@ -1,12 +1,15 @@
 // The tree list: structure and visible order, item paths, value texts, expander and row presses
-// with their commands, scroll bars below the header, drawing, and deep or broken input.
+// with their commands, scroll bars below the header, drawing, texts too wide for their cells,
+// and deep or broken input.
 
 #include "GuiTreeListCtrl.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "ListsTestSupport.h"
+#include "detail/GuiListText.h"
 
 namespace {
 
@@ -272,6 +275,86 @@ TEST_F(TreeTest, DrawsHeaderGridExpanderAndSelection) {
   tree->setSelectedIndex(a, false);
   root->render(app->renderer);
   EXPECT_EQ(px(tree->mX + 4, cy).r, 255) << "expander of the selected row in the text colour";
+}
+
+int widthOf(TTF_Font* font, const std::string& text) {
+  int width = -1;
+  EXPECT_TRUE(GuiListText::measure(font, text, width)) << text;
+  return width;
+}
+
+TEST_F(TreeTest, WidestCellCountsIndentationExpanderAndInsets) {
+  GuiTreeListCtrl* tree = makeTree();
+  const int section = tree->addItem(-1, 2, {"Track analyses", ""});
+  tree->addItem(section, 13, {"GPX version", "1.1"});
+  tree->addItem(section, 12, {"Creator", "Tarnvik make-sample-track.py, a long creator"});
+  // Text inset 4 on both sides; 16 for the expander column; 16 per level.
+  const int first = std::max({widthOf(font, "Parameter") + 8, widthOf(font, "Track analyses") + 24,
+                              widthOf(font, "GPX version") + 40, widthOf(font, "Creator") + 40});
+  EXPECT_EQ(tree->widestCell(0), first);
+  EXPECT_EQ(tree->widestCell(1), widthOf(font, "Tarnvik make-sample-track.py, a long creator") + 8);
+  EXPECT_EQ(tree->widestCell(2), 0);
+  EXPECT_EQ(tree->widestCell(-1), 0);
+}
+
+TEST_F(TreeTest, TextsTooWideForTheirCellEndInAnEllipsis) {
+  const std::string ellipsis = "\xE2\x80\xA6";
+  const std::string creator = "Tarnvik make-sample-track.py";
+  const std::string name = "Morgenrunde (Haydnstra\xC3\x9F" "e) am Sonntag";
+  const struct {
+    std::string text;
+    int maxWidth;
+    std::string expected;  // "" when only the shape is checked below
+  } cases[] = {
+      {creator, widthOf(font, creator), creator},  // exactly fits
+      {creator, 1000, creator},
+      {"", 0, ""},
+      {creator, widthOf(font, "Tarnvik make" + ellipsis), "Tarnvik make" + ellipsis},
+      // The space before the cut goes: "Tarnvik…", not "Tarnvik …".
+      {creator, widthOf(font, "Tarnvik " + ellipsis), "Tarnvik" + ellipsis},
+      // Cut after the ß, never inside it.
+      {name, widthOf(font, "Morgenrunde (Haydnstra\xC3\x9F" + ellipsis),
+       "Morgenrunde (Haydnstra\xC3\x9F" + ellipsis},
+      {creator, widthOf(font, ellipsis), ellipsis},  // nothing of the text fits
+      {creator, widthOf(font, ellipsis) - 1, ""},    // not even the ellipsis
+  };
+  for (const auto& c : cases) {
+    const std::string shown = GuiListText::elide(font, c.text, c.maxWidth);
+    EXPECT_EQ(shown, c.expected) << c.text << " in " << c.maxWidth;
+    EXPECT_LE(widthOf(font, shown), std::max(0, c.maxWidth)) << c.text << " in " << c.maxWidth;
+  }
+  // Without a font nothing changes.
+  EXPECT_EQ(GuiListText::elide(nullptr, creator, 10), creator);
+}
+
+// Resting on a cut text shows it in full as the tooltip; on a text that fits,
+// or off the rows, the tree's own tooltip is back.
+TEST_F(TreeTest, CutTextIsTheTooltipWhileThePointerRestsOnIt) {
+  GuiTreeListCtrl* tree = makeTree();
+  tree->setTooltip("Track information");
+  const std::string creator = "Tarnvik make-sample-track.py, version 2 of the generator";
+  const int section = tree->addItem(-1, 1, {"Track info", ""});
+  tree->addItem(section, 12, {"Creator", creator});
+  tree->addItem(section, 13, {"A parameter name far too long for its column", "1.1"});
+  root->render(app->renderer);
+  const int valueX = tree->mX + 120 + 40;
+  const int nameX = tree->mX + 60;
+  const struct {
+    const char* where;
+    int x, y;
+    std::string tooltip;
+  } steps[] = {
+      {"the cut creator", valueX, rowY(tree, 1), creator},
+      {"the section's empty value", valueX, rowY(tree, 0), "Track information"},
+      {"the cut parameter", nameX, rowY(tree, 2), "A parameter name far too long for its column"},
+      {"a value that fits", valueX, rowY(tree, 2), "Track information"},
+      {"the creator again", valueX, rowY(tree, 1), creator},
+      {"below the rows", valueX, rowY(tree, 5), "Track information"},
+  };
+  for (const auto& step : steps) {
+    motion(step.x, step.y);
+    EXPECT_EQ(tree->mTooltip, step.tooltip) << step.where;
+  }
 }
 
 TEST_F(TreeTest, FiftyLevelsDeepAndDeeperStayUsable) {
