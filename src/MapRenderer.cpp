@@ -15,7 +15,6 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
-#include <utility>
 
 namespace {
 
@@ -461,46 +460,6 @@ namespace {
 constexpr double kLabelCell = 64;    // pixels, side of a collision grid cell
 constexpr double kLabelPadding = 4;  // pixels around the ink box
 constexpr double kLabelSlack = 256;  // pixels outside the cache area still considered
-// A long line is labelled again every kLabelRepeat pixels along it (on both
-// sides of its middle point), so that a street crossing a close view carries
-// its name there too; a label closer than kSameNameSpacing to a placed label
-// of the same text is left out (streets are split into many short ways).
-constexpr double kLabelRepeat = 360;
-constexpr double kSameNameSpacing = 220;
-
-// Adds the repeats of a line way's label: the anchors kLabelRepeat, 2 x
-// kLabelRepeat, ... pixels along the projected line before and after its
-// middle point `middle`, as far as they lie in the cache area (-W..2W x
-// -H..2H) of `projector`.
-void addLabelRepeats(const OsmWay& way, size_t middle, const ViewProjector& projector,
-                     const MapLabelCandidate& base, std::vector<MapLabelCandidate>& out) {
-  const size_t count = way.points.size();
-  std::vector<double> xs(count), ys(count), arc(count, 0.0);
-  for (size_t i = 0; i < count; ++i) {
-    projector.project(way.points[i].latitude, way.points[i].longitude,
-                      projector.groundElevation(), xs[i], ys[i], true);
-    if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) return;
-    if (i > 0) arc[i] = arc[i - 1] + std::hypot(xs[i] - xs[i - 1], ys[i] - ys[i - 1]);
-  }
-  const double total = arc.back();
-  if (!(total > kLabelRepeat)) return;
-  const double w = projector.width(), h = projector.height();
-  auto inCache = [&](double x, double y) { return x >= -w && x <= 2 * w && y >= -h && y <= 2 * h; };
-  for (const double direction : {1.0, -1.0}) {
-    size_t segment = 1;
-    for (double at = arc[middle] + direction * kLabelRepeat; at > 0 && at < total;
-         at += direction * kLabelRepeat) {
-      while (segment + 1 < count && arc[segment] < at) ++segment;
-      while (segment > 1 && arc[segment - 1] > at) --segment;
-      const double length = arc[segment] - arc[segment - 1];
-      const double t = length > 0 ? (at - arc[segment - 1]) / length : 0;
-      MapLabelCandidate repeat = base;
-      repeat.x = xs[segment - 1] + t * (xs[segment] - xs[segment - 1]);
-      repeat.y = ys[segment - 1] + t * (ys[segment] - ys[segment - 1]);
-      if (inCache(repeat.x, repeat.y)) out.push_back(repeat);
-    }
-  }
-}
 
 bool isLabelledClass(OsmFeature feature) {
   switch (feature) {
@@ -560,7 +519,6 @@ std::vector<MapLabelCandidate> collectMapLabelCandidates(const std::vector<OsmWa
     candidate.text = &way.name;
     candidate.priority = osmLabelPriority(way.feature);
     candidates.push_back(candidate);
-    if (!way.area) addLabelRepeats(way, way.points.size() / 2, projector, candidate, candidates);
   }
   return candidates;
 }
@@ -593,8 +551,6 @@ std::vector<MapPlacedLabel> placeMapLabels(cairo_t* cr, std::vector<MapLabelCand
   // Many ways share a name (a street is often split into several ways), so
   // each distinct text is measured once.
   std::unordered_map<std::string_view, cairo_text_extents_t> measured;
-  // Anchors of the placed labels by text.
-  std::unordered_map<std::string_view, std::vector<std::pair<double, double>>> anchors;
 
   cairo_save(cr);
   selectLabelFont(cr, zoom);
@@ -612,12 +568,6 @@ std::vector<MapPlacedLabel> placeMapLabels(cairo_t* cr, std::vector<MapLabelCand
     }
     const cairo_text_extents_t& extents = found->second;
     if (extents.width < 0) continue;
-    std::vector<std::pair<double, double>>& sameName = anchors[*candidate.text];
-    if (std::any_of(sameName.begin(), sameName.end(), [&](const std::pair<double, double>& a) {
-          return std::hypot(a.first - candidate.x, a.second - candidate.y) < kSameNameSpacing;
-        })) {
-      continue;
-    }
 
     MapPlacedLabel label;
     label.text = candidate.text;
@@ -651,7 +601,6 @@ std::vector<MapPlacedLabel> placeMapLabels(cairo_t* cr, std::vector<MapLabelCand
 
     const size_t index = placed.size();
     placed.push_back(label);
-    sameName.emplace_back(candidate.x, candidate.y);
     for (int row = firstRow; row <= lastRow; ++row) {
       for (int column = firstColumn; column <= lastColumn; ++column) {
         grid[static_cast<size_t>(row) * columns + column].push_back(index);

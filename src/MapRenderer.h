@@ -67,10 +67,8 @@ struct MapPlacedLabel {
 
 // The label candidates of a map in map order, before sorting: named ways whose
 // class and the zoom allow a label, anchored at the average of an area's points
-// (without the closing repeat) or at a line's middle point, a long line also
-// every 360 pixels along it on both sides of the middle point, as far as the
-// cache area (-W..2W x -H..2H) reaches; anchors that do not project to finite
-// coordinates are left out.
+// (without the closing repeat) or at a line's middle point; anchors that do
+// not project to finite coordinates are left out.
 std::vector<MapLabelCandidate> collectMapLabelCandidates(const std::vector<OsmWay>& ways,
                                                          const ViewProjector& projector,
                                                          double zoom);
@@ -78,7 +76,7 @@ std::vector<MapLabelCandidate> collectMapLabelCandidates(const std::vector<OsmWa
 // Places candidates: sorted stably by priority, those far outside the cache
 // area (-W..2W x -H..2H, 256 pixels of slack) dropped, then each in turn kept
 // unless its box overlaps a box already kept (found through a grid of 64-pixel
-// cells) or its anchor lies within 220 pixels of a kept label of the same text. Texts are measured on `cr` with the label font; `cr` keeps its state.
+// cells). Texts are measured on `cr` with the label font; `cr` keeps its state.
 // Labels whose text is not valid UTF-8 are dropped (cairo would refuse them).
 std::vector<MapPlacedLabel> placeMapLabels(cairo_t* cr, std::vector<MapLabelCandidate> candidates,
                                            double zoom, double canvasWidth, double canvasHeight);

@@ -507,41 +507,6 @@ TEST(MapLabels, CandidatesFollowClassZoomAndAnchorRules) {
   EXPECT_EQ(collectMapLabelCandidates(ways, lower, 1.2).size(), 3u);
 }
 
-// A long street crossing a close view is named where it is seen, not only at
-// its middle point: again every 360 pixels along it, within the cache area
-// (-400..800 here); short lines and areas keep their one label.
-TEST(MapLabels, LongLinesAreLabelledAgainAlongTheirLength) {
-  const ViewProjector projector = projectorFor(zoomedView());
-  std::vector<OsmWay> ways;
-  // West to east through the centre, 2752 pixels long, its middle point (index 2) at x = 200;
-  // uneven vertices, so the repeats fall between them. The short one is anchored at its second
-  // point (index 2 / 2), the wood at its centre.
-  ways.push_back(line(OsmFeature::LocalRoad,
-                      {{kLat, kLon - 200 * kU},
-                       {kLat, kLon - 50 * kU},
-                       {kLat, kLon},
-                       {kLat, kLon + 30 * kU},
-                       {kLat, kLon + 200 * kU}},
-                      {"long"}));
-  ways.push_back(line(OsmFeature::LocalRoad, {{kLat, kLon}, {kLat, kLon + 50 * kU}}, {"short"}));
-  ways.push_back(
-      rectangle(OsmFeature::Forest, kLat, kLon - 200 * kU, kLat + kU, kLon + 200 * kU, {"wood"}));
-  const std::vector<MapLabelCandidate> candidates = collectMapLabelCandidates(ways, projector, 2);
-  const struct {
-    const char* text;
-    double x;
-  } expected[] = {{"long", 200}, {"long", 560}, {"long", -160}, {"short", 544}, {"wood", 200}};
-  ASSERT_EQ(candidates.size(), std::size(expected));
-  const double y = at(projector, kLat, kLon).y;
-  for (size_t i = 0; i < std::size(expected); ++i) {
-    EXPECT_EQ(*candidates[i].text, expected[i].text) << i;
-    EXPECT_NEAR(candidates[i].x, expected[i].x, 1e-6) << i;
-    if (i < 4) {
-      EXPECT_NEAR(candidates[i].y, y, 1e-6) << i;
-    }
-  }
-}
-
 class LabelPlacement : public ::testing::Test {
  protected:
   static constexpr double kW = 520, kH = 522;
@@ -583,42 +548,17 @@ TEST_F(LabelPlacement, PriorityThenMapOrderDecideOverlaps) {
 }
 
 TEST_F(LabelPlacement, BoxesThatOnlyTouchAreBothPlaced) {
-  // Two names (one name twice this close would be left out as a repeat).
-  const std::string mill = "Mill Lane", quay = "Quay Road";
-  const cairo_text_extents_t a = measure(mill), b = measure(quay);
-  const double apartX = (a.width + 8) / 2 + (b.width + 8) / 2;
-  const double apartY = (a.height + 8) / 2 + (b.height + 8) / 2;
-  const std::vector<MapLabelCandidate> sideBySide = {{&mill, 100, 100, 6},
-                                                     {&quay, 100 + apartX, 100, 6}};
+  const std::string text = "Mill Lane";
+  const cairo_text_extents_t e = measure(text);
+  const double boxWidth = e.width + 8, boxHeight = e.height + 8;
+  const std::vector<MapLabelCandidate> sideBySide = {{&text, 100, 100, 6},
+                                                     {&text, 100 + boxWidth, 100, 6}};
   const std::vector<MapPlacedLabel> placed = placeMapLabels(canvas.cr, sideBySide, 1, kW, kH);
   ASSERT_EQ(placed.size(), 2u);
-  EXPECT_DOUBLE_EQ(placed[0].box.right, placed[1].box.left);
+  EXPECT_EQ(placed[0].box.right, placed[1].box.left);
   // Stacked edge to edge, too; a hair closer and the second is dropped.
-  EXPECT_EQ(placedTexts({{&mill, 100, 100, 6}, {&quay, 100, 100 + apartY, 6}}).size(), 2u);
-  EXPECT_EQ(placedTexts({{&mill, 100, 100, 6}, {&quay, 100 + apartX - 0.01, 100, 6}}).size(), 1u);
-}
-
-// A street split into several ways carries its name once in a stretch: a
-// label of the same text closer than 220 pixels to a placed one is left out,
-// whether or not the boxes overlap; another text there is placed.
-TEST_F(LabelPlacement, SameNameIsNotRepeatedNearby) {
-  const std::string seventh = "7th Street", eighth = "8th Street";
-  const struct {
-    double x, y;
-    const std::string* text;
-    bool placed;
-  } seconds[] = {
-      {100 + 150, 100, &seventh, false},  // apart, yet too close for the same name
-      {100, 100 + 200, &seventh, false},
-      {100 + 160, 100 + 160, &seventh, true},  // 226 pixels away
-      {100 + 230, 100, &seventh, true},
-      {100 + 150, 100, &eighth, true},  // another name
-  };
-  for (const auto& second : seconds) {
-    EXPECT_EQ(placedTexts({{&seventh, 100, 100, 6}, {second.text, second.x, second.y, 6}}).size(),
-              second.placed ? 2u : 1u)
-        << *second.text << " at " << second.x << ", " << second.y;
-  }
+  EXPECT_EQ(placedTexts({{&text, 100, 100, 6}, {&text, 100, 100 + boxHeight, 6}}).size(), 2u);
+  EXPECT_EQ(placedTexts({{&text, 100, 100, 6}, {&text, 100 + boxWidth - 0.01, 100, 6}}).size(), 1u);
 }
 
 TEST_F(LabelPlacement, BoxIsThePaddedInkBoxCentredOnTheAnchor) {
@@ -687,11 +627,6 @@ TEST_F(LabelPlacement, GridFindsTheSameOverlapsAsComparingEveryPair) {
         return b.left < o.right && b.right > o.left && b.top < o.bottom && b.bottom > o.top;
       });
       if (hit) continue;
-      const bool repeat =
-          std::any_of(keptFrom.begin(), keptFrom.end(), [&](const MapLabelCandidate* o) {
-            return *o->text == *c.text && std::hypot(o->x - c.x, o->y - c.y) < 220;
-          });
-      if (repeat) continue;
       kept.push_back(b);
       keptFrom.push_back(&c);
     }
