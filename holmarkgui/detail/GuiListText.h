@@ -1,6 +1,7 @@
 #pragma once
-// Text drawing shared by the list, the tree list and the combo box: one blended SDL_ttf line at
-// whole-pixel positions in its natural size (never scaled, so it stays crisp).
+// Drawing shared by the list, the tree list and the combo box: one blended SDL_ttf line at
+// whole-pixel positions in its natural size (never scaled, so it stays crisp), filled
+// rectangles and clipping that is undone when the widget is drawn.
 
 #include <string>
 
@@ -16,6 +17,12 @@ namespace GuiListText {
 // SDL_ttf cannot render.
 bool drawLine(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, SDL_Color color,
               int x, int bandTop, int bandHeight, int maxWidth = -1);
+
+// Fills `rect` with `color` (the renderer's blend mode applies).
+inline void fill(SDL_Renderer* renderer, const SDL_Rect& rect, SDL_Color color) {
+  SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
+  SDL_RenderFillRect(renderer, &rect);
+}
 
 // Width of `text` in `font` in pixels; false when it cannot be measured (no font, SDL_ttf
 // error). An empty text measures 0.
