@@ -324,6 +324,8 @@ void GuiEngine::discardBareAppWindow(AppWindow* window) {
   if (window->renderer) {
     OnRendererDestroyed(window->renderer);
     GuiComboBox::ReleaseArrowTexture(window->renderer);
+    if (window->texture) SDL_DestroyTexture(window->texture);
+    window->texture = nullptr;
     SDL_DestroyRenderer(window->renderer);
   }
   if (window->window) {
@@ -335,43 +337,14 @@ void GuiEngine::discardBareAppWindow(AppWindow* window) {
 
 AppWindow* GuiEngine::createAppWindow(GuiEngine* engine, const std::string& title, int x, int y,
                                       int w, int h, Uint32 flags, SDL_Color background) {
-  AppWindow* window = createBareAppWindow(engine, title, x, y, w, h, flags);
-  GuiWindow* root = nullptr;
-  try {
-    root = new GuiWindow(window, -1, 0, 0, w, h, background);
-  } catch (...) {
-    discardBareAppWindow(window);
-    throw;
-  }
-  window->main_window = root;
-  if (!finishAppWindow(window, title, w, h)) {
-    window->main_window = nullptr;
-    delete root;
-    discardBareAppWindow(window);
-    return nullptr;
-  }
-  return window;
+  return createWithRoot<GuiWindow>(engine, title, x, y, w, h, flags, background);
 }
 
 AppWindow* GuiEngine::createAppDialog(GuiEngine* engine, const std::string& title, int x, int y,
                                       int w, int h, Uint32 flags, SDL_Color background) {
   resolveDialogPosition(x, y, w, h);
-  AppWindow* window = createBareAppWindow(engine, title, x, y, w, h, flags);
-  GuiDialog* root = nullptr;
-  try {
-    root = new GuiDialog(window, -1, 0, 0, w, h, background);
-  } catch (...) {
-    discardBareAppWindow(window);
-    throw;
-  }
-  window->main_window = root;
-  if (!finishAppWindow(window, title, w, h)) {
-    window->main_window = nullptr;
-    delete root;
-    discardBareAppWindow(window);
-    return nullptr;
-  }
-  attachDialog(window);
+  AppWindow* window = createWithRoot<GuiDialog>(engine, title, x, y, w, h, flags, background);
+  if (window) attachDialog(window);
   return window;
 }
 
@@ -433,19 +406,8 @@ bool GuiEngine::destroyWindow(Uint32 windowId) {
 
   window->main_window = nullptr;
   delete root;
-
-  if (window->renderer) {
-    OnRendererDestroyed(window->renderer);
-    GuiComboBox::ReleaseArrowTexture(window->renderer);
-  }
-  if (window->texture) SDL_DestroyTexture(window->texture);
-  window->texture = nullptr;
-  freeCanvas(window);
-  if (window->window) SDL_SetWindowData(window->window, kWindowDataKey, nullptr);
-  if (window->renderer) SDL_DestroyRenderer(window->renderer);
-  if (window->window) SDL_DestroyWindow(window->window);
   mWindows.erase(windowId);
-  delete window;
+  discardBareAppWindow(window);
   return true;
 }
 
