@@ -42,9 +42,4 @@ class GuiImageButton : public GuiButton {
   int mImageW = 0;                // picture width in pixels
   int mImageH = 0;                // picture height in pixels
   std::string mImagePath;         // file of the picture; empty until loadPNG succeeds
-
- protected:
-  // Creates mImage from a surface (taking ownership of the surface and freeing it); false when
-  // the texture cannot be made. Shared by the constructor and loadPNG.
-  bool adoptSurface(SDL_Renderer* renderer, SDL_Surface* surface);
 };

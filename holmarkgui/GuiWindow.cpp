@@ -15,6 +15,7 @@
 
 #include "GuiCairoPanel.h"
 #include "GuiEngine.h"
+#include "detail/GuiTextTexture.h"
 
 namespace {
 
@@ -499,16 +500,14 @@ void GuiWindow::renderTooltip(SDL_Renderer* renderer) {
   SDL_RenderFillRect(renderer, &box);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderDrawRect(renderer, &box);
-  SDL_Surface* surface =
-      TTF_RenderUTF8_Blended(GuiDefaultFont, text.c_str(), SDL_Color{0, 0, 0, 255});
-  if (!surface) return;
-  SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
-  if (texture) {
-    const SDL_Rect dst{left + 6, top + 3, surface->w, surface->h};
-    SDL_RenderCopy(renderer, texture, nullptr, &dst);
-    SDL_DestroyTexture(texture);  // SDL flushes the queued copy first
-  }
-  SDL_FreeSurface(surface);
+  int w = 0;
+  int h = 0;
+  SDL_Texture* texture =
+      GuiRenderText(renderer, GuiDefaultFont, text, SDL_Color{0, 0, 0, 255}, w, h);
+  if (!texture) return;
+  const SDL_Rect dst{left + 6, top + 3, w, h};
+  SDL_RenderCopy(renderer, texture, nullptr, &dst);
+  SDL_DestroyTexture(texture);  // SDL flushes the queued copy first
 }
 
 // ---------------------------------------------------------------------------------------------

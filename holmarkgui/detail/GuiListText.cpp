@@ -3,25 +3,21 @@
 #include <algorithm>
 
 #include "GuiEngine.h"
+#include "detail/GuiTextTexture.h"
 
 namespace GuiListText {
 
 bool drawLine(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, SDL_Color color,
               int x, int bandTop, int bandHeight, int maxWidth) {
-  if (!renderer || !font || text.empty() || maxWidth == 0) return false;
-  SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), color);
-  if (!surface) return false;
-  SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
-  if (!texture) {
-    SDL_FreeSurface(surface);
-    return false;
-  }
-  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-  const int w = maxWidth > 0 ? std::min(surface->w, maxWidth) : surface->w;
-  const SDL_Rect src{0, 0, w, surface->h};
-  const SDL_Rect dst{x, bandTop + (bandHeight - surface->h) / 2, w, surface->h};
+  if (maxWidth == 0) return false;
+  int w = 0;
+  int h = 0;
+  SDL_Texture* texture = GuiRenderText(renderer, font, text, color, w, h);
+  if (!texture) return false;
+  const int shown = maxWidth > 0 ? std::min(w, maxWidth) : w;
+  const SDL_Rect src{0, 0, shown, h};
+  const SDL_Rect dst{x, bandTop + (bandHeight - h) / 2, shown, h};
   SDL_RenderCopy(renderer, texture, &src, &dst);
-  SDL_FreeSurface(surface);
   GuiRetireTexture(renderer, texture);
   return true;
 }
