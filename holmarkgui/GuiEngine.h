@@ -74,9 +74,9 @@ class GuiEngine {
                                int h, Args&&... args) {
     static_assert(std::is_base_of<GuiDialog, T>::value, "dialog classes derive from GuiDialog");
     resolveDialogPosition(x, y, w, h);
-    AppWindow* window = createWithRoot<T>(engine, title, x, y, w, h, SDL_WINDOW_SHOWN,
-                                          SDL_Color{200, 200, 200, 255},
-                                          std::forward<Args>(args)...);
+    AppWindow* window =
+        createWithRoot<T>(engine, title, x, y, w, h, SDL_WINDOW_SHOWN,
+                          SDL_Color{200, 200, 200, 255}, std::forward<Args>(args)...);
     if (window) attachDialog(window);
     return window;
   }
@@ -173,8 +173,8 @@ class GuiEngine {
   // cannot be registered; SDL failures and exceptions of Root's constructor propagate. Either
   // way nothing is left registered or allocated.
   template <class Root, class... Args>
-  AppWindow* createWithRoot(GuiEngine* engine, const std::string& title, int x, int y, int w,
-                            int h, Uint32 flags, SDL_Color background, Args&&... args) {
+  AppWindow* createWithRoot(GuiEngine* engine, const std::string& title, int x, int y, int w, int h,
+                            Uint32 flags, SDL_Color background, Args&&... args) {
     AppWindow* window = createBareAppWindow(engine, title, x, y, w, h, flags);
     Root* root = nullptr;
     try {

@@ -1,7 +1,6 @@
 #include "GuiImagePanel.h"
 
 #include "GuiWindow.h"
-#include "detail/GuiPicture.h"
 
 GuiImagePanel::GuiImagePanel(GuiObject* parent, int id, int x, int y, int w, int h,
                              SDL_Color background)
@@ -9,24 +8,14 @@ GuiImagePanel::GuiImagePanel(GuiObject* parent, int id, int x, int y, int w, int
   mBackground.a = 0;
 }
 
-GuiImagePanel::~GuiImagePanel() { clearImage(); }
+GuiImagePanel::~GuiImagePanel() = default;
 
 const char* GuiImagePanel::className() const { return "GuiImagePanel"; }
 
 bool GuiImagePanel::loadPNG(SDL_Renderer* renderer, const std::string& path) {
-  clearImage();
-  mImage = GuiPicture::load(renderer, path, mImageW, mImageH);
-  if (!mImage) return false;
-  mImagePath = path;
+  if (!loadPicture(renderer, path)) return false;
   invalidate();
   return true;
-}
-
-void GuiImagePanel::clearImage() {
-  if (mImage) SDL_DestroyTexture(mImage);
-  mImage = nullptr;
-  mImageW = mImageH = 0;
-  mImagePath.clear();
 }
 
 void GuiImagePanel::render(SDL_Renderer* renderer) {
@@ -36,7 +25,7 @@ void GuiImagePanel::render(SDL_Renderer* renderer) {
     const SDL_Rect rect{mX, mY, mW, mH};
     SDL_RenderFillRect(renderer, &rect);
   }
-  if (mImage) GuiPicture::draw(renderer, mImage, mImageW, mImageH, SDL_Rect{mX, mY, mW, mH});
+  drawPicture(renderer, SDL_Rect{mX, mY, mW, mH});
 }
 
 void GuiImagePanel::handleEvent(GuiEvent& event) {

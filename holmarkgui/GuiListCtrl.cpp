@@ -182,8 +182,8 @@ void GuiListCtrl::render(SDL_Renderer* renderer) {
   {
     GuiListText::ClipGuard guard(renderer);
     guard.clip(view);
-    const GuiListLayout::RowRange rows = GuiListLayout::visibleRows(
-        mScrollY, mRowHeight, view.h, static_cast<int>(mItems.size()));
+    const GuiListLayout::RowRange rows =
+        GuiListLayout::visibleRows(mScrollY, mRowHeight, view.h, static_cast<int>(mItems.size()));
     for (int i = rows.first; i < rows.last; ++i) {
       const int top = mY + i * mRowHeight - mScrollY;
       const bool selected = i == mSelected;

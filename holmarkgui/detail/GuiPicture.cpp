@@ -4,9 +4,7 @@
 
 #include "detail/GuiPictureFit.h"
 
-namespace GuiPicture {
-
-SDL_Texture* fromSurface(SDL_Renderer* renderer, SDL_Surface* surface, int& w, int& h) {
+SDL_Texture* GuiTextureFromSurface(SDL_Renderer* renderer, SDL_Surface* surface, int& w, int& h) {
   if (!surface) return nullptr;
   SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
   if (texture) {
@@ -18,17 +16,33 @@ SDL_Texture* fromSurface(SDL_Renderer* renderer, SDL_Surface* surface, int& w, i
   return texture;
 }
 
-SDL_Texture* load(SDL_Renderer* renderer, const std::string& path, int& w, int& h) {
-  if (!renderer) return nullptr;
-  return fromSurface(renderer, IMG_Load(path.c_str()), w, h);
+void GuiPicture::clearImage() {
+  if (mImage) SDL_DestroyTexture(mImage);
+  mImage = nullptr;
+  mImageW = mImageH = 0;
+  mImagePath.clear();
 }
 
-void draw(SDL_Renderer* renderer, SDL_Texture* picture, int w, int h, const SDL_Rect& box) {
-  const SDL_Rect dst = GuiFitPicture(w, h, box.x, box.y, box.w, box.h);
+bool GuiPicture::loadPicture(SDL_Renderer* renderer, const std::string& path) {
+  clearImage();
+  if (!renderer) return false;
+  mImage = GuiTextureFromSurface(renderer, IMG_Load(path.c_str()), mImageW, mImageH);
+  if (!mImage) return false;
+  mImagePath = path;
+  return true;
+}
+
+bool GuiPicture::adoptPicture(SDL_Renderer* renderer, SDL_Surface* surface) {
+  clearImage();
+  mImage = GuiTextureFromSurface(renderer, surface, mImageW, mImageH);
+  return mImage != nullptr;
+}
+
+void GuiPicture::drawPicture(SDL_Renderer* renderer, const SDL_Rect& box) const {
+  if (!mImage) return;
+  const SDL_Rect dst = GuiFitPicture(mImageW, mImageH, box.x, box.y, box.w, box.h);
   if (dst.w <= 0 || dst.h <= 0) return;
-  const bool scaled = dst.w != w || dst.h != h;
-  SDL_SetTextureScaleMode(picture, scaled ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-  SDL_RenderCopy(renderer, picture, nullptr, &dst);
+  const bool scaled = dst.w != mImageW || dst.h != mImageH;
+  SDL_SetTextureScaleMode(mImage, scaled ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  SDL_RenderCopy(renderer, mImage, nullptr, &dst);
 }
-
-}  // namespace GuiPicture

@@ -6,8 +6,8 @@
 SDL_Texture* GuiRenderText(SDL_Renderer* renderer, TTF_Font* font, const std::string& text,
                            SDL_Color color, int& w, int& h) {
   if (!renderer || !font || text.empty()) return nullptr;
-  return GuiPicture::fromSurface(renderer, TTF_RenderUTF8_Blended(font, text.c_str(), color), w,
-                                 h);
+  SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), color);
+  return GuiTextureFromSurface(renderer, surface, w, h);
 }
 
 GuiTextTexture::~GuiTextTexture() { release(); }
