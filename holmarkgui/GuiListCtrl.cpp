@@ -4,6 +4,7 @@
 
 #include "detail/GuiListLayout.h"
 #include "detail/GuiListText.h"
+#include "detail/GuiTextFit.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ int GuiListCtrl::addItem(int id, const std::string& label) {
   mItems.push_back(Item{id, label});
   if (mWidestValid && mWidestFont == mFont) {
     int w = 0;
-    if (GuiListText::measure(mFont, label, w)) mWidest = std::max(mWidest, w);
+    if (GuiTextFit::measure(mFont, label, w)) mWidest = std::max(mWidest, w);
     mWidestCount = mItems.size();
   }
   mLayoutDirty = true;
@@ -131,7 +132,7 @@ int GuiListCtrl::contentWidth() const {
     int widest = 0;
     for (const Item& item : mItems) {
       int w = 0;
-      if (GuiListText::measure(mFont, item.label, w)) widest = std::max(widest, w);
+      if (GuiTextFit::measure(mFont, item.label, w)) widest = std::max(widest, w);
     }
     mWidest = widest;
     mWidestFont = mFont;

@@ -22,14 +22,6 @@ bool drawLine(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, S
   return true;
 }
 
-bool measure(TTF_Font* font, const std::string& text, int& width) {
-  width = 0;
-  if (!font) return false;
-  if (text.empty()) return true;
-  int h = 0;
-  return TTF_SizeUTF8(font, text.c_str(), &width, &h) == 0;
-}
-
 ClipGuard::ClipGuard(SDL_Renderer* renderer) : mRenderer(renderer) {
   if (!mRenderer) return;
   mWasEnabled = SDL_RenderIsClipEnabled(mRenderer) == SDL_TRUE;

@@ -24,10 +24,6 @@ inline void fill(SDL_Renderer* renderer, const SDL_Rect& rect, SDL_Color color) 
   SDL_RenderFillRect(renderer, &rect);
 }
 
-// Width of `text` in `font` in pixels; false when it cannot be measured (no font, SDL_ttf
-// error). An empty text measures 0.
-bool measure(TTF_Font* font, const std::string& text, int& width);
-
 // Saves the renderer's clip rectangle on construction and restores it on destruction, so that
 // a widget's clipping never leaks into what is drawn after it.
 class ClipGuard {
