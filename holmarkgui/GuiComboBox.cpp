@@ -6,8 +6,8 @@
 
 #include "GuiComboBoxDropDown.h"
 #include "GuiWindow.h"
+#include "detail/GuiDrawing.h"
 #include "detail/GuiListLayout.h"
-#include "detail/GuiListText.h"
 
 // The arrow: a 9 x 9 downward triangle, black on transparent.
 const char* const g_combo_arrow_down_xpm[] = {
@@ -249,8 +249,7 @@ void GuiComboBox::render(SDL_Renderer* renderer) {
   const std::string label = getSelectedLabel();
   const int labelRoom = mW - mArrowWidth - kLabelGap;
   if (!label.empty() && labelRoom > 0) {
-    GuiListText::drawLine(renderer, mFont, label, mTextColor, mX + kLabelInset, mY, mH,
-                          labelRoom);
+    GuiDrawing::drawLine(renderer, mFont, label, mTextColor, mX + kLabelInset, mY, mH, labelRoom);
   }
 
   // The arrow area keeps the box's one-pixel outline around it.

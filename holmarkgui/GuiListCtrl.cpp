@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "detail/GuiDrawing.h"
 #include "detail/GuiListLayout.h"
-#include "detail/GuiListText.h"
 #include "detail/GuiTextFit.h"
 
 namespace {
@@ -176,23 +176,23 @@ void GuiListCtrl::handleEvent(GuiEvent& event) {
 
 void GuiListCtrl::render(SDL_Renderer* renderer) {
   if (!renderer) return;
-  GuiListText::fill(renderer, SDL_Rect{mX, mY, mW, mH}, mRowColor);
+  GuiDrawing::fill(renderer, SDL_Rect{mX, mY, mW, mH}, mRowColor);
   if (mLayoutDirty) updateScrollbarsLayout();
   const SDL_Rect view = viewRect();
   mRenderedRows = 0;
   {
-    GuiListText::ClipGuard guard(renderer);
+    GuiDrawing::ClipGuard guard(renderer);
     guard.clip(view);
     const GuiListLayout::RowRange rows =
         GuiListLayout::visibleRows(mScrollY, mRowHeight, view.h, static_cast<int>(mItems.size()));
     for (int i = rows.first; i < rows.last; ++i) {
       const int top = mY + i * mRowHeight - mScrollY;
       const bool selected = i == mSelected;
-      GuiListText::fill(renderer, SDL_Rect{mX, top, view.w, mRowHeight},
-                        selected ? mSelectedColor : mRowColor);
-      GuiListText::drawLine(renderer, mFont, mItems[static_cast<size_t>(i)].label,
-                            selected ? mSelectedTextColor : mTextColor,
-                            mX - mScrollX + kTextInset, top, mRowHeight);
+      GuiDrawing::fill(renderer, SDL_Rect{mX, top, view.w, mRowHeight},
+                       selected ? mSelectedColor : mRowColor);
+      GuiDrawing::drawLine(renderer, mFont, mItems[static_cast<size_t>(i)].label,
+                           selected ? mSelectedTextColor : mTextColor, mX - mScrollX + kTextInset,
+                           top, mRowHeight);
       ++mRenderedRows;
     }
   }

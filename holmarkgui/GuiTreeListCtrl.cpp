@@ -11,8 +11,8 @@
 #include <climits>
 
 #include "GuiWindow.h"
+#include "detail/GuiDrawing.h"
 #include "detail/GuiListLayout.h"
-#include "detail/GuiListText.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr int kIndent = 16;       // indentation per tree level, in pixels
 constexpr int kTwistySize = 8;    // expander square, in pixels
 constexpr int kTwistySpace = 16;  // room taken by the expander column, in pixels
 
-using GuiListText::fill;
+using GuiDrawing::fill;
 
 void line(SDL_Renderer* renderer, int x1, int y1, int x2, int y2, SDL_Color c) {
   SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
@@ -330,14 +330,14 @@ void GuiTreeListCtrl::render(SDL_Renderer* renderer) {
 void GuiTreeListCtrl::renderHeaderAndRows(SDL_Renderer* renderer, const SDL_Rect& view) {
   const int vw = view.w;
   const int vh = view.h;
-  GuiListText::ClipGuard guard(renderer);
+  GuiDrawing::ClipGuard guard(renderer);
   if (!mColumns.empty()) {
     guard.clip(SDL_Rect{mX, mY, vw, mRowHeight});
     fill(renderer, SDL_Rect{mX, mY, vw, mRowHeight}, mHeaderColor);
     int cx = mX - mScrollX;
     for (const Column& column : mColumns) {
-      GuiListText::drawLine(renderer, mFont, column.title, mHeaderTextColor, cx + kTextInset, mY,
-                            mRowHeight);
+      GuiDrawing::drawLine(renderer, mFont, column.title, mHeaderTextColor, cx + kTextInset, mY,
+                           mRowHeight);
       cx += column.width;
       line(renderer, cx - 1, mY, cx - 1, mY + mRowHeight - 1, mGridColor);
     }
@@ -378,7 +378,7 @@ void GuiTreeListCtrl::renderHeaderAndRows(SDL_Renderer* renderer, const SDL_Rect
         textX += kTwistySpace;
       }
       if (c < item.cells.size()) {
-        GuiListText::drawLine(renderer, mFont, item.cells[c], textColor, textX, top, mRowHeight);
+        GuiDrawing::drawLine(renderer, mFont, item.cells[c], textColor, textX, top, mRowHeight);
       }
       columnX += width;
     }

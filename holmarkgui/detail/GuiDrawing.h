@@ -1,20 +1,20 @@
 #pragma once
-// Drawing shared by the list, the tree list and the combo box: one blended SDL_ttf line at
-// whole-pixel positions in its natural size (never scaled, so it stays crisp), filled
-// rectangles and clipping that is undone when the widget is drawn.
+// Small drawing helpers of the widgets: one blended SDL_ttf line at whole-pixel positions in its
+// natural size (never scaled, so it stays crisp), filled rectangles, and clipping that is undone
+// when the widget is drawn.
 
 #include <string>
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 
-namespace GuiListText {
+namespace GuiDrawing {
 
 // Draws `text` in `color` with its left edge at x, vertically centred in the band
 // [bandTop, bandTop + bandHeight) (top = bandTop + (bandHeight - text height) / 2). A
-// non-negative `maxWidth` cuts the text on the right. The texture is retired right after the
-// copy. False, drawing nothing, for an empty text, a missing font or renderer, or a text that
-// SDL_ttf cannot render.
+// positive `maxWidth` cuts the text on the right. The texture is retired right after the copy.
+// False, drawing nothing, for an empty text, a missing font or renderer, a `maxWidth` of 0, or
+// a text that SDL_ttf cannot render.
 bool drawLine(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, SDL_Color color,
               int x, int bandTop, int bandHeight, int maxWidth = -1);
 
@@ -41,4 +41,4 @@ class ClipGuard {
   bool mWasEnabled = false;
 };
 
-}  // namespace GuiListText
+}  // namespace GuiDrawing

@@ -1,11 +1,11 @@
-#include "detail/GuiListText.h"
+#include "detail/GuiDrawing.h"
 
 #include <algorithm>
 
 #include "GuiEngine.h"
 #include "detail/GuiTextTexture.h"
 
-namespace GuiListText {
+namespace GuiDrawing {
 
 bool drawLine(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, SDL_Color color,
               int x, int bandTop, int bandHeight, int maxWidth) {
@@ -41,4 +41,4 @@ void ClipGuard::clip(const SDL_Rect& rect) {
   SDL_RenderSetClipRect(mRenderer, (rect.w > 0 && rect.h > 0) ? &rect : &kNothing);
 }
 
-}  // namespace GuiListText
+}  // namespace GuiDrawing
