@@ -124,14 +124,19 @@ void GuiComboBox::setSelectedId(int id, bool notify) {
 
 int GuiComboBox::getSelectedIndex() const { return mSelected; }
 
+const GuiComboBox::Item* GuiComboBox::selectedItem() const {
+  if (mSelected < 0 || mSelected >= static_cast<int>(mItems.size())) return nullptr;
+  return &mItems[static_cast<size_t>(mSelected)];
+}
+
 int GuiComboBox::getSelectedId() const {
-  if (mSelected < 0 || mSelected >= static_cast<int>(mItems.size())) return -1;
-  return mItems[static_cast<size_t>(mSelected)].id;
+  const Item* item = selectedItem();
+  return item ? item->id : -1;
 }
 
 std::string GuiComboBox::getSelectedLabel() const {
-  if (mSelected < 0 || mSelected >= static_cast<int>(mItems.size())) return std::string();
-  return mItems[static_cast<size_t>(mSelected)].label;
+  const Item* item = selectedItem();
+  return item ? item->label : std::string();
 }
 
 // --- The drop-down list ----------------------------------------------------------------------
