@@ -162,6 +162,10 @@ class GuiEngine {
   inline static bool sFrameRequestedNext = true;  // a frame was requested for the next pass
 
  protected:
+  // The engine's part of a window event (routeEvent): the close button (a dialog's cancels it,
+  // any other ends the program; the event then reads SDL_WINDOWEVENT_NONE), size changes of a
+  // registered window, and the focus that makes a window the active one.
+  void applyWindowEvent(SDL_Event& event);
   // Undoes createBareAppWindow for an unregistered record whose root is not (or no longer) set:
   // frees a canvas, OnRendererDestroyed and GuiComboBox::ReleaseArrowTexture for its renderer,
   // destroys the application's texture, the renderer and the SDL window, deletes the record.
