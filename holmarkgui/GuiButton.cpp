@@ -116,14 +116,13 @@ void GuiButton::handleEvent(GuiEvent& event) {
   const SDL_Event& raw = *event.raw;
   if (raw.type == SDL_MOUSEBUTTONDOWN) {
     if (isToggle()) {
-      std::puts("BUTTON DOWN");
-      mPressed = !mPressed;
-    } else {
-      mPressed = true;
-      std::puts("BUTTON DOWN");
-      mRepeated = false;
-      mPressTime = mLastRepeat = SDL_GetTicks();
+      togglePress();
+      return;
     }
+    std::puts("BUTTON DOWN");
+    mPressed = true;
+    mRepeated = false;
+    mPressTime = mLastRepeat = SDL_GetTicks();
     invalidate();
     notifyListeners();
   } else if (raw.type == SDL_MOUSEBUTTONUP && !isToggle()) {
@@ -155,6 +154,13 @@ bool GuiButton::setPressedValue(const std::string& value) {
   invalidate();
   notifyListeners();
   return true;
+}
+
+void GuiButton::togglePress() {
+  std::puts("BUTTON DOWN");
+  mPressed = !mPressed;
+  invalidate();
+  notifyListeners();
 }
 
 void GuiButton::notifyListeners() {

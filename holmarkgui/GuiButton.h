@@ -70,6 +70,9 @@ class GuiButton : public GuiObject {
   bool mRepeated = false;          // a repeat fired during the current press (release adds none)
 
  protected:
+  // A press on a toggle button (or check box): prints "BUTTON DOWN", flips mPressed,
+  // invalidates and calls the listeners.
+  void togglePress();
   // Calls every listener in order with (this, mPressed).
   void notifyListeners();
   // Raises GUI_CMD_BUTTON (source_id mId, param 0) through the window.

@@ -56,8 +56,7 @@ void GuiCairoPanel::resize(SDL_Renderer* renderer, int w, int h) {
 void GuiCairoPanel::render(SDL_Renderer* renderer) {
   if (!renderer || !mTexture) return;
   const Uint32 now = SDL_GetTicks();
-  const bool due = mFrameInterval == 0 || static_cast<Uint32>(now - mLastUpload) >= mFrameInterval;
-  if (due && (mContentChanged || !mUploadOnlyWhenChanged)) {
+  if (uploadDue(now) && (mContentChanged || !mUploadOnlyWhenChanged)) {
     cairo_surface_flush(mSurface);
     SDL_UpdateTexture(mTexture, nullptr, mPixels, mStride);
     mContentChanged = false;
@@ -71,8 +70,10 @@ void GuiCairoPanel::setTargetFPS(int fps) {
   mFrameInterval = fps > 0 ? static_cast<Uint32>(1000 / fps) : 0;
 }
 
-bool GuiCairoPanel::needsRedraw() const {
-  return mFrameInterval == 0 || static_cast<Uint32>(SDL_GetTicks() - mLastUpload) >= mFrameInterval;
+bool GuiCairoPanel::needsRedraw() const { return uploadDue(SDL_GetTicks()); }
+
+bool GuiCairoPanel::uploadDue(Uint32 now) const {
+  return mFrameInterval == 0 || static_cast<Uint32>(now - mLastUpload) >= mFrameInterval;
 }
 
 void GuiCairoPanel::contentChanged() {

@@ -51,4 +51,6 @@ class GuiCairoPanel : public GuiObject {
  private:
   // Destroys texture, context and surface and frees the buffer (all directly); fields to null.
   void releaseCanvas();
+  // Whether mFrameInterval is 0 or has passed between mLastUpload and `now` (ticks).
+  bool uploadDue(Uint32 now) const;
 };

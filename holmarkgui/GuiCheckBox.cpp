@@ -1,6 +1,5 @@
 #include "GuiCheckBox.h"
 
-#include <cstdio>
 #include <utility>
 
 GuiCheckBox::GuiCheckBox(GuiObject* parent, int id, int x, int y, int w, int h,
@@ -57,9 +56,5 @@ void GuiCheckBox::render(SDL_Renderer* renderer) {
 
 void GuiCheckBox::handleEvent(GuiEvent& event) {
   if (event.type != GE_RawSDL || !event.raw) return;
-  if (event.raw->type != SDL_MOUSEBUTTONDOWN) return;
-  std::puts("BUTTON DOWN");
-  mPressed = !mPressed;
-  invalidate();
-  notifyListeners();
+  if (event.raw->type == SDL_MOUSEBUTTONDOWN) togglePress();
 }

@@ -6,8 +6,8 @@
 
 #include "GuiComboBoxDropDown.h"
 #include "GuiWindow.h"
+#include "detail/GuiDrawing.h"
 #include "detail/GuiListLayout.h"
-#include "detail/GuiListText.h"
 
 // The arrow: a 9 x 9 downward triangle, black on transparent.
 const char* const g_combo_arrow_down_xpm[] = {
@@ -124,14 +124,19 @@ void GuiComboBox::setSelectedId(int id, bool notify) {
 
 int GuiComboBox::getSelectedIndex() const { return mSelected; }
 
+const GuiComboBox::Item* GuiComboBox::selectedItem() const {
+  if (mSelected < 0 || mSelected >= static_cast<int>(mItems.size())) return nullptr;
+  return &mItems[static_cast<size_t>(mSelected)];
+}
+
 int GuiComboBox::getSelectedId() const {
-  if (mSelected < 0 || mSelected >= static_cast<int>(mItems.size())) return -1;
-  return mItems[static_cast<size_t>(mSelected)].id;
+  const Item* item = selectedItem();
+  return item ? item->id : -1;
 }
 
 std::string GuiComboBox::getSelectedLabel() const {
-  if (mSelected < 0 || mSelected >= static_cast<int>(mItems.size())) return std::string();
-  return mItems[static_cast<size_t>(mSelected)].label;
+  const Item* item = selectedItem();
+  return item ? item->label : std::string();
 }
 
 // --- The drop-down list ----------------------------------------------------------------------
@@ -252,8 +257,7 @@ void GuiComboBox::render(SDL_Renderer* renderer) {
   const std::string label = getSelectedLabel();
   const int labelRoom = mW - mArrowWidth - kLabelGap;
   if (!label.empty() && labelRoom > 0) {
-    GuiListText::drawLine(renderer, mFont, label, mTextColor, mX + kLabelInset, mY, mH,
-                          labelRoom);
+    GuiDrawing::drawLine(renderer, mFont, label, mTextColor, mX + kLabelInset, mY, mH, labelRoom);
   }
 
   // The arrow area keeps the box's one-pixel outline around it.

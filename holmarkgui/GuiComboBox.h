@@ -102,6 +102,8 @@ class GuiComboBox : public GuiObject {
   int mArrowWidth = 18;                      // width of the arrow area at the right, in pixels
 
  private:
+  // The selected item, null for none.
+  const Item* selectedItem() const;
   // The arrow texture for `renderer`, made from the XPM on first use (failures logged once).
   static const ComboArrowTexture& arrowFor(SDL_Renderer* renderer);
 };

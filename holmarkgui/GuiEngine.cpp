@@ -69,6 +69,36 @@ double preciseTicks() {
          static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
+// The id of the window an SDL event belongs to; 0 for events that name none (SDL_QUIT, user
+// events, ...).
+Uint32 eventWindowId(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_WINDOWEVENT:
+      return event.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      return event.key.windowID;
+    case SDL_TEXTEDITING:
+      return event.edit.windowID;
+    case SDL_TEXTINPUT:
+      return event.text.windowID;
+    case SDL_MOUSEMOTION:
+      return event.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      return event.button.windowID;
+    case SDL_MOUSEWHEEL:
+      return event.wheel.windowID;
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPBEGIN:
+    case SDL_DROPCOMPLETE:
+      return event.drop.windowID;
+    default:
+      return 0;
+  }
+}
+
 // The SDL id of the window that has the keyboard focus, or 0.
 Uint32 keyboardFocusId() {
   SDL_Window* focus = SDL_GetKeyboardFocus();
@@ -324,6 +354,8 @@ void GuiEngine::discardBareAppWindow(AppWindow* window) {
   if (window->renderer) {
     OnRendererDestroyed(window->renderer);
     GuiComboBox::ReleaseArrowTexture(window->renderer);
+    if (window->texture) SDL_DestroyTexture(window->texture);
+    window->texture = nullptr;
     SDL_DestroyRenderer(window->renderer);
   }
   if (window->window) {
@@ -335,43 +367,14 @@ void GuiEngine::discardBareAppWindow(AppWindow* window) {
 
 AppWindow* GuiEngine::createAppWindow(GuiEngine* engine, const std::string& title, int x, int y,
                                       int w, int h, Uint32 flags, SDL_Color background) {
-  AppWindow* window = createBareAppWindow(engine, title, x, y, w, h, flags);
-  GuiWindow* root = nullptr;
-  try {
-    root = new GuiWindow(window, -1, 0, 0, w, h, background);
-  } catch (...) {
-    discardBareAppWindow(window);
-    throw;
-  }
-  window->main_window = root;
-  if (!finishAppWindow(window, title, w, h)) {
-    window->main_window = nullptr;
-    delete root;
-    discardBareAppWindow(window);
-    return nullptr;
-  }
-  return window;
+  return createWithRoot<GuiWindow>(engine, title, x, y, w, h, flags, background);
 }
 
 AppWindow* GuiEngine::createAppDialog(GuiEngine* engine, const std::string& title, int x, int y,
                                       int w, int h, Uint32 flags, SDL_Color background) {
   resolveDialogPosition(x, y, w, h);
-  AppWindow* window = createBareAppWindow(engine, title, x, y, w, h, flags);
-  GuiDialog* root = nullptr;
-  try {
-    root = new GuiDialog(window, -1, 0, 0, w, h, background);
-  } catch (...) {
-    discardBareAppWindow(window);
-    throw;
-  }
-  window->main_window = root;
-  if (!finishAppWindow(window, title, w, h)) {
-    window->main_window = nullptr;
-    delete root;
-    discardBareAppWindow(window);
-    return nullptr;
-  }
-  attachDialog(window);
+  AppWindow* window = createWithRoot<GuiDialog>(engine, title, x, y, w, h, flags, background);
+  if (window) attachDialog(window);
   return window;
 }
 
@@ -433,19 +436,8 @@ bool GuiEngine::destroyWindow(Uint32 windowId) {
 
   window->main_window = nullptr;
   delete root;
-
-  if (window->renderer) {
-    OnRendererDestroyed(window->renderer);
-    GuiComboBox::ReleaseArrowTexture(window->renderer);
-  }
-  if (window->texture) SDL_DestroyTexture(window->texture);
-  window->texture = nullptr;
-  freeCanvas(window);
-  if (window->window) SDL_SetWindowData(window->window, kWindowDataKey, nullptr);
-  if (window->renderer) SDL_DestroyRenderer(window->renderer);
-  if (window->window) SDL_DestroyWindow(window->window);
   mWindows.erase(windowId);
-  delete window;
+  discardBareAppWindow(window);
   return true;
 }
 
@@ -510,86 +502,57 @@ bool GuiEngine::pollEvent(SDL_Event& event) {
   return true;
 }
 
-void GuiEngine::routeEvent(SDL_Event& event) {
-  Uint32 target = 0;
-  bool windowLess = false;
-  switch (event.type) {
-    case SDL_WINDOWEVENT: {
-      target = event.window.windowID;
-      auto found = mWindows.find(target);
-      AppWindow* window = found == mWindows.end() ? nullptr : found->second;
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-        event.window.event = SDL_WINDOWEVENT_NONE;
-        GuiDialog* dialog = window ? dynamic_cast<GuiDialog*>(window->main_window) : nullptr;
-        if (dialog) {
-          // The close button of a dialog window acts as its Cancel button; the application
-          // destroys the window on GUI_CMD_MODAL_CLOSED as after any other close.
-          dialog->onCancel();
-        } else {
-          mQuitRequested = true;
-        }
-      } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        if (window) {
-          resizeAppWindow(window, event.window.data1, event.window.data2);
-          if (window->main_window) {
-            window->main_window->resize(window->renderer, event.window.data1, event.window.data2);
-          }
-        }
-      } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-        mActiveWindowId = target;
+void GuiEngine::applyWindowEvent(SDL_Event& event) {
+  auto found = mWindows.find(event.window.windowID);
+  AppWindow* window = found == mWindows.end() ? nullptr : found->second;
+  switch (event.window.event) {
+    case SDL_WINDOWEVENT_CLOSE: {
+      event.window.event = SDL_WINDOWEVENT_NONE;
+      GuiDialog* dialog = window ? dynamic_cast<GuiDialog*>(window->main_window) : nullptr;
+      if (dialog) {
+        // The close button of a dialog window acts as its Cancel button; the application
+        // destroys the window on GUI_CMD_MODAL_CLOSED as after any other close.
+        dialog->onCancel();
+      } else {
+        mQuitRequested = true;
       }
       break;
     }
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      target = event.key.windowID;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      if (!window) break;
+      resizeAppWindow(window, event.window.data1, event.window.data2);
+      if (window->main_window) {
+        window->main_window->resize(window->renderer, event.window.data1, event.window.data2);
+      }
       break;
-    case SDL_TEXTEDITING:
-      target = event.edit.windowID;
-      break;
-    case SDL_TEXTINPUT:
-      target = event.text.windowID;
-      break;
-    case SDL_MOUSEMOTION:
-      target = event.motion.windowID;
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-      target = event.button.windowID;
-      mActiveWindowId = target;
-      break;
-    case SDL_MOUSEBUTTONUP:
-      target = event.button.windowID;
-      break;
-    case SDL_MOUSEWHEEL:
-      target = event.wheel.windowID;
-      break;
-    case SDL_DROPFILE:
-    case SDL_DROPTEXT:
-    case SDL_DROPBEGIN:
-    case SDL_DROPCOMPLETE:
-      target = event.drop.windowID;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      mActiveWindowId = event.window.windowID;
       break;
     default:
-      windowLess = true;
       break;
+  }
+}
+
+void GuiEngine::routeEvent(SDL_Event& event) {
+  const Uint32 target = eventWindowId(event);
+  if (event.type == SDL_WINDOWEVENT) {
+    applyWindowEvent(event);
+  } else if (event.type == SDL_MOUSEBUTTONDOWN) {
+    mActiveWindowId = target;
   }
   if (mActiveWindowId == 0) mActiveWindowId = keyboardFocusId();
 
   if (handleFullscreenKey(event)) return;
 
-  Uint32 windowId = target;
-  if (windowLess || target == 0) {
-    target = mActiveWindowId;
-    windowId = 0;
-  }
-  auto found = mWindows.find(target);
+  // Events that name no window go to the active one and say so with window_id 0.
+  auto found = mWindows.find(target != 0 ? target : mActiveWindowId);
   if (found == mWindows.end()) {
     if (event.type == SDL_QUIT) mQuitRequested = true;
     return;
   }
   GuiEvent guiEvent;
   guiEvent.type = GE_RawSDL;
-  guiEvent.window_id = windowId;
+  guiEvent.window_id = target;
   guiEvent.raw = &event;
   onEvent(found->second, guiEvent);
 }

@@ -74,24 +74,10 @@ class GuiEngine {
                                int h, Args&&... args) {
     static_assert(std::is_base_of<GuiDialog, T>::value, "dialog classes derive from GuiDialog");
     resolveDialogPosition(x, y, w, h);
-    AppWindow* window = createBareAppWindow(engine, title, x, y, w, h, SDL_WINDOW_SHOWN);
-    T* root = nullptr;
-    try {
-      root = new T(window, -1, 0, 0, w, h, SDL_Color{200, 200, 200, 255},
-                   std::forward<Args>(args)...);
-    } catch (...) {
-      discardBareAppWindow(window);
-      throw;
-    }
-    window->main_window = root;
-    if (!finishAppWindow(window, title, w, h)) {
-      // The root goes first, while its renderer still exists (its textures die with it).
-      window->main_window = nullptr;
-      delete root;
-      discardBareAppWindow(window);
-      return nullptr;
-    }
-    attachDialog(window);
+    AppWindow* window =
+        createWithRoot<T>(engine, title, x, y, w, h, SDL_WINDOW_SHOWN,
+                          SDL_Color{200, 200, 200, 255}, std::forward<Args>(args)...);
+    if (window) attachDialog(window);
     return window;
   }
   // First half of window creation: requests a frame, allocates the record, creates the SDL
@@ -176,10 +162,41 @@ class GuiEngine {
   inline static bool sFrameRequestedNext = true;  // a frame was requested for the next pass
 
  protected:
+  // The engine's part of a window event (routeEvent): the close button (a dialog's cancels it,
+  // any other ends the program; the event then reads SDL_WINDOWEVENT_NONE), size changes of a
+  // registered window, and the focus that makes a window the active one.
+  void applyWindowEvent(SDL_Event& event);
   // Undoes createBareAppWindow for an unregistered record whose root is not (or no longer) set:
   // frees a canvas, OnRendererDestroyed and GuiComboBox::ReleaseArrowTexture for its renderer,
-  // destroys the renderer and the SDL window, deletes the record. Null is ignored.
+  // destroys the application's texture, the renderer and the SDL window, deletes the record.
+  // Null is ignored. destroyWindow ends with it, too.
   void discardBareAppWindow(AppWindow* window);
+
+  // The creation path of every window: createBareAppWindow, the root
+  // Root(window, -1, 0, 0, w, h, background, args...), finishAppWindow. Null when the window
+  // cannot be registered; SDL failures and exceptions of Root's constructor propagate. Either
+  // way nothing is left registered or allocated.
+  template <class Root, class... Args>
+  AppWindow* createWithRoot(GuiEngine* engine, const std::string& title, int x, int y, int w, int h,
+                            Uint32 flags, SDL_Color background, Args&&... args) {
+    AppWindow* window = createBareAppWindow(engine, title, x, y, w, h, flags);
+    Root* root = nullptr;
+    try {
+      root = new Root(window, -1, 0, 0, w, h, background, std::forward<Args>(args)...);
+    } catch (...) {
+      discardBareAppWindow(window);
+      throw;
+    }
+    window->main_window = root;
+    if (!finishAppWindow(window, title, w, h)) {
+      // The root goes first, while its renderer still exists (its textures die with it).
+      window->main_window = nullptr;
+      delete root;
+      discardBareAppWindow(window);
+      return nullptr;
+    }
+    return window;
+  }
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "GuiTextCtrl.h"
 #include "GuiTranslation.h"
 #include "detail/GuiFileDialogDetail.h"
+#include "detail/GuiTextFit.h"
 
 namespace fs = std::filesystem;
 
@@ -30,8 +31,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The ellipsis U+2026 in UTF-8.
-constexpr const char* kEllipsis = "\xE2\x80\xA6";
+using GuiTextFit::fits;
+using GuiTextFit::kEllipsis;
 
 // UTF-8 text as a filesystem path and back (no conversion on this platform, but the dialog
 // keeps the two apart so that other platforms convert here).
@@ -52,38 +53,6 @@ bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
     }
   }
   return true;
-}
-
-// Width of `text` in `font`; false when SDL_ttf cannot measure it.
-bool textWidth(TTF_Font* font, const std::string& text, int& width) {
-  width = 0;
-  return TTF_SizeUTF8(font, text.c_str(), &width, nullptr) == 0;
-}
-
-bool fits(TTF_Font* font, const std::string& text, int width) {
-  int w = 0;
-  return textWidth(font, text, w) && w <= width;
-}
-
-bool isContinuationByte(char c) {
-  const unsigned char byte = static_cast<unsigned char>(c);
-  return byte >= 0x80 && byte <= 0xBF;
-}
-
-// "…" + the longest tail of `text` from `from` on that fits, cut at the next path separator
-// when there is one (as the path label does); empty when not even "…" + the last character
-// fits.
-std::string fitTail(TTF_Font* font, const std::string& text, size_t from, int width) {
-  for (size_t i = from; i < text.size(); ++i) {
-    if (isContinuationByte(text[i])) continue;
-    if (!fits(font, kEllipsis + text.substr(i), width)) continue;
-    const size_t separator = text.find_first_of('/', i);
-    if (separator != std::string::npos && separator + 1 < text.size()) {
-      return kEllipsis + text.substr(separator);
-    }
-    return kEllipsis + text.substr(i);
-  }
-  return {};
 }
 
 // `head` + "…" + the longest tail of `path` that begins at a separator and fits (whole names
@@ -120,15 +89,14 @@ bool isFullPath(const std::string& text) { return !text.empty() && fromUtf8(text
 std::string elideWarning(TTF_Font* font, const std::string& text, int width) {
   if (!font || text.empty()) return text;
   int w = 0;
-  if (!textWidth(font, text, w) || w <= width) return text;
+  if (!GuiTextFit::measure(font, text, w) || w <= width) return text;
   // Keep the message ("Directory not found: ") and shorten the path after it.
   const size_t colon = text.find(": ");
   if (colon != std::string::npos && colon + 2 < text.size()) {
     std::string kept = fitMessage(font, text.substr(0, colon + 2), text.substr(colon + 2), width);
     if (!kept.empty()) return kept;
   }
-  std::string tail = fitTail(font, text, 1, width);
-  return tail.empty() ? std::string(kEllipsis) : tail;
+  return GuiTextFit::elideFront(font, text, width, "/");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -137,31 +105,14 @@ std::string elideWarning(TTF_Font* font, const std::string& text, int width) {
 
 WarningLabel::WarningLabel(GuiObject* parent, int id, int x, int y, int w, int h, SDL_Color color,
                            TTF_Font* font)
-    : GuiLabel(parent, id, x, y, w, h, color, std::string(), font, 0), mColor(color) {}
+    : GuiLabel(parent, id, x, y, w, h, color, std::string(), font, GUI_LABEL_ELIDE),
+      mColor(color) {}
 
-const std::string& WarningLabel::shownText() {
-  if (mShownWidth != mW || mShownSource != mText || mShownFont != mFont) {
-    mShownSource = mText;
-    mShownWidth = mW;
-    mShownFont = mFont;
-    mShownText = elideWarning(mFont, mText, mW);
-  }
-  return mShownText;
+std::string WarningLabel::shorten(const std::string& text) const {
+  return elideWarning(mFont, text, mW);
 }
 
-void WarningLabel::render(SDL_Renderer* renderer) {
-  if (!renderer || !mFont) return;
-  const std::string& text = shownText();
-  if (text.empty()) return;
-  int tw = 0;
-  int th = 0;
-  SDL_Color color = mColor;
-  color.a = 255;
-  SDL_Texture* texture = mTexture.get(renderer, mFont, text, color, tw, th);
-  if (!texture) return;
-  const SDL_Rect dst{mX + (mW - tw) / 2, mY + (mH - th) / 2, tw, th};
-  SDL_RenderCopy(renderer, texture, nullptr, &dst);
-}
+SDL_Color WarningLabel::textColor() const { return SDL_Color{mColor.r, mColor.g, mColor.b, 255}; }
 
 }  // namespace GuiFileDialogDetail
 

@@ -11,12 +11,13 @@
 
 #include "GuiButton.h"
 #include "GuiTypes.h"
+#include "detail/GuiPicture.h"
 
 // The embedded default button picture: a 48 x 48 RGBA PNG (bytes and byte count).
 extern const unsigned char default_button_png[];
 extern const size_t default_button_png_size;
 
-class GuiImageButton : public GuiButton {
+class GuiImageButton : public GuiButton, public GuiPicture {
  public:
   // Empty caption and no font; loads default_button_png with `renderer` (mImagePath stays
   // empty). `flags` are GuiButtonFlags.
@@ -27,24 +28,10 @@ class GuiImageButton : public GuiButton {
   const char* className() const override;  // "GuiImageButton"
   // Frame, then the picture scaled to fit W - 8 x H - 8, centred; nothing without a renderer.
   void render(SDL_Renderer* renderer) override;
-  // Destroys the picture texture.
   ~GuiImageButton() override;
 
-  // Replaces the picture by the image file at `path` (any format SDL_image reads). The current
-  // picture, the default one included, is discarded first, so on failure (false) the button has
-  // no picture.
+  // Replaces the picture by the image file at `path` (any format SDL_image reads) and
+  // invalidates. The current picture, the default one included, is discarded first, so on
+  // failure (false) the button has no picture. clearImage() (GuiPicture) drops it.
   bool loadPNG(SDL_Renderer* renderer, const std::string& path);
-  // Destroys the picture and clears its size and path.
-  void clearImage();
-
-  // --- Fields --------------------------------------------------------------------------------
-  SDL_Texture* mImage = nullptr;  // the picture (owned, blend mode blend), null for none
-  int mImageW = 0;                // picture width in pixels
-  int mImageH = 0;                // picture height in pixels
-  std::string mImagePath;         // file of the picture; empty until loadPNG succeeds
-
- protected:
-  // Creates mImage from a surface (taking ownership of the surface and freeing it); false when
-  // the texture cannot be made. Shared by the constructor and loadPNG.
-  bool adoptSurface(SDL_Renderer* renderer, SDL_Surface* surface);
 };

@@ -1,9 +1,6 @@
 #include "GuiImagePanel.h"
 
-#include <SDL_image.h>
-
 #include "GuiWindow.h"
-#include "detail/GuiPictureFit.h"
 
 GuiImagePanel::GuiImagePanel(GuiObject* parent, int id, int x, int y, int w, int h,
                              SDL_Color background)
@@ -11,35 +8,14 @@ GuiImagePanel::GuiImagePanel(GuiObject* parent, int id, int x, int y, int w, int
   mBackground.a = 0;
 }
 
-GuiImagePanel::~GuiImagePanel() { clearImage(); }
+GuiImagePanel::~GuiImagePanel() = default;
 
 const char* GuiImagePanel::className() const { return "GuiImagePanel"; }
 
 bool GuiImagePanel::loadPNG(SDL_Renderer* renderer, const std::string& path) {
-  clearImage();
-  if (!renderer) return false;
-  SDL_Surface* surface = IMG_Load(path.c_str());
-  if (!surface) return false;
-  SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
-  if (!texture) {
-    SDL_FreeSurface(surface);
-    return false;
-  }
-  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-  mImage = texture;
-  mImageW = surface->w;
-  mImageH = surface->h;
-  mImagePath = path;
-  SDL_FreeSurface(surface);
+  if (!loadPicture(renderer, path)) return false;
   invalidate();
   return true;
-}
-
-void GuiImagePanel::clearImage() {
-  if (mImage) SDL_DestroyTexture(mImage);
-  mImage = nullptr;
-  mImageW = mImageH = 0;
-  mImagePath.clear();
 }
 
 void GuiImagePanel::render(SDL_Renderer* renderer) {
@@ -49,12 +25,7 @@ void GuiImagePanel::render(SDL_Renderer* renderer) {
     const SDL_Rect rect{mX, mY, mW, mH};
     SDL_RenderFillRect(renderer, &rect);
   }
-  if (!mImage) return;
-  const SDL_Rect dst = GuiFitPicture(mImageW, mImageH, mX, mY, mW, mH);
-  if (dst.w <= 0 || dst.h <= 0) return;
-  const bool scaled = dst.w != mImageW || dst.h != mImageH;
-  SDL_SetTextureScaleMode(mImage, scaled ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-  SDL_RenderCopy(renderer, mImage, nullptr, &dst);
+  drawPicture(renderer, SDL_Rect{mX, mY, mW, mH});
 }
 
 void GuiImagePanel::handleEvent(GuiEvent& event) {

@@ -8,8 +8,9 @@
 
 #include "GuiObject.h"
 #include "GuiTypes.h"
+#include "detail/GuiPicture.h"
 
-class GuiImagePanel : public GuiObject {
+class GuiImagePanel : public GuiObject, public GuiPicture {
  public:
   // Sets the alpha of mBackground to 0 (no fill until the application sets a visible colour).
   // No picture initially.
@@ -21,17 +22,9 @@ class GuiImagePanel : public GuiObject {
   void render(SDL_Renderer* renderer) override;
   // SDL_MOUSEBUTTONDOWN raises GUI_CMD_IMAGE_PANEL with source_id mId; the rest is ignored.
   void handleEvent(GuiEvent& event) override;
-  // Destroys the picture texture.
   ~GuiImagePanel() override;
 
-  // Replaces the picture by the image file at `path`; false (and no picture) on failure.
+  // Replaces the picture by the image file at `path` and invalidates; false (and no picture)
+  // on failure. clearImage() (GuiPicture) drops it.
   bool loadPNG(SDL_Renderer* renderer, const std::string& path);
-  // Destroys the picture and clears its size and path.
-  void clearImage();
-
-  // --- Fields --------------------------------------------------------------------------------
-  SDL_Texture* mImage = nullptr;  // the picture (owned, blend mode blend), null for none
-  int mImageW = 0;                // picture width in pixels
-  int mImageH = 0;                // picture height in pixels
-  std::string mImagePath;         // file of the picture; empty without one
 };

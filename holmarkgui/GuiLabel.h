@@ -31,9 +31,9 @@ class GuiLabel : public GuiObject {
   void render(SDL_Renderer* renderer) override;
   void handleEvent(GuiEvent& event) override;            // ignores every event
 
-  // The text to draw: mText, or with GUI_LABEL_ELIDE and a font its shortened form (cached per
-  // text and width in mElideSource, mElideWidth, mElideText). The reference stays valid until
-  // the label's text, width or flags change.
+  // The text to draw: mText, or with GUI_LABEL_ELIDE and a font its shortened form (shorten,
+  // cached per text, width and font in mElideSource, mElideWidth, mElideText). The reference
+  // stays valid until the label's text, width or flags change.
   const std::string& displayText();
 
   // --- Fields --------------------------------------------------------------------------------
@@ -43,6 +43,14 @@ class GuiLabel : public GuiObject {
   std::string mElideSource;    // mText the cached elision was made for
   std::string mElideText;      // the cached shortened text
   int mElideWidth = -1;        // mW the cached elision was made for; -1 none yet
+
+ protected:
+  // `text` as an eliding label shows it in mW pixels of mFont: unchanged when it fits, else
+  // "…" and its tail, cut at a path separator ("/" or "\") where one follows. Labels that
+  // shorten their own way (the file dialog's warning line) override it.
+  virtual std::string shorten(const std::string& text) const;
+  // Colour of the text; black.
+  virtual SDL_Color textColor() const;
 
  private:
   TTF_Font* mElideFont = nullptr;  // font the cached elision was measured with

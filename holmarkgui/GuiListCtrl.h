@@ -13,6 +13,7 @@
 #include "GuiObject.h"
 #include "GuiScrollBar.h"
 #include "GuiTypes.h"
+#include "detail/GuiListScrolling.h"
 
 class GuiListCtrl : public GuiObject {
  public:
@@ -94,13 +95,12 @@ class GuiListCtrl : public GuiObject {
   int viewWidth() const;
   // The widget's height less the horizontal bar when shown.
   int viewHeight() const;
-  // Wheel: rows vertically, 40-pixel steps horizontally (Shift turns a vertical wheel
-  // horizontal); lays out (clamping) and invalidates.
-  void handleWheel(const SDL_MouseWheelEvent& wheel);
-  // A press at the window point (x, y): thumb drag, track page, or row selection.
-  void handlePress(int x, int y);
-  // Motion to the window point (x, y) while a thumb is dragged; nothing otherwise.
-  void handleMotion(int x, int y);
+  // The area the rows are drawn in: the widget less the shown bars.
+  SDL_Rect viewRect() const;
+  // The scroll offsets and bars bound for the shared scrolling code.
+  GuiListScrolling scrolling() { return {mScrollX, mScrollY, mVScroll, mHScroll}; }
+  // Lays the bars out again (which clamps the offsets) and invalidates.
+  void layoutChanged();
 
  private:
   // Width of the widest label, measured once per font and item list (addItem extends it, clear

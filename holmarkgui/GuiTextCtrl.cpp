@@ -20,6 +20,7 @@
 
 #include "GuiEngine.h"
 #include "GuiWindow.h"
+#include "detail/GuiDrawing.h"
 
 using namespace holmarkgui::detail;
 
@@ -41,11 +42,7 @@ constexpr int kFallbackWheelStep = 16;   // wheel step without a usable line hei
 // only grow along a line, less kerning and bitmap offsets of a few pixels.
 constexpr int kCullSlack = 256;
 
-void fillRect(SDL_Renderer* renderer, SDL_Color c, int x, int y, int w, int h) {
-  SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
-  const SDL_Rect r{x, y, w, h};
-  SDL_RenderFillRect(renderer, &r);
-}
+using GuiDrawing::fill;
 
 }  // namespace
 
@@ -69,10 +66,7 @@ GuiTextCtrl::GuiTextCtrl(GuiObject* parent, int id, int x, int y, int w, int h,
   const Uint32 now = SDL_GetTicks();
   mLastActivity = now;
   mLastBlink = now;
-  mCaretOn = true;
   relayout();
-  invalidate();
-  if (mMultiline) updateScrollbarsLayout();
 }
 
 GuiTextCtrl::~GuiTextCtrl() = default;
@@ -95,11 +89,7 @@ const char* GuiTextCtrl::className() const { return "GuiTextCtrl"; }
 
 void GuiTextCtrl::loseFocus() { resetSelection(); }
 
-void GuiTextCtrl::refreshLayout() {
-  relayout();
-  invalidate();
-  if (mMultiline) updateScrollbarsLayout();
-}
+void GuiTextCtrl::refreshLayout() { relayout(); }
 
 // -----------------------------------------------------------------------------------------------
 // [SECTION] Font and geometry
@@ -144,9 +134,6 @@ void GuiTextCtrl::setText(const std::string& text) {
   relayout();
   mCursor = std::min(mCursor, codepointCount());
   setSelectionEnds(-1, -1);
-  invalidate();
-  if (mMultiline) updateScrollbarsLayout();
-  invalidate();
   if (differs && mOnChange) mOnChange();
 }
 
@@ -156,9 +143,7 @@ void GuiTextCtrl::appendText(const std::string& text) {
   relayout();
   mCursor = codepointCount();
   setSelectionEnds(-1, -1);
-  invalidate();
   ensureCursorVisible();
-  invalidate();
   if (mOnChange) mOnChange();
 }
 
@@ -243,7 +228,6 @@ bool GuiTextCtrl::deleteSelectionIfAny() {
   relayout();
   mCursor = std::min(mCursor, codepointCount());
   resetSelection();
-  invalidate();
   return true;
 }
 
@@ -294,6 +278,8 @@ void GuiTextCtrl::scrollChanged() {
   if (mMultiline) {
     updateScrollbarsLayout();
   } else {
+    // A single-line field has no bar layout to clamp its offsets: without this, a shorter text
+    // set into a scrolled field would be drawn scrolled out of sight.
     clampScroll(geometry(), mScrollX, mScrollY);
   }
 }
@@ -303,16 +289,13 @@ void GuiTextCtrl::ensureCursorVisible() {
   int x = 0, baseline = 0;
   caretPoint(mChars, mCursor, x, baseline);
   scrollCaretIntoView(geometry(), x, baseline - ascent() - kLineBoxLift, mScrollX, mScrollY);
-  invalidate();
-  if (mMultiline) updateScrollbarsLayout();
-  invalidate();
+  scrollChanged();
 }
 
 void GuiTextCtrl::autoScrollWhileSelecting(int x, int y) {
   if (!autoScrollOffsets(geometry(), x, y, mScrollX, mScrollY)) return;
   invalidate();
   if (mMultiline) updateScrollbarsLayout();
-  invalidate();
 }
 
 // -----------------------------------------------------------------------------------------------
@@ -332,15 +315,7 @@ void GuiTextCtrl::updateCharPositions_FT(FT_Face face, const std::string& text) 
   layoutText(text, p, mGlyphs, mChars);
   mCodepoints = static_cast<int>(countCodepoints(text.data(), text.size()));
   mContentRight = largestRightEdge(mChars, mX);
-  invalidate();
-  if (mMultiline) {
-    updateScrollbarsLayout();
-  } else {
-    // A single-line field has no bar layout to clamp its offsets: without this, a shorter text
-    // set into a scrolled field would be drawn scrolled out of sight.
-    clampScroll(geometry(), mScrollX, mScrollY);
-  }
-  invalidate();
+  scrollChanged();
 }
 
 void GuiTextCtrl::relayout() { updateCharPositions_FT(mFace, mText); }
@@ -404,7 +379,6 @@ void GuiTextCtrl::handleWheel(const SDL_MouseWheelEvent& wheel) {
     mScrollX -= wheel.x * kHorizontalStep;
   else if ((SDL_GetModState() & KMOD_SHIFT) != 0)
     mScrollX -= wheel.y * kHorizontalStep;
-  invalidate();
   updateScrollbarsLayout();
 }
 
@@ -428,7 +402,6 @@ void GuiTextCtrl::handlePress(const SDL_MouseButtonEvent& button) {
       // between two lines would leave a blank band at the top.
       const int lh = lineHeight();
       mScrollY = snapDown(mVScroll.pageClick(y, mScrollY, std::max(1, viewHeight() - lh)), lh);
-      invalidate();
       updateScrollbarsLayout();
       return;
     }
@@ -444,7 +417,6 @@ void GuiTextCtrl::handlePress(const SDL_MouseButtonEvent& button) {
       const int viewW = viewWidth();
       const int page = viewW > kHorizontalStep ? viewW - kHorizontalStep : 1;
       mScrollX = mHScroll.pageClick(x, mScrollX, page);
-      invalidate();
       updateScrollbarsLayout();
       return;
     }
@@ -485,11 +457,9 @@ void GuiTextCtrl::handleMotion(const SDL_MouseMotionEvent& motion) {
     const int track = mVScroll.track.h;
     const int maxScroll = snapDown(std::max(0, content - track), lh);
     mScrollY = snapDown(mVScroll.dragTo(y, content, track, maxScroll), lh);
-    invalidate();
     updateScrollbarsLayout();
   } else if (mHScroll.dragging) {
     mScrollX = mHScroll.dragTo(x, geometry().scrollExtentX(), mHScroll.track.w, -1);
-    invalidate();
     updateScrollbarsLayout();
   } else if (mFocused && !mBarInteraction && (motion.state & SDL_BUTTON_LMASK) != 0) {
     // Extending a selection; the caret itself moves on the release. A press that began on a
@@ -533,7 +503,6 @@ void GuiTextCtrl::handleTextInput(const SDL_TextInputEvent& text) {
   ensureCursorVisible();
   resetSelection();
   restartCaret();
-  invalidate();
 }
 
 void GuiTextCtrl::handleCtrlKey(const SDL_KeyboardEvent& key) {
@@ -576,7 +545,6 @@ void GuiTextCtrl::handleCtrlKey(const SDL_KeyboardEvent& key) {
       resetSelection();
       // Like every other insertion, keep the caret in view.
       ensureCursorVisible();
-      invalidate();
       break;
     }
     case SDLK_HOME:
@@ -797,8 +765,9 @@ void GuiTextCtrl::renderSelection(SDL_Renderer* renderer) {
     const CharMetrics& c = mChars[static_cast<size_t>(i)];
     const int right = rightEdge(mChars, i);
     if (c.x - mScrollX >= viewRight || right - mScrollX <= mX) continue;  // clipped anyway
-    fillRect(renderer, kSelectionBlue, c.x - mScrollX, c.baseline - mScrollY - lift,
-             std::max(1, right - c.x), lh);
+    fill(renderer,
+         SDL_Rect{c.x - mScrollX, c.baseline - mScrollY - lift, std::max(1, right - c.x), lh},
+         kSelectionBlue);
   }
 }
 
@@ -837,16 +806,6 @@ void GuiTextCtrl::renderGlyph(SDL_Renderer* renderer, int i, bool selected) {
 void GuiTextCtrl::render(SDL_Renderer* renderer) {
   if (renderer == nullptr) return;
   const Uint32 now = SDL_GetTicks();
-  fillRect(renderer, kWhite, mX, mY, mW, mH);
-
-  SDL_Rect previousClip{0, 0, 0, 0};
-  const bool hadClip = SDL_RenderIsClipEnabled(renderer) == SDL_TRUE;
-  if (hadClip) SDL_RenderGetClipRect(renderer, &previousClip);
-  const int viewW = viewWidth();
-  const int viewH = viewHeight();
-  const SDL_Rect view{mX, mY, viewW, viewH};
-  SDL_RenderSetClipRect(renderer, &view);
-
   // Blink: solid for a second after input, then 500 ms phases.
   if (now - mLastActivity >= kCaretSolidMs) {
     if (now - mLastBlink >= kBlinkPhaseMs) {
@@ -857,60 +816,71 @@ void GuiTextCtrl::render(SDL_Renderer* renderer) {
     mCaretOn = true;
   }
 
-  int first = 0, last = 0;
-  const bool anyLine = drawnRange(first, last);
-  const int lh = lineHeight();
-  const int lift = ascent() + kLineBoxLift;
-  if (anyLine || mChars.empty()) {
-    if (mFocused) renderSelection(renderer);
-    if (mFace != nullptr) {
-      const int viewRight = mX + viewW;
-      int lineBaseline = 0;
-      bool skipLine = false;
-      for (int i = first; i < last; ++i) {
-        const CharMetrics& c = mChars[static_cast<size_t>(i)];
-        if (c.baseline != lineBaseline) {
-          lineBaseline = c.baseline;
-          skipLine = false;
-        }
-        if (skipLine || c.codepoint == '\t' || c.codepoint == '\n') continue;
-        const int left = c.x - mScrollX;
-        if (left >= viewRight + kCullSlack) {
-          // Nothing further along this line reaches into the view: go to the next line.
-          skipLine = true;
-          continue;
-        }
-        if (left >= viewRight || rightEdge(mChars, i) - mScrollX <= mX) continue;
-        renderGlyph(renderer, i, isIndexSelected(i));
-      }
-    }
-    if (mCaretActive && !hasSelection() && mCaretOn) {
-      int x = mX + kTextInset;
-      int y = mY + kTextInset;
-      bool lineShown = lineDrawn(kTextInset - kLineBoxLift, lh, mScrollY, viewH, true);
-      if (!mChars.empty()) {
-        int baseline = 0;
-        caretPoint(mChars, mCursor, x, baseline);
-        y = baseline - ascent();
-        const int ref = std::min(std::max(mCursor, 0), static_cast<int>(mChars.size()) - 1);
-        const int refBaseline = mChars[static_cast<size_t>(ref)].baseline;
-        lineShown = lineDrawn(refBaseline - lift - mY, lh, mScrollY, viewH,
-                              refBaseline == mChars.front().baseline);
-      }
-      if (lineShown)
-        fillRect(renderer, kCaretBlack, x - mScrollX, y - mScrollY - kLineBoxLift, kCaretWidth,
-                 lh);
-    }
+  fill(renderer, SDL_Rect{mX, mY, mW, mH}, kWhite);
+  {
+    GuiDrawing::ClipGuard clip(renderer);
+    clip.clip(SDL_Rect{mX, mY, viewWidth(), viewHeight()});
+    renderText(renderer);
   }
-
-  SDL_RenderSetClipRect(renderer, hadClip ? &previousClip : nullptr);
   if (mMultiline) renderScrollbars(renderer);
+}
+
+void GuiTextCtrl::renderText(SDL_Renderer* renderer) {
+  int first = 0, last = 0;
+  if (!drawnRange(first, last) && !mChars.empty()) return;  // no line lies wholly in the view
+  if (mFocused) renderSelection(renderer);
+  if (mFace != nullptr) renderGlyphs(renderer, first, last);
+  if (mCaretActive && !hasSelection() && mCaretOn) renderCaret(renderer);
+}
+
+void GuiTextCtrl::renderGlyphs(SDL_Renderer* renderer, int first, int last) {
+  const int viewRight = mX + viewWidth();
+  int lineBaseline = 0;
+  bool skipLine = false;
+  for (int i = first; i < last; ++i) {
+    const CharMetrics& c = mChars[static_cast<size_t>(i)];
+    if (c.baseline != lineBaseline) {
+      lineBaseline = c.baseline;
+      skipLine = false;
+    }
+    if (skipLine || c.codepoint == '\t' || c.codepoint == '\n') continue;
+    const int left = c.x - mScrollX;
+    if (left >= viewRight + kCullSlack) {
+      // Nothing further along this line reaches into the view: go to the next line.
+      skipLine = true;
+      continue;
+    }
+    if (left >= viewRight || rightEdge(mChars, i) - mScrollX <= mX) continue;
+    renderGlyph(renderer, i, isIndexSelected(i));
+  }
+}
+
+void GuiTextCtrl::renderCaret(SDL_Renderer* renderer) {
+  const int lh = lineHeight();
+  const int viewH = viewHeight();
+  int x = mX + kTextInset;
+  int y = mY + kTextInset;
+  bool lineShown = lineDrawn(kTextInset - kLineBoxLift, lh, mScrollY, viewH, true);
+  if (!mChars.empty()) {
+    int baseline = 0;
+    caretPoint(mChars, mCursor, x, baseline);
+    y = baseline - ascent();
+    const int ref = std::min(std::max(mCursor, 0), static_cast<int>(mChars.size()) - 1);
+    const int refBaseline = mChars[static_cast<size_t>(ref)].baseline;
+    lineShown = lineDrawn(refBaseline - ascent() - kLineBoxLift - mY, lh, mScrollY, viewH,
+                          refBaseline == mChars.front().baseline);
+  }
+  if (lineShown) {
+    fill(renderer, SDL_Rect{x - mScrollX, y - mScrollY - kLineBoxLift, kCaretWidth, lh},
+         kCaretBlack);
+  }
 }
 
 void GuiTextCtrl::renderScrollbars(SDL_Renderer* renderer) {
   if (mVScroll.visible) mVScroll.render(renderer, kBarTrack, kBarThumb);
   if (mHScroll.visible) mHScroll.render(renderer, kBarTrack, kBarThumb);
   if (mVScroll.visible && mHScroll.visible)
-    fillRect(renderer, kBarTrack, mVScroll.track.x, mHScroll.track.y, SCROLLBAR_THICKNESS,
-             SCROLLBAR_THICKNESS);
+    fill(renderer,
+         SDL_Rect{mVScroll.track.x, mHScroll.track.y, SCROLLBAR_THICKNESS, SCROLLBAR_THICKNESS},
+         kBarTrack);
 }

@@ -198,8 +198,14 @@ class GuiTextCtrl : public GuiObject, public IEditable {
   void pageStep(bool up, bool extend);
   // Entries [first, last) of the lines drawn at the current offsets; false when none is drawn.
   bool drawnRange(int& first, int& last) const;
+  // What render draws inside the view's clip: selection, glyphs of the drawn lines, caret.
+  void renderText(SDL_Renderer* renderer);
+  // The glyphs of entries [first, last) that reach into the view.
+  void renderGlyphs(SDL_Renderer* renderer, int first, int last);
   // Rasterises entry i's glyph and copies it to the renderer (grey bitmaps only).
   void renderGlyph(SDL_Renderer* renderer, int i, bool selected);
+  // The caret, when its line is drawn.
+  void renderCaret(SDL_Renderer* renderer);
 
   holmarkgui::detail::FaceGlyphs mGlyphs;  // glyph metrics of the face last laid out with
   int mCodepoints = 0;                     // code points of the text last laid out

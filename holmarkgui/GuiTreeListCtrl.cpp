@@ -11,25 +11,18 @@
 #include <climits>
 
 #include "GuiWindow.h"
+#include "detail/GuiDrawing.h"
 #include "detail/GuiListLayout.h"
-#include "detail/GuiListText.h"
+#include "detail/GuiTextFit.h"
 
 namespace {
 
-constexpr int kBar = kListScrollBarThickness;
-constexpr SDL_Color kBarTrackColor{230, 230, 230, 255};
-constexpr SDL_Color kBarThumbColor{160, 160, 160, 255};
 constexpr int kTextInset = 4;     // text distance from the cell's left edge, in pixels
 constexpr int kIndent = 16;       // indentation per tree level, in pixels
 constexpr int kTwistySize = 8;    // expander square, in pixels
 constexpr int kTwistySpace = 16;  // room taken by the expander column, in pixels
-constexpr int kWheelColumn = 40;  // horizontal wheel step, in pixels
-constexpr int kWheelRowFallback = 16;
 
-void fill(SDL_Renderer* renderer, const SDL_Rect& rect, SDL_Color c) {
-  SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
-  SDL_RenderFillRect(renderer, &rect);
-}
+using GuiDrawing::fill;
 
 void line(SDL_Renderer* renderer, int x1, int y1, int x2, int y2, SDL_Color c) {
   SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
@@ -83,22 +76,19 @@ const char* GuiTreeListCtrl::className() const { return "GuiTreeListCtrl"; }
 
 void GuiTreeListCtrl::refreshLayout() {
   updateMetrics();
-  updateScrollbarsLayout();
-  invalidate();
+  layoutChanged();
 }
 
 int GuiTreeListCtrl::addColumn(const std::string& title, int width) {
   mColumns.push_back(Column{title, std::max(0, width)});
-  updateScrollbarsLayout();
-  invalidate();
+  layoutChanged();
   return static_cast<int>(mColumns.size()) - 1;
 }
 
 void GuiTreeListCtrl::setColumnWidth(int index, int width) {
   if (index < 0 || index >= static_cast<int>(mColumns.size())) return;
   mColumns[static_cast<size_t>(index)].width = std::max(0, width);
-  updateScrollbarsLayout();
-  invalidate();
+  layoutChanged();
 }
 
 int GuiTreeListCtrl::addItem(int parentIndex, int id, const std::vector<std::string>& cells) {
@@ -116,8 +106,7 @@ int GuiTreeListCtrl::addItem(int parentIndex, int id, const std::vector<std::str
     mRoots.push_back(index);
   }
   appendVisible(index);
-  updateScrollbarsLayout();
-  invalidate();
+  layoutChanged();
   return index;
 }
 
@@ -151,8 +140,7 @@ void GuiTreeListCtrl::clear() {
   mSelected = -1;
   mScrollX = 0;
   mScrollY = 0;
-  updateScrollbarsLayout();
-  invalidate();
+  layoutChanged();
 }
 
 void GuiTreeListCtrl::rebuildVisibleOrder() {
@@ -191,8 +179,7 @@ void GuiTreeListCtrl::setExpanded(int index, bool expanded, bool notify) {
   if (item.expanded == expanded) return;
   item.expanded = expanded;
   rebuildVisibleOrder();
-  updateScrollbarsLayout();
-  invalidate();
+  layoutChanged();
   if (notify && mGuiWindow) {
     mGuiWindow->dispatchCommand(GUI_CMD_TREELIST_EXPANDED, mId, item.id, this);
   }
@@ -212,10 +199,10 @@ int GuiTreeListCtrl::widestCell(int index) const {
   const Column* column = getColumn(index);
   if (!column) return 0;
   int width = 0;
-  int widest = GuiListText::measure(mFont, column->title, width) ? width : 0;
+  int widest = GuiTextFit::measure(mFont, column->title, width) ? width : 0;
   for (const Item& item : mItems) {
     if (static_cast<size_t>(index) >= item.cells.size()) continue;
-    if (!GuiListText::measure(mFont, item.cells[static_cast<size_t>(index)], width)) continue;
+    if (!GuiTextFit::measure(mFont, item.cells[static_cast<size_t>(index)], width)) continue;
     if (index == 0) width += item.depth * kIndent + kTwistySpace;
     widest = std::max(widest, width);
   }
@@ -260,21 +247,15 @@ std::string GuiTreeListCtrl::itemPath(int index) const {
 
 void GuiTreeListCtrl::scrollToTop() {
   mScrollY = 0;
-  updateScrollbarsLayout();
-  invalidate();
+  layoutChanged();
 }
 
 void GuiTreeListCtrl::ensureSelectionVisible() {
   if (!getItem(mSelected) || mRowHeight <= 0) return;
   const auto it = std::find(mVisibleRows.begin(), mVisibleRows.end(), mSelected);
   if (it == mVisibleRows.end()) return;
-  const int vh = viewHeight();
-  if (vh <= 0) return;
-  const long long top = static_cast<long long>(it - mVisibleRows.begin()) * mRowHeight;
-  if (top > INT_MAX - mRowHeight) return;
-  mScrollY = GuiListLayout::scrollToShowRow(mScrollY, static_cast<int>(top), mRowHeight, vh);
-  updateScrollbarsLayout();
-  invalidate();
+  const int row = static_cast<int>(it - mVisibleRows.begin());
+  if (scrolling().showRow(row, mRowHeight, viewHeight())) layoutChanged();
 }
 
 // --- [SECTION] Layout and hit tests -----------------------------------------------------------
@@ -286,44 +267,32 @@ void GuiTreeListCtrl::updateMetrics() {
 
 void GuiTreeListCtrl::updateScrollbarsLayout() {
   const int header = headerHeight();
-  const int contentH = contentHeight();
-  const int contentW = totalColumnsWidth();
-  const GuiListLayout::BarChoice bars =
-      GuiListLayout::chooseBars(contentW, contentH, mW, mH - header, kBar);
-  mVScroll.visible = bars.vertical;
-  mHScroll.visible = bars.horizontal;
-  if (!mVScroll.visible) mVScroll.dragging = false;
-  if (!mHScroll.visible) mHScroll.dragging = false;
-  const int vw = viewWidth();
-  const int vh = viewHeight();
-  mScrollY = GuiListLayout::clampScroll(mScrollY, contentH, vh);
-  mScrollX = GuiListLayout::clampScroll(mScrollX, contentW, vw);
-  mVScroll.layout(mX + vw, mY + header, kBar, vh, contentH, vh, mScrollY, -1);
-  mHScroll.layout(mX, mY + header + vh, vw, kBar, contentW, vw, mScrollX, -1);
+  scrolling().layout(mX, mY + header, mW, mH - header, totalColumnsWidth(), contentHeight());
+}
+
+void GuiTreeListCtrl::layoutChanged() {
+  updateScrollbarsLayout();
+  invalidate();
 }
 
 int GuiTreeListCtrl::headerHeight() const { return mColumns.empty() ? 0 : mRowHeight; }
 
 int GuiTreeListCtrl::contentHeight() const {
-  const long long h =
-      static_cast<long long>(mRowHeight) * static_cast<long long>(mVisibleRows.size());
-  return static_cast<int>(std::min<long long>(h, INT_MAX));
+  return GuiListLayout::rowsHeight(mRowHeight, mVisibleRows.size());
 }
 
-int GuiTreeListCtrl::viewWidth() const {
-  return std::max(0, mW - (mVScroll.visible ? kBar : 0));
-}
+int GuiTreeListCtrl::viewWidth() const { return GuiListScrolling::viewSize(mW, mVScroll); }
 
 int GuiTreeListCtrl::viewHeight() const {
-  return std::max(0, mH - headerHeight() - (mHScroll.visible ? kBar : 0));
+  return GuiListScrolling::viewSize(mH - headerHeight(), mHScroll);
+}
+
+SDL_Rect GuiTreeListCtrl::viewRect() const {
+  return SDL_Rect{mX, mY + headerHeight(), viewWidth(), viewHeight()};
 }
 
 int GuiTreeListCtrl::hitTestRow(int x, int y) const {
-  if (mRowHeight <= 0) return -1;
-  const int top = mY + headerHeight();
-  if (x < mX || x >= mX + viewWidth() || y < top || y >= top + viewHeight()) return -1;
-  const long long row = (static_cast<long long>(y) - top + mScrollY) / mRowHeight;
-  return row < static_cast<long long>(mVisibleRows.size()) ? static_cast<int>(row) : -1;
+  return GuiListLayout::rowAt(viewRect(), x, y, mScrollY, mRowHeight, mVisibleRows.size());
 }
 
 bool GuiTreeListCtrl::hitTestTwisty(int x, int item) const {
@@ -346,7 +315,7 @@ std::string GuiTreeListCtrl::cutTextAt(int x, int y) const {
           columnX + kTextInset + (c == 0 ? item.depth * kIndent + kTwistySpace : 0);
       const int room = columnX + width - kTextInset - textX;
       int textWidth = 0;
-      if (GuiListText::measure(mFont, item.cells[c], textWidth) && textWidth > room) {
+      if (GuiTextFit::measure(mFont, item.cells[c], textWidth) && textWidth > room) {
         return item.cells[c];
       }
       return std::string();
@@ -371,73 +340,28 @@ void GuiTreeListCtrl::pressRow(int row, int x) {
 void GuiTreeListCtrl::handleEvent(GuiEvent& event) {
   if (event.type != GE_RawSDL || !event.raw) return;
   const SDL_Event& e = *event.raw;
-  switch (e.type) {
-    case SDL_MOUSEWHEEL: {
-      int wx = e.wheel.x;
-      int wy = e.wheel.y;
-      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
-        wx = -wx;
-        wy = -wy;
-      }
-      mScrollY -= wy * (mRowHeight > 0 ? mRowHeight : kWheelRowFallback);
-      if (wx != 0) {
-        mScrollX -= wx * kWheelColumn;
-      } else if (wy != 0 && (SDL_GetModState() & KMOD_SHIFT)) {
-        mScrollX -= wy * kWheelColumn;
-      }
-      updateScrollbarsLayout();
-      invalidate();
+  if (e.type == SDL_MOUSEBUTTONDOWN) mFocused = true;
+  if (e.type == SDL_MOUSEMOTION) {
+    // A cut text under the pointer becomes the tooltip; elsewhere the tree's own comes back.
+    const std::string cut = cutTextAt(e.motion.x, e.motion.y);
+    if (!cut.empty()) {
+      if (!mShowingCutText) mOwnTooltip = mTooltip;
+      mShowingCutText = true;
+      mTooltip = cut;
+    } else if (mShowingCutText) {
+      mShowingCutText = false;
+      mTooltip = mOwnTooltip;
+    }
+  }
+  switch (scrolling().mouse(e, mRowHeight, totalColumnsWidth(), contentHeight())) {
+    case GuiListScrolling::Outcome::Scrolled:
+      layoutChanged();
+      break;
+    case GuiListScrolling::Outcome::Content: {
+      const int row = hitTestRow(e.button.x, e.button.y);
+      if (row >= 0) pressRow(row, e.button.x);
       break;
     }
-    case SDL_MOUSEBUTTONDOWN: {
-      mFocused = true;
-      const int x = e.button.x;
-      const int y = e.button.y;
-      if (mVScroll.visible && mVScroll.hitTestThumb(x, y)) {
-        mVScroll.beginDrag(y);
-      } else if (mVScroll.visible && mVScroll.hitTestTrack(x, y)) {
-        mScrollY = mVScroll.pageClick(y, mScrollY, std::max(1, mVScroll.track.h - mRowHeight));
-        updateScrollbarsLayout();
-        invalidate();
-      } else if (mHScroll.visible && mHScroll.hitTestThumb(x, y)) {
-        mHScroll.beginDrag(x);
-      } else if (mHScroll.visible && mHScroll.hitTestTrack(x, y)) {
-        const int page = mHScroll.track.w > kWheelColumn ? mHScroll.track.w - kWheelColumn : 1;
-        mScrollX = mHScroll.pageClick(x, mScrollX, page);
-        updateScrollbarsLayout();
-        invalidate();
-      } else {
-        const int row = hitTestRow(x, y);
-        if (row >= 0) pressRow(row, x);
-      }
-      break;
-    }
-    case SDL_MOUSEMOTION: {
-      // A cut text under the pointer becomes the tooltip; elsewhere the tree's own comes back.
-      const std::string cut = cutTextAt(e.motion.x, e.motion.y);
-      if (!cut.empty()) {
-        if (!mShowingCutText) mOwnTooltip = mTooltip;
-        mShowingCutText = true;
-        mTooltip = cut;
-      } else if (mShowingCutText) {
-        mShowingCutText = false;
-        mTooltip = mOwnTooltip;
-      }
-      if (!mVScroll.dragging && !mHScroll.dragging) break;
-      if (mVScroll.dragging) {
-        mScrollY = mVScroll.dragTo(e.motion.y, contentHeight(), mVScroll.track.h, -1);
-      }
-      if (mHScroll.dragging) {
-        mScrollX = mHScroll.dragTo(e.motion.x, totalColumnsWidth(), mHScroll.track.w, -1);
-      }
-      updateScrollbarsLayout();
-      invalidate();
-      break;
-    }
-    case SDL_MOUSEBUTTONUP:
-      mVScroll.dragging = false;
-      mHScroll.dragging = false;
-      break;
     default:
       break;
   }
@@ -448,34 +372,28 @@ void GuiTreeListCtrl::handleEvent(GuiEvent& event) {
 void GuiTreeListCtrl::render(SDL_Renderer* renderer) {
   if (!renderer) return;
   fill(renderer, SDL_Rect{mX, mY, mW, mH}, mRowColor);
-  const int header = headerHeight();
-  const int vw = viewWidth();
-  const int vh = viewHeight();
-  renderHeaderAndRows(renderer, vw, vh);
-  if (mVScroll.visible) mVScroll.render(renderer, kBarTrackColor, kBarThumbColor);
-  if (mHScroll.visible) mHScroll.render(renderer, kBarTrackColor, kBarThumbColor);
-  if (mVScroll.visible && mHScroll.visible) {
-    fill(renderer, SDL_Rect{mX + vw, mY + header + vh, kBar, kBar}, kBarTrackColor);
-  }
+  const SDL_Rect view = viewRect();
+  renderHeaderAndRows(renderer, view);
+  scrolling().render(renderer, view);
 }
 
-void GuiTreeListCtrl::renderHeaderAndRows(SDL_Renderer* renderer, int vw, int vh) {
-  const int header = headerHeight();
-  GuiListText::ClipGuard guard(renderer);
+void GuiTreeListCtrl::renderHeaderAndRows(SDL_Renderer* renderer, const SDL_Rect& view) {
+  const int vw = view.w;
+  const int vh = view.h;
+  GuiDrawing::ClipGuard guard(renderer);
   if (!mColumns.empty()) {
     guard.clip(SDL_Rect{mX, mY, vw, mRowHeight});
     fill(renderer, SDL_Rect{mX, mY, vw, mRowHeight}, mHeaderColor);
     int cx = mX - mScrollX;
     for (const Column& column : mColumns) {
-      GuiListText::drawLine(renderer, mFont, column.title, mHeaderTextColor, cx + kTextInset, mY,
-                            mRowHeight);
+      GuiDrawing::drawLine(renderer, mFont, column.title, mHeaderTextColor, cx + kTextInset, mY,
+                           mRowHeight);
       cx += column.width;
       line(renderer, cx - 1, mY, cx - 1, mY + mRowHeight - 1, mGridColor);
     }
     line(renderer, mX, mY + mRowHeight - 1, mX + vw - 1, mY + mRowHeight - 1, mGridColor);
   }
 
-  const SDL_Rect view{mX, mY + header, vw, vh};
   mRenderedRows = 0;
   const GuiListLayout::RowRange rows = GuiListLayout::visibleRows(
       mScrollY, mRowHeight, vh, static_cast<int>(mVisibleRows.size()));
@@ -512,9 +430,9 @@ void GuiTreeListCtrl::renderHeaderAndRows(SDL_Renderer* renderer, int vw, int vh
       if (c < item.cells.size()) {
         const std::string& text = item.cells[c];
         const int room = columnX + width - kTextInset - textX;
-        GuiListText::drawLine(renderer, mFont,
-                              mColumns.empty() ? text : GuiListText::elide(mFont, text, room),
-                              textColor, textX, top, mRowHeight);
+        GuiDrawing::drawLine(renderer, mFont,
+                             mColumns.empty() ? text : GuiTextFit::elideBack(mFont, text, room),
+                             textColor, textX, top, mRowHeight);
       }
       columnX += width;
     }

@@ -15,6 +15,7 @@
 #include "GuiObject.h"
 #include "GuiScrollBar.h"
 #include "GuiTypes.h"
+#include "detail/GuiListScrolling.h"
 
 class GuiTreeListCtrl : public GuiObject {
  public:
@@ -144,14 +145,21 @@ class GuiTreeListCtrl : public GuiObject {
   int viewWidth() const;
   // The widget's height less the header and the horizontal bar when shown.
   int viewHeight() const;
+  // The area the rows are drawn in: below the header, less the shown bars.
+  SDL_Rect viewRect() const;
   // Expands or collapses with notification after a press on the expander of visible row `row`,
   // else selects the row's item with notification.
   void pressRow(int row, int x);
+  // The scroll offsets and bars bound for the shared scrolling code.
+  GuiListScrolling scrolling() { return {mScrollX, mScrollY, mVScroll, mHScroll}; }
+  // Lays the bars out again (which clamps the offsets) and invalidates.
+  void layoutChanged();
 
  private:
   // Puts a just appended item into mVisibleRows as rebuildVisibleOrder() would, in O(depth) when
   // the item ends up last (the usual case while a tree is filled in order).
   void appendVisible(int index);
-  // Header, visible rows and column lines, clipped to their areas (render's middle part).
-  void renderHeaderAndRows(SDL_Renderer* renderer, int viewW, int viewH);
+  // Header, visible rows and column lines, clipped to their areas (render's middle part);
+  // `view` is viewRect().
+  void renderHeaderAndRows(SDL_Renderer* renderer, const SDL_Rect& view);
 };

@@ -15,6 +15,7 @@
 
 #include "GuiCairoPanel.h"
 #include "GuiEngine.h"
+#include "detail/GuiTextTexture.h"
 
 namespace {
 
@@ -75,8 +76,8 @@ GuiWindow::~GuiWindow() {
 const char* GuiWindow::className() const { return "GuiWindow"; }
 
 GuiObject* GuiWindow::findByName(const std::string& name) {
-  if (!name.empty() && name == mName) return this;
   if (name.empty()) return nullptr;
+  if (name == mName) return this;
   for (GuiObject* child : mChildren) {
     if (GuiObject* found = child->findByName(name)) return found;
   }
@@ -163,150 +164,127 @@ void GuiWindow::endHover() {
 }
 
 void GuiWindow::handleEvent(GuiEvent& event) {
-  if (event.type != GE_RawSDL || !event.raw) {
-    processDestroyQueue();
-    return;
-  }
-  const SDL_Event& raw = *event.raw;
-
-  // Step shared by both paths: a press closes popups it misses, then goes to the popup that is
-  // still active or to the widget under the pointer, which takes focus and the capture.
-  auto buttonDown = [&]() {
-    mTooltipVisible = false;
-    mTooltipSince = SDL_GetTicks();
-    const int x = raw.button.x;
-    const int y = raw.button.y;
-    if (!mPopups.empty() && !pointInAnyPopup(x, y)) {
-      closeAllPopups(true);
-      processDestroyQueue();
-    }
-    if (mActivePopup) {
-      deliverLocal(mActivePopup, event);
-      return;
-    }
-    HitInfo hit;
-    if (hitTestLocal(x, y, hit)) {
-      setFocus(hit.object);
-      mMouseCapture = hit.object;
-      deliverLocal(hit.object, event);
-    }
-  };
-
-  // Window events go to every child; losing the focus (or the pointer) closes popups and ends
-  // the hover, so no tooltip appears for a widget the pointer has left.
-  auto windowEvent = [&]() {
-    if (raw.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-      closeAllPopups(true);
-      endHover();
-    } else if (raw.window.event == SDL_WINDOWEVENT_LEAVE) {
-      endHover();
-    }
-    const std::vector<GuiObject*> children = mChildren;
-    for (GuiObject* child : children) child->handleEvent(event);
-  };
-
-  if (mActivePopup) {
-    switch (raw.type) {
+  if (event.type == GE_RawSDL && event.raw) {
+    switch (event.raw->type) {
+      case SDL_MOUSEBUTTONDOWN:
+        handleButtonDown(event);
+        break;
+      case SDL_MOUSEBUTTONUP:
+        handleButtonUp(event);
+        break;
+      case SDL_MOUSEMOTION:
+        handleMotion(event);
+        break;
+      case SDL_MOUSEWHEEL:
+        handleWheel(event);
+        break;
+      case SDL_WINDOWEVENT:
+        handleWindowEvent(event);
+        break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
       case SDL_TEXTEDITING:
       case SDL_TEXTINPUT:
-      case SDL_MOUSEWHEEL:
-        deliver(mActivePopup, event);
-        break;
-      case SDL_MOUSEMOTION: {
-        mMouseX = raw.motion.x;
-        mMouseY = raw.motion.y;
-        if (!mPopups.empty()) {
-          GuiObject* under = topmostPopupAt(mMouseX, mMouseY);
-          if (under && under != mActivePopup) mActivePopup = under;
-        }
-        mActivePopup->handleEvent(event);  // popups read the raw position
-        break;
-      }
-      case SDL_MOUSEBUTTONUP:
-        // The press that set a capture is over, even when its release goes to the popup.
-        mMouseCapture = nullptr;
-        deliverLocal(mActivePopup, event);
-        break;
-      case SDL_MOUSEBUTTONDOWN:
-        buttonDown();
-        break;
-      case SDL_WINDOWEVENT:
-        windowEvent();
+        // The keyboard belongs to an open popup (a combo box's list takes Escape and Return).
+        if (GuiObject* target = mActivePopup ? mActivePopup : mFocus) deliver(target, event);
         break;
       default:
         if (mFocus) deliver(mFocus, event);
         break;
     }
-    processDestroyQueue();
-    return;
-  }
-
-  switch (raw.type) {
-    case SDL_MOUSEBUTTONDOWN:
-      buttonDown();
-      break;
-    case SDL_MOUSEBUTTONUP:
-      if (mMouseCapture) {
-        // Cleared before delivery, so that work the release starts (a modal dialog opening)
-        // does not hand the same widget a second, synthetic release.
-        GuiObject* captor = mMouseCapture;
-        mMouseCapture = nullptr;
-        deliverLocal(captor, event);
-      } else if (mFocus) {
-        deliverLocal(mFocus, event);
-      }
-      break;
-    case SDL_MOUSEWHEEL: {
-      HitInfo hit;
-      GuiObject* target = nullptr;
-      if (hitTestLocal(raw.wheel.mouseX, raw.wheel.mouseY, hit)) {
-        target = hit.object->wheelTargetAt(raw.wheel.mouseX, raw.wheel.mouseY);
-      }
-      if (target) {
-        deliverLocal(target, event);
-      } else if (mFocus) {
-        deliver(mFocus, event);
-      }
-      break;
-    }
-    case SDL_MOUSEMOTION: {
-      mMouseX = raw.motion.x;
-      mMouseY = raw.motion.y;
-      if (!mPopups.empty()) {
-        if (GuiObject* under = topmostPopupAt(mMouseX, mMouseY)) {
-          mActivePopup = under;
-          under->handleEvent(event);
-          break;
-        }
-      }
-      if (mMouseCapture) {
-        deliverLocal(mMouseCapture, event);
-        break;
-      }
-      HitInfo hit;
-      if (!hitTestLocal(mMouseX, mMouseY, hit)) {
-        endHover();
-      } else if (hit.object == mHover) {
-        deliverLocal(mHover, event);
-      } else {
-        endHover();
-        mHover = hit.object;
-        mHover->onMouseEnter(hit.localX, hit.localY);
-        mHover->invalidate();
-        deliverLocal(mHover, event);
-      }
-      break;
-    }
-    case SDL_WINDOWEVENT:
-      windowEvent();
-      break;
-    default:
-      if (mFocus) deliver(mFocus, event);
-      break;
   }
   processDestroyQueue();
+}
+
+void GuiWindow::handleButtonDown(GuiEvent& event) {
+  // A press closes the popups it misses, then goes to the popup that is still active or to the
+  // widget under the pointer, which takes the focus and the capture.
+  mTooltipVisible = false;
+  mTooltipSince = SDL_GetTicks();
+  const int x = event.raw->button.x;
+  const int y = event.raw->button.y;
+  if (!mPopups.empty() && !pointInAnyPopup(x, y)) {
+    closeAllPopups(true);
+    processDestroyQueue();
+  }
+  if (mActivePopup) {
+    deliverLocal(mActivePopup, event);
+    return;
+  }
+  HitInfo hit;
+  if (hitTestLocal(x, y, hit)) {
+    setFocus(hit.object);
+    mMouseCapture = hit.object;
+    deliverLocal(hit.object, event);
+  }
+}
+
+void GuiWindow::handleButtonUp(GuiEvent& event) {
+  // The release goes to the active popup, else to the captor, else to the focused widget. The
+  // capture ends first, so that work the release starts (a modal dialog opening) does not hand
+  // the same widget a second, synthetic release.
+  GuiObject* target = mActivePopup ? mActivePopup : mMouseCapture ? mMouseCapture : mFocus;
+  mMouseCapture = nullptr;
+  if (target) deliverLocal(target, event);
+}
+
+void GuiWindow::handleMotion(GuiEvent& event) {
+  mMouseX = event.raw->motion.x;
+  mMouseY = event.raw->motion.y;
+  // The popup under the pointer becomes the active one; while a popup is active it gets every
+  // motion, with the raw position (no local coordinates).
+  if (GuiObject* under = topmostPopupAt(mMouseX, mMouseY)) mActivePopup = under;
+  if (mActivePopup) {
+    mActivePopup->handleEvent(event);
+    return;
+  }
+  if (mMouseCapture) {
+    deliverLocal(mMouseCapture, event);
+    return;
+  }
+  HitInfo hit;
+  if (!hitTestLocal(mMouseX, mMouseY, hit)) {
+    endHover();
+  } else if (hit.object == mHover) {
+    deliverLocal(mHover, event);
+  } else {
+    endHover();
+    mHover = hit.object;
+    mHover->onMouseEnter(hit.localX, hit.localY);
+    mHover->invalidate();
+    deliverLocal(mHover, event);
+  }
+}
+
+void GuiWindow::handleWheel(GuiEvent& event) {
+  if (mActivePopup) {
+    deliver(mActivePopup, event);
+    return;
+  }
+  // The widget under the pointer takes the wheel when it wants it, else the focused one.
+  const int x = event.raw->wheel.mouseX;
+  const int y = event.raw->wheel.mouseY;
+  HitInfo hit;
+  GuiObject* target = hitTestLocal(x, y, hit) ? hit.object->wheelTargetAt(x, y) : nullptr;
+  if (target) {
+    deliverLocal(target, event);
+  } else if (mFocus) {
+    deliver(mFocus, event);
+  }
+}
+
+void GuiWindow::handleWindowEvent(GuiEvent& event) {
+  // Losing the focus (or the pointer) closes popups and ends the hover, so no tooltip appears
+  // for a widget the pointer has left. Every child hears of window events.
+  const Uint8 what = event.raw->window.event;
+  if (what == SDL_WINDOWEVENT_FOCUS_LOST) {
+    closeAllPopups(true);
+    endHover();
+  } else if (what == SDL_WINDOWEVENT_LEAVE) {
+    endHover();
+  }
+  const std::vector<GuiObject*> children = mChildren;
+  for (GuiObject* child : children) child->handleEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -499,16 +477,14 @@ void GuiWindow::renderTooltip(SDL_Renderer* renderer) {
   SDL_RenderFillRect(renderer, &box);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderDrawRect(renderer, &box);
-  SDL_Surface* surface =
-      TTF_RenderUTF8_Blended(GuiDefaultFont, text.c_str(), SDL_Color{0, 0, 0, 255});
-  if (!surface) return;
-  SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
-  if (texture) {
-    const SDL_Rect dst{left + 6, top + 3, surface->w, surface->h};
-    SDL_RenderCopy(renderer, texture, nullptr, &dst);
-    SDL_DestroyTexture(texture);  // SDL flushes the queued copy first
-  }
-  SDL_FreeSurface(surface);
+  int w = 0;
+  int h = 0;
+  SDL_Texture* texture =
+      GuiRenderText(renderer, GuiDefaultFont, text, SDL_Color{0, 0, 0, 255}, w, h);
+  if (!texture) return;
+  const SDL_Rect dst{left + 6, top + 3, w, h};
+  SDL_RenderCopy(renderer, texture, nullptr, &dst);
+  SDL_DestroyTexture(texture);  // SDL flushes the queued copy first
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -132,6 +132,12 @@ class GuiWindow : public GuiObject {
   void deliverLocal(GuiObject* object, GuiEvent& event);
   // Ends the hover: onMouseLeave(), invalidate and clear mHover.
   void endHover();
+  // The parts of handleEvent, one per kind of SDL event.
+  void handleButtonDown(GuiEvent& event);
+  void handleButtonUp(GuiEvent& event);
+  void handleMotion(GuiEvent& event);
+  void handleWheel(GuiEvent& event);
+  void handleWindowEvent(GuiEvent& event);
   // Draws one child through its render cache (falls back to a direct render when a texture
   // cannot be made or the child is not entirely inside the window).
   void renderCached(SDL_Renderer* renderer, GuiObject* child);

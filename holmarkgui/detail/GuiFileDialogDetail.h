@@ -10,7 +10,6 @@
 #include <SDL_ttf.h>
 
 #include "GuiLabel.h"
-#include "detail/GuiTextTexture.h"
 
 namespace GuiFileDialogDetail {
 
@@ -34,22 +33,19 @@ std::string elideWarning(TTF_Font* font, const std::string& text, int width);
 // text with elideWarning, so that a long warning stays inside its rectangle.
 class WarningLabel : public GuiLabel {
  public:
+  // An eliding label (GUI_LABEL_ELIDE) without text.
   WarningLabel(GuiObject* parent, int id, int x, int y, int w, int h, SDL_Color color,
                TTF_Font* font);
 
-  // The text as elideWarning shortens it for the label's width (cached per text, width and
-  // font).
-  const std::string& shownText();
-  void render(SDL_Renderer* renderer) override;
+  // The text as elideWarning shortens it for the label's width (displayText: cached per text,
+  // width and font).
+  const std::string& shownText() { return displayText(); }
 
-  SDL_Color mColor;  // text colour
+  SDL_Color mColor;  // text colour (drawn opaque)
 
- private:
-  std::string mShownSource;        // mText that mShownText was made for
-  int mShownWidth = -1;            // mW that mShownText was made for; -1 none yet
-  TTF_Font* mShownFont = nullptr;  // font that mShownText was measured with
-  std::string mShownText;          // the shortened text
-  GuiTextTexture mTexture;         // the drawn text, kept until it changes
+ protected:
+  std::string shorten(const std::string& text) const override;  // elideWarning
+  SDL_Color textColor() const override;                         // mColor, opaque
 };
 
 }  // namespace GuiFileDialogDetail

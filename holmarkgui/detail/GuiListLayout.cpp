@@ -1,6 +1,7 @@
 #include "detail/GuiListLayout.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace GuiListLayout {
@@ -37,6 +38,18 @@ RowRange visibleRows(int scrollY, int rowHeight, int viewHeight, int rowCount) {
   r.first = static_cast<int>(std::min<long long>(first, rowCount));
   r.last = static_cast<int>(std::min<long long>(last, rowCount));
   return r;
+}
+
+int rowsHeight(int rowHeight, size_t rowCount) {
+  const long long h = static_cast<long long>(rowHeight) * static_cast<long long>(rowCount);
+  return static_cast<int>(std::min<long long>(h, INT_MAX));
+}
+
+int rowAt(const SDL_Rect& view, int x, int y, int scrollY, int rowHeight, size_t rowCount) {
+  if (rowHeight <= 0) return -1;
+  if (x < view.x || x >= view.x + view.w || y < view.y || y >= view.y + view.h) return -1;
+  const long long row = (static_cast<long long>(y) - view.y + scrollY) / rowHeight;
+  return row < static_cast<long long>(rowCount) ? static_cast<int>(row) : -1;
 }
 
 int clampScroll(int offset, int content, int view) {

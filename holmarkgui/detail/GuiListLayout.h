@@ -4,6 +4,7 @@
 // escaping and the size of the combo box arrow. Plain functions without SDL state, so that tests
 // call them directly.
 
+#include <cstddef>
 #include <string>
 
 #include <SDL.h>
@@ -32,6 +33,14 @@ struct RowRange {
   int last = 0;   // one past the last row drawn
 };
 RowRange visibleRows(int scrollY, int rowHeight, int viewHeight, int rowCount);
+
+// Height of `rowCount` rows of `rowHeight` pixels, at most INT_MAX.
+int rowsHeight(int rowHeight, size_t rowCount);
+
+// Row under the window point (x, y) in `view` (the area rows are drawn in) scrolled down by
+// `scrollY` pixels; -1 outside the view, beyond the last of `rowCount` rows or for a row
+// height that is not positive.
+int rowAt(const SDL_Rect& view, int x, int y, int scrollY, int rowHeight, size_t rowCount);
 
 // Clamps a scroll offset to [0, max(0, content - view)].
 int clampScroll(int offset, int content, int view);

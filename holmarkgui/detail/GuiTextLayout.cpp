@@ -335,13 +335,13 @@ void scrollCaretIntoView(const ScrollGeometry& g, int caretX, int caretTop, int&
                          int& scrollY) {
   if (g.lineHeight < 1) return;
   const int left = g.x + kCaretMargin;
-  const int right = g.x + g.w - (g.vBar ? kBarThickness : 0) - kCaretMargin;
+  const int right = g.x + g.viewWidth() - kCaretMargin;
   if (caretX - scrollX < left)
     scrollX = std::max(0, caretX - left);
   else if (caretX - scrollX > right)
     scrollX = std::max(0, caretX - right);
   const int top = g.y + kCaretMargin;
-  const int bottom = g.y + g.h - (g.hBar ? kBarThickness : 0) - kCaretMargin;
+  const int bottom = g.y + g.viewHeight() - kCaretMargin;
   if (caretTop - scrollY < top)
     scrollY = std::max(0, caretTop - top);
   else if (caretTop + g.lineHeight - scrollY > bottom)

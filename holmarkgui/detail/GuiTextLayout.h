@@ -24,6 +24,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "GuiScrollBar.h"
+
 // -----------------------------------------------------------------------------------------------
 // [SECTION] Layout records and constants
 // -----------------------------------------------------------------------------------------------
@@ -46,7 +48,7 @@ inline constexpr int kLineBoxLift = 3;       // a line's box starts at baseline 
 inline constexpr int kCaretWidth = 2;        // caret rectangle width in pixels
 inline constexpr int kCaretMargin = 20;      // distance the caret keeps from the view's edges
 inline constexpr int kContentBottomPad = 10; // content height = last baseline - descent - y + 10
-inline constexpr int kBarThickness = 12;     // the text control's scroll bars
+inline constexpr int kBarThickness = SCROLLBAR_THICKNESS;  // the text control's scroll bars
 inline constexpr Uint32 kReplacementChar = 0xFFFD;
 inline constexpr Uint32 kPasswordBullet = 0x2022;
 

@@ -1,6 +1,14 @@
 #include "detail/GuiTextTexture.h"
 
 #include "GuiEngine.h"
+#include "detail/GuiPicture.h"
+
+SDL_Texture* GuiRenderText(SDL_Renderer* renderer, TTF_Font* font, const std::string& text,
+                           SDL_Color color, int& w, int& h) {
+  if (!renderer || !font || text.empty()) return nullptr;
+  SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), color);
+  return GuiTextureFromSurface(renderer, surface, w, h);
+}
 
 GuiTextTexture::~GuiTextTexture() { release(); }
 
@@ -26,18 +34,7 @@ SDL_Texture* GuiTextTexture::get(SDL_Renderer* renderer, TTF_Font* font, const s
     mFont = font;
     mText = text;
     mColor = color;
-    if (renderer && font && !text.empty()) {
-      SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), color);
-      if (surface) {
-        mTexture = SDL_CreateTextureFromSurface(renderer, surface);
-        if (mTexture) {
-          mW = surface->w;
-          mH = surface->h;
-          SDL_SetTextureBlendMode(mTexture, SDL_BLENDMODE_BLEND);
-        }
-        SDL_FreeSurface(surface);
-      }
-    }
+    mTexture = GuiRenderText(renderer, font, text, color, mW, mH);
   }
   w = mW;
   h = mH;

@@ -9,6 +9,12 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+// One line of `text` in `font` and `color`, rendered blended into a new texture that the caller
+// owns; `w`, `h` receive its size. Null (w, h untouched) for an empty text, a null font or
+// renderer, or a text SDL_ttf cannot render.
+SDL_Texture* GuiRenderText(SDL_Renderer* renderer, TTF_Font* font, const std::string& text,
+                           SDL_Color color, int& w, int& h);
+
 class GuiTextTexture {
  public:
   GuiTextTexture() = default;

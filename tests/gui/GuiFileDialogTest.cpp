@@ -39,16 +39,11 @@ const std::string kEllipsis = "\xE2\x80\xA6";
 // An application as the viewer is towards its file dialog: it routes the dialog window's
 // commands (button 1 accepts, button 0 cancels, the rest to onCommand), reads the result when
 // the dialog closes and then requests the destruction of its window.
-class DialogHost : public GuiEngine {
+class DialogHost : public GuiTestKit::PassThroughEngine {
  public:
-  void onFrame(AppWindow* window) override {
-    window->main_window->update(SDL_GetTicks());
-    window->main_window->render(window->renderer);
-    SDL_RenderPresent(window->renderer);
-  }
   void onEvent(AppWindow* window, GuiEvent& event) override {
     if (event.type != GE_Command) {
-      if (window && window->main_window) window->main_window->handleEvent(event);
+      GuiTestKit::forwardRaw(window, event);
       return;
     }
     if (event.cmd.cmd_id == GUI_CMD_MODAL_CLOSED) {
@@ -85,25 +80,17 @@ class DialogHost : public GuiEngine {
   std::string path;
 };
 
-DialogHost*& hostSlot() {
-  static DialogHost* host = nullptr;
-  return host;
-}
-
 // One engine for the program (it starts SDL once), English unless the run asks for another
 // interface language.
-class Environment : public ::testing::Environment {
- public:
-  void SetUp() override {
+class Environment : public GuiTestKit::ProgramEngine<DialogHost> {
+ protected:
+  void prepare() override {
     if (!std::getenv("LANGUAGE")) setenv("LANGUAGE", "en", 1);
     GuiTestKit::useDummyVideo();
-    hostSlot() = new DialogHost();
+  }
+  void verify() override {
     ASSERT_NE(GuiDefaultFont, nullptr);
     ASSERT_NE(GuiDefaultFace, nullptr);
-  }
-  void TearDown() override {
-    delete hostSlot();
-    hostSlot() = nullptr;
   }
 };
 [[maybe_unused]] ::testing::Environment* const kEnvironment =
@@ -118,7 +105,7 @@ std::vector<std::string> rowTexts(const GuiListCtrl* list) {
 class FileDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host = hostSlot();
+    host = Environment::instance();
     ASSERT_NE(host, nullptr);
     ASSERT_TRUE(tree.ok());
     const char* home = std::getenv("HOME");
@@ -152,10 +139,7 @@ class FileDialogTest : public ::testing::Test {
   bool alive() const { return host->mWindows.count(windowId) != 0; }
 
   // One SDL event through the engine, then the destruction requests, as a pass of the loop.
-  void route(SDL_Event event) {
-    host->routeEvent(event);
-    host->processDestroyRequests();
-  }
+  void route(SDL_Event event) { GuiTestKit::route(*host, event); }
   void press(int x, int y, int clicks = 1) {
     SDL_Event down = GuiTestKit::mouseDown(app, x, y);
     down.button.clicks = static_cast<Uint8>(clicks);

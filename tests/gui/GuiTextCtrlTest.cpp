@@ -25,29 +25,10 @@ namespace {
 
 constexpr SDL_Color kWhite{255, 255, 255, 255};
 
-// Hands raw events to the window's root and draws it, as the viewer does.
-class Engine : public GuiEngine {
- public:
-  void onFrame(AppWindow* window) override {
-    window->main_window->update(SDL_GetTicks());
-    window->main_window->render(window->renderer);
-    SDL_RenderPresent(window->renderer);
-  }
-  void onEvent(AppWindow* window, GuiEvent& event) override {
-    if (event.type == GE_RawSDL && window && window->main_window)
-      window->main_window->handleEvent(event);
-  }
-};
-
-Engine*& engineSlot() {
-  static Engine* engine = nullptr;
-  return engine;
-}
-
-class Environment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    // The real X clipboard when there is an X server; the dummy driver otherwise.
+// The real X clipboard when there is an X server; the dummy driver otherwise.
+class Environment : public GuiTestKit::ProgramEngine<GuiTestKit::PassThroughEngine> {
+ protected:
+  void prepare() override {
     const char* display = std::getenv("DISPLAY");
     bool x11 = false;
     if (display != nullptr && *display != '\0') {
@@ -58,13 +39,8 @@ class Environment : public ::testing::Environment {
     if (!x11) setenv("SDL_VIDEODRIVER", "dummy", 1);
     std::printf("text control tests on the %s video driver\n", x11 ? "x11" : "dummy");
     GuiUseEmbeddedDefaultFont();
-    engineSlot() = new Engine();
-    ASSERT_NE(GuiDefaultFace, nullptr);
   }
-  void TearDown() override {
-    delete engineSlot();
-    engineSlot() = nullptr;
-  }
+  void verify() override { ASSERT_NE(GuiDefaultFace, nullptr); }
 };
 [[maybe_unused]] ::testing::Environment* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new Environment);
@@ -72,7 +48,7 @@ class Environment : public ::testing::Environment {
 class TextCtrlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine = engineSlot();
+    engine = Environment::instance();
     ASSERT_NE(engine, nullptr);
     app = engine->createAppWindow(engine, "text control test", 0, 0, 640, 480, SDL_WINDOW_HIDDEN,
                                   SDL_Color{240, 240, 240, 255});
@@ -100,10 +76,7 @@ class TextCtrlTest : public ::testing::Test {
     return c;
   }
 
-  void route(SDL_Event e) {
-    engine->routeEvent(e);
-    engine->processDestroyRequests();
-  }
+  void route(SDL_Event e) { GuiTestKit::route(*engine, e); }
   void press(int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
     route(GuiTestKit::mouseDown(app, x, y, button));
   }
@@ -111,21 +84,13 @@ class TextCtrlTest : public ::testing::Test {
     route(GuiTestKit::mouseUp(app, x, y, button));
   }
   // Motion with the left button held.
-  void drag(int x, int y) {
-    SDL_Event e = GuiTestKit::mouseMotion(app, x, y);
-    e.motion.state = SDL_BUTTON_LMASK;
-    route(e);
-  }
+  void drag(int x, int y) { route(GuiTestKit::mouseMotion(app, x, y, SDL_BUTTON_LMASK)); }
   void key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
     route(GuiTestKit::keyDown(app, sym, mod));
     route(GuiTestKit::key(SDL_KEYUP, app, sym, mod));
   }
   void type(const std::string& text) { route(GuiTestKit::textInput(app, text)); }
-  void wheel(int x, int y, int dx, int dy) {
-    SDL_Event e = GuiTestKit::mouseWheel(app, x, y, dy);
-    e.wheel.x = dx;
-    route(e);
-  }
+  void wheel(int x, int y, int dx, int dy) { route(GuiTestKit::mouseWheel(app, x, y, dy, dx)); }
   // A single click that cannot pair with an earlier one into a double click.
   void click(GuiTextCtrl* c, int x, int y) {
     c->mLastClickTime = SDL_GetTicks() - 10000;
@@ -144,7 +109,7 @@ class TextCtrlTest : public ::testing::Test {
     return out;
   }
 
-  Engine* engine = nullptr;
+  GuiTestKit::PassThroughEngine* engine = nullptr;
   AppWindow* app = nullptr;
   GuiWindow* root = nullptr;
 };

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ListsTestSupport.h"
-#include "detail/GuiListText.h"
+#include "detail/GuiTextFit.h"
 
 namespace {
 
@@ -279,7 +279,7 @@ TEST_F(TreeTest, DrawsHeaderGridExpanderAndSelection) {
 
 int widthOf(TTF_Font* font, const std::string& text) {
   int width = -1;
-  EXPECT_TRUE(GuiListText::measure(font, text, width)) << text;
+  EXPECT_TRUE(GuiTextFit::measure(font, text, width)) << text;
   return width;
 }
 
@@ -319,12 +319,12 @@ TEST_F(TreeTest, TextsTooWideForTheirCellEndInAnEllipsis) {
       {creator, widthOf(font, ellipsis) - 1, ""},    // not even the ellipsis
   };
   for (const auto& c : cases) {
-    const std::string shown = GuiListText::elide(font, c.text, c.maxWidth);
+    const std::string shown = GuiTextFit::elideBack(font, c.text, c.maxWidth);
     EXPECT_EQ(shown, c.expected) << c.text << " in " << c.maxWidth;
     EXPECT_LE(widthOf(font, shown), std::max(0, c.maxWidth)) << c.text << " in " << c.maxWidth;
   }
   // Without a font nothing changes.
-  EXPECT_EQ(GuiListText::elide(nullptr, creator, 10), creator);
+  EXPECT_EQ(GuiTextFit::elideBack(nullptr, creator, 10), creator);
 }
 
 // Resting on a cut text shows it in full as the tooltip; on a text that fits,

@@ -1,7 +1,8 @@
 #pragma once
-// Test support for the GUI toolkit: an engine that records what it is told, builders for
-// synthetic SDL events, and a software canvas whose pixels tests read back. Windows are made by
-// SDL's dummy video driver (no X server needed), where every renderer is a software renderer.
+// Test support for the GUI toolkit: engines that behave as an application does (one that
+// records what it is told), one engine for a whole test program, builders for synthetic SDL
+// events, and a software canvas whose pixels tests read back. Windows are made by SDL's dummy
+// video driver (no X server needed), where every renderer is a software renderer.
 //
 // Typical use:
 //   GuiTestKit::useDummyVideo();           // before the engine is constructed
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include "GuiDefaultFontData.h"
 #include "GuiEngine.h"
@@ -32,6 +34,64 @@ inline void useDummyVideo() {
   unsetenv("WAYLAND_DISPLAY");
   GuiUseEmbeddedDefaultFont();
 }
+
+// --- Engines ---------------------------------------------------------------------------------
+
+// Hands a raw event to the window's root, as an application does with what it does not handle
+// itself; commands and events of a window without a root are dropped.
+inline void forwardRaw(AppWindow* window, GuiEvent& event) {
+  if (event.type == GE_RawSDL && window && window->main_window) {
+    window->main_window->handleEvent(event);
+  }
+}
+
+// Updates, draws and presents the window's root, as an application's onFrame does.
+inline void presentRoot(AppWindow* window) {
+  if (!window || !window->main_window || !window->renderer) return;
+  window->main_window->update(SDL_GetTicks());
+  window->main_window->render(window->renderer);
+  SDL_RenderPresent(window->renderer);
+}
+
+// An application that does nothing of its own: raw events go to the window's root, every
+// frame draws the root. Tests derive from it to act on commands.
+class PassThroughEngine : public GuiEngine {
+ public:
+  void onFrame(AppWindow* window) override { presentRoot(window); }
+  void onEvent(AppWindow* window, GuiEvent& event) override { forwardRaw(window, event); }
+};
+
+// One engine of type E for a whole test program, as SDL is started once per program. A test
+// program registers a derived environment with ::testing::AddGlobalTestEnvironment; its tests
+// reach the engine through instance().
+template <class E>
+class ProgramEngine : public ::testing::Environment {
+ public:
+  static E* instance() { return slot(); }
+  void SetUp() override {
+    prepare();
+    slot() = new E();
+    verify();
+  }
+  void TearDown() override {
+    delete slot();
+    slot() = nullptr;
+  }
+
+ protected:
+  // Sets the process up before the engine exists (video driver, font, language); the default
+  // is useDummyVideo().
+  virtual void prepare() { useDummyVideo(); }
+  // Checks what the program's tests need of the new engine (ASSERT_...); the default checks
+  // nothing.
+  virtual void verify() {}
+
+ private:
+  static E*& slot() {
+    static E* engine = nullptr;
+    return engine;
+  }
+};
 
 // What the engine's onEvent saw, copied (the raw event does not outlive the call).
 struct Recorded {
@@ -63,18 +123,12 @@ class RecordingEngine : public GuiEngine {
     }
     records.push_back(r);
     if (eventHook) eventHook(window, event);
-    if (forwardToRoot && event.type == GE_RawSDL && window && window->main_window) {
-      window->main_window->handleEvent(event);
-    }
+    if (forwardToRoot) forwardRaw(window, event);
   }
   void onFrame(AppWindow* window) override {
     ++frames;
     if (frameHook) frameHook(window);
-    if (drawRoot && window->main_window && window->renderer) {
-      window->main_window->update(SDL_GetTicks());
-      window->main_window->render(window->renderer);
-      SDL_RenderPresent(window->renderer);
-    }
+    if (drawRoot) presentRoot(window);
   }
 
   // Commands recorded so far (GE_Command only).
@@ -117,21 +171,26 @@ inline SDL_Event mouseDown(const AppWindow* window, int x, int y, Uint8 button =
 inline SDL_Event mouseUp(const AppWindow* window, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
   return mouseButton(SDL_MOUSEBUTTONUP, window, x, y, button);
 }
-inline SDL_Event mouseMotion(const AppWindow* window, int x, int y) {
+// `buttons` is the motion's button state (SDL_BUTTON_LMASK: dragging with the left button).
+inline SDL_Event mouseMotion(const AppWindow* window, int x, int y, Uint32 buttons = 0) {
   SDL_Event e;
   SDL_zero(e);
   e.type = SDL_MOUSEMOTION;
   e.motion.windowID = idOf(window);
+  e.motion.state = buttons;
   e.motion.x = x;
   e.motion.y = y;
   return e;
 }
-inline SDL_Event mouseWheel(const AppWindow* window, int x, int y, int dy) {
+// The pointer at (x, y); dy > 0 turns the wheel away from the user (up), dx > 0 to the right.
+inline SDL_Event mouseWheel(const AppWindow* window, int x, int y, int dy, int dx = 0) {
   SDL_Event e;
   SDL_zero(e);
   e.type = SDL_MOUSEWHEEL;
   e.wheel.windowID = idOf(window);
+  e.wheel.x = dx;
   e.wheel.y = dy;
+  e.wheel.preciseX = static_cast<float>(dx);
   e.wheel.preciseY = static_cast<float>(dy);
   e.wheel.mouseX = x;
   e.wheel.mouseY = y;
@@ -180,6 +239,13 @@ inline void send(AppWindow* window, SDL_Event event) {
   guiEvent.window_id = idOf(window);
   guiEvent.raw = &event;
   window->main_window->handleEvent(guiEvent);
+}
+
+// One SDL event through the engine's routing and then its destroy requests, as one pass of the
+// main loop handles it.
+inline void route(GuiEngine& engine, SDL_Event event) {
+  engine.routeEvent(event);
+  engine.processDestroyRequests();
 }
 
 // A press and a release at the same point.

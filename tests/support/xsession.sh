@@ -109,6 +109,12 @@ xs_wait_output() {
   done
 }
 
+# xs_expect REGEX [TIMEOUT]: xs_wait_output (5 s unless told), then notes the line in the log.
+xs_expect() {
+  xs_wait_output "$1" "${2:-5}"
+  xs_note "saw: $1"
+}
+
 # xs_count_output REGEX: how many lines of the output match.
 xs_count_output() { grep -Ec -- "$1" "$XS_LOG" 2>/dev/null || true; }
 

@@ -30,10 +30,6 @@ xs_wait_window "File dialog demo"
 MAIN_WID=$XS_WID
 xs_wait_output '^ready$'
 
-expect() {
-  xs_wait_output "$1" "${2:-5}"
-  xs_note "saw: $1"
-}
 # Row number of the row with exactly TEXT in the listing printed last.
 row_of() {
   awk -v t="$1" '$1 == "dir" { n = 0; delete rows } $1 == "row" {
@@ -72,14 +68,14 @@ xs_screenshot "$SHOTS/1-main.png"
 # Open the dialog from the main window.
 read -r bx by bw bh <<<"$(awk '$1 == "widget" && $2 == "open" { print $3, $4, $5, $6 }' "$XS_LOG")"
 xs_click $((bx + bw / 2)) $((by + bh / 2))
-expect '^dialog opened$'
+xs_expect '^dialog opened$'
 xs_wait_window "Open GPX"
 DIALOG_WID=$XS_WID
-expect "^dir $START\$"
-expect '^row 0 \[\.\.\]$'
-expect '^row 1 \[Maps\]$'
-expect '^row 2 \[Tracks\]$'
-expect '^row 3 overview.gpx$'
+xs_expect "^dir $START\$"
+xs_expect '^row 0 \[\.\.\]$'
+xs_expect '^row 1 \[Maps\]$'
+xs_expect '^row 2 \[Tracks\]$'
+xs_expect '^row 3 overview.gpx$'
 grep -q '^row .*cache' "$XS_LOG" && xs_fail "a hidden directory is listed"
 sleep 0.4
 xs_screenshot "$SHOTS/2-dialog.png"
@@ -93,16 +89,16 @@ left_ink=$(ink_pixels "$SHOTS/2-dialog.png" "12x22+$((ox + 158))+$((oy + 10))")
 
 # Enter the folder by double click.
 click_row "[Tracks]" 2
-expect "^dir $START/Tracks\$"
-expect '^row 1 Alps.gpx$'
-expect '^row 2 Coast.GPX$'
-expect '^row 3 Ridge.gpx$'
+xs_expect "^dir $START/Tracks\$"
+xs_expect '^row 1 Alps.gpx$'
+xs_expect '^row 2 Coast.GPX$'
+xs_expect '^row 3 Ridge.gpx$'
 grep -q '^row .*notes.txt' "$XS_LOG" && xs_fail "a file of another type is listed"
 grep -q '^row .*draft' "$XS_LOG" && xs_fail "a hidden file is listed"
 
 # Open with an empty name field: a red warning, the dialog stays.
 xs_click $((560 - 218 + 50)) $((460 - 35 + 12))
-expect '^warning Please select a file\.$'
+xs_expect '^warning Please select a file\.$'
 sleep 0.3
 xs_screenshot "$SHOTS/3-warning.png"
 red=$(red_pixels "$SHOTS/3-warning.png" "324x25+$((ox + 10))+$((oy + 425))")
@@ -115,21 +111,21 @@ stray=$(red_pixels "$SHOTS/3-warning.png" "210x25+$((ox + 342))+$((oy + 425))")
 xs_click 100 $((460 - 65 + 11))
 xs_focus
 xs_type "Alp.gpx"
-expect '^filename Alp.gpx$'
+xs_expect '^filename Alp.gpx$'
 xs_key Return
-expect '^warning File not found\.$'
+xs_expect '^warning File not found\.$'
 sleep 0.3
 xs_screenshot "$SHOTS/4-not-found.png"
 
 # Pick the file with a single click: the name field takes its name.
 click_row "Alps.gpx"
-expect '^filename Alps.gpx$'
+xs_expect '^filename Alps.gpx$'
 sleep 0.3
 xs_screenshot "$SHOTS/5-picked.png"
 
 # Press Open: the dialog closes with the path, its window goes away.
 xs_click $((560 - 218 + 50)) $((460 - 35 + 12))
-expect "^closed accepted=1 path=$START/Tracks/Alps.gpx\$"
+xs_expect "^closed accepted=1 path=$START/Tracks/Alps.gpx\$"
 waited=0
 while xdotool search --onlyvisible --name '^Open GPX$' >/dev/null 2>&1; do
   (( waited++ > 40 )) && xs_fail "the dialog window did not go away"
@@ -144,7 +140,7 @@ xs_click $((bx + bw / 2)) $((by + bh / 2))
 xs_wait_window "Open GPX"
 [[ $(xs_count_output '^dialog opened$') -eq 2 ]] || xs_fail "the dialog did not open again"
 xs_click $((560 - 110 + 50)) $((460 - 35 + 12))
-expect '^closed accepted=0 path=$'
+xs_expect '^closed accepted=0 path=$'
 
 XS_WID=$MAIN_WID
 xs_focus

@@ -7,28 +7,19 @@ set -uo pipefail
 GALLERY=$1
 SHOTS=$2
 source "$(dirname "$0")/../../support/xsession.sh"
+source "$(dirname "$0")/gallery_session.sh"
 
-xs_start_display
-mkdir -p "$SHOTS"
-xs_start "$GALLERY" --quit-after 60000
-xs_wait_window "Toolkit gallery"
-xs_wait_output '^ready$'
+gallery_start "$GALLERY" "$SHOTS"
 read -r ox oy <<<"$(xs_window_origin)"
 
-# Rectangles the gallery reports: "widget NAME X Y W H".
-rect() { awk -v n="$1" '$1 == "widget" && $2 == n { print $3, $4, $5, $6 }' "$XS_LOG"; }
-read -r cx cy cw ch <<<"$(rect combo)"
-read -r tx ty tw th <<<"$(rect tree)"
-read -r lx ly lw lh <<<"$(rect list)"
+read -r cx cy cw ch <<<"$(gallery_rect combo)"
+read -r tx ty tw th <<<"$(gallery_rect tree)"
+read -r lx ly lw lh <<<"$(gallery_rect list)"
 [[ -n "$cx" && -n "$tx" && -n "$lx" ]] || xs_fail "the gallery did not report its lists"
 row=21  # row height of the default font
 # A point in the drop-down's first row that also lies over the list widget below the box.
 px=$((cx + cw - 30))
 py=$((ly + 4))
-expect() {
-  xs_wait_output "$1" 5
-  xs_note "saw: $1"
-}
 commands() { xs_count_output '^command '; }
 screen_pixel() { xs_pixel "$1" $((ox + $2)) $((oy + $3)); }
 
@@ -42,7 +33,7 @@ colour=$(screen_pixel "$SHOTS/lists-combo-open.png" "$px" "$py")
 
 # Pick the third item with the mouse.
 xs_click $((cx + 40)) $((cy + ch + 2 * row + row / 2))
-expect '^command combobox_changed source=61 param=2$'
+xs_expect '^command combobox_changed source=61 param=2$'
 sleep 0.3
 xs_screenshot "$SHOTS/lists-combo-chosen.png"
 colour=$(screen_pixel "$SHOTS/lists-combo-chosen.png" "$px" "$py")
@@ -51,7 +42,7 @@ colour=$(screen_pixel "$SHOTS/lists-combo-chosen.png" "$px" "$py")
 # The keys of a focused box: Up selects the previous item; Down opens, Return applies.
 xs_focus
 xs_key Up
-expect '^command combobox_changed source=61 param=1$'
+xs_expect '^command combobox_changed source=61 param=1$'
 xs_key Down
 sleep 0.3
 xs_screenshot "$SHOTS/lists-combo-keys.png"
@@ -73,9 +64,9 @@ colour=$(screen_pixel "$SHOTS/lists-combo-closed.png" "$px" "$py")
 
 # Tree: collapse the first section with its expander, then select the second section.
 xs_click $((tx + 4 + 3)) $((ty + row + row / 2))
-expect '^command treelist_expanded source=63 param=1$'
+xs_expect '^command treelist_expanded source=63 param=1$'
 xs_click $((tx + 200)) $((ty + 2 * row + row / 2))
-expect '^command treelist_selected source=63 param=5$'
+xs_expect '^command treelist_selected source=63 param=5$'
 
 # List: the wheel scrolls it, a press selects a row (the list raises no command).
 before=$(commands)

@@ -6,27 +6,16 @@ set -uo pipefail
 GALLERY=$1
 SHOTS=$2
 source "$(dirname "$0")/../../support/xsession.sh"
+source "$(dirname "$0")/gallery_session.sh"
 
-xs_start_display
-mkdir -p "$SHOTS"
-xs_start "$GALLERY" --quit-after 60000
-xs_wait_window "Toolkit gallery"
-xs_wait_output '^ready$'
+gallery_start "$GALLERY" "$SHOTS"
 
-# Widget rectangles as the gallery reports them: centre of NAME.
-centre() {
-  awk -v n="$1" '$1 == "widget" && $2 == n { print int($3 + $5 / 2), int($4 + $6 / 2) }' "$XS_LOG"
-}
 click_widget() {
   local xy
-  xy=$(centre "$1")
+  xy=$(gallery_centre "$1")
   [[ -n "$xy" ]] || xs_fail "the gallery did not report widget $1"
   # shellcheck disable=SC2086
   xs_click $xy "${2:-1}"
-}
-expect() {
-  xs_wait_output "$1" 5
-  xs_note "saw: $1"
 }
 
 # A first look before anything is touched.
@@ -35,43 +24,43 @@ xs_screenshot "$SHOTS/gallery-start.png"
 
 # Push button: one command on release.
 click_widget push
-expect '^command button source=1 param=0$'
+xs_expect '^command button source=1 param=0$'
 [[ $(xs_count_output '^command button source=1 ') -eq 1 ]] ||
   xs_fail "one click raised more than one command"
 grep -q '^BUTTON DOWN$' "$XS_LOG" || xs_fail "no BUTTON DOWN trace"
 
 # Toggle button: listener, no command.
 click_widget toggle
-expect '^listener 2 1$'
+xs_expect '^listener 2 1$'
 click_widget toggle
-expect '^listener 2 0$'
+xs_expect '^listener 2 0$'
 [[ $(xs_count_output '^command button source=2 ') -eq 0 ]] ||
   xs_fail "a toggle button raised a command"
 
 # Radio group: one selected at a time; pressing the selected member releases it.
 click_widget speed
-expect '^selected 12$'
+xs_expect '^selected 12$'
 click_widget both
-expect '^selected 13$'
+xs_expect '^selected 13$'
 click_widget both
-expect '^selected none$'
+xs_expect '^selected none$'
 
 # Check boxes toggle with the left and the right button.
 click_widget map
-expect '^listener 21 0$'
+xs_expect '^listener 21 0$'
 click_widget waypoints 3
-expect '^listener 22 1$'
+xs_expect '^listener 22 1$'
 
 # Image buttons click like push buttons; the image panel reports a press.
 click_widget image
-expect '^command button source=31 param=0$'
+xs_expect '^command button source=31 param=0$'
 click_widget nopicture
-expect '^command button source=32 param=0$'
+xs_expect '^command button source=32 param=0$'
 click_widget panel
-expect '^command image_panel source=41 param=0$'
+xs_expect '^command image_panel source=41 param=0$'
 
 # A press on the push button released outside it is no click.
-read -r px py <<<"$(centre push)"
+read -r px py <<<"$(gallery_centre push)"
 xs_press "$px" "$py"
 xs_move 600 420
 xs_release
@@ -80,7 +69,7 @@ sleep 0.2
   xs_fail "a release outside the button clicked it"
 
 # Holding the repeat button fires after 400 ms and then every 60 ms, and once released no more.
-read -r rx ry <<<"$(centre repeat)"
+read -r rx ry <<<"$(gallery_centre repeat)"
 xs_press "$rx" "$ry"
 sleep 1.2
 xs_release

@@ -33,10 +33,6 @@ keys() {
     sleep 0.2
   done
 }
-expect() {
-  xs_wait_output "$1" 5
-  xs_note "saw: $1"
-}
 expect_no_command() {
   local before
   before=$(xs_count_output '^COMMAND')
@@ -55,7 +51,7 @@ click_at 80 32
 shot perspective-open
 expect_no_command "opening the list"
 click_at 80 $((44 + 2 * row + 10))
-expect '^COMMAND combobox_changed source=119 param=2 value=East-side$'
+xs_expect '^COMMAND combobox_changed source=119 param=2 value=East-side$'
 shot perspective-chosen
 
 # Track box at (200, 20) 260 x 26: open, Escape, open with Down, apply with Return.
@@ -66,24 +62,24 @@ expect_no_command "Escape"
 keys Down
 shot tracks-reopened
 keys Return
-expect '^COMMAND combobox_changed source=102 param=0 value=Track 1$'
+xs_expect '^COMMAND combobox_changed source=102 param=0 value=Track 1$'
 # Open again and choose the row with the non-ASCII name.
 click_at 300 33
 click_at 300 $((46 + 3 * row + 10))
-expect '^COMMAND combobox_changed source=102 param=3 value=Höhenweg über den Grat – Süd$'
+xs_expect '^COMMAND combobox_changed source=102 param=3 value=Höhenweg über den Grat – Süd$'
 # Up selects the previous track.
 keys Up
-expect '^COMMAND combobox_changed source=102 param=2 value=Track 3$'
+xs_expect '^COMMAND combobox_changed source=102 param=2 value=Track 3$'
 shot tracks-chosen
 
 # Tree at (240, 80), header 21 high: collapse "Track" with its expander, select "Whole track".
 click_at 247 $((80 + row + 10))
-expect '^COMMAND treelist_expanded source=201 param=1 value=$'
+xs_expect '^COMMAND treelist_expanded source=201 param=1 value=$'
 click_at 400 $((80 + 2 * row + 10))
-expect '^COMMAND treelist_selected source=201 param=5 value=Whole track$'
+xs_expect '^COMMAND treelist_selected source=201 param=5 value=Whole track$'
 # Expand the collapsed "Deep" section (row 8 after the collapse).
 click_at 247 $((80 + 9 * row + 10))
-expect '^COMMAND treelist_expanded source=201 param=12 '
+xs_expect '^COMMAND treelist_expanded source=201 param=12 '
 shot tree
 
 # The 100,000-row list at (20, 80) 200 x 300: wheel down, select a row, drag the thumb to the

@@ -36,10 +36,6 @@ shot() {
   xs_screenshot "$SHOTS/$(printf '%02d' "$step")-$1.png"
   LAST_SHOT="$SHOTS/$(printf '%02d' "$step")-$1.png"
 }
-expect() {
-  xs_wait_output "$1" 5
-  xs_note "saw: $1"
-}
 # Colour of a window pixel in the last screenshot.
 pixel() { xs_pixel "$LAST_SHOT" $((OX + $1)) $((OY + $2)); }
 expect_pixel() {
@@ -53,7 +49,7 @@ shot start
 # Type into the name field.
 xs_click $((NX + 10)) $((NY + 12))
 xs_type "Hello world"
-expect '^change name Hello world$'
+xs_expect '^change name Hello world$'
 shot typed
 # The text is drawn: dark pixels in the first letters, white after the text.
 dark=0
@@ -78,21 +74,21 @@ xs_key ctrl+c
 # Paste into the notes at the end of the text (a click below the last line), after a Return.
 xs_click $((TX + 200)) $((TY + TH - 8))
 xs_key Return ctrl+v
-expect '^change notes .*Second paragraph\.\\nHello world$'
+xs_expect '^change notes .*Second paragraph\.\\nHello world$'
 shot pasted
 
 # Replace "world" in the name field with a Shift selection.
 xs_click $((NX + 280)) $((NY + 12))
 xs_key shift+Left shift+Left shift+Left shift+Left shift+Left
 xs_type "there"
-expect '^change name Hello there$'
+xs_expect '^change name Hello there$'
 shot replaced
 
 # The narrow angle field: select all, type a number wider than the field.
 xs_click $((AX + 10)) $((AY + 12))
 xs_key ctrl+a
 xs_type "123456789.125"
-expect '^change angle 123456789\.125$'
+xs_expect '^change angle 123456789\.125$'
 shot angle
 # The caret (2 black pixels wide) keeps 20 to 28 pixels from the field's left edge.
 caret=""
@@ -108,7 +104,7 @@ xs_note "angle caret at +$((caret - AX))"
 # A password: bullets on screen, the text in the program.
 xs_click $((PX + 10)) $((PY + 12))
 xs_type "s3cret"
-expect '^change password s3cret$'
+xs_expect '^change password s3cret$'
 shot password
 
 # Double click on a word of the notes, copy it, paste it into the name field.
@@ -117,7 +113,7 @@ xdotool click --repeat 2 --delay 80 1
 xs_key ctrl+c
 xs_click $((NX + 280)) $((NY + 12))
 xs_key space ctrl+v
-expect '^change name Hello there Tarnvik$'
+xs_expect '^change name Hello there Tarnvik$'
 shot double-click
 
 # The read-only log: typing changes nothing, the wheel and the bar scroll it.
@@ -131,7 +127,7 @@ shot log-page
 xs_key End shift+Home ctrl+c
 xs_click $((NX + 280)) $((NY + 12))
 xs_key ctrl+a ctrl+v
-expect '^change name \[[0-9]+\] track point read'
+xs_expect '^change name \[[0-9]+\] track point read'
 shot log-line-copied
 
 xs_key Escape

@@ -1,0 +1,21 @@
+# Shared by the gallery's X tests (a bash library, sourced after xsession.sh): starts the
+# gallery in a private X server and reads the rectangles of the widgets it reports on its
+# output ("widget NAME X Y W H", window coordinates).
+
+# gallery_start GALLERY_BINARY SCREENSHOT_DIR: display, screenshot folder, the gallery up and
+# ready (it ends itself after a minute at the latest).
+gallery_start() {
+  xs_start_display
+  mkdir -p "$2"
+  xs_start "$1" --quit-after 60000
+  xs_wait_window "Toolkit gallery"
+  xs_wait_output '^ready$'
+}
+
+# gallery_rect NAME: X Y W H of the widget NAME; nothing when it was not reported.
+gallery_rect() { awk -v n="$1" '$1 == "widget" && $2 == n { print $3, $4, $5, $6 }' "$XS_LOG"; }
+
+# gallery_centre NAME: the centre of the widget NAME; nothing when it was not reported.
+gallery_centre() {
+  awk -v n="$1" '$1 == "widget" && $2 == n { print int($3 + $5 / 2), int($4 + $6 / 2) }' "$XS_LOG"
+}
