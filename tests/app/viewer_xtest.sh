@@ -83,6 +83,9 @@ start_viewer() {
   LOG=$XS_DIR/viewer.log
   : >"$LOG"
   xs_start "$VIEWER" --log "$LOG" "$@"
+  # SDL may replace the X window while it sets up the renderer; the first
+  # status line comes after that, so the window found then is the final one.
+  expect_log 'Status: '
   wait_window "$TITLE"
   sleep 0.5  # a few frames
 }
@@ -179,11 +182,17 @@ case $scenario in
     expect_log '^\[[0-9]+\] Tarnvik Tarnvik 0\.1\.0$'
     expect_log 'Status: sample\.gpx  \|  Morning walk  \|  730 points'
     expect_status '^data\.osm  \|  [0-9]+ map ways loaded$'
-    shot window
-    # The canvas shows more than its background: map and track are drawn.
-    colours=$(convert "$SHOTS/start-window.png" -crop "520x522+$((250 + 340))+$((140 + 42))" \
-      -unique-colors txt:- | wc -l)
-    (( colours > 50 )) || xs_fail "the canvas holds only $colours colours"
+    # The canvas shows more than its background: map and track are drawn (on a
+    # busy machine the first frames may take a while to reach the screen).
+    tries=0
+    while :; do
+      shot window
+      colours=$(convert "$SHOTS/start-window.png" -crop "520x522+$((250 + 340))+$((140 + 42))" \
+        -unique-colors txt:- | wc -l)
+      (( colours > 50 )) && break
+      (( tries++ < 20 )) || xs_fail "the canvas holds only $colours colours"
+      sleep 0.25
+    done
     close_viewer
     ;;
 
