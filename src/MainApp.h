@@ -46,7 +46,9 @@ class GuiObject;
 class GuiTextCtrl;
 class GuiTreeListCtrl;
 class Track;
+class TrackProjection;
 class WayPoint;
+struct MapCacheKey;
 
 // Command source ids of the main window's controls; a control without an
 // entry is created with id -1.
@@ -334,6 +336,20 @@ class TarnvikEngine : public GuiEngine {
   bool pointOverStatistics(int x, int y) const;
   // Opens a just created file dialog window modally, its name field focused.
   void openFileDialogWindow(AppWindow* dialog);
+  // Creates and opens the file chooser for `extensions`, starting in the folder
+  // of `beside` (the current folder when empty); a failure is reported in the
+  // status line and gives false.
+  bool openChooserDialog(const std::string& title, const std::string& beside,
+                         const std::vector<std::string>& extensions);
+  // What a changed option does beyond its flag: "Center cursor" and "Follow
+  // direction" centre (and turn) the view.
+  void optionChanged(int id, bool value);
+  // The projection of `track` in the current view on the track canvas.
+  TrackProjection trackProjection(const Track& track) const;
+  // Remembers what the map picture was drawn for.
+  void setMapCacheKey(const MapCacheKey& key);
+  // Lays out (the main window), draws and presents one window.
+  void presentFrame(AppWindow* aw);
   // Empties the map ("No OSM map loaded" in the map label).
   void clearMap();
   // Lays out, draws and presents the main window now (before a long blocking step).

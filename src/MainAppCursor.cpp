@@ -108,8 +108,7 @@ void TarnvikEngine::selectNearestWaypoint(int windowX, int windowY) {
   if (!track || track->getWayPointCount() == 0) return;
   const int left = mCanvas ? mCanvas->mX : kInfoWidth;
   const int top = mCanvas ? mCanvas->mY : kToolbarHeight;
-  const TrackProjection projection(*track, viewState(), projectionBounds(track), canvasWidth(),
-                                   canvasHeight(), mShowHeightEnabled);
+  const TrackProjection projection = trackProjection(*track);
   setCursor(ViewLogic::nearestPointIndex(projection, windowX - left, windowY - top));
 }
 

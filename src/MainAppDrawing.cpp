@@ -103,8 +103,7 @@ void TarnvikEngine::drawTrack() {
                         (!mGraphDrawn || mStatCanvas->mContentChanged ||
                          !(graphFrame == mGraphFrame));
   if (!canvasDue && !graphDue) return;
-  const TrackProjection projection(*track, viewState(), projectionBounds(track), mCanvas->mW,
-                                   mCanvas->mH, mShowHeightEnabled);
+  const TrackProjection projection = trackProjection(*track);
   TrackScene scene;
   scene.projection = &projection;
   scene.showMap = mShowMapEnabled && !mMapWays.empty();

@@ -49,18 +49,29 @@ void TarnvikEngine::loadInitialSample() {
   }
 }
 
+bool TarnvikEngine::openChooserDialog(const std::string& title, const std::string& beside,
+                                      const std::vector<std::string>& extensions) {
+  try {
+    const std::string start = beside.empty() ? fs::current_path().u8string()
+                                             : fs::u8path(beside).parent_path().u8string();
+    AppWindow* dialog = createAppDialogAs<GuiOpenFileDialog>(
+        this, title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDialogWidth, kDialogHeight,
+        start, extensions);
+    if (dialog) {
+      openFileDialogWindow(dialog);
+      return true;
+    }
+  } catch (const std::exception& error) {
+    setStatus(_("Could not open the file dialog: ") + std::string(error.what()));
+  }
+  return false;
+}
+
 void TarnvikEngine::openFileDialog() {
   // One modal dialog at a time (Ctrl+O also reaches the engine from a dialog).
   if (mModalWindow) return;
   mOpeningMap = false;
-  try {
-    AppWindow* dialog = createAppDialogAs<GuiOpenFileDialog>(
-        this, _("Open GPX"), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDialogWidth,
-        kDialogHeight, fs::current_path().u8string(), std::vector<std::string>{".gpx"});
-    if (dialog) openFileDialogWindow(dialog);
-  } catch (const std::exception& error) {
-    setStatus(_("Could not open the file dialog: ") + std::string(error.what()));
-  }
+  openChooserDialog(_("Open GPX"), "", {".gpx"});
 }
 
 void TarnvikEngine::loadFile(const std::string& path) {

@@ -25,20 +25,13 @@ constexpr double kPanStep = 50;  // pixels per arrow key
 
 void TarnvikEngine::onFrame(AppWindow* aw) {
   if (!aw || !aw->main_window) return;
-  if (aw == mWindow) {
-    const Uint32 now = SDL_GetTicks();
-    if (mTestmode && static_cast<double>(static_cast<Uint32>(now - mTestChecked)) >=
-                         400.0 / mTestSpeed) {
-      mTestChecked = now;
-      runTestStep(aw);
-    }
-    layout(aw);
-    drawTrack();
+  const Uint32 now = SDL_GetTicks();
+  if (aw == mWindow && mTestmode &&
+      static_cast<double>(static_cast<Uint32>(now - mTestChecked)) >= 400.0 / mTestSpeed) {
+    mTestChecked = now;
+    runTestStep(aw);
   }
-  // Other windows (the file dialogs) only draw their own widgets.
-  aw->main_window->update(SDL_GetTicks());
-  aw->main_window->render(aw->renderer);
-  SDL_RenderPresent(aw->renderer);
+  presentFrame(aw);
   if (mExitAfterFirstFrame && aw == mWindow) {
     mExitAfterFirstFrame = false;
     SDL_Log("First frame presented %.1f ms after start", millisecondsSinceStart());
@@ -323,11 +316,17 @@ void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {
   aw->main_window->handleEvent(event);
 }
 
+void TarnvikEngine::presentFrame(AppWindow* aw) {
+  if (aw == mWindow) {
+    layout(aw);
+    drawTrack();
+  }
+  // Other windows (the file dialogs) only draw their own widgets.
+  aw->main_window->update(SDL_GetTicks());
+  aw->main_window->render(aw->renderer);
+  SDL_RenderPresent(aw->renderer);
+}
+
 void TarnvikEngine::presentNow() {
-  if (!mWindow || !mWindow->main_window) return;
-  layout(mWindow);
-  drawTrack();
-  mWindow->main_window->update(SDL_GetTicks());
-  mWindow->main_window->render(mWindow->renderer);
-  SDL_RenderPresent(mWindow->renderer);
+  if (mWindow && mWindow->main_window) presentFrame(mWindow);
 }

@@ -10,7 +10,6 @@
 #include <SDL.h>
 
 #include "GuiLabel.h"
-#include "GuiOpenFileDialog.h"
 #include "Locale.h"
 #include "MapCache.h"
 #include "MapDownload.h"
@@ -23,14 +22,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kDialogWidth = 560;
-constexpr int kDialogHeight = 460;
-
 // The projector the map of `track` is drawn with in the current view.
 ViewProjector mapProjector(const TarnvikEngine& engine, const Track& track, int width,
                            int height) {
   return ViewProjector(engine.viewState(), engine.projectionBounds(&track), width, height,
-                       track.getWayPoint(0)->getElevation());
+                       trackGroundElevation(track));
 }
 
 // A message for the one-line status label: line breaks become blanks.
@@ -63,20 +59,7 @@ void TarnvikEngine::loadDefaultMap() {
 void TarnvikEngine::openMapDialog() {
   if (mModalWindow) return;
   mOpeningMap = true;
-  const std::string start =
-      mPath.empty() ? fs::current_path().u8string() : fs::u8path(mPath).parent_path().u8string();
-  try {
-    AppWindow* dialog = createAppDialogAs<GuiOpenFileDialog>(
-        this, _("Open OSM map"), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDialogWidth,
-        kDialogHeight, start, std::vector<std::string>{".osm", ".xml"});
-    if (dialog) {
-      openFileDialogWindow(dialog);
-      return;
-    }
-  } catch (const std::exception& error) {
-    setStatus(_("Could not open the file dialog: ") + std::string(error.what()));
-  }
-  mOpeningMap = false;
+  if (!openChooserDialog(_("Open OSM map"), mPath, {".osm", ".xml"})) mOpeningMap = false;
 }
 
 std::string TarnvikEngine::xmlAttribute(const std::string& line, const std::string& name) {
@@ -153,19 +136,23 @@ void TarnvikEngine::drawCachedMap(cairo_t* cr, Track* track) {
     destroyMapCache();
     mMapCache = buildMapCacheSurface(mMapWays, *track, viewState(), width, height);
     built = current;
-    mMapCacheTrack = track;
-    mMapCacheWidth = width;
-    mMapCacheHeight = height;
-    mMapCacheAngleX = mAngleX;
-    mMapCacheAngleY = mAngleY;
-    mMapCacheAngleZ = mAngleZ;
-    mMapCacheZoom = mZoom;
-    mMapCacheRotation = mRotation;
-    mMapCacheRevision = mMapRevision;
-    mMapCachePanX = mPanX;
-    mMapCachePanY = mPanY;
+    setMapCacheKey(current);
   }
   paintMapCacheSurface(cr, mMapCache, built, mPanX, mPanY);
+}
+
+void TarnvikEngine::setMapCacheKey(const MapCacheKey& key) {
+  mMapCacheTrack = const_cast<Track*>(key.track);
+  mMapCacheWidth = key.width;
+  mMapCacheHeight = key.height;
+  mMapCacheAngleX = key.angleX;
+  mMapCacheAngleY = key.angleY;
+  mMapCacheAngleZ = key.angleZ;
+  mMapCacheZoom = key.zoom;
+  mMapCacheRotation = key.rotation;
+  mMapCacheRevision = key.revision;
+  mMapCachePanX = key.panX;
+  mMapCachePanY = key.panY;
 }
 
 size_t TarnvikEngine::writeDownloadedMap(char* data, size_t size, size_t count, void* stream) {

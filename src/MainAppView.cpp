@@ -60,17 +60,20 @@ ProjectionBounds TarnvikEngine::projectionBounds(const Track* track) const {
   return bounds;
 }
 
+TrackProjection TarnvikEngine::trackProjection(const Track& track) const {
+  return TrackProjection(track, viewState(), projectionBounds(&track), canvasWidth(),
+                         canvasHeight(), mShowHeightEnabled);
+}
+
 void TarnvikEngine::project(Track* track, WayPoint* point, double& x, double& y,
                             bool includePan) const {
-  const TrackProjection projection(*track, viewState(), projectionBounds(track), canvasWidth(),
-                                   canvasHeight(), mShowHeightEnabled);
+  const TrackProjection projection = trackProjection(*track);
   projection.project(*point, x, y, includePan);
 }
 
 void TarnvikEngine::project(Track* track, double latitude, double longitude, double elevation,
                             double& x, double& y, bool includePan) const {
-  const TrackProjection projection(*track, viewState(), projectionBounds(track), canvasWidth(),
-                                   canvasHeight(), mShowHeightEnabled);
+  const TrackProjection projection = trackProjection(*track);
   projection.project(latitude, longitude, elevation, x, y, includePan);
 }
 
@@ -100,8 +103,7 @@ void TarnvikEngine::resetView() {
 void TarnvikEngine::centerOnCursor() {
   Track* track = currentTrack();
   if (!track || mCursor < 0 || track->getWayPointCount() == 0) return;
-  const TrackProjection projection(*track, viewState(), projectionBounds(track), canvasWidth(),
-                                   canvasHeight(), mShowHeightEnabled);
+  const TrackProjection projection = trackProjection(*track);
   ViewState view = viewState();
   if (ViewLogic::centerOnCursor(view, projection, mCursor, mFreeCursorMode, mFreeCursorLatitude,
                                 mFreeCursorLongitude)) {

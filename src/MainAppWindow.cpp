@@ -254,11 +254,7 @@ void TarnvikEngine::bindOption(GuiCheckBox* box, bool* value) {
   if (!box || !value) return;
   box->mListeners.push_back([this, value](GuiButton* source, bool checked) {
     *value = checked;
-    if (source->mId == ID_CENTER_CURSOR && *value) centerOnCursor();
-    if (source->mId == ID_FOLLOW_DIRECTION) {
-      updateDirection();
-      if (*value) centerOnCursor();
-    }
+    optionChanged(source->mId, checked);
   });
 }
 
@@ -267,8 +263,12 @@ void TarnvikEngine::toggleOption(GuiCheckBox* box, bool& value) {
   value = !value;
   box->mPressed = value;
   box->invalidate();
-  if (box->mId == ID_CENTER_CURSOR && value) centerOnCursor();
-  if (box->mId == ID_FOLLOW_DIRECTION) {
+  optionChanged(box->mId, value);
+}
+
+void TarnvikEngine::optionChanged(int id, bool value) {
+  if (id == ID_CENTER_CURSOR && value) centerOnCursor();
+  if (id == ID_FOLLOW_DIRECTION) {
     updateDirection();
     if (value) centerOnCursor();
   }

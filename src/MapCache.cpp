@@ -58,7 +58,7 @@ cairo_surface_t* buildMapCacheSurface(const std::vector<OsmWay>& ways, const Tra
     return surface;
   }
   const ViewProjector projector(view, trackProjectionBounds(track), w, h,
-                                track.getWayPoint(0)->getElevation());
+                                trackGroundElevation(track));
   const unsigned threads = mapDrawingThreads();
   renderMapGeometryInBands(surface, w, h, ways, projector, view.zoom, threads);
   renderMapLabelsInBands(surface, w, h, ways, projector, view.zoom, threads);

@@ -1,6 +1,5 @@
 // The projection of one track's points for one view, as the track canvas, the
-// cursor picking and the centring use it, and the cache of the track bounds
-// that the projection is scaled by.
+// cursor picking and the centring use it.
 #pragma once
 
 #include <cstddef>
@@ -9,20 +8,6 @@
 
 class Track;
 class WayPoint;
-
-// The bounds of the last projected track. The bounds are taken afresh when
-// the track's identity or point count changes; reset() forgets them (to be
-// called when a new document is loaded, since a new track may reuse the
-// address of a destroyed one).
-struct ProjectionBoundsCache {
-  const Track* track = nullptr;  // track the bounds belong to, null for none
-  long pointCount = -1;          // its point count when they were taken
-  ProjectionBounds bounds;       // degrees
-
-  // The bounds of `track`, recomputed only when needed.
-  const ProjectionBounds& boundsFor(const Track& track);
-  void reset();
-};
 
 // A ViewProjector bound to a track: the ground level is the elevation of the
 // track's first point (of the first with a finite elevation), and the point form honours the "Height" option (each

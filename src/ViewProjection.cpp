@@ -25,3 +25,12 @@ ProjectionBounds trackProjectionBounds(const Track& track) {
   }
   return bounds;
 }
+
+double trackGroundElevation(const Track& track) {
+  const size_t count = track.getWayPointCount();
+  for (size_t i = 0; i < count; ++i) {
+    const double e = track.getWayPoint(static_cast<long>(i))->getElevation();
+    if (std::isfinite(e)) return e;
+  }
+  return 0.0;
+}

@@ -28,6 +28,11 @@ struct ProjectionBounds {
 // a track without such points.
 ProjectionBounds trackProjectionBounds(const Track& track);
 
+// The ground level of a track's views: the first point's elevation, or the
+// first finite one when it has none (a NaN ground level would make every
+// projected point NaN); 0 for a track without one.
+double trackGroundElevation(const Track& track);
+
 // One view, ready to project many points. Build one per frame (or per call):
 // construction does the trigonometry once, project() is a handful of
 // multiplications.
@@ -38,7 +43,7 @@ class ViewProjector {
   static constexpr double kMinExtent = 1e-12;     // degrees, lower limit of an extent
   static constexpr double kMetresPerDegree = 111320;  // for the elevation axis
 
-  // `groundElevation` is the elevation of the track's first point.
+  // `groundElevation` is the track's ground level (trackGroundElevation).
   ViewProjector(const ViewState& view, const ProjectionBounds& bounds, double canvasWidth,
                 double canvasHeight, double groundElevation)
       : mBounds(bounds), mWidth(canvasWidth), mHeight(canvasHeight),

@@ -35,6 +35,7 @@
 #include "PrivateDisplay.h"
 #include "StartupOptions.h"
 #include "Track.h"
+#include "TrackFixtures.h"
 #include "ViewLogic.h"
 #include "WayPoint.h"
 
@@ -703,6 +704,33 @@ TEST_F(Engine, MouseOnTheCanvasAndTheGraph) {
   const ProjectionBounds bounds = engine->projectionBounds(track());
   EXPECT_NEAR(engine->mFreeCursorLatitude, (bounds.minLat + bounds.maxLat) / 2, 1e-9);
   EXPECT_NEAR(engine->mFreeCursorLongitude, (bounds.minLon + bounds.maxLon) / 2, 1e-9);
+}
+
+// The projection keeps the bounds of the track it last projected: they are
+// taken afresh for another point count or a new document (whose tracks may
+// reuse the addresses of the old ones), and used as stored otherwise.
+TEST_F(Engine, ProjectionBoundsAreKeptWhileTheTrackStays) {
+  engine->loadInitialSample();
+  Track* t = track();
+  ASSERT_NE(t, nullptr);
+  const long count = static_cast<long>(t->getWayPointCount());
+  const ProjectionBounds first = engine->projectionBounds(t);
+  EXPECT_EQ(engine->mProjectionTrack, t);
+  EXPECT_EQ(engine->mProjectionPointCount, count);
+
+  // The same track and count: the stored bounds are used as they are.
+  engine->mProjectionMaxLon = 99;
+  EXPECT_DOUBLE_EQ(engine->projectionBounds(t).maxLon, 99);
+  // A point more, further east: taken afresh.
+  t->addWayPoint(makePoint({first.minLat, first.maxLon + 0.01}));
+  EXPECT_DOUBLE_EQ(engine->projectionBounds(t).maxLon, first.maxLon + 0.01);
+  EXPECT_EQ(engine->mProjectionPointCount, count + 1);
+  // A new document forgets them, even where its track has the same address.
+  engine->mProjectionMinLat = -1;
+  engine->loadInitialSample();
+  EXPECT_EQ(engine->mProjectionTrack, nullptr);
+  EXPECT_EQ(engine->mProjectionPointCount, -1);
+  EXPECT_DOUBLE_EQ(engine->projectionBounds(track()).minLat, first.minLat);
 }
 
 // The view's own mouse handling must not take what belongs to a widget: the

@@ -134,31 +134,6 @@ TEST(TrackProjection, HeightOptionDecidesWhetherElevationCounts) {
   }
 }
 
-TEST(ProjectionBoundsCache, RecomputesOnlyForAnotherTrackOrPointCount) {
-  auto a = boxTrack();
-  auto b = makeTrack({{10, 20}, {10.5, 20.5}});
-  ProjectionBoundsCache cache;
-  EXPECT_DOUBLE_EQ(cache.boundsFor(*a).maxLon, 11.010);
-  EXPECT_EQ(cache.track, a.get());
-  EXPECT_EQ(cache.pointCount, 3);
-
-  // The same track and count: the stored bounds are used as they are.
-  cache.bounds.maxLon = 99;
-  EXPECT_DOUBLE_EQ(cache.boundsFor(*a).maxLon, 99);
-  // A point more: taken afresh.
-  a->addWayPoint(makePoint({48.001, 11.020}));
-  EXPECT_DOUBLE_EQ(cache.boundsFor(*a).maxLon, 11.020);
-  EXPECT_EQ(cache.pointCount, 4);
-  // Another track: taken afresh.
-  EXPECT_DOUBLE_EQ(cache.boundsFor(*b).minLat, 10);
-  // After a reset even the same track is taken afresh.
-  cache.bounds.minLat = -1;
-  cache.reset();
-  EXPECT_EQ(cache.track, nullptr);
-  EXPECT_EQ(cache.pointCount, -1);
-  EXPECT_DOUBLE_EQ(cache.boundsFor(*b).minLat, 10);
-}
-
 TEST(ViewProjection, BoundsLeaveOutPointsWithoutAFinitePosition) {
   auto track = makeTrack({{NAN, 11, 0}, {48, INFINITY, 0}, {48.2, 11.1}, {48.1, 11.3}, {NAN, NAN}});
   const ProjectionBounds b = trackProjectionBounds(*track);

@@ -238,4 +238,12 @@ TEST_F(MapCacheDrawing, MapLiesAtTheTracksGroundLevelWhenTilted) {
   projector.project(48.000, 11.005, 250, x, y, true);
   const Canvas::Rgba road = canvas.at(static_cast<int>(x), static_cast<int>(y));
   EXPECT_GT(road.r, road.b + 0.3);
+
+  // A first point without an elevation: the first finite one is the ground,
+  // as it is for the track (a NaN ground would leave the map out).
+  track->getWayPoint(0)->setElevation(NAN);
+  Canvas unknown(kW, kH);
+  frame(unknown, view, 2);
+  const Canvas::Rgba same = unknown.at(static_cast<int>(x), static_cast<int>(y));
+  EXPECT_GT(same.r, same.b + 0.3);
 }
