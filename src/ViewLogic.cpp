@@ -6,6 +6,7 @@
 
 #include "NavigationLogic.h"
 #include "Track.h"
+#include "TrackPainter.h"
 #include "TrackProjection.h"
 #include "WayPoint.h"
 
@@ -96,7 +97,8 @@ int nearestPointIndex(const TrackProjection& projection, double localX, double l
 int statisticsPointIndex(size_t pointCount, double localX, double graphWidth) {
   if (pointCount == 0) return -1;
   const double fraction = std::clamp(
-      (localX - kGraphInset) / std::max(1.0, graphWidth - 2 * kGraphInset), 0.0, 1.0);
+      (localX - TrackGraph::kInset) / std::max(1.0, graphWidth - 2 * TrackGraph::kInset), 0.0,
+      1.0);
   return static_cast<int>(std::lround(static_cast<double>(pointCount - 1) * fraction));
 }
 

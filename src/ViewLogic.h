@@ -17,7 +17,6 @@ namespace ViewLogic {
 
 constexpr double kMinZoom = 0.05;  // lower zoom limit
 constexpr double kMaxZoom = 50.0;  // upper zoom limit
-constexpr double kGraphInset = 12; // pixels of the statistics graph's margin on every side
 
 // Items of the perspective selector.
 enum Perspective {
@@ -75,7 +74,8 @@ bool freeCursorPosition(const Track& track, const ViewState& view, double canvas
 int nearestPointIndex(const TrackProjection& projection, double localX, double localY);
 
 // The point that a click at `localX` (graph pixels) on a statistics graph
-// `graphWidth` wide selects, rounding half away from zero; -1 without points.
+// `graphWidth` wide selects (the inverse of TrackGraph::sampleX), rounding half
+// away from zero; -1 without points.
 int statisticsPointIndex(size_t pointCount, double localX, double graphWidth);
 
 // The last point's index, 0 for an empty track, -1 without a track.
