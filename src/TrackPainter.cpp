@@ -7,11 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iomanip>
-#include <locale>
-#include <sstream>
 
 #include "Track.h"
+#include "TrackAnalysis.h"
 #include "TrackProjection.h"
 #include "WayPoint.h"
 #include "gpsmath.h"
@@ -77,6 +75,45 @@ bool identityMatrix(cairo_t* cr) {
   cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
   return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == 0 && m.y0 == 0 &&
          sx == 1 && sy == 1;
+}
+
+// True when a picture of the target can be kept between frames: the target is
+// a plain image surface and user space is device space. Other targets are
+// drawn on directly.
+bool keepsPictures(cairo_t* cr) {
+  return identityMatrix(cr) &&
+         cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
+}
+
+// Copies the kept picture `image` onto `cr` (which keepsPictures), first
+// drawing it anew with draw(context of the image) into an image of the
+// target's format when `stale` or when there is none. False, with `image`
+// released, when no image could be had; the caller then draws directly.
+template <typename Draw>
+bool copyKeptPicture(cairo_t* cr, cairo_surface_t*& image, bool stale, int width, int height,
+                     Draw draw) {
+  if (!image || stale) {
+    if (image) cairo_surface_destroy(image);
+    cairo_surface_t* target = cairo_get_target(cr);
+    image = cairo_surface_create_similar_image(target, cairo_image_surface_get_format(target),
+                                               width, height);
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+      cairo_t* context = cairo_create(image);
+      draw(context);
+      cairo_destroy(context);
+    }
+  }
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(image);
+    image = nullptr;
+    return false;
+  }
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, image, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  return true;
 }
 
 // Builds a stroked polyline, leaving out the segments that lie wholly beyond
@@ -178,40 +215,21 @@ bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackSce
   const Track& track = projection->track();
   const size_t n = track.getWayPointCount();
 
-  // Everything under the cursor is drawn into an image of the target's own
-  // format once per view, options, markers, map and size, and copied while
-  // none of them changes (the cursor moving, idle frames). Targets that are
-  // not plain image surfaces are drawn on directly.
-  cairo_surface_t* target = cairo_get_target(cr);
-  const bool cacheable = identityMatrix(cr) &&
-                         cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE;
-  bool drawn = false;
-  if (cacheable) {
-    const CanvasCacheKey key = canvasKey(scene, width, height, cairo_image_surface_get_format(target));
-    if (!mCanvasImage || !(key == mCanvasKey)) {
-      if (mCanvasImage) cairo_surface_destroy(mCanvasImage);
-      mCanvasImage = cairo_surface_create_similar_image(target, key.format, width, height);
-      if (cairo_surface_status(mCanvasImage) == CAIRO_STATUS_SUCCESS) {
-        cairo_t* image = cairo_create(mCanvasImage);
-        drawCanvasBase(image, width, height, scene, map);
-        cairo_destroy(image);
-        mCanvasKey = key;
-      }
-    }
-    if (cairo_surface_status(mCanvasImage) == CAIRO_STATUS_SUCCESS) {
-      cairo_save(cr);
-      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      cairo_set_source_surface(cr, mCanvasImage, 0, 0);
-      cairo_paint(cr);
-      cairo_restore(cr);
-      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);  // as the track line leaves it
-      drawn = true;
-    } else {
-      cairo_surface_destroy(mCanvasImage);
-      mCanvasImage = nullptr;
-    }
+  // Everything under the cursor is drawn once per view, options, markers, map
+  // and size, and copied while none of them changes (the cursor moving, idle
+  // frames).
+  bool copied = false;
+  if (keepsPictures(cr)) {
+    const CanvasCacheKey key =
+        canvasKey(scene, width, height, cairo_image_surface_get_format(cairo_get_target(cr)));
+    const bool stale = !(key == mCanvasKey);
+    mCanvasKey = key;
+    copied = copyKeptPicture(cr, mCanvasImage, stale, width, height, [&](cairo_t* image) {
+      drawCanvasBase(image, width, height, scene, map);
+    });
+    if (copied) cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);  // as the track line leaves it
   }
-  if (!drawn) drawCanvasBase(cr, width, height, scene, map);
+  if (!copied) drawCanvasBase(cr, width, height, scene, map);
 
   // The cursor and the marker flags, on every frame.
   auto position = [&](size_t i, double& x, double& y) { projection->project(i, x, y, true); };
@@ -451,11 +469,7 @@ double valueAt(const Track& track, size_t index, int mode) {
 }
 
 std::string formatValue(double value, int mode) {
-  std::ostringstream text;
-  text.imbue(std::locale::classic());
-  text << std::fixed << std::setprecision(mode == 0 ? 0 : 1) << value
-       << (mode == 0 ? " m" : " km/h");
-  return text.str();
+  return formatDecimal(value, mode == 0 ? 0 : 1, mode == 0 ? " m" : " km/h");
 }
 
 Range rangeOf(const double* values, size_t count) {
@@ -622,37 +636,19 @@ bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
   const double SH = height;
   using namespace TrackGraph;
 
-  // The part the cursor does not change is drawn into an image of the
-  // target's own format once per track, mode and size, and copied after that.
-  // Targets that are not plain image surfaces are drawn on directly.
-  cairo_surface_t* target = cairo_get_target(cr);
-  const bool cacheable = identityMatrix(cr) &&
-                         cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE;
-  if (!cacheable) {
-    drawGraphSeries(cr, width, height, track, scene.mode);
-  } else {
+  // The part the cursor does not change is drawn once per track, mode and
+  // size, and copied after that.
+  bool copied = false;
+  if (keepsPictures(cr)) {
     const GraphCacheKey key{&track,  n,     scene.mode, width, height, scene.revision,
-                            cairo_image_surface_get_format(target)};
-    if (!mGraphImage || !(key == mGraphKey)) {
-      if (mGraphImage) cairo_surface_destroy(mGraphImage);
-      mGraphImage = cairo_surface_create_similar_image(target, key.format, width, height);
-      cairo_t* image = cairo_create(mGraphImage);
+                            cairo_image_surface_get_format(cairo_get_target(cr))};
+    const bool stale = !(key == mGraphKey);
+    mGraphKey = key;
+    copied = copyKeptPicture(cr, mGraphImage, stale, width, height, [&](cairo_t* image) {
       drawGraphSeries(image, width, height, track, scene.mode);
-      cairo_destroy(image);
-      mGraphKey = key;
-    }
-    if (cairo_surface_status(mGraphImage) == CAIRO_STATUS_SUCCESS) {
-      cairo_save(cr);
-      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      cairo_set_source_surface(cr, mGraphImage, 0, 0);
-      cairo_paint(cr);
-      cairo_restore(cr);
-    } else {
-      cairo_surface_destroy(mGraphImage);
-      mGraphImage = nullptr;
-      drawGraphSeries(cr, width, height, track, scene.mode);
-    }
+    });
   }
+  if (!copied) drawGraphSeries(cr, width, height, track, scene.mode);
 
   // Cursor line and labels.
   const int primary = scene.mode == 2 ? 0 : scene.mode;
