@@ -21,6 +21,10 @@ int infoMap(const std::string& path, bool ways, std::ostream& out, std::ostream&
 // (two point indices, or null) also the section between them.
 int infoStats(const std::string& path, const long* ab, std::ostream& out, std::ostream& err);
 
+// `text` as one field of a report line: tabs and line breaks inside it would
+// split the line, so they become blanks.
+std::string infoField(std::string text);
+
 // Reads the GPX file for a report: null, with a one-line message on `err`,
 // when it cannot be read, is no GPX document or holds no tracks.
 std::unique_ptr<Gpx> loadGpxForInfo(const std::string& path, std::ostream& err);

@@ -14,25 +14,10 @@
 #include "GpxAnalyzer.h"
 #include "InfoCommands.h"
 #include "Track.h"
+#include "TrackAnalysis.h"
 #include "WayPoint.h"
 
 namespace {
-
-// A text field of a tab-separated line: tabs and line breaks inside it would
-// split the line, so they become blanks.
-std::string field(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) {
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  }
-  return out;
-}
-
-std::string fixed(double value, int decimals) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  return buffer;
-}
 
 // Empty when `path` can be opened for reading, else the reason. Nothing is
 // read, so that a pipe keeps all its bytes for the reader.
@@ -45,6 +30,12 @@ std::string unreadableReason(const std::string& path) {
 }
 
 }  // namespace
+
+std::string infoField(std::string text) {
+  for (char& c : text)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return text;
+}
 
 std::unique_ptr<Gpx> loadGpxForInfo(const std::string& path, std::ostream& err) {
   const std::string reason = unreadableReason(path);
@@ -68,14 +59,15 @@ int infoGpx(const std::string& path, bool points, std::ostream& out, std::ostrea
   const std::unique_ptr<Gpx> gpx = loadGpxForInfo(path, err);
   if (!gpx) return 1;
 
-  out << "creator\t" << field(gpx->getCreator()) << "\n";
-  out << "version\t" << field(gpx->getVersion()) << "\n";
-  out << "bounds\t" << fixed(gpx->getMinLatitude(), 7) << "\t" << fixed(gpx->getMinLongitude(), 7)
-      << "\t" << fixed(gpx->getMaxLatitude(), 7) << "\t" << fixed(gpx->getMaxLongitude(), 7)
-      << "\n";
+  out << "creator\t" << infoField(gpx->getCreator()) << "\n";
+  out << "version\t" << infoField(gpx->getVersion()) << "\n";
+  out << "bounds\t" << formatDecimal(gpx->getMinLatitude(), 7, "") << "\t"
+      << formatDecimal(gpx->getMinLongitude(), 7, "") << "\t"
+      << formatDecimal(gpx->getMaxLatitude(), 7, "") << "\t"
+      << formatDecimal(gpx->getMaxLongitude(), 7, "") << "\n";
   for (size_t t = 0; t < gpx->getTrackCount(); ++t) {
     const Track* track = gpx->getTrack(static_cast<long>(t));
-    out << "track\t" << t << "\t" << field(track->getTrackName()) << "\t"
+    out << "track\t" << t << "\t" << infoField(track->getTrackName()) << "\t"
         << track->getTrackNumber() << "\t" << track->getWayPointCount() << "\n";
     if (!points) continue;
     // Room for three numbers of the largest magnitude a double holds.
@@ -86,7 +78,7 @@ int infoGpx(const std::string& path, bool points, std::ostream& out, std::ostrea
                                   point->getLatitude(), point->getLongitude(),
                                   point->getElevation());
       if (n > 0) out.write(line, std::min<std::streamsize>(n, sizeof line - 1));
-      out << field(point->getTime()) << "\t" << point->getSecond() << "\n";
+      out << infoField(point->getTime()) << "\t" << point->getSecond() << "\n";
     }
   }
   out.flush();

@@ -5,22 +5,10 @@
 #include "InfoCommands.h"
 #include "OsmReader.h"
 
-namespace {
-
-// Names may hold tabs or line breaks (written as character references); they
-// become spaces so that every way stays one tab-separated line.
-std::string oneField(std::string text) {
-  for (char& c : text)
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  return text;
-}
-
-}  // namespace
-
 int infoMap(const std::string& path, bool ways, std::ostream& out, std::ostream&) {
   const OsmReadResult result = readOsmMap(path);
   if (!result.ok()) {
-    out << "error\t" << oneField(osmReadErrorText(result)) << "\n";
+    out << "error\t" << infoField(osmReadErrorText(result)) << "\n";
     return 1;
   }
 
@@ -46,7 +34,7 @@ int infoMap(const std::string& path, bool ways, std::ostream& out, std::ostream&
     for (const OsmWay& way : result.ways) {
       out << "way\t" << index++ << "\t" << osmFeatureName(way.feature) << "\t" << way.points.size()
           << "\t" << way.area << "\t" << way.boundary << "\t" << way.bridge << "\t" << way.tunnel
-          << "\t" << way.layer << "\t" << oneField(way.name) << "\n";
+          << "\t" << way.layer << "\t" << infoField(way.name) << "\n";
     }
   }
   return 0;

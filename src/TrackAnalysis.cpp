@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "Gpx.h"
+#include "InfoCommands.h"
 #include "global.h"
 #include "Track.h"
 #include "WayPoint.h"
@@ -239,16 +240,6 @@ std::string anglesAppliedStatusText(int angleX, int angleY, int angleZ, Translat
 // [SECTION] tarnvik-info --stats
 //-----------------------------------------------------------------------------
 
-namespace {
-
-std::string oneLine(std::string value) {
-  for (char& c : value)
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  return value;
-}
-
-}  // namespace
-
 void printTrackStats(std::ostream& out, const Gpx& gpx, const long* ab) {
   const long markA = ab ? ab[0] : -1;
   const long markB = ab ? ab[1] : -1;
@@ -257,7 +248,7 @@ void printTrackStats(std::ostream& out, const Gpx& gpx, const long* ab) {
     for (const InfoRow& row : infoTreeRows(&gpx, track, markA, markB)) {
       if (row.parent < 0) continue;             // section rows carry no figure
       if (row.parent == 3 && !ab) continue;     // the section only when asked for
-      out << "stat\t" << t << '\t' << row.id << '\t' << oneLine(row.value) << '\n';
+      out << "stat\t" << t << '\t' << row.id << '\t' << infoField(row.value) << '\n';
     }
   }
 }
