@@ -1,4 +1,4 @@
-// The translation hook of the map drawing and the map download: user-visible
+// The translation hook of the map reading, drawing and download: user-visible
 // texts are looked up through it. The viewer passes gettext's lookup; tests,
 // benchmarks and tools pass nothing and get the English message ids.
 #pragma once

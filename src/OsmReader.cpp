@@ -27,7 +27,7 @@
 
 namespace {
 
-const char* tr(OsmTranslate translate, const char* text) {
+const char* tr(MapTranslate translate, const char* text) {
   const char* translated = translate ? translate(text) : text;
   return translated ? translated : text;
 }
@@ -551,7 +551,7 @@ bool startsWith(const char* p, const char* end, std::string_view prefix) {
 
 class OsmScanner {
  public:
-  explicit OsmScanner(OsmTranslate translate) : mTranslate(translate) {}
+  explicit OsmScanner(MapTranslate translate) : mTranslate(translate) {}
 
   // Handles one line without its "\n". Returns false after a malformed number.
   bool line(const char* begin, const char* end);
@@ -572,7 +572,7 @@ class OsmScanner {
     return found == mTags.end() ? mNoValue : found->second;
   }
 
-  OsmTranslate mTranslate;
+  MapTranslate mTranslate;
   NodeTable mNodes;
   std::deque<OsmWay> mWays;  // chunked: no copy of all ways while they grow
   bool mInWay = false;
@@ -811,8 +811,6 @@ bool scanStream(std::istream& in, OsmScanner& scanner) {
 
 }  // namespace
 
-const char* osmUntranslated(const char* text) { return text; }
-
 std::string xmlAttribute(const std::string& line, const std::string& name) {
   std::string result;
   for (const char c : name)
@@ -826,20 +824,20 @@ std::string xmlAttribute(const std::string& line, const std::string& name) {
   return result;
 }
 
-double xmlNumber(const std::string& text, OsmTranslate translate) {
+double xmlNumber(const std::string& text, MapTranslate translate) {
   double value = 0;
   if (!parseXmlNumber(text, value))
     throw std::invalid_argument(tr(translate, N_("Invalid XML number: ")) + shownValue(text));
   return value;
 }
 
-OsmReadResult readOsmMap(std::istream& in, OsmTranslate translate) {
+OsmReadResult readOsmMap(std::istream& in, MapTranslate translate) {
   OsmScanner scanner(translate);
   scanStream(in, scanner);
   return scanner.finish();
 }
 
-OsmReadResult readOsmMap(const std::string& path, OsmTranslate translate) {
+OsmReadResult readOsmMap(const std::string& path, MapTranslate translate) {
   OsmReadResult failed;
   failed.status = OsmReadStatus::CannotOpen;
   failed.detail = path;
@@ -856,7 +854,7 @@ OsmReadResult readOsmMap(const std::string& path, OsmTranslate translate) {
 // [SECTION] Texts and default map files
 // ---------------------------------------------------------------------------
 
-std::string osmReadErrorText(const OsmReadResult& result, OsmTranslate translate) {
+std::string osmReadErrorText(const OsmReadResult& result, MapTranslate translate) {
   switch (result.status) {
     case OsmReadStatus::Ok:
       return std::string();
@@ -875,11 +873,11 @@ std::string mapSummary(const std::string& path, std::size_t ways, const char* ta
 }
 }  // namespace
 
-std::string osmMapInfoText(const std::string& path, std::size_t ways, OsmTranslate translate) {
+std::string osmMapInfoText(const std::string& path, std::size_t ways, MapTranslate translate) {
   return mapSummary(path, ways, tr(translate, N_("map ways")));
 }
 
-std::string osmMapLoadedText(const std::string& path, std::size_t ways, OsmTranslate translate) {
+std::string osmMapLoadedText(const std::string& path, std::size_t ways, MapTranslate translate) {
   return mapSummary(path, ways, tr(translate, N_("map ways loaded")));
 }
 

@@ -14,14 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "MapTranslate.h"
 #include "OsmMap.h"
-
-// A translation function for user-visible texts: takes an English message id
-// and returns its translation (the viewer passes a gettext wrapper).
-using OsmTranslate = const char* (*)(const char* text);
-
-// The identity translation, the default of every hook below.
-const char* osmUntranslated(const char* text);
 
 // The decoded value of the attribute `name` in one text line, or an empty
 // string. The name matches whole: it starts the line or follows white space or
@@ -36,7 +30,7 @@ std::string xmlAttribute(const std::string& line, const std::string& name);
 // std::invalid_argument with translate("Invalid XML number: ") + text when the
 // text is not such a number, or is out of the range of double, NaN or infinite
 // (a text longer than 64 bytes is shown by its start and an ellipsis).
-double xmlNumber(const std::string& text, OsmTranslate translate = osmUntranslated);
+double xmlNumber(const std::string& text, MapTranslate translate = mapUntranslated);
 
 // How a read ended.
 enum class OsmReadStatus {
@@ -57,22 +51,22 @@ struct OsmReadResult {
 // a malformed number gives Invalid, an unreadable file CannotOpen; ways whose
 // references are missing lose those points. `translate` is used for the texts
 // of Invalid results.
-OsmReadResult readOsmMap(const std::string& path, OsmTranslate translate = osmUntranslated);
+OsmReadResult readOsmMap(const std::string& path, MapTranslate translate = mapUntranslated);
 // The same, from a stream (read to its end).
-OsmReadResult readOsmMap(std::istream& in, OsmTranslate translate = osmUntranslated);
+OsmReadResult readOsmMap(std::istream& in, MapTranslate translate = mapUntranslated);
 
 // The status text of a failed read: translate("Could not open OSM map: ") +
 // path, or translate("Invalid OSM map: ") + detail. Empty for a successful read.
-std::string osmReadErrorText(const OsmReadResult& result, OsmTranslate translate = osmUntranslated);
+std::string osmReadErrorText(const OsmReadResult& result, MapTranslate translate = mapUntranslated);
 
 // The label of a loaded map: file name of `path`, "  |  ", the number of ways
 // and translate("map ways").
 std::string osmMapInfoText(const std::string& path, std::size_t ways,
-                           OsmTranslate translate = osmUntranslated);
+                           MapTranslate translate = mapUntranslated);
 // The status text after a successful load: as osmMapInfoText, ending with
 // translate("map ways loaded").
 std::string osmMapLoadedText(const std::string& path, std::size_t ways,
-                             OsmTranslate translate = osmUntranslated);
+                             MapTranslate translate = mapUntranslated);
 
 // The default map files in the order they are tried. `executableDir` is the
 // program's directory, or empty when the platform does not report it.
