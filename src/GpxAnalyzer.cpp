@@ -264,10 +264,10 @@ struct TextCheck {
   size_t cut = std::string::npos;  // length to hand to Tidy, npos for all
 };
 
-TextCheck checkText(const char* text) {
+TextCheck checkText(const char* text, size_t size) {
   NestingGauge gauge;
   TextCheck check;
-  check.tooDeep = !gauge.feed(text, std::strlen(text));
+  check.tooDeep = !gauge.feed(text, size);
   check.cut = gauge.unfinishedDeclaration();
   return check;
 }
@@ -466,12 +466,7 @@ char* TidyFile(const char* filename) {
   // work as well as plain files.
   std::string text;
   const bool haveText = readFile(filename, text);
-  TextCheck check;
-  if (haveText) {
-    NestingGauge gauge;
-    check.tooDeep = !gauge.feed(text.data(), text.size());
-    check.cut = gauge.unfinishedDeclaration();
-  }
+  const TextCheck check = haveText ? checkText(text.data(), text.size()) : TextCheck();
   if (check.tooDeep) {
     HM_ERROR("Elements nested more than %zu levels deep, not read", kMaxNesting);
     return emptyText();
@@ -505,7 +500,7 @@ char* TidyFile(const char* filename) {
 char* TidyBuf(const char* text) {
   HM_INFO("tidyme");
   if (!text) text = "";
-  const TextCheck check = checkText(text);
+  const TextCheck check = checkText(text, std::strlen(text));
   if (check.tooDeep) {
     HM_ERROR("Elements nested more than %zu levels deep, not read", kMaxNesting);
     return emptyText();
