@@ -11,8 +11,6 @@ const char* const kStartupUsage =
 
 namespace {
 
-constexpr int kMinWidth = 850;
-constexpr int kMinHeight = 650;
 constexpr int kMaxSide = 8192;
 constexpr double kMinSpeed = 0.1;
 constexpr double kMaxSpeed = 100;
@@ -40,7 +38,7 @@ bool parseWindowSize(const std::string& text, int& width, int& height) {
   if (!(in >> h)) return false;
   in >> std::ws;
   if (!in.eof()) return false;
-  if (w < kMinWidth || w > kMaxSide || h < kMinHeight || h > kMaxSide) return false;
+  if (w < kMinWindowWidth || w > kMaxSide || h < kMinWindowHeight || h > kMaxSide) return false;
   width = w;
   height = h;
   return true;

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "MainLayout.h"
+
 // What the command line asked for. The entry point owns one for the whole run.
 struct StartupOptions {
-  int windowWidth = 1100;          // initial width of the main window, pixels
-  int windowHeight = 720;          // initial height, pixels
+  int windowWidth = kWindowWidth;    // initial width of the main window, pixels
+  int windowHeight = kWindowHeight;  // initial height, pixels
   bool fullscreen = false;         // start in desktop fullscreen
   bool testmode = false;           // run the self-test tour, outcome in the exit status
   std::string log;                 // log file (UTF-8); empty: no redirection
