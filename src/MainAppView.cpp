@@ -2,7 +2,6 @@
 // angles, the perspective presets and the angle fields.
 #include "MainApp.h"
 
-#include <exception>
 #include <string>
 
 #include "GuiCairoPanel.h"
@@ -146,16 +145,18 @@ void TarnvikEngine::updateAngleInputs() {
 
 void TarnvikEngine::applyAngleInputs() {
   if (mFreeCursorMode) setCursor(mCursor);
-  const std::pair<GuiTextCtrl*, int*> fields[] = {
-      {mAngleXInput, &mAngleX}, {mAngleYInput, &mAngleY}, {mAngleZInput, &mAngleZ}};
-  try {
-    for (const auto& [field, angle] : fields) {
-      if (!field) continue;
-      std::string text;
-      field->getValueText(text);
-      *angle = NavigationLogic::parseAngle(text);
-    }
-  } catch (const std::exception&) {
+  // A missing field stands for the angle it would show.
+  auto text = [](const GuiTextCtrl* field, int angle) {
+    std::string value = std::to_string(angle);
+    if (field) field->getValueText(value);
+    return value;
+  };
+  ViewState view = viewState();
+  const bool valid = ViewLogic::applyAngleTexts(view, text(mAngleXInput, mAngleX),
+                                                text(mAngleYInput, mAngleY),
+                                                text(mAngleZInput, mAngleZ));
+  setViewState(view);  // angles read before a bad one keep their new value
+  if (!valid) {
     updateAngleInputs();
     setStatus(_("Invalid angle; enter a whole number and press Enter"));
     return;
