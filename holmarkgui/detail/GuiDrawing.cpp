@@ -22,6 +22,20 @@ bool drawLine(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, S
   return true;
 }
 
+void fill(SDL_Renderer* renderer, const SDL_Rect& rect, SDL_Color color) {
+  SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
+  // Only blending proper gives an opaque colour's own pixels; other modes are left alone.
+  SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+  if (color.a != 255 || SDL_GetRenderDrawBlendMode(renderer, &mode) != 0 ||
+      mode != SDL_BLENDMODE_BLEND) {
+    SDL_RenderFillRect(renderer, &rect);
+    return;
+  }
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+  SDL_RenderFillRect(renderer, &rect);
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+}
+
 ClipGuard::ClipGuard(SDL_Renderer* renderer) : mRenderer(renderer) {
   if (!mRenderer) return;
   mWasEnabled = SDL_RenderIsClipEnabled(mRenderer) == SDL_TRUE;

@@ -18,11 +18,10 @@ namespace GuiDrawing {
 bool drawLine(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, SDL_Color color,
               int x, int bandTop, int bandHeight, int maxWidth = -1);
 
-// Fills `rect` with `color` (the renderer's blend mode applies).
-inline void fill(SDL_Renderer* renderer, const SDL_Rect& rect, SDL_Color color) {
-  SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
-  SDL_RenderFillRect(renderer, &rect);
-}
+// Fills `rect` with `color` (the renderer's blend mode applies). An opaque colour is filled
+// without blending, which gives the same pixels; the software renderer's blending loop would
+// cost several times a plain fill.
+void fill(SDL_Renderer* renderer, const SDL_Rect& rect, SDL_Color color);
 
 // Saves the renderer's clip rectangle on construction and restores it on destruction, so that
 // a widget's clipping never leaks into what is drawn after it.

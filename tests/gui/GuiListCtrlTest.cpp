@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ListsTestSupport.h"
+#include "detail/GuiDrawing.h"
 
 namespace {
 
@@ -274,6 +275,31 @@ TEST_F(ListTest, WheelGoesToTheListUnderThePointerNotTheFocusedOne) {
   wheel(60, 60, 0, -1);
   EXPECT_EQ(list->mScrollY, 20);
   EXPECT_EQ(other->mScrollY, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Opaque fills replace the pixels whatever the blend mode says, and leave the mode as it was;
+// translucent ones still blend.
+TEST_F(ListTest, FillsReplaceWithOpaqueColoursAndBlendTranslucentOnes) {
+  SDL_Renderer* renderer = app->renderer;
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  GuiDrawing::fill(renderer, SDL_Rect{0, 0, 10, 10}, SDL_Color{255, 255, 255, 255});
+  GuiDrawing::fill(renderer, SDL_Rect{0, 0, 10, 10}, SDL_Color{10, 20, 30, 255});
+  SDL_Color pixel = liststest::readPixel(renderer, 5, 5);
+  EXPECT_EQ(pixel.r, 10);
+  EXPECT_EQ(pixel.g, 20);
+  EXPECT_EQ(pixel.b, 30);
+  SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+  SDL_GetRenderDrawBlendMode(renderer, &mode);
+  EXPECT_EQ(mode, SDL_BLENDMODE_BLEND);
+  GuiDrawing::fill(renderer, SDL_Rect{0, 0, 10, 10}, SDL_Color{255, 255, 255, 255});
+  GuiDrawing::fill(renderer, SDL_Rect{0, 0, 10, 10}, SDL_Color{0, 0, 0, 128});
+  pixel = liststest::readPixel(renderer, 5, 5);
+  EXPECT_GT(pixel.r, 100);
+  EXPECT_LT(pixel.r, 160);
 }
 
 }  // namespace
