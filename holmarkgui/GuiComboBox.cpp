@@ -254,8 +254,10 @@ void GuiComboBox::render(SDL_Renderer* renderer) {
   const std::string label = getSelectedLabel();
   const int labelRoom = mW - mArrowWidth - kLabelGap;
   if (!label.empty() && labelRoom > 0) {
-    GuiDrawing::drawLine(renderer, mFont, label, mTextColor, mX + kLabelInset, mY, mH, labelRoom);
+    GuiDrawing::drawLine(mTextCache, renderer, mFont, label, mTextColor, mX + kLabelInset, mY, mH,
+                         labelRoom);
   }
+  mTextCache.sweep();
 
   // The arrow area keeps the box's one-pixel outline around it.
   const int areaX = mX + mW - mArrowWidth;

@@ -2,23 +2,19 @@
 
 #include <algorithm>
 
-#include "GuiEngine.h"
-#include "detail/GuiTextTexture.h"
-
 namespace GuiDrawing {
 
-bool drawLine(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, SDL_Color color,
-              int x, int bandTop, int bandHeight, int maxWidth) {
+bool drawLine(GuiTextCache& cache, SDL_Renderer* renderer, TTF_Font* font, const std::string& text,
+              SDL_Color color, int x, int bandTop, int bandHeight, int maxWidth) {
   if (maxWidth == 0) return false;
   int w = 0;
   int h = 0;
-  SDL_Texture* texture = GuiRenderText(renderer, font, text, color, w, h);
+  SDL_Texture* texture = cache.get(renderer, font, text, color, w, h);
   if (!texture) return false;
   const int shown = maxWidth > 0 ? std::min(w, maxWidth) : w;
   const SDL_Rect src{0, 0, shown, h};
   const SDL_Rect dst{x, bandTop + (bandHeight - h) / 2, shown, h};
   SDL_RenderCopy(renderer, texture, &src, &dst);
-  GuiRetireTexture(renderer, texture);
   return true;
 }
 
