@@ -36,10 +36,7 @@ constexpr int kLabelInset = 3;  // label distance from the box's left edge, in p
 constexpr int kLabelGap = 6;    // room kept between the label and the arrow area, in pixels
 constexpr int kArrowDarken = 15;
 
-void fill(SDL_Renderer* renderer, const SDL_Rect& rect, SDL_Color c) {
-  SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
-  SDL_RenderFillRect(renderer, &rect);
-}
+using GuiDrawing::fill;
 
 }  // namespace
 
@@ -257,8 +254,10 @@ void GuiComboBox::render(SDL_Renderer* renderer) {
   const std::string label = getSelectedLabel();
   const int labelRoom = mW - mArrowWidth - kLabelGap;
   if (!label.empty() && labelRoom > 0) {
-    GuiDrawing::drawLine(renderer, mFont, label, mTextColor, mX + kLabelInset, mY, mH, labelRoom);
+    GuiDrawing::drawLine(mTextCache, renderer, mFont, label, mTextColor, mX + kLabelInset, mY, mH,
+                         labelRoom);
   }
+  mTextCache.sweep();
 
   // The arrow area keeps the box's one-pixel outline around it.
   const int areaX = mX + mW - mArrowWidth;

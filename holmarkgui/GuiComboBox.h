@@ -13,6 +13,7 @@
 
 #include "GuiObject.h"
 #include "GuiTypes.h"
+#include "detail/GuiTextCache.h"
 
 class GuiComboBoxDropDown;
 
@@ -106,4 +107,6 @@ class GuiComboBox : public GuiObject {
   const Item* selectedItem() const;
   // The arrow texture for `renderer`, made from the XPM on first use (failures logged once).
   static const ComboArrowTexture& arrowFor(SDL_Renderer* renderer);
+
+  GuiTextCache mTextCache;  // the label's text line as drawn last
 };

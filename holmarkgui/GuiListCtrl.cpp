@@ -196,11 +196,12 @@ void GuiListCtrl::render(SDL_Renderer* renderer) {
       const bool selected = i == mSelected;
       GuiDrawing::fill(renderer, SDL_Rect{mX, top, view.w, mRowHeight},
                        selected ? mSelectedColor : mRowColor);
-      GuiDrawing::drawLine(renderer, mFont, mItems[static_cast<size_t>(i)].label,
+      GuiDrawing::drawLine(mTextCache, renderer, mFont, mItems[static_cast<size_t>(i)].label,
                            selected ? mSelectedTextColor : mTextColor, mX - mScrollX + kTextInset,
                            top, mRowHeight);
       ++mRenderedRows;
     }
   }
+  mTextCache.sweep();
   scrolling().render(renderer, view);
 }

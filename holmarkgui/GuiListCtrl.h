@@ -14,6 +14,7 @@
 #include "GuiScrollBar.h"
 #include "GuiTypes.h"
 #include "detail/GuiListScrolling.h"
+#include "detail/GuiTextCache.h"
 
 class GuiListCtrl : public GuiObject {
  public:
@@ -109,4 +110,5 @@ class GuiListCtrl : public GuiObject {
   mutable size_t mWidestCount = 0;
   mutable TTF_Font* mWidestFont = nullptr;
   mutable bool mWidestValid = false;
+  GuiTextCache mTextCache;  // the rows' text lines as drawn last
 };

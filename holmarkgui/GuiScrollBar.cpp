@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "detail/GuiDrawing.h"
 #include "detail/GuiListLayout.h"
 
 using GuiListLayout::roundHalfAway;
@@ -42,10 +43,8 @@ void GuiScrollBar::layout(int x, int y, int w, int h, int contentSize, int viewS
 void GuiScrollBar::render(SDL_Renderer* renderer, SDL_Color trackColor,
                           SDL_Color thumbColor) const {
   if (!renderer) return;
-  SDL_SetRenderDrawColor(renderer, trackColor.r, trackColor.g, trackColor.b, trackColor.a);
-  SDL_RenderFillRect(renderer, &track);
-  SDL_SetRenderDrawColor(renderer, thumbColor.r, thumbColor.g, thumbColor.b, thumbColor.a);
-  SDL_RenderFillRect(renderer, &thumb);
+  GuiDrawing::fill(renderer, track, trackColor);
+  GuiDrawing::fill(renderer, thumb, thumbColor);
 }
 
 bool GuiScrollBar::hitTestThumb(int x, int y) const {

@@ -374,6 +374,7 @@ void GuiTreeListCtrl::render(SDL_Renderer* renderer) {
   fill(renderer, SDL_Rect{mX, mY, mW, mH}, mRowColor);
   const SDL_Rect view = viewRect();
   renderHeaderAndRows(renderer, view);
+  mTextCache.sweep();
   scrolling().render(renderer, view);
 }
 
@@ -386,7 +387,7 @@ void GuiTreeListCtrl::renderHeaderAndRows(SDL_Renderer* renderer, const SDL_Rect
     fill(renderer, SDL_Rect{mX, mY, vw, mRowHeight}, mHeaderColor);
     int cx = mX - mScrollX;
     for (const Column& column : mColumns) {
-      GuiDrawing::drawLine(renderer, mFont, column.title, mHeaderTextColor, cx + kTextInset, mY,
+      GuiDrawing::drawLine(mTextCache, renderer, mFont, column.title, mHeaderTextColor, cx + kTextInset, mY,
                            mRowHeight);
       cx += column.width;
       line(renderer, cx - 1, mY, cx - 1, mY + mRowHeight - 1, mGridColor);
@@ -430,7 +431,7 @@ void GuiTreeListCtrl::renderHeaderAndRows(SDL_Renderer* renderer, const SDL_Rect
       if (c < item.cells.size()) {
         const std::string& text = item.cells[c];
         const int room = columnX + width - kTextInset - textX;
-        GuiDrawing::drawLine(renderer, mFont,
+        GuiDrawing::drawLine(mTextCache, renderer, mFont,
                              mColumns.empty() ? text : GuiTextFit::elideBack(mFont, text, room),
                              textColor, textX, top, mRowHeight);
       }

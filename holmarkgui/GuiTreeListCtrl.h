@@ -16,6 +16,7 @@
 #include "GuiScrollBar.h"
 #include "GuiTypes.h"
 #include "detail/GuiListScrolling.h"
+#include "detail/GuiTextCache.h"
 
 class GuiTreeListCtrl : public GuiObject {
  public:
@@ -162,4 +163,6 @@ class GuiTreeListCtrl : public GuiObject {
   // Header, visible rows and column lines, clipped to their areas (render's middle part);
   // `view` is viewRect().
   void renderHeaderAndRows(SDL_Renderer* renderer, const SDL_Rect& view);
+
+  GuiTextCache mTextCache;  // the header's and rows' text lines as drawn last
 };

@@ -15,7 +15,6 @@
 
 #include "GuiCairoPanel.h"
 #include "GuiEngine.h"
-#include "detail/GuiTextTexture.h"
 
 namespace {
 
@@ -477,14 +476,7 @@ void GuiWindow::renderTooltip(SDL_Renderer* renderer) {
   SDL_RenderFillRect(renderer, &box);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderDrawRect(renderer, &box);
-  int w = 0;
-  int h = 0;
-  SDL_Texture* texture =
-      GuiRenderText(renderer, GuiDefaultFont, text, SDL_Color{0, 0, 0, 255}, w, h);
-  if (!texture) return;
-  const SDL_Rect dst{left + 6, top + 3, w, h};
-  SDL_RenderCopy(renderer, texture, nullptr, &dst);
-  SDL_DestroyTexture(texture);  // SDL flushes the queued copy first
+  mTooltipText.draw(renderer, GuiDefaultFont, text, SDL_Color{0, 0, 0, 255}, left + 6, top + 3);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include "GuiObject.h"
 #include "GuiTypes.h"
+#include "detail/GuiTextTexture.h"
 
 class GuiEngine;
 
@@ -143,4 +144,6 @@ class GuiWindow : public GuiObject {
   void renderCached(SDL_Renderer* renderer, GuiObject* child);
   // Makes sure mScratchTexture exists with the window's size; false when it cannot be made.
   bool ensureScratchTexture(SDL_Renderer* renderer);
+
+  GuiTextTexture mTooltipText;  // the tooltip's text as drawn last, kept until it changes
 };

@@ -7,6 +7,10 @@
 //   BM_FrameNewTexts    cached, every label showing a new text every frame (text rasterised
 //                       every frame: what the labels' kept text textures save)
 //   BM_FrameEmpty       the same window without widgets: clearing and presenting alone
+//   BM_FrameControls    a column of controls as the viewer has them (a two-column tree list of
+//                       30 rows, three combo boxes, four angle fields), caching off as on a
+//                       software renderer (cached:0), and cached with every control changed
+//                       every frame (cached:1, as while the tree scrolls or a field is edited)
 //   BM_IdleLoop         the real main loop over the idle scene: process CPU time against wall
 //                       time and frames per second; 10 s at 60 frames a second drawing every
 //                       pass (as the viewer does), its peers 2 s unpaced and 10 s drawing only
@@ -19,13 +23,17 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "GuiButton.h"
+#include "GuiComboBox.h"
 #include "GuiDefaultFontData.h"
 #include "GuiEngine.h"
 #include "GuiLabel.h"
+#include "GuiTextCtrl.h"
+#include "GuiTreeListCtrl.h"
 #include "GuiWindow.h"
 
 namespace {
@@ -139,6 +147,54 @@ void BM_FrameNewTexts(benchmark::State& state) {
   state.SetLabel(scene.rendererName());
 }
 BENCHMARK(BM_FrameNewTexts)->Unit(benchmark::kMicrosecond);
+
+// The viewer's kind of control column: a tree list of 30 parameter/value rows, three combo
+// boxes and four short text fields. range(0) = 1: render caches on and every control
+// invalidated before each frame; 0: caches off (the software renderer's way).
+void BM_FrameControls(benchmark::State& state) {
+  Scene scene(0);
+  GuiWindow* root = scene.window->main_window;
+  const bool cached = state.range(0) != 0;
+  scene.setCaching(cached);
+  std::vector<GuiObject*> controls;
+  auto* tree = root->addChild(
+      new GuiTreeListCtrl(nullptr, -1, 10, 100, 320, 592, SDL_Color{250, 250, 240, 255},
+                          GuiDefaultFont));
+  tree->addColumn("Parameter", 150);
+  tree->addColumn("Value", 150);
+  for (int group = 0; group < 5; ++group) {
+    const int parent = tree->addItem(-1, group, {"Group " + std::to_string(group), ""});
+    for (int row = 0; row < 5; ++row) {
+      tree->addItem(parent, group * 10 + row,
+                    {"Parameter " + std::to_string(row),
+                     std::to_string(1000 + group * 37 + row) + ".5 m (a long value text)"});
+    }
+  }
+  controls.push_back(tree);
+  for (int i = 0; i < 3; ++i) {
+    auto* combo = root->addChild(new GuiComboBox(nullptr, -1, 400, 20 + i * 40, 200, 26,
+                                                 SDL_Color{255, 255, 255, 255},
+                                                 SDL_Color{0, 0, 0, 255}, GuiDefaultFont, 200));
+    combo->addItem(1, "Track " + std::to_string(i) + " of the file");
+    controls.push_back(combo);
+  }
+  for (int i = 0; i < 4; ++i) {
+    auto* field = root->addChild(new GuiTextCtrl(nullptr, -1, 400 + i * 60, 160, 48, 24,
+                                                 SDL_Color{255, 255, 255, 255}, GuiDefaultFace,
+                                                 0));
+    field->setText(std::to_string(15 * i) + ".5");
+    controls.push_back(field);
+  }
+  for (int i = 0; i < 3; ++i) scene.frame();
+  for (auto _ : state) {
+    if (cached) {
+      for (GuiObject* control : controls) control->invalidate();
+    }
+    scene.frame();
+  }
+  state.SetLabel(scene.rendererName());
+}
+BENCHMARK(BM_FrameControls)->ArgName("cached")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 double processCpuSeconds() {
   rusage usage{};

@@ -2,24 +2,34 @@
 
 #include <algorithm>
 
-#include "GuiEngine.h"
-#include "detail/GuiTextTexture.h"
-
 namespace GuiDrawing {
 
-bool drawLine(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, SDL_Color color,
-              int x, int bandTop, int bandHeight, int maxWidth) {
+bool drawLine(GuiTextCache& cache, SDL_Renderer* renderer, TTF_Font* font, const std::string& text,
+              SDL_Color color, int x, int bandTop, int bandHeight, int maxWidth) {
   if (maxWidth == 0) return false;
   int w = 0;
   int h = 0;
-  SDL_Texture* texture = GuiRenderText(renderer, font, text, color, w, h);
+  SDL_Texture* texture = cache.get(renderer, font, text, color, w, h);
   if (!texture) return false;
   const int shown = maxWidth > 0 ? std::min(w, maxWidth) : w;
   const SDL_Rect src{0, 0, shown, h};
   const SDL_Rect dst{x, bandTop + (bandHeight - h) / 2, shown, h};
   SDL_RenderCopy(renderer, texture, &src, &dst);
-  GuiRetireTexture(renderer, texture);
   return true;
+}
+
+void fill(SDL_Renderer* renderer, const SDL_Rect& rect, SDL_Color color) {
+  SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
+  // Only blending proper gives an opaque colour's own pixels; other modes are left alone.
+  SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+  if (color.a != 255 || SDL_GetRenderDrawBlendMode(renderer, &mode) != 0 ||
+      mode != SDL_BLENDMODE_BLEND) {
+    SDL_RenderFillRect(renderer, &rect);
+    return;
+  }
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+  SDL_RenderFillRect(renderer, &rect);
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
 }
 
 ClipGuard::ClipGuard(SDL_Renderer* renderer) : mRenderer(renderer) {

@@ -8,21 +8,22 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "detail/GuiTextCache.h"
+
 namespace GuiDrawing {
 
 // Draws `text` in `color` with its left edge at x, vertically centred in the band
 // [bandTop, bandTop + bandHeight) (top = bandTop + (bandHeight - text height) / 2). A
-// positive `maxWidth` cuts the text on the right. The texture is retired right after the copy.
-// False, drawing nothing, for an empty text, a missing font or renderer, a `maxWidth` of 0, or
-// a text that SDL_ttf cannot render.
-bool drawLine(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, SDL_Color color,
-              int x, int bandTop, int bandHeight, int maxWidth = -1);
+// positive `maxWidth` cuts the text on the right. The line's texture comes from and stays in
+// the widget's `cache`. False, drawing nothing, for an empty text, a missing font or renderer, a
+// `maxWidth` of 0, or a text that SDL_ttf cannot render.
+bool drawLine(GuiTextCache& cache, SDL_Renderer* renderer, TTF_Font* font, const std::string& text,
+              SDL_Color color, int x, int bandTop, int bandHeight, int maxWidth = -1);
 
-// Fills `rect` with `color` (the renderer's blend mode applies).
-inline void fill(SDL_Renderer* renderer, const SDL_Rect& rect, SDL_Color color) {
-  SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
-  SDL_RenderFillRect(renderer, &rect);
-}
+// Fills `rect` with `color` (the renderer's blend mode applies). An opaque colour is filled
+// without blending, which gives the same pixels; the software renderer's blending loop would
+// cost several times a plain fill.
+void fill(SDL_Renderer* renderer, const SDL_Rect& rect, SDL_Color color);
 
 // Saves the renderer's clip rectangle on construction and restores it on destruction, so that
 // a widget's clipping never leaks into what is drawn after it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "detail/GuiDrawing.h"
 #include "detail/GuiListLayout.h"
 
 namespace {
@@ -104,7 +105,6 @@ void GuiListScrolling::render(SDL_Renderer* renderer, const SDL_Rect& view) cons
   if (mHorizontal.visible) mHorizontal.render(renderer, kTrackColor, kThumbColor);
   if (mVertical.visible && mHorizontal.visible) {
     const SDL_Rect corner{view.x + view.w, view.y + view.h, kBar, kBar};
-    SDL_SetRenderDrawColor(renderer, kTrackColor.r, kTrackColor.g, kTrackColor.b, kTrackColor.a);
-    SDL_RenderFillRect(renderer, &corner);
+    GuiDrawing::fill(renderer, corner, kTrackColor);
   }
 }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "ListsTestSupport.h"
+#include "detail/GuiDrawing.h"
+#include "detail/GuiTextCache.h"
 
 namespace {
 
@@ -274,6 +276,92 @@ TEST_F(ListTest, WheelGoesToTheListUnderThePointerNotTheFocusedOne) {
   wheel(60, 60, 0, -1);
   EXPECT_EQ(list->mScrollY, 20);
   EXPECT_EQ(other->mScrollY, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The text lines the lists draw are kept while they are drawn, per colour and font, and retired
+// once a render no longer draws them.
+TEST_F(ListTest, TextCacheKeepsDrawnLinesUntilASweepFindsThemUndrawn) {
+  SDL_Renderer* renderer = app->renderer;
+  const SDL_Color black{0, 0, 0, 255};
+  const SDL_Color white{255, 255, 255, 255};
+  GuiTextCache cache;
+  int w = 0, h = 0;
+  SDL_Texture* first = cache.get(renderer, font, "Item 1", black, w, h);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(w, width("Item 1"));
+  EXPECT_GT(h, 0);
+  EXPECT_EQ(cache.get(renderer, font, "Item 1", black, w, h), first) << "rendered once";
+  SDL_Texture* inWhite = cache.get(renderer, font, "Item 1", white, w, h);
+  EXPECT_NE(inWhite, nullptr);
+  EXPECT_NE(inWhite, first) << "each colour is a line of its own";
+  int untouchedW = -1, untouchedH = -1;
+  EXPECT_EQ(cache.get(renderer, font, "", black, untouchedW, untouchedH), nullptr);
+  EXPECT_EQ(untouchedW, -1);
+  EXPECT_EQ(cache.size(), 2u);
+
+  cache.sweep();  // both were drawn since the cache began
+  EXPECT_EQ(cache.size(), 2u);
+  EXPECT_EQ(cache.get(renderer, font, "Item 1", black, w, h), first);
+  cache.sweep();  // the white line was not drawn this time
+  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_EQ(cache.get(renderer, font, "Item 1", black, w, h), first);
+
+  TTF_Font* bigger = GuiOpenFontAtSize(24);
+  ASSERT_NE(bigger, nullptr);
+  SDL_Texture* big = cache.get(renderer, bigger, "Item 1", black, w, h);
+  EXPECT_NE(big, nullptr);
+  EXPECT_EQ(cache.size(), 1u) << "another font drops the lines of the old one";
+  EXPECT_GT(w, width("Item 1"));
+  cache.clear();
+  TTF_CloseFont(bigger);
+}
+
+// Rows drawn again show the same text; rows scrolled out of view leave the cache.
+TEST_F(ListTest, RedrawnRowsShowTheirTextAfterScrolling) {
+  GuiListCtrl* list = makeList(50);
+  root->render(app->renderer);
+  auto inkInRow = [&](int row) {
+    int dark = 0;
+    for (int x = 20; x < 120; ++x) {
+      for (int y = 30 + row * 20; y < 30 + row * 20 + 20; ++y) {
+        if (liststest::readPixel(app->renderer, x, y).r < 100) ++dark;
+      }
+    }
+    return dark;
+  };
+  const int before = inkInRow(0);
+  EXPECT_GT(before, 0);
+  root->render(app->renderer);
+  EXPECT_EQ(inkInRow(0), before) << "a kept line draws as it did";
+  list->mScrollY = 20 * 10;  // "Item 10" in the first row, as "Item 1" was with a 0 added
+  list->updateScrollbarsLayout();
+  root->render(app->renderer);
+  EXPECT_GT(inkInRow(0), before);
+}
+
+// Opaque fills replace the pixels whatever the blend mode says, and leave the mode as it was;
+// translucent ones still blend.
+TEST_F(ListTest, FillsReplaceWithOpaqueColoursAndBlendTranslucentOnes) {
+  SDL_Renderer* renderer = app->renderer;
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  GuiDrawing::fill(renderer, SDL_Rect{0, 0, 10, 10}, SDL_Color{255, 255, 255, 255});
+  GuiDrawing::fill(renderer, SDL_Rect{0, 0, 10, 10}, SDL_Color{10, 20, 30, 255});
+  SDL_Color pixel = liststest::readPixel(renderer, 5, 5);
+  EXPECT_EQ(pixel.r, 10);
+  EXPECT_EQ(pixel.g, 20);
+  EXPECT_EQ(pixel.b, 30);
+  SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+  SDL_GetRenderDrawBlendMode(renderer, &mode);
+  EXPECT_EQ(mode, SDL_BLENDMODE_BLEND);
+  GuiDrawing::fill(renderer, SDL_Rect{0, 0, 10, 10}, SDL_Color{255, 255, 255, 255});
+  GuiDrawing::fill(renderer, SDL_Rect{0, 0, 10, 10}, SDL_Color{0, 0, 0, 128});
+  pixel = liststest::readPixel(renderer, 5, 5);
+  EXPECT_GT(pixel.r, 100);
+  EXPECT_LT(pixel.r, 160);
 }
 
 }  // namespace
