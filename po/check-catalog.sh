@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 shopt -s nullglob
 # xgettext's advice to name a bug address, which this project does not use.
 quiet_xgettext() { grep -v -e 'msgid-bugs-address' -e 'Makevars' -e 'MSGID_BUGS_ADDRESS' || true; }
-sources=(src/*.cpp src/*.h)
+sources=(src/*/*.cpp src/*/*.h)
 catalog=${1:-po/de.po}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 shopt -s nullglob
 # xgettext's advice to name a bug address, which this project does not use.
 quiet_xgettext() { grep -v -e 'msgid-bugs-address' -e 'Makevars' -e 'MSGID_BUGS_ADDRESS' || true; }
-sources=(src/*.cpp src/*.h)
+sources=(src/*/*.cpp src/*/*.h)
 version=$(sed -n 's/^project(Tarnvik VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
 xgettext --language=C++ --from-code=UTF-8 --keyword=_ --keyword=N_ --keyword=tr:1 --keyword=tr:2 \

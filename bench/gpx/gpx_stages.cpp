@@ -16,9 +16,9 @@
 #include <mxml.h>
 #include <tidy/tidybuffio.h>
 
-#include "Gpx.h"
-#include "GpxAnalyzer.h"
-#include "Track.h"
+#include "gpx/Gpx.h"
+#include "gpx/GpxAnalyzer.h"
+#include "gpx/Track.h"
 #include "holmarkc.h"
 
 namespace {

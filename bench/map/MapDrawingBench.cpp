@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "MapCache.h"
-#include "MapRenderer.h"
-#include "OsmMap.h"
-#include "Track.h"
-#include "ViewProjection.h"
-#include "WayPoint.h"
+#include "map/MapCache.h"
+#include "map/MapRenderer.h"
+#include "map/OsmMap.h"
+#include "gpx/Track.h"
+#include "view/ViewProjection.h"
+#include "gpx/WayPoint.h"
 
 namespace {
 

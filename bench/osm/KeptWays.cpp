@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "OsmReader.h"
+#include "map/OsmReader.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

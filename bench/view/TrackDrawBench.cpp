@@ -10,12 +10,12 @@
 #include <random>
 #include <vector>
 
-#include "Gpx.h"
-#include "Track.h"
-#include "TrackAnalysis.h"
-#include "TrackPainter.h"
-#include "TrackProjection.h"
-#include "WayPoint.h"
+#include "gpx/Gpx.h"
+#include "gpx/Track.h"
+#include "view/TrackAnalysis.h"
+#include "view/TrackPainter.h"
+#include "view/TrackProjection.h"
+#include "gpx/WayPoint.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The viewer's engine in a real window on a private X server: controls,
 // layout, commands, keys, mouse, files, dialogs and the self-test steps,
 // driven through onEvent as the toolkit's loop drives it.
-#include "MainApp.h"
+#include "app/TarnvikEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -29,15 +29,15 @@
 #include "GuiOpenFileDialog.h"
 #include "GuiTextCtrl.h"
 #include "GuiTreeListCtrl.h"
-#include "Gpx.h"
-#include "Locale.h"
-#include "OsmReader.h"
+#include "gpx/Gpx.h"
+#include "app/Locale.h"
+#include "map/OsmReader.h"
 #include "PrivateDisplay.h"
-#include "StartupOptions.h"
-#include "Track.h"
+#include "app/StartupOptions.h"
+#include "gpx/Track.h"
 #include "TrackFixtures.h"
-#include "ViewLogic.h"
-#include "WayPoint.h"
+#include "view/ViewLogic.h"
+#include "gpx/WayPoint.h"
 
 namespace fs = std::filesystem;
 

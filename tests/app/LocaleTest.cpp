@@ -1,4 +1,4 @@
-#include "Locale.h"
+#include "app/Locale.h"
 
 #include <gtest/gtest.h>
 

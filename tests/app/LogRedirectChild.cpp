@@ -8,7 +8,7 @@
 
 #include <SDL.h>
 
-#include "DeploymentRuntime.h"
+#include "app/DeploymentRuntime.h"
 #include "holmark.h"
 
 int main(int argc, char** argv) {

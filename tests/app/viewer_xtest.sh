@@ -202,7 +202,7 @@ case $scenario in
     work
     cp "$SRC/data/test-track.gpx" "$WORK/walk.gpx"
     cp "$SRC/data/test-map.osm" "$WORK/walk.osm"
-    cp "$SRC/src/res/sample.gpx" "$WORK/second.gpx"
+    cp "$SRC/src/app/res/sample.gpx" "$WORK/second.gpx"
     cp "$SRC/data/data.osm" "$WORK/second.osm"
     start_viewer "$WORK/walk.gpx"
     expect_log 'Found track: "Morgenrunde \(Haydnstraße\)"'
@@ -282,7 +282,7 @@ case $scenario in
     work
     cp "$SRC/data/test-track.gpx" "$WORK/a.gpx"
     cp "$SRC/data/test-map.osm" "$WORK/a.osm"
-    cp "$SRC/src/res/sample.gpx" "$WORK/b.gpx"
+    cp "$SRC/src/app/res/sample.gpx" "$WORK/b.gpx"
     start_viewer "$WORK/a.gpx" "$WORK/b.gpx"
     expect_log 'Status: a\.osm  \|  [0-9]+ map ways loaded'
     expect_status '^b\.gpx  \|  0 map ways loaded$'
@@ -492,7 +492,7 @@ GPX
     xs_start_display
     work
     if [[ $scenario == map-zoom-oakland ]]; then
-      cp "$SRC/src/res/sample.gpx" "$WORK/walk.gpx"
+      cp "$SRC/src/app/res/sample.gpx" "$WORK/walk.gpx"
       cp "$SRC/tests/fixtures/osm/west-oakland.osm" "$WORK/walk.osm"
     else
       cp "$SRC/data/test-track.gpx" "$WORK/walk.gpx"

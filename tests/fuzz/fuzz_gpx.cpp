@@ -7,10 +7,10 @@
 
 #include <mxml.h>
 
-#include "Gpx.h"
-#include "GpxAnalyzer.h"
-#include "Track.h"
-#include "WayPoint.h"
+#include "gpx/Gpx.h"
+#include "gpx/GpxAnalyzer.h"
+#include "gpx/Track.h"
+#include "gpx/WayPoint.h"
 #include "holmarkc.h"
 
 namespace {

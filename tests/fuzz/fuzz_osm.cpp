@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "OsmReader.h"
+#include "map/OsmReader.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <mxml.h>
 #include <unistd.h>
 
-#include "Gpx.h"
-#include "GpxAnalyzer.h"
+#include "gpx/Gpx.h"
+#include "gpx/GpxAnalyzer.h"
 #include "LogCapture.h"
-#include "Track.h"
-#include "WayPoint.h"
+#include "gpx/Track.h"
+#include "gpx/WayPoint.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "strptime.h"
+#include "gpx/strptime.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "Gpx.h"
+#include "gpx/Gpx.h"
 #include "LogCapture.h"
-#include "Track.h"
-#include "WayPoint.h"
+#include "gpx/Track.h"
+#include "gpx/WayPoint.h"
 
 namespace {
 

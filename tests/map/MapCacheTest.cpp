@@ -1,6 +1,6 @@
 // The cached map picture: when it is rebuilt, and how it is painted.
 
-#include "MapCache.h"
+#include "map/MapCache.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "MapRenderer.h"
+#include "map/MapRenderer.h"
 #include "MapTestSupport.h"
 
 using namespace maptest;

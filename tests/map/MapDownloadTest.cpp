@@ -1,7 +1,7 @@
 // The map download: area, query and settings, and the whole download against
 // a real HTTP server on loopback (overpass_server.py beside this file).
 
-#include "MapDownload.h"
+#include "map/MapDownload.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>

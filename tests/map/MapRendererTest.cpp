@@ -1,7 +1,7 @@
 // The map picture: drawing order, the look of each kind of way on pixels,
 // label placement and the legend.
 
-#include "MapRenderer.h"
+#include "map/MapRenderer.h"
 
 #include <gtest/gtest.h>
 

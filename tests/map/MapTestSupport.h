@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "OsmMap.h"
-#include "Track.h"
-#include "WayPoint.h"
+#include "map/OsmMap.h"
+#include "gpx/Track.h"
+#include "gpx/WayPoint.h"
 
 namespace maptest {
 

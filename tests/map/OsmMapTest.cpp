@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "OsmMap.h"
+#include "map/OsmMap.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "OsmReader.h"
+#include "map/OsmReader.h"
 
 namespace fs = std::filesystem;
 

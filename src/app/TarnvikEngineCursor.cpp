@@ -1,0 +1,126 @@
+// The cursor on the shown track, the free cursor, the markers A and B, the
+// "follow direction" rotation and the cursor's status line.
+#include "app/TarnvikEngine.h"
+
+#include <algorithm>
+#include <string>
+
+#include "gpx/Gpx.h"
+#include "GuiCairoPanel.h"
+#include "GuiCheckBox.h"
+#include "GuiComboBox.h"
+#include "app/Locale.h"
+#include "gpx/Track.h"
+#include "view/TrackAnalysis.h"
+#include "view/TrackProjection.h"
+#include "view/ViewLogic.h"
+#include "gpx/WayPoint.h"
+#include "view/gpsmath.h"
+
+Track* TarnvikEngine::currentTrack() const {
+  if (!mGpx || mSelectedTrack < 0) return nullptr;
+  return mGpx->getTrack(mSelectedTrack);
+}
+
+double TarnvikEngine::pointDistance(WayPoint* a, WayPoint* b) {
+  return gpsmath::pointDistance(a, b);
+}
+
+double TarnvikEngine::trackDistance(const Track* track, int begin, int end) {
+  return gpsmath::trackDistance(track, begin, end);
+}
+
+void TarnvikEngine::updateMarkInfo() { rebuildInfoTree(); }
+
+int TarnvikEngine::lastWaypoint() const { return ViewLogic::lastWaypoint(currentTrack()); }
+
+void TarnvikEngine::setCursor(int index) {
+  Track* track = currentTrack();
+  if (!track || track->getWayPointCount() == 0) return;
+  mFreeCursorMode = false;
+  if (mCursorMode) mCursorMode->setSelectedIndex(0, false);
+  mCursor = std::clamp(index, 0, static_cast<int>(track->getWayPointCount()) - 1);
+  updateDirection();
+  if (mCenterCursorEnabled || mFollowDirectionEnabled) centerOnCursor();
+  updateCursorStatus();
+}
+
+void TarnvikEngine::moveCursor(int delta) { setCursor(mCursor + delta); }
+
+void TarnvikEngine::setMark(bool first) {
+  if (mFreeCursorMode) {
+    setStatus(_("Marks require the waypoint cursor"));
+    return;
+  }
+  if (!currentTrack() || mCursor < 0) return;
+  (first ? mMarkA : mMarkB) = mCursor;
+  updateMarkInfo();
+  updateCursorStatus();
+}
+
+void TarnvikEngine::setFreeCursorMode(bool enabled) {
+  Track* track = currentTrack();
+  WayPoint* point = track && mCursor >= 0 ? track->getWayPoint(mCursor) : nullptr;
+  if (enabled && point) {
+    mFreeCursorLatitude = point->getLatitude();
+    mFreeCursorLongitude = point->getLongitude();
+    mFreeCursorMode = true;
+    // The free position inverts the flat projection, so the view must be flat.
+    mAngleX = mAngleY = mAngleZ = 0;
+    mRotation = 0;
+    mFollowDirectionEnabled = false;
+    if (mFollowDirection) {
+      mFollowDirection->mPressed = false;
+      mFollowDirection->invalidate();
+    }
+    if (mPerspective) mPerspective->setSelectedIndex(ViewLogic::kPerspectiveReset, false);
+    updateAngleInputs();
+  } else {
+    mFreeCursorMode = false;
+    if (mCursorMode) mCursorMode->setSelectedIndex(0, false);
+  }
+  updateCursorStatus();
+}
+
+void TarnvikEngine::setFreeCursorPosition(int windowX, int windowY) {
+  Track* track = currentTrack();
+  if (!track || track->getWayPointCount() == 0) return;
+  const int left = mCanvas ? mCanvas->mX : kInfoWidth;
+  const int top = mCanvas ? mCanvas->mY : kToolbarHeight;
+  double latitude = 0;
+  double longitude = 0;
+  if (!ViewLogic::freeCursorPosition(*track, viewState(), canvasWidth(), canvasHeight(),
+                                     windowX - left, windowY - top, latitude, longitude)) {
+    return;
+  }
+  mFreeCursorLatitude = latitude;
+  mFreeCursorLongitude = longitude;
+  if (mCenterCursorEnabled) centerOnCursor();
+  updateCursorStatus();
+}
+
+void TarnvikEngine::updateDirection() {
+  mRotation = ViewLogic::followDirectionRotation(currentTrack(), mCursor, mFollowDirectionEnabled);
+}
+
+void TarnvikEngine::selectNearestWaypoint(int windowX, int windowY) {
+  Track* track = currentTrack();
+  if (!track || track->getWayPointCount() == 0) return;
+  const int left = mCanvas ? mCanvas->mX : kInfoWidth;
+  const int top = mCanvas ? mCanvas->mY : kToolbarHeight;
+  const TrackProjection projection = trackProjection(*track);
+  setCursor(ViewLogic::nearestPointIndex(projection, windowX - left, windowY - top));
+}
+
+void TarnvikEngine::updateCursorStatus() {
+  CursorStatus status;
+  status.track = currentTrack();
+  status.cursor = mCursor;
+  status.markA = mMarkA;
+  status.markB = mMarkB;
+  status.freeCursorMode = mFreeCursorMode;
+  status.freeLatitude = mFreeCursorLatitude;
+  status.freeLongitude = mFreeCursorLongitude;
+  const std::string text = cursorStatusText(mPath, status, _);
+  if (!text.empty()) setStatus(text);
+}

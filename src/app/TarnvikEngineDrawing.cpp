@@ -1,0 +1,183 @@
+// The two canvases of every frame and the information tree.
+#include "app/TarnvikEngine.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gpx/Gpx.h"
+#include "GuiCairoPanel.h"
+#include "GuiTreeListCtrl.h"
+#include "app/Locale.h"
+#include "gpx/Track.h"
+#include "view/TrackAnalysis.h"
+#include "view/TrackProjection.h"
+
+namespace {
+
+// The map data's licence asks for its credit wherever the map is shown: a
+// small line in the canvas's top-right corner (the legend takes the lower left).
+void drawMapCredit(cairo_t* cr, int width) {
+  const char* credit = _("© OpenStreetMap contributors");
+  cairo_save(cr);
+  cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 10);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, credit, &extents);
+  const double x = width - extents.x_advance - 8;
+  const double baseline = 15;
+  cairo_rectangle(cr, x - 4, baseline - 11, extents.x_advance + 8, 15);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0.25, 0.27, 0.29);
+  cairo_move_to(cr, x, baseline);
+  cairo_show_text(cr, credit);
+  cairo_restore(cr);
+}
+
+}  // namespace
+
+bool TarnvikEngine::CanvasFrame::operator==(const CanvasFrame& o) const {
+  // A NaN anywhere compares unequal, which only draws once more.
+  return track == o.track && points == o.points && view.angleX == o.view.angleX &&
+         view.angleY == o.view.angleY && view.angleZ == o.view.angleZ &&
+         view.zoom == o.view.zoom && view.panX == o.view.panX && view.panY == o.view.panY &&
+         view.rotation == o.view.rotation && showMap == o.showMap &&
+         showHeight == o.showHeight && showDirect == o.showDirect &&
+         showWaypoints == o.showWaypoints && freeCursorMode == o.freeCursorMode &&
+         cursor == o.cursor && markA == o.markA && markB == o.markB &&
+         freeLatitude == o.freeLatitude && freeLongitude == o.freeLongitude &&
+         revision == o.revision;
+}
+
+bool TarnvikEngine::GraphFrame::operator==(const GraphFrame& o) const {
+  return track == o.track && points == o.points && mode == o.mode && cursor == o.cursor &&
+         revision == o.revision;
+}
+
+TarnvikEngine::CanvasFrame TarnvikEngine::canvasFrame(const Track* track) const {
+  CanvasFrame frame;
+  frame.revision = mMapRevision;
+  if (!track || track->getWayPointCount() == 0) return frame;
+  frame.track = track;
+  frame.points = track->getWayPointCount();
+  frame.view = viewState();
+  frame.showMap = mShowMapEnabled && !mMapWays.empty();
+  frame.showHeight = mShowHeightEnabled;
+  frame.showDirect = mShowDirectEnabled;
+  frame.showWaypoints = mShowWaypointsEnabled;
+  frame.freeCursorMode = mFreeCursorMode;
+  frame.cursor = mCursor;
+  frame.markA = mMarkA;
+  frame.markB = mMarkB;
+  frame.freeLatitude = mFreeCursorLatitude;
+  frame.freeLongitude = mFreeCursorLongitude;
+  return frame;
+}
+
+void TarnvikEngine::drawTrack() {
+  if (!mCanvas || !mCanvas->mCairo) return;
+  Track* track = currentTrack();
+  const bool drawable = track && track->getWayPointCount() > 0;
+  // The panels upload their pixels only after contentChanged (attach sets
+  // mUploadOnlyWhenChanged); a resized panel has mContentChanged set and new,
+  // undefined pixels.
+  const CanvasFrame frame = canvasFrame(track);
+  const bool canvasDue = !mCanvasDrawn || mCanvas->mContentChanged || !(frame == mCanvasFrame);
+  if (canvasDue) {
+    mCanvasFrame = frame;
+    mCanvasDrawn = true;
+    mCanvas->contentChanged();
+  }
+  if (!drawable) {
+    if (canvasDue) mPainter.drawCanvas(mCanvas->mCairo, mCanvas->mW, mCanvas->mH, TrackScene());
+    return;
+  }
+  GraphFrame graphFrame;
+  graphFrame.track = track;
+  graphFrame.points = track->getWayPointCount();
+  graphFrame.mode = mStatisticMode;
+  graphFrame.cursor = mCursor;
+  graphFrame.revision = mMapRevision;
+  const bool graphDue = mStatCanvas && mStatCanvas->mCairo &&
+                        (!mGraphDrawn || mStatCanvas->mContentChanged ||
+                         !(graphFrame == mGraphFrame));
+  if (!canvasDue && !graphDue) return;
+  const TrackProjection projection = trackProjection(*track);
+  TrackScene scene;
+  scene.projection = &projection;
+  scene.showMap = mShowMapEnabled && !mMapWays.empty();
+  scene.showHeight = mShowHeightEnabled;
+  scene.showDirect = mShowDirectEnabled;
+  scene.showWaypoints = mShowWaypointsEnabled;
+  scene.cursor = mCursor;
+  scene.markA = mMarkA;
+  scene.markB = mMarkB;
+  scene.freeCursorMode = mFreeCursorMode;
+  scene.freeLatitude = mFreeCursorLatitude;
+  scene.freeLongitude = mFreeCursorLongitude;
+  scene.flagStart = mFlagStart;
+  scene.flagFinish = mFlagFinish;
+  scene.flagA = mFlagA;
+  scene.flagB = mFlagB;
+  // The painter keeps its picture while these stay: mMapRevision changes with
+  // every document and every map loaded or cleared.
+  scene.revision = mMapRevision;
+  scene.mapRevision = mMapRevision;
+  const MapPainter map = [this, track](cairo_t* cr) {
+    drawCachedMap(cr, track);
+    drawMapLegend(cr);
+  };
+  if (canvasDue) {
+    mPainter.drawCanvas(mCanvas->mCairo, mCanvas->mW, mCanvas->mH, scene, map);
+    if (scene.showMap) drawMapCredit(mCanvas->mCairo, mCanvas->mW);
+  }
+
+  if (graphDue) {
+    mGraphFrame = graphFrame;
+    mGraphDrawn = true;
+    mStatCanvas->contentChanged();
+    GraphScene graph;
+    graph.track = track;
+    graph.mode = mStatisticMode;
+    graph.cursor = mCursor;
+    graph.maxText = _("Max: ");
+    graph.revision = mMapRevision;
+    mPainter.drawGraph(mStatCanvas->mCairo, mStatCanvas->mW, mStatCanvas->mH, graph);
+  }
+}
+
+std::string TarnvikEngine::formatDuration(long seconds) { return ::formatDuration(seconds); }
+
+std::string TarnvikEngine::formatClockTime(const std::string& timestamp) {
+  return ::formatClockTime(timestamp);
+}
+
+std::string TarnvikEngine::formatDecimal(double value, int precision, const char* unit) {
+  return ::formatDecimal(value, precision, unit);
+}
+
+void TarnvikEngine::rebuildInfoTree() {
+  if (!mInfoTree) return;
+  mInfoTree->clear();
+  std::map<int, int> sections;  // section row id -> its item index in the tree
+  for (const InfoRow& row : infoTreeRows(mGpx.get(), currentTrack(), mMarkA, mMarkB, _)) {
+    if (row.parent < 0) {
+      sections[row.id] = mInfoTree->addItem(-1, row.id, {row.parameter, row.value});
+    } else {
+      const auto section = sections.find(row.parent);
+      mInfoTree->addItem(section == sections.end() ? -1 : section->second, row.id,
+                         {row.parameter, row.value});
+    }
+  }
+  for (const auto& [id, index] : sections) mInfoTree->setExpanded(index, true, false);
+  // The labels are the same for every track: the widths change only with the
+  // first rows and stay when the tree is emptied.
+  if (!mInfoTree->mItems.empty()) {
+    const InfoColumns columns = infoColumnWidths(mInfoTree->widestCell(0));
+    if (mInfoTree->mColumns[0].width != columns.parameter) {
+      mInfoTree->setColumnWidth(0, columns.parameter);
+      mInfoTree->setColumnWidth(1, columns.value);
+    }
+  }
+}

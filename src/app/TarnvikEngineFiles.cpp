@@ -1,0 +1,148 @@
+// Opening GPX files (command line, dialog, built-in sample), adopting a
+// document, selecting a track and the status line.
+#include "app/TarnvikEngine.h"
+
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <SDL.h>
+
+#include "gpx/Gpx.h"
+#include "gpx/GpxAnalyzer.h"
+#include "GuiComboBox.h"
+#include "GuiLabel.h"
+#include "GuiFileDialog.h"
+#include "GuiOpenFileDialog.h"
+#include "GuiTextCtrl.h"
+#include "app/Locale.h"
+#include "gpx/Track.h"
+#include "view/TrackAnalysis.h"
+#include "app/res.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int kDialogWidth = 560;
+constexpr int kDialogHeight = 460;
+}  // namespace
+
+void TarnvikEngine::openFileDialogWindow(AppWindow* dialog) {
+  openModal(dialog->main_window);
+  // A name can be typed at once, as in any file chooser.
+  if (auto* chooser = dynamic_cast<GuiFileDialog*>(dialog->main_window)) {
+    if (chooser->mFileNameInput) chooser->setFocus(chooser->mFileNameInput);
+  }
+}
+
+void TarnvikEngine::loadInitialFile(const std::string& path) { loadFile(path); }
+
+void TarnvikEngine::loadInitialSample() {
+  try {
+    std::unique_ptr<Gpx> sample(AnalyzeXmlBuf(reinterpret_cast<const char*>(sample_gpx)));
+    adoptGpx(std::move(sample), "sample.gpx");
+  } catch (const std::exception& error) {
+    setStatus(_("Could not load bundled sample: ") + std::string(error.what()));
+  }
+}
+
+bool TarnvikEngine::openChooserDialog(const std::string& title, const std::string& beside,
+                                      const std::vector<std::string>& extensions) {
+  try {
+    const std::string start = beside.empty() ? fs::current_path().u8string()
+                                             : fs::u8path(beside).parent_path().u8string();
+    AppWindow* dialog = createAppDialogAs<GuiOpenFileDialog>(
+        this, title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDialogWidth, kDialogHeight,
+        start, extensions);
+    if (dialog) {
+      openFileDialogWindow(dialog);
+      return true;
+    }
+  } catch (const std::exception& error) {
+    setStatus(_("Could not open the file dialog: ") + std::string(error.what()));
+  }
+  return false;
+}
+
+void TarnvikEngine::openFileDialog() {
+  // One modal dialog at a time (Ctrl+O also reaches the engine from a dialog).
+  if (mModalWindow) return;
+  mOpeningMap = false;
+  openChooserDialog(_("Open GPX"), "", {".gpx"});
+}
+
+void TarnvikEngine::loadFile(const std::string& path) {
+  try {
+    const fs::path file = fs::u8path(path);
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) {
+      setStatus(_("File not found: ") + path);
+      return;
+    }
+    std::unique_ptr<Gpx> loaded(AnalyzeXmlFile(path.c_str()));
+    // A file without tracks leaves the document, and so its map, as they were.
+    if (!adoptGpx(std::move(loaded), path)) return;
+    const std::string mapPath = fs::path(file).replace_extension(".osm").u8string();
+    if (fs::is_regular_file(fs::u8path(mapPath), error)) {
+      loadMap(mapPath);
+    } else if (downloadMap(mapPath)) {
+      loadMap(mapPath);
+    } else {
+      clearMap();
+    }
+  } catch (const std::exception& error) {
+    setStatus(_("Could not load GPX: ") + std::string(error.what()));
+  }
+}
+
+bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& path) {
+  if (!loaded || loaded->getTrackCount() == 0) {
+    setStatus(_("No tracks found in ") + path);
+    return false;
+  }
+  // The new tracks may reuse the addresses of the old ones: forget the bounds
+  // and make the map picture be drawn afresh.
+  mProjectionTrack = nullptr;
+  mProjectionPointCount = -1;
+  ++mMapRevision;
+  mGpx = std::move(loaded);
+  mPath = path;
+  if (mTrackChoice) {
+    mTrackChoice->clear();
+    for (size_t i = 0; i < mGpx->getTrackCount(); ++i) {
+      const std::string& name = mGpx->getTrack(static_cast<long>(i))->getTrackName();
+      mTrackChoice->addItem(static_cast<int>(i),
+                            name.empty() ? _("Track ") + std::to_string(i + 1) : name);
+    }
+    mTrackChoice->setSelectedIndex(0, false);
+  }
+  selectTrack(0);
+  return true;
+}
+
+void TarnvikEngine::selectTrack(int index) {
+  if (!mGpx || index < 0 || static_cast<size_t>(index) >= mGpx->getTrackCount()) return;
+  mSelectedTrack = index;
+  if (mTrackChoice && mTrackChoice->getSelectedIndex() != index)
+    mTrackChoice->setSelectedIndex(index, false);
+  mZoom = 1.0;
+  mPanX = mPanY = 0;
+  mCursor = 0;
+  mMarkA = mMarkB = -1;
+  Track* track = currentTrack();
+  if (track->getWayPointCount() == 0) mCursor = -1;
+  updateDirection();  // "follow direction" turns to the new track's first segment
+  setStatus(trackSelectedStatusText(mPath, *track, _));
+  updateMarkInfo();
+}
+
+void TarnvikEngine::setStatus(const std::string& value) {
+  // Debug priority: only a log file (--log) records the status line.
+  SDL_LogDebug(SDL_LOG_CATEGORY_APPLICATION, "Status: %s", value.c_str());
+  if (!mStatus) return;
+  mStatus->mText = value;
+  mStatus->invalidate();
+}

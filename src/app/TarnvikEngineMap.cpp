@@ -1,0 +1,186 @@
+// The OpenStreetMap background: loading map files, the cached map picture and
+// its legend, and the download of a track's area.
+#include "app/TarnvikEngine.h"
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "GuiLabel.h"
+#include "app/Locale.h"
+#include "map/MapCache.h"
+#include "map/MapDownload.h"
+#include "map/MapRenderer.h"
+#include "map/OsmReader.h"
+#include "gpx/Track.h"
+#include "gpx/WayPoint.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The projector the map of `track` is drawn with in the current view.
+ViewProjector mapProjector(const TarnvikEngine& engine, const Track& track, int width,
+                           int height) {
+  return ViewProjector(engine.viewState(), engine.projectionBounds(&track), width, height,
+                       trackGroundElevation(track));
+}
+
+// A message for the one-line status label: line breaks become blanks.
+std::string oneLine(std::string text) {
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      if (!line.empty() && line.back() != ' ') line += ' ';
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
+void TarnvikEngine::loadInitialMap(const std::string& path) { loadMap(path); }
+
+void TarnvikEngine::loadDefaultMap() {
+  std::string executableDir;
+  if (char* base = SDL_GetBasePath()) {
+    executableDir = base;
+    SDL_free(base);
+  }
+  const std::string path = firstExistingOsmMap(osmDefaultMapCandidates(executableDir));
+  if (!path.empty()) loadMap(path);
+}
+
+void TarnvikEngine::openMapDialog() {
+  if (mModalWindow) return;
+  mOpeningMap = true;
+  if (!openChooserDialog(_("Open OSM map"), mPath, {".osm", ".xml"})) mOpeningMap = false;
+}
+
+std::string TarnvikEngine::xmlAttribute(const std::string& line, const std::string& name) {
+  return ::xmlAttribute(line, name);
+}
+
+double TarnvikEngine::xmlNumber(const std::string& text) { return ::xmlNumber(text, _); }
+
+void TarnvikEngine::loadMap(const std::string& path) {
+  OsmReadResult result = readOsmMap(path, _);
+  if (!result.ok()) {
+    setStatus(osmReadErrorText(result, _));
+    return;
+  }
+  mMapWays = std::move(result.ways);
+  mMapPath = path;
+  ++mMapRevision;
+  if (mMapInfo) {
+    mMapInfo->mText = osmMapInfoText(path, mMapWays.size(), _);
+    mMapInfo->invalidate();
+  }
+  setStatus(osmMapLoadedText(path, mMapWays.size(), _));
+}
+
+void TarnvikEngine::clearMap() {
+  mMapWays.clear();
+  mMapPath.clear();
+  ++mMapRevision;
+  if (mMapInfo) {
+    mMapInfo->mText = _("No OSM map loaded");
+    mMapInfo->invalidate();
+  }
+}
+
+void TarnvikEngine::drawMapLegend(cairo_t* cr) {
+  renderMapLegend(cr, canvasWidth(), canvasHeight(), _);
+}
+
+void TarnvikEngine::drawMapGeometry(cairo_t* cr, Track* track) {
+  if (!track || track->getWayPointCount() == 0) return;
+  renderMapGeometry(cr, mMapWays, mapProjector(*this, *track, canvasWidth(), canvasHeight()),
+                    mZoom);
+}
+
+void TarnvikEngine::drawMapLabels(cairo_t* cr, Track* track) {
+  if (!track || track->getWayPointCount() == 0) return;
+  renderMapLabels(cr, mMapWays, mapProjector(*this, *track, canvasWidth(), canvasHeight()),
+                  mZoom);
+}
+
+void TarnvikEngine::destroyMapCache() {
+  if (mMapCache) cairo_surface_destroy(mMapCache);
+  mMapCache = nullptr;
+}
+
+void TarnvikEngine::drawCachedMap(cairo_t* cr, Track* track) {
+  if (!track || track->getWayPointCount() == 0) return;
+  const int width = canvasWidth();
+  const int height = canvasHeight();
+  const MapCacheKey current = mapCacheKey(track, viewState(), width, height, mMapRevision);
+  MapCacheKey built;
+  built.track = mMapCacheTrack;
+  built.width = mMapCacheWidth;
+  built.height = mMapCacheHeight;
+  built.angleX = mMapCacheAngleX;
+  built.angleY = mMapCacheAngleY;
+  built.angleZ = mMapCacheAngleZ;
+  built.zoom = mMapCacheZoom;
+  built.rotation = mMapCacheRotation;
+  built.revision = mMapCacheRevision;
+  built.panX = mMapCachePanX;
+  built.panY = mMapCachePanY;
+  if (mapCacheNeedsRebuild(mMapCache != nullptr, built, current)) {
+    destroyMapCache();
+    mMapCache = buildMapCacheSurface(mMapWays, *track, viewState(), width, height);
+    built = current;
+    setMapCacheKey(current);
+  }
+  paintMapCacheSurface(cr, mMapCache, built, mPanX, mPanY);
+}
+
+void TarnvikEngine::setMapCacheKey(const MapCacheKey& key) {
+  mMapCacheTrack = const_cast<Track*>(key.track);
+  mMapCacheWidth = key.width;
+  mMapCacheHeight = key.height;
+  mMapCacheAngleX = key.angleX;
+  mMapCacheAngleY = key.angleY;
+  mMapCacheAngleZ = key.angleZ;
+  mMapCacheZoom = key.zoom;
+  mMapCacheRotation = key.rotation;
+  mMapCacheRevision = key.revision;
+  mMapCachePanX = key.panX;
+  mMapCachePanY = key.panY;
+}
+
+size_t TarnvikEngine::writeDownloadedMap(char* data, size_t size, size_t count, void* stream) {
+  return ::writeDownloadedMap(data, size, count, stream);
+}
+
+void TarnvikEngine::reportMapDownloadError(const std::string& reason) {
+  const std::string message = mapDownloadErrorMessage(reason, _);
+  setStatus(oneLine(message));
+  presentNow();  // the message box blocks the loop: show the status line with it
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, mapDownloadErrorTitle(_).c_str(),
+                               message.c_str(), nullptr) != 0) {
+    std::cerr << _("Could not show OSM error message: ") << SDL_GetError() << "\n";
+  }
+}
+
+bool TarnvikEngine::downloadMap(const std::string& destination) {
+  if (mTestmode) return false;
+  MapDownloadHooks hooks;
+  hooks.translate = _;
+  hooks.status = [this](const std::string& text) {
+    setStatus(text);
+    presentNow();  // the transfer blocks the loop: show the status before it
+  };
+  hooks.log = &std::cerr;
+  const MapDownloadResult result = downloadOsmMap(currentTrack(), fs::u8path(destination), mPath,
+                                                  mapDownloadSettings(), hooks);
+  if (result.ok()) return true;
+  reportMapDownloadError(result.reason);
+  return false;
+}

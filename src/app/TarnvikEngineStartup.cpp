@@ -1,0 +1,180 @@
+// Start-up: the sequence from the command line to the main loop and the exit
+// status, the main window, the first content, and libcurl's global guard.
+#include "app/TarnvikEngine.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <SDL.h>
+#include <curl/curl.h>
+
+#include "app/DeploymentRuntime.h"
+#include "gpx/Gpx.h"
+#include "GuiDefaultFontData.h"
+#include "app/Locale.h"
+#include "app/StartupOptions.h"
+#include "tarnvik_version.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const std::chrono::steady_clock::time_point gStart = std::chrono::steady_clock::now();
+}  // namespace
+
+double millisecondsSinceStart() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - gStart)
+      .count();
+}
+
+CurlGlobal::CurlGlobal() {
+  if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK)
+    throw std::runtime_error(_("Could not initialize libcurl"));
+}
+
+CurlGlobal::~CurlGlobal() { curl_global_cleanup(); }
+
+AppWindow* createMainWindow(TarnvikEngine& engine, const StartupOptions& options) {
+  Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  AppWindow* window = engine.createAppWindow(&engine, TARNVIK_VERSION_STRING,
+                                             SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                             options.windowWidth, options.windowHeight, flags,
+                                             SDL_Color{200, 200, 200, 255});
+  MainAppWindow = window;
+  if (!window) throw std::runtime_error(_("Could not create main window"));
+  return window;
+}
+
+void loadInitialContent(TarnvikEngine& engine, const StartupOptions& options) {
+  const InitialContent content = chooseInitialContent(options);
+  switch (content.track) {
+    case InitialContent::Track::TestTrack: engine.loadInitialFile("data/test-track.gpx"); break;
+    case InitialContent::Track::Sample: engine.loadInitialSample(); break;
+    case InitialContent::Track::File: engine.loadInitialFile(content.trackFile); break;
+  }
+  switch (content.map) {
+    case InitialContent::Map::TestMap: engine.loadInitialMap("data/test-map.osm"); break;
+    case InitialContent::Map::Default: engine.loadDefaultMap(); break;
+    case InitialContent::Map::File: engine.loadInitialMap(content.mapFile); break;
+    case InitialContent::Map::None: break;
+  }
+}
+
+namespace {
+
+// Makes the asset directory (the one holding data/) the current directory.
+void enterAssetDirectory() {
+  char* base = SDL_GetBasePath();
+  if (!base) throw std::runtime_error("Executable directory unavailable");
+  const fs::path basePath = fs::u8path(base);
+  SDL_free(base);
+  fs::current_path(resolveAssetDirectory(basePath));
+}
+
+// SDL's video subsystem, started once before the engine so that a missing
+// display is reported as such instead of as a failed window. Without X11 or
+// Wayland, SDL falls back to its invisible "offscreen" driver, which counts as
+// no display unless it was asked for (SDL_VIDEODRIVER). False (with the
+// message on standard error) when there is no display.
+bool probeDisplay() {
+  const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  std::string reason;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    reason = SDL_GetError();
+  } else {
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((requested && *requested) || (driver != "offscreen" && driver != "dummy")) return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    for (const char* wanted : {"x11", "wayland"}) {
+      if (SDL_VideoInit(wanted) == 0) {
+        SDL_VideoQuit();
+        continue;
+      }
+      if (!reason.empty()) reason += "; ";
+      reason += SDL_GetError();
+    }
+  }
+  std::fprintf(stderr, "%s%s\n", _("Tarnvik needs a graphical display: "), reason.c_str());
+  SDL_Quit();
+  return false;
+}
+
+}  // namespace
+
+int runTarnvik(int argc, char** argv) {
+#ifdef __GLIBC__
+  // Every frame, presenting through a software OpenGL driver (Mesa on a
+  // machine without GPU) takes a few megabytes and gives them back. Once the
+  // map picture has raised glibc's dynamic thresholds, each free handed them
+  // to the system and the next frame faulted them in anew (two thirds of an
+  // idle frame's time). Up to 32 MB free at the heap's top are kept instead.
+  mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+#endif
+  StartupOptions options;
+  if (!parseStartupOptions(argc, argv, options)) {
+    std::fputs(kStartupUsage, stderr);
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(kStartupUsage, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("%s\n", TARNVIK_VERSION_STRING);
+    return 0;
+  }
+  if (!options.log.empty()) {
+    if (!DeploymentOptions::redirect(options.log)) return 2;
+    // The log file also records every status line (debug priority).
+    SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_DEBUG);
+  }
+  SDL_Log("Tarnvik %s", TARNVIK_VERSION_STRING);
+
+  int status = 0;
+  try {
+    makeFileArgumentsAbsolute(options.files);
+    enterAssetDirectory();
+    initializeLocale(argc >= 1 ? argv[0] : nullptr);
+    CurlGlobal curl;
+    GuiSetDefaultFontMemory(gui_vera_ttf, gui_vera_ttf_size);
+    if (!probeDisplay()) return 1;
+    TarnvikEngine engine;
+    engine.mTestmode = options.testmode;
+    engine.mTestSpeed = options.speed;
+    AppWindow* window = createMainWindow(engine, options);
+    engine.attach(window, options.fullscreen);
+    loadInitialContent(engine, options);
+    engine.run();
+    if (options.testmode && !engine.mTestPassed) {
+      SDL_Log("Test mode: failed or interrupted");
+      status = 1;
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s%s\n", _("Tarnvik initialization failed: "), error.what());
+    if (options.testmode) SDL_Log("Test mode: failed - %s", error.what());
+    status = 1;
+  }
+  return status;
+}
+
+TarnvikEngine::TarnvikEngine() {
+  mTestChecked = SDL_GetTicks();
+  const char* exitAfterFirstFrame = std::getenv("TARNVIK_EXIT_AFTER_FIRST_FRAME");
+  mExitAfterFirstFrame = exitAfterFirstFrame && *exitAfterFirstFrame;
+}
+
+TarnvikEngine::~TarnvikEngine() {
+  destroyMapCache();
+  for (cairo_surface_t* flag : {mFlagStart, mFlagFinish, mFlagA, mFlagB}) {
+    if (flag) cairo_surface_destroy(flag);
+  }
+}

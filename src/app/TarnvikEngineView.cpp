@@ -1,0 +1,168 @@
+// The view: projection with the cached track bounds, zoom, pan, the three
+// angles, the perspective presets and the angle fields.
+#include "app/TarnvikEngine.h"
+
+#include <string>
+
+#include "GuiCairoPanel.h"
+#include "GuiComboBox.h"
+#include "GuiTextCtrl.h"
+#include "app/Locale.h"
+#include "view/NavigationLogic.h"
+#include "gpx/Track.h"
+#include "view/TrackAnalysis.h"
+#include "view/TrackProjection.h"
+#include "view/ViewLogic.h"
+#include "gpx/WayPoint.h"
+
+ViewState TarnvikEngine::viewState() const {
+  ViewState view;
+  view.angleX = mAngleX;
+  view.angleY = mAngleY;
+  view.angleZ = mAngleZ;
+  view.zoom = mZoom;
+  view.panX = mPanX;
+  view.panY = mPanY;
+  view.rotation = mRotation;
+  return view;
+}
+
+void TarnvikEngine::setViewState(const ViewState& view) {
+  mAngleX = view.angleX;
+  mAngleY = view.angleY;
+  mAngleZ = view.angleZ;
+  mZoom = view.zoom;
+  mPanX = view.panX;
+  mPanY = view.panY;
+  mRotation = view.rotation;
+}
+
+int TarnvikEngine::canvasWidth() const { return mCanvas ? mCanvas->mW : 520; }
+int TarnvikEngine::canvasHeight() const { return mCanvas ? mCanvas->mH : 522; }
+
+ProjectionBounds TarnvikEngine::projectionBounds(const Track* track) const {
+  if (track != mProjectionTrack ||
+      static_cast<long>(track->getWayPointCount()) != mProjectionPointCount) {
+    const ProjectionBounds bounds = trackProjectionBounds(*track);
+    mProjectionTrack = const_cast<Track*>(track);
+    mProjectionPointCount = static_cast<long>(track->getWayPointCount());
+    mProjectionMinLat = bounds.minLat;
+    mProjectionMaxLat = bounds.maxLat;
+    mProjectionMinLon = bounds.minLon;
+    mProjectionMaxLon = bounds.maxLon;
+  }
+  ProjectionBounds bounds;
+  bounds.minLat = mProjectionMinLat;
+  bounds.maxLat = mProjectionMaxLat;
+  bounds.minLon = mProjectionMinLon;
+  bounds.maxLon = mProjectionMaxLon;
+  return bounds;
+}
+
+TrackProjection TarnvikEngine::trackProjection(const Track& track) const {
+  return TrackProjection(track, viewState(), projectionBounds(&track), canvasWidth(),
+                         canvasHeight(), mShowHeightEnabled);
+}
+
+void TarnvikEngine::project(Track* track, WayPoint* point, double& x, double& y,
+                            bool includePan) const {
+  const TrackProjection projection = trackProjection(*track);
+  projection.project(*point, x, y, includePan);
+}
+
+void TarnvikEngine::project(Track* track, double latitude, double longitude, double elevation,
+                            double& x, double& y, bool includePan) const {
+  const TrackProjection projection = trackProjection(*track);
+  projection.project(latitude, longitude, elevation, x, y, includePan);
+}
+
+void TarnvikEngine::zoomBy(double factor) {
+  ViewState view = viewState();
+  ViewLogic::zoomBy(view, factor);
+  setViewState(view);
+  setStatus(zoomStatusText(mZoom, _));
+}
+
+void TarnvikEngine::zoomAt(double factor, double canvasX, double canvasY) {
+  ViewState view = viewState();
+  ViewLogic::zoomAt(view, factor, canvasX, canvasY, canvasWidth(), canvasHeight());
+  setViewState(view);
+  setStatus(zoomStatusText(mZoom, _));
+}
+
+void TarnvikEngine::resetView() {
+  ViewState view = viewState();
+  ViewLogic::resetView(view);
+  setViewState(view);
+  if (mPerspective) mPerspective->setSelectedIndex(ViewLogic::kPerspectiveReset, false);
+  updateAngleInputs();
+  setCursor(0);
+}
+
+void TarnvikEngine::centerOnCursor() {
+  Track* track = currentTrack();
+  if (!track || mCursor < 0 || track->getWayPointCount() == 0) return;
+  const TrackProjection projection = trackProjection(*track);
+  ViewState view = viewState();
+  if (ViewLogic::centerOnCursor(view, projection, mCursor, mFreeCursorMode, mFreeCursorLatitude,
+                                mFreeCursorLongitude)) {
+    setViewState(view);
+  }
+}
+
+void TarnvikEngine::rotateAngle(int& angle, int delta) {
+  if (mFreeCursorMode) setCursor(mCursor);
+  angle = NavigationLogic::normalizeAngle(angle + delta);
+  if (mPerspective) mPerspective->setSelectedIndex(ViewLogic::kPerspectiveCustom, false);
+  updateAngleInputs();
+  if (mCenterCursorEnabled) centerOnCursor();
+}
+
+void TarnvikEngine::applyPerspective(int perspective) {
+  if (mFreeCursorMode) setCursor(mCursor);
+  ViewState view = viewState();
+  // "Custom" keeps the angles that were set by hand.
+  if (!ViewLogic::applyPerspectivePreset(view, perspective)) return;
+  setViewState(view);
+  updateAngleInputs();
+  if (mCenterCursorEnabled) centerOnCursor();
+  const std::string label = mPerspective ? mPerspective->getSelectedLabel() : std::string();
+  setStatus(_("Perspective: ") + label);
+}
+
+bool TarnvikEngine::angleInputFocused() const {
+  for (const GuiTextCtrl* field : {mAngleXInput, mAngleYInput, mAngleZInput}) {
+    if (field && field->mFocused) return true;
+  }
+  return false;
+}
+
+void TarnvikEngine::updateAngleInputs() {
+  if (mAngleXInput) mAngleXInput->setText(std::to_string(mAngleX));
+  if (mAngleYInput) mAngleYInput->setText(std::to_string(mAngleY));
+  if (mAngleZInput) mAngleZInput->setText(std::to_string(mAngleZ));
+}
+
+void TarnvikEngine::applyAngleInputs() {
+  if (mFreeCursorMode) setCursor(mCursor);
+  // A missing field stands for the angle it would show.
+  auto text = [](const GuiTextCtrl* field, int angle) {
+    std::string value = std::to_string(angle);
+    if (field) field->getValueText(value);
+    return value;
+  };
+  ViewState view = viewState();
+  const bool valid = ViewLogic::applyAngleTexts(view, text(mAngleXInput, mAngleX),
+                                                text(mAngleYInput, mAngleY),
+                                                text(mAngleZInput, mAngleZ));
+  setViewState(view);  // angles read before a bad one keep their new value
+  if (!valid) {
+    updateAngleInputs();
+    setStatus(_("Invalid angle; enter a whole number and press Enter"));
+    return;
+  }
+  if (mPerspective) mPerspective->setSelectedIndex(ViewLogic::kPerspectiveCustom, false);
+  updateAngleInputs();
+  if (mCenterCursorEnabled) centerOnCursor();
+  setStatus(anglesAppliedStatusText(mAngleX, mAngleY, mAngleZ, _));
+}

@@ -1,0 +1,4 @@
+// The viewer's entry point.
+#include "app/TarnvikEngine.h"
+
+int main(int argc, char** argv) { return runTarnvik(argc, argv); }

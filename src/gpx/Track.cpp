@@ -1,0 +1,49 @@
+#include "gpx/Track.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "gpx/WayPoint.h"
+#include "holmark.h"
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+Track::~Track() {
+  for (WayPoint* point : mWayPoints) delete point;
+}
+
+void Track::setTrackName(const std::string& name) { mTrackName = trimmed(name); }
+
+void Track::setTrackNumber(const std::string& text) {
+  const std::string number = trimmed(text);
+  mTrackNumber = 0;
+  if (number.empty()) return;
+  errno = 0;
+  char* end = nullptr;
+  const long value = std::strtol(number.c_str(), &end, 10);
+  if (end == number.c_str() || *end != '\0' || errno == ERANGE) return;
+  if (value < INT32_MIN || value > INT32_MAX) return;
+  mTrackNumber = static_cast<int32_t>(value);
+}
+
+WayPoint* Track::getWayPoint(long index) const {
+  if (static_cast<unsigned long>(index) >= mWayPoints.size()) {
+    HM_ERROR("Invalid track index");
+    return nullptr;
+  }
+  return mWayPoints[static_cast<size_t>(index)];
+}
+
+void Track::addWayPoint(WayPoint* point) { mWayPoints.push_back(point); }

@@ -1,0 +1,38 @@
+// The reports of tarnvik-info, the command-line companion of the viewer.
+// Each writes tab-separated lines to `out` and one-line messages to `err`, and
+// returns the process exit status (0 success, 1 failure).
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+class Gpx;
+
+// "creator", "version", "bounds" and one "track" line per track; with
+// `points` also one "point" line per point after each track line.
+int infoGpx(const std::string& path, bool points, std::ostream& out, std::ostream& err);
+
+// "ways", one "class" line per feature class that occurs, or "error"; with
+// `ways` one "way" line per kept way in file order.
+int infoMap(const std::string& path, bool ways, std::ostream& out, std::ostream& err);
+
+// The figures of the information tree, "stat" lines per track; with `ab`
+// (two point indices, or null) also the section between them.
+int infoStats(const std::string& path, const long* ab, std::ostream& out, std::ostream& err);
+
+// `text` as one field of a report line: tabs and line breaks inside it would
+// split the line, so they become blanks.
+std::string infoField(std::string text);
+
+// Reads the GPX file for a report: null, with a one-line message on `err`,
+// when it cannot be read, is no GPX document or holds no tracks.
+std::unique_ptr<Gpx> loadGpxForInfo(const std::string& path, std::ostream& err);
+
+// For each track: "stat\t<track index>\t<row id>\t<value>" for the rows 10 to
+// 13 and 20 to 29 of its information tree; with `ab` (two point indices, or
+// null) also the rows 30 to 36 of the section between them. An index past a
+// track's last point counts as unset for that track ("-", no section rows).
+// Tabs and line breaks inside a value are written as blanks, so each row
+// stays one line.
+void printTrackStats(std::ostream& out, const Gpx& gpx, const long* ab);

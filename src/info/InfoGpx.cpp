@@ -1,0 +1,90 @@
+// tarnvik-info's GPX summary.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <system_error>
+
+#include <sys/stat.h>
+
+#include "gpx/Gpx.h"
+#include "gpx/GpxAnalyzer.h"
+#include "info/InfoCommands.h"
+#include "gpx/Track.h"
+#include "view/TrackAnalysis.h"
+#include "gpx/WayPoint.h"
+
+namespace {
+
+// Empty when `path` can be opened for reading, else the reason. Nothing is
+// read, so that a pipe keeps all its bytes for the reader.
+std::string unreadableReason(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return std::strerror(errno);
+  return {};
+}
+
+}  // namespace
+
+std::string infoField(std::string text) {
+  for (char& c : text)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+std::unique_ptr<Gpx> loadGpxForInfo(const std::string& path, std::ostream& err) {
+  const std::string reason = unreadableReason(path);
+  if (!reason.empty()) {
+    err << "tarnvik-info: cannot read " << path << ": " << reason << "\n";
+    return nullptr;
+  }
+  std::unique_ptr<Gpx> gpx(AnalyzeXmlFile(path.c_str()));
+  if (!gpx) {
+    err << "tarnvik-info: " << path << " is not a GPX document\n";
+    return nullptr;
+  }
+  if (gpx->getTrackCount() == 0) {
+    err << "tarnvik-info: " << path << " holds no tracks, routes or waypoints\n";
+    return nullptr;
+  }
+  return gpx;
+}
+
+int infoGpx(const std::string& path, bool points, std::ostream& out, std::ostream& err) {
+  const std::unique_ptr<Gpx> gpx = loadGpxForInfo(path, err);
+  if (!gpx) return 1;
+
+  out << "creator\t" << infoField(gpx->getCreator()) << "\n";
+  out << "version\t" << infoField(gpx->getVersion()) << "\n";
+  out << "bounds\t" << formatDecimal(gpx->getMinLatitude(), 7, "") << "\t"
+      << formatDecimal(gpx->getMinLongitude(), 7, "") << "\t"
+      << formatDecimal(gpx->getMaxLatitude(), 7, "") << "\t"
+      << formatDecimal(gpx->getMaxLongitude(), 7, "") << "\n";
+  for (size_t t = 0; t < gpx->getTrackCount(); ++t) {
+    const Track* track = gpx->getTrack(static_cast<long>(t));
+    out << "track\t" << t << "\t" << infoField(track->getTrackName()) << "\t"
+        << track->getTrackNumber() << "\t" << track->getWayPointCount() << "\n";
+    if (!points) continue;
+    // Room for three numbers of the largest magnitude a double holds.
+    char line[2048];
+    for (size_t p = 0; p < track->getWayPointCount(); ++p) {
+      const WayPoint* point = track->getWayPoint(static_cast<long>(p));
+      const int n = std::snprintf(line, sizeof line, "point\t%zu\t%zu\t%.7f\t%.7f\t%.3f\t", t, p,
+                                  point->getLatitude(), point->getLongitude(),
+                                  point->getElevation());
+      if (n > 0) out.write(line, std::min<std::streamsize>(n, sizeof line - 1));
+      out << infoField(point->getTime()) << "\t" << point->getSecond() << "\n";
+    }
+  }
+  out.flush();
+  if (!out) {
+    err << "tarnvik-info: cannot write the summary\n";
+    return 1;
+  }
+  return 0;
+}

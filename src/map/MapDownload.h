@@ -1,0 +1,117 @@
+// Download of the OpenStreetMap data around a track from an Overpass API
+// server into an OSM XML file: the bounding box and its size limit, the
+// Overpass QL query, the HTTP POST with libcurl streamed into
+// "<destination>.part", the check of the answer and the rename. The caller
+// must have called curl_global_init once for the process.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "map/MapTranslate.h"
+
+class Track;
+
+// --- Area and query ----------------------------------------------------------
+
+// A latitude/longitude box, degrees.
+struct MapBox {
+  double south = 0, west = 0, north = 0, east = 0;
+};
+
+// The largest box that is downloaded, square degrees.
+constexpr double kMaxMapDownloadArea = 0.02;
+
+// The box around all points of `track` with a margin of 5 % of each extent (at
+// least 0.0005 degrees), clamped to +-90 and +-180; empty without points.
+std::optional<MapBox> mapDownloadBox(const Track& track);
+// True when (north - south) x (east - west) exceeds kMaxMapDownloadArea.
+bool mapBoxTooLarge(const MapBox& box);
+// "south,west,north,east", each with exactly 7 decimals and a "." whatever the
+// locale.
+std::string mapBoxText(const MapBox& box);
+// The Overpass QL query for every way the map reader can classify in `box`,
+// with their nodes, as XML.
+std::string overpassQuery(const MapBox& box);
+
+// --- Settings ------------------------------------------------------------------
+
+struct MapDownloadSettings {
+  std::string endpoint;   // Overpass interpreter URL (http or https)
+  std::string userAgent;  // "Tarnvik/<version> (GPX map download)"
+  long connectTimeoutMs = 10000;
+  long totalTimeoutMs = 60000;
+};
+
+// The user agent: the product name, "/", the build's version number and
+// " (GPX map download)", for instance "Tarnvik/0.1.0 (GPX map download)".
+std::string mapDownloadUserAgent();
+
+// The settings of this run. The endpoint is the environment variable
+// TARNVIK_OVERPASS_URL when set and not empty, else the build's default
+// (CMake cache setting TARNVIK_OVERPASS_URL). For tests only, the environment
+// variables TARNVIK_TEST_CONNECT_TIMEOUT_MS and TARNVIK_TEST_TOTAL_TIMEOUT_MS
+// (positive whole milliseconds) replace the 10 s and 60 s time-outs.
+MapDownloadSettings mapDownloadSettings();
+
+// --- Download ------------------------------------------------------------------
+
+enum class MapDownloadError {
+  None,              // the destination holds the new map
+  NoWaypoints,       // no track, or a track without points
+  AreaTooLarge,      // the box exceeds kMaxMapDownloadArea
+  CannotCreateFile,  // "<destination>.part" could not be opened for writing
+  InitFailed,        // no libcurl handle
+  PrepareFailed,     // the query could not be escaped
+  TransferFailed,    // a network error, time-out or write error
+  BadAnswer,         // an HTTP status other than 200, or an answer that is no OSM map
+  SaveFailed,        // the rename to the destination failed
+};
+
+struct MapDownloadResult {
+  MapDownloadError error = MapDownloadError::None;
+  std::string reason;   // translated reason text; empty on success
+  long httpStatus = 0;  // the last HTTP response code, 0 when none arrived
+  bool ok() const { return error == MapDownloadError::None; }
+};
+
+// What the download reports along the way.
+struct MapDownloadHooks {
+  MapTranslate translate = mapUntranslated;
+  // Receives "Downloading OSM map for <file name>" before the transfer.
+  std::function<void(const std::string&)> status;
+  // Receives the lines "OSM download failed: ..." and "OSM map downloaded to
+  // ..."; null for silence.
+  std::ostream* log = nullptr;
+};
+
+// Downloads the area of `track` into `destination` (the GPX file's name with
+// ".osm"); `sourceName` is the GPX path, whose file name the status text
+// shows. Blocks for up to the total time-out. The destination is replaced only
+// by a good answer, and "<destination>.part" never outlives the call.
+MapDownloadResult downloadOsmMap(const Track* track, const std::filesystem::path& destination,
+                                 const std::string& sourceName, const MapDownloadSettings& settings,
+                                 const MapDownloadHooks& hooks = {});
+
+// The libcurl write callback: writes size x count bytes to the std::ostream
+// behind `stream`; returns size x count while the stream is good, else 0
+// (which makes libcurl stop with a write error).
+size_t writeDownloadedMap(char* data, size_t size, size_t count, void* stream);
+
+// True when an answer is an OSM document: its first bytes (up to 4096) hold
+// "<osm" and no "<remark>", and its last bytes (up to 4096) hold "</osm>" and
+// no "<remark>" (an Overpass server reports errors and time-outs in a remark
+// element; an answer that does not end its root element was cut off).
+bool isCompleteOsmAnswer(std::string_view head, std::string_view tail);
+
+// The text of the error message box and the status line after a failure:
+// the translation of "Could not create the OSM map.\n\n" followed by `reason`.
+std::string mapDownloadErrorMessage(const std::string& reason,
+                                    MapTranslate translate = mapUntranslated);
+// The title of that message box.
+std::string mapDownloadErrorTitle(MapTranslate translate = mapUntranslated);

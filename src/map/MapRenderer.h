@@ -1,0 +1,123 @@
+// Drawing of the OpenStreetMap background: the ways in drawing order, their
+// name labels, and the legend box. Everything draws into a cairo context in
+// canvas coordinates; the cached picture that the viewer paints every frame is
+// built from these passes by MapCache.
+#pragma once
+
+#include <cairo.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "map/MapTranslate.h"
+#include "map/OsmMap.h"
+#include "view/ViewProjection.h"
+
+// --- Geometry ---------------------------------------------------------------
+
+// The first sort key of the drawing order: layer x 3, minus 1 for a tunnel,
+// else plus 1 for a bridge (a way marked both counts as a tunnel).
+int mapDrawingLevel(const OsmWay& way);
+
+// Pointers to all ways, sorted stably by drawing level and then by
+// osmRenderOrder, both ascending; equal keys keep map order. No way is copied.
+std::vector<const OsmWay*> sortMapWaysForDrawing(const std::vector<OsmWay>& ways);
+
+// Strokes and fills every way that the zoom shows, in drawing order: areas
+// (closed ways of area classes) filled and outlined, lines with their dashes,
+// bridge casings and the paler tunnels. Points are projected with `projector`
+// (pan included); `zoom` is the view zoom it was built with. The context's
+// state is restored afterwards.
+void renderMapGeometry(cairo_t* cr, const std::vector<OsmWay>& ways, const ViewProjector& projector,
+                       double zoom);
+
+// The same pass into an image surface, in horizontal bands drawn by up to
+// `threads` threads at once (the calling thread included); returns when all
+// are done. Canvas point (0, 0) lies at pixel (originX, originY) of `image`.
+// The pixels are those of renderMapGeometry on a context of the whole image
+// (every band draws the ways that reach into it, in the same order).
+void renderMapGeometryInBands(cairo_surface_t* image, double originX, double originY,
+                              const std::vector<OsmWay>& ways, const ViewProjector& projector,
+                              double zoom, unsigned threads);
+
+// --- Labels -----------------------------------------------------------------
+
+// A label that may be placed: its text (the way's name, not a copy), its anchor
+// in canvas pixels and its priority (osmLabelPriority, lower first).
+struct MapLabelCandidate {
+  const std::string* text = nullptr;
+  double x = 0;
+  double y = 0;
+  int priority = 0;
+};
+
+// The padded box of a placed label, canvas pixels.
+struct MapLabelBox {
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// A placed label: where its text path starts (baseline origin) and its box.
+struct MapPlacedLabel {
+  const std::string* text = nullptr;
+  double textX = 0;
+  double textY = 0;
+  MapLabelBox box;
+};
+
+// The label candidates of a map in map order, before sorting: named ways whose
+// class and the zoom allow a label, anchored at the average of an area's points
+// (without the closing repeat) or at a line's middle point; anchors that do
+// not project to finite coordinates are left out.
+std::vector<MapLabelCandidate> collectMapLabelCandidates(const std::vector<OsmWay>& ways,
+                                                         const ViewProjector& projector,
+                                                         double zoom);
+
+// Places candidates: sorted stably by priority, those far outside the cache
+// area (-W..2W x -H..2H, 256 pixels of slack) dropped, then each in turn kept
+// unless its box overlaps a box already kept (found through a grid of 64-pixel
+// cells). Texts are measured on `cr` with the label font; `cr` keeps its state.
+// Labels whose text is not valid UTF-8 are dropped (cairo would refuse them).
+std::vector<MapPlacedLabel> placeMapLabels(cairo_t* cr, std::vector<MapLabelCandidate> candidates,
+                                           double zoom, double canvasWidth, double canvasHeight);
+
+// Collects, places and draws the labels of a map: white halo, dark text.
+// Returns the placed labels in drawing order.
+std::vector<MapPlacedLabel> renderMapLabels(cairo_t* cr, const std::vector<OsmWay>& ways,
+                                            const ViewProjector& projector, double zoom);
+
+// The same into an image surface: placed on the calling thread, then drawn in
+// bands by up to `threads` threads like renderMapGeometryInBands.
+std::vector<MapPlacedLabel> renderMapLabelsInBands(cairo_surface_t* image, double originX,
+                                                   double originY, const std::vector<OsmWay>& ways,
+                                                   const ViewProjector& projector, double zoom,
+                                                   unsigned threads);
+
+// The label font scale: pow(zoom, 0.1) clamped into [0.9, 1.2].
+double mapLabelScale(double zoom);
+
+// --- Legend -----------------------------------------------------------------
+
+// Where the legend box and its ten entries go on a canvas of the given size.
+struct MapLegendLayout {
+  int columns = 2;  // 2 when the canvas is at least 320 pixels wide, else 1
+  int rows = 5;     // 5 or 10
+  double boxLeft = 0, boxTop = 0, boxWidth = 0, boxHeight = 0;
+  struct Entry {
+    double swatchX = 0, swatchY = 0;  // top-left corner of the 13 x 7 swatch
+    double textX = 0, textY = 0;      // baseline origin of the entry text
+  };
+  std::array<Entry, 10> entries{};
+};
+
+MapLegendLayout mapLegendLayout(double canvasWidth, double canvasHeight);
+
+// Draws the legend box in the lower-left corner; entry texts go through
+// `translate` (a translation that is not valid UTF-8 falls back to the English
+// text). The context's state is restored afterwards.
+void renderMapLegend(cairo_t* cr, double canvasWidth, double canvasHeight,
+                     MapTranslate translate = mapUntranslated);
+
+// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or
+// code points beyond U+10FFFF), the form cairo's text functions accept.
+bool isValidUtf8(const std::string& text);

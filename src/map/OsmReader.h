@@ -1,0 +1,75 @@
+// The OpenStreetMap XML reader: a one-pass line scanner that keeps the ways of
+// the drawn feature classes with their resolved points, and the texts and file
+// candidates that the viewer's map loading shares with tarnvik-info.
+//
+// The viewer loads a map like this (tr passes a text through gettext):
+//   OsmReadResult r = readOsmMap(path, tr);
+//   if (!r.ok()) { setStatus(osmReadErrorText(r, tr)); return; }  // old map stays
+//   mMapWays = std::move(r.ways); mMapPath = path; ++mMapRevision;
+//   label text osmMapInfoText(path, n, tr), status osmMapLoadedText(path, n, tr)
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "map/MapTranslate.h"
+#include "map/OsmMap.h"
+
+// The decoded value of the attribute `name` in one text line, or an empty
+// string. The name matches whole: it starts the line or follows white space or
+// "<" (so "uid" is never taken for "id"), and is followed directly by "=" and
+// a single or double quote; the value runs to the next of the same quote. The
+// five predefined XML entities and numeric character references are decoded;
+// an entity that is not one of them stays as written.
+std::string xmlAttribute(const std::string& line, const std::string& name);
+
+// The whole `text` as a floating-point number in plain or exponent notation,
+// independent of the locale (no leading white space, no "+"). Throws
+// std::invalid_argument with translate("Invalid XML number: ") + text when the
+// text is not such a number, or is out of the range of double, NaN or infinite
+// (a text longer than 64 bytes is shown by its start and an ellipsis).
+double xmlNumber(const std::string& text, MapTranslate translate = mapUntranslated);
+
+// How a read ended.
+enum class OsmReadStatus {
+  Ok,          // `ways` holds the map (possibly empty)
+  CannotOpen,  // the file could not be opened; `detail` is its path
+  Invalid,     // a number in the file is malformed; `detail` says which
+};
+
+// The outcome of reading one map.
+struct OsmReadResult {
+  OsmReadStatus status = OsmReadStatus::Ok;
+  std::vector<OsmWay> ways;  // the kept ways in file order; empty unless Ok
+  std::string detail;        // CannotOpen: the path; Invalid: the (translated) message
+  bool ok() const { return status == OsmReadStatus::Ok; }
+};
+
+// Reads the OSM XML file at `path` in one pass. Never throws for bad content:
+// a malformed number gives Invalid, an unreadable file CannotOpen; ways whose
+// references are missing lose those points. `translate` is used for the texts
+// of Invalid results.
+OsmReadResult readOsmMap(const std::string& path, MapTranslate translate = mapUntranslated);
+// The same, from a stream (read to its end).
+OsmReadResult readOsmMap(std::istream& in, MapTranslate translate = mapUntranslated);
+
+// The status text of a failed read: translate("Could not open OSM map: ") +
+// path, or translate("Invalid OSM map: ") + detail. Empty for a successful read.
+std::string osmReadErrorText(const OsmReadResult& result, MapTranslate translate = mapUntranslated);
+
+// The label of a loaded map: file name of `path`, "  |  ", the number of ways
+// and translate("map ways").
+std::string osmMapInfoText(const std::string& path, std::size_t ways,
+                           MapTranslate translate = mapUntranslated);
+// The status text after a successful load: as osmMapInfoText, ending with
+// translate("map ways loaded").
+std::string osmMapLoadedText(const std::string& path, std::size_t ways,
+                             MapTranslate translate = mapUntranslated);
+
+// The default map files in the order they are tried. `executableDir` is the
+// program's directory, or empty when the platform does not report it.
+std::vector<std::string> osmDefaultMapCandidates(const std::string& executableDir);
+// The first of `candidates` that is an existing regular file, or empty.
+std::string firstExistingOsmMap(const std::vector<std::string>& candidates);

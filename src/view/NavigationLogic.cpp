@@ -1,0 +1,20 @@
+#include "view/NavigationLogic.h"
+
+#include <stdexcept>
+
+namespace NavigationLogic {
+
+int responsiveX(int initialX, int windowWidth, int initialWindowWidth) {
+  return initialX + windowWidth - initialWindowWidth;
+}
+
+int parseAngle(const std::string& text) {
+  size_t used = 0;
+  const int value = std::stoi(text, &used, 10);
+  if (used != text.size()) throw std::invalid_argument("angle");
+  return normalizeAngle(value);
+}
+
+int normalizeAngle(int value) { return ((value % 360) + 360) % 360; }
+
+}  // namespace NavigationLogic

@@ -1,0 +1,235 @@
+// Index of this file:
+// [SECTION] Formatters
+// [SECTION] Statistics
+// [SECTION] Information tree
+// [SECTION] Status line
+#include "view/TrackAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iomanip>
+#include <locale>
+#include <ostream>
+#include <sstream>
+
+#include "gpx/Gpx.h"
+#include "app/global.h"
+#include "gpx/Track.h"
+#include "gpx/WayPoint.h"
+#include "view/ViewLogic.h"
+#include "view/gpsmath.h"
+
+const char* untranslated(const char* text) { return text; }
+
+namespace {
+
+// Streams of the figures use the classic locale whatever the process's
+// global C++ locale is, so that the decimal point and grouping never change.
+struct ClassicStream : std::ostringstream {
+  ClassicStream() { imbue(std::locale::classic()); }
+};
+
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [SECTION] Formatters
+//-----------------------------------------------------------------------------
+
+std::string formatDuration(long seconds) {
+  // Magnitude in unsigned arithmetic so that the most negative long is safe.
+  const unsigned long magnitude =
+      seconds < 0 ? 0UL - static_cast<unsigned long>(seconds) : static_cast<unsigned long>(seconds);
+  ClassicStream text;
+  if (seconds < 0) text << '-';
+  text << magnitude / 3600 << ':' << std::setw(2) << std::setfill('0') << (magnitude / 60) % 60
+       << ':' << std::setw(2) << std::setfill('0') << magnitude % 60;
+  return text.str();
+}
+
+std::string formatClockTime(const std::string& timestamp) {
+  const size_t t = timestamp.find('T');
+  if (t == std::string::npos || timestamp.size() < t + 9) return timestamp;
+  return timestamp.substr(t + 1, 8);
+}
+
+std::string formatDecimal(double value, int precision, const char* unit) {
+  ClassicStream text;
+  text << std::fixed << std::setprecision(precision) << value << (unit ? unit : "");
+  return text.str();
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Statistics
+//-----------------------------------------------------------------------------
+
+TrackStatistics trackStatistics(const Track& track) {
+  TrackStatistics stats;
+  const size_t count = track.getWayPointCount();
+  stats.pointCount = count;
+  if (count == 0) return stats;
+  const WayPoint* first = track.getWayPoint(0);
+  const WayPoint* last = track.getWayPoint(static_cast<long>(count - 1));
+  stats.startTime = first->getTime();
+  stats.stopTime = last->getTime();
+  stats.minElevation = stats.maxElevation = first->getElevation();
+  bool speedSeen = false;
+  const WayPoint* previous = first;
+  for (size_t i = 1; i < count; ++i) {
+    const WayPoint* point = track.getWayPoint(static_cast<long>(i));
+    stats.minElevation = std::min(stats.minElevation, point->getElevation());
+    stats.maxElevation = std::max(stats.maxElevation, point->getElevation());
+    const double metres = gpsmath::pointDistance(previous, point);
+    stats.metres += metres;
+    const long segmentSeconds = point->getSecond() - previous->getSecond();
+    if (segmentSeconds > 0) {
+      const double speed = metres * 3.6 / static_cast<double>(segmentSeconds);
+      if (!speedSeen) {
+        stats.minSpeed = stats.maxSpeed = speed;
+        speedSeen = true;
+      } else {
+        stats.minSpeed = std::min(stats.minSpeed, speed);
+        stats.maxSpeed = std::max(stats.maxSpeed, speed);
+      }
+    }
+    previous = point;
+  }
+  stats.seconds = std::labs(last->getSecond() - first->getSecond());
+  stats.averageSpeed =
+      stats.seconds > 0 ? stats.metres * 3.6 / static_cast<double>(stats.seconds) : 0.0;
+  return stats;
+}
+
+SectionStatistics sectionStatistics(const Track& track, long a, long b) {
+  SectionStatistics section;
+  section.begin = std::min(a, b);
+  section.end = std::max(a, b);
+  const WayPoint* begin = track.getWayPoint(section.begin);
+  const WayPoint* end = track.getWayPoint(section.end);
+  if (!begin || !end) return section;
+  section.metres = gpsmath::trackDistance(&track, section.begin, section.end);
+  section.directMetres = gpsmath::pointDistance(begin, end);
+  section.seconds = std::labs(end->getSecond() - begin->getSecond());
+  section.averageSpeed =
+      section.seconds > 0 ? section.metres * 3.6 / static_cast<double>(section.seconds) : 0.0;
+  return section;
+}
+
+bool validMark(const Track& track, long mark) {
+  return mark >= 0 && static_cast<unsigned long>(mark) < track.getWayPointCount();
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Information tree
+//-----------------------------------------------------------------------------
+
+namespace {
+
+std::string markText(const Track& track, long mark) {
+  return validMark(track, mark) ? std::to_string(mark + 1) : std::string("-");
+}
+
+}  // namespace
+
+std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA, long markB,
+                                  Translator tr) {
+  std::vector<InfoRow> rows;
+  if (!gpx || !track) return rows;
+  if (!tr) tr = untranslated;
+  auto add = [&](int id, int parent, const char* parameter, std::string value) {
+    rows.push_back(InfoRow{id, parent, tr(parameter), std::move(value)});
+  };
+
+  add(1, -1, N_("Track info"), "");
+  add(10, 1, N_("Name"), track->getTrackName().empty() ? tr("Unnamed") : track->getTrackName());
+  add(11, 1, N_("Number"), std::to_string(track->getTrackNumber()));
+  add(12, 1, N_("Creator"), gpx->getCreator());
+  add(13, 1, N_("GPX version"), gpx->getVersion());
+
+  add(2, -1, N_("Track analyses"), "");
+  const TrackStatistics stats = trackStatistics(*track);
+  if (stats.pointCount > 0) {
+    add(20, 2, N_("Start time"), formatClockTime(stats.startTime));
+    add(21, 2, N_("Stop time"), formatClockTime(stats.stopTime));
+    add(22, 2, N_("Min. height"), formatDecimal(stats.minElevation, 0, " m"));
+    add(23, 2, N_("Max. height"), formatDecimal(stats.maxElevation, 0, " m"));
+    add(24, 2, N_("Min. speed"), formatDecimal(stats.minSpeed, 1, " km/h"));
+    add(25, 2, N_("Max. speed"), formatDecimal(stats.maxSpeed, 1, " km/h"));
+    add(26, 2, N_("Duration"), formatDuration(stats.seconds));
+    add(27, 2, N_("Distance"), formatDecimal(stats.metres / 1000, 2, " km"));
+    add(28, 2, N_("Average"), formatDecimal(stats.averageSpeed, 1, " km/h"));
+    add(29, 2, N_("Waypoints"), std::to_string(stats.pointCount));
+  }
+
+  add(3, -1, N_("A-B analyses"), "");
+  add(30, 3, N_("Waypoint A"), markText(*track, markA));
+  add(31, 3, N_("Waypoint B"), markText(*track, markB));
+  if (validMark(*track, markA) && validMark(*track, markB)) {
+    const SectionStatistics section = sectionStatistics(*track, markA, markB);
+    add(32, 3, N_("Duration"), formatDuration(section.seconds));
+    add(33, 3, N_("Distance"), formatDecimal(section.metres / 1000, 2, " km"));
+    add(34, 3, N_("Average"), formatDecimal(section.averageSpeed, 1, " km/h"));
+    add(35, 3, N_("Waypoints"), std::to_string(section.end - section.begin + 1));
+    add(36, 3, N_("Direct"), formatDecimal(section.directMetres / 1000, 2, " km"));
+  }
+  return rows;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Status line
+//-----------------------------------------------------------------------------
+
+std::string fileNamePart(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string cursorStatusText(const std::string& path, const CursorStatus& status,
+                             Translator tr) {
+  if (!status.track || status.cursor < 0) return std::string();
+  if (!tr) tr = untranslated;
+  const Track& track = *status.track;
+  ClassicStream text;
+  text << fileNamePart(path) << "  |  ";
+  if (status.freeCursorMode) {
+    text << tr("free cursor") << "  |  " << std::fixed << std::setprecision(6)
+         << status.freeLatitude << ", " << status.freeLongitude;
+    return text.str();
+  }
+  const WayPoint* point = track.getWayPoint(status.cursor);
+  if (!point) return std::string();
+  text << tr("point") << ' ' << status.cursor + 1 << '/' << track.getWayPointCount() << "  |  "
+       << point->getElevation() << " m";
+  const bool haveA = validMark(track, status.markA);
+  const bool haveB = validMark(track, status.markB);
+  if (haveA || haveB) {
+    text << "  |  A: " << markText(track, status.markA) << "  B: " << markText(track, status.markB);
+  }
+  if (haveA && haveB) {
+    const SectionStatistics section = sectionStatistics(track, status.markA, status.markB);
+    text << "  |  A-B: " << std::llround(section.metres) << " m";
+    if (section.seconds > 0) text << ", " << section.seconds << " s";
+  }
+  return text.str();
+}
+
+std::string trackSelectedStatusText(const std::string& path, const Track& track, Translator tr) {
+  if (!tr) tr = untranslated;
+  if (track.getWayPointCount() == 0) return tr("Selected track contains no waypoints");
+  ClassicStream text;
+  text << fileNamePart(path) << "  |  "
+       << (track.getTrackName().empty() ? std::string(tr("Unnamed track")) : track.getTrackName())
+       << "  |  " << track.getWayPointCount() << ' ' << tr("points");
+  return text.str();
+}
+
+std::string zoomStatusText(double zoom, Translator tr) {
+  if (!tr) tr = untranslated;
+  return std::string(tr("Zoom: ")) + std::to_string(ViewLogic::zoomPercent(zoom)) + "%";
+}
+
+std::string anglesAppliedStatusText(int angleX, int angleY, int angleZ, Translator tr) {
+  if (!tr) tr = untranslated;
+  return std::string(tr("Angles applied: X ")) + std::to_string(angleX) + "\u00b0, Y " +
+         std::to_string(angleY) + "\u00b0, Z " + std::to_string(angleZ) + "\u00b0";
+}

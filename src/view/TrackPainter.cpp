@@ -1,0 +1,682 @@
+// Index of this file:
+// [SECTION] Helpers
+// [SECTION] Track canvas
+// [SECTION] Graph arithmetic
+// [SECTION] Statistics graph
+#include "view/TrackPainter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gpx/Track.h"
+#include "view/TrackAnalysis.h"
+#include "view/TrackProjection.h"
+#include "gpx/WayPoint.h"
+#include "view/gpsmath.h"
+
+//-----------------------------------------------------------------------------
+// [SECTION] Helpers
+//-----------------------------------------------------------------------------
+
+namespace {
+
+constexpr double kTwoPi = 2 * 3.141592653589793;
+constexpr int kSegmentsPerStroke = 128;  // keeps cairo's paths short
+constexpr double kMinStepSquared = 1e-8; // points closer than 1e-4 px are dropped
+
+bool finite(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
+
+// Paints `flag` with the centre of its bottom edge on (x, y). Skips a missing
+// image, one that failed to load, and a position that is not finite.
+void drawFlag(cairo_t* cr, cairo_surface_t* flag, double x, double y) {
+  if (!flag || cairo_surface_status(flag) != CAIRO_STATUS_SUCCESS) return;
+  if (cairo_surface_get_type(flag) != CAIRO_SURFACE_TYPE_IMAGE || !finite(x, y)) return;
+  const double w = cairo_image_surface_get_width(flag);
+  const double h = cairo_image_surface_get_height(flag);
+  const double left = x - w / 2;
+  const double top = y - h;
+  cairo_set_source_surface(cr, flag, left, top);
+  cairo_rectangle(cr, left, top, w, h);
+  cairo_fill(cr);
+}
+
+// A filled circle with an outline of width 1.
+struct DotStyle {
+  double radius;
+  double fill[3];
+  double outline[3];
+};
+const DotStyle kDotStyles[] = {
+    {3.5, {0.10, 0.32, 0.60}, {0.95, 0.98, 1.0}},  // track points
+    {4.0, {0.82, 0.12, 0.10}, {1.0, 0.92, 0.90}},  // the A-B section
+};
+
+void drawDot(cairo_t* cr, const DotStyle& style, double x, double y) {
+  cairo_new_path(cr);
+  cairo_arc(cr, x, y, style.radius, 0, kTwoPi);
+  cairo_set_source_rgb(cr, style.fill[0], style.fill[1], style.fill[2]);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgb(cr, style.outline[0], style.outline[1], style.outline[2]);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+}
+
+// Dot images are kDotImageSize pixels square with the dot's centre at
+// kDotOrigin plus the phase: room for radius 4, the outline and antialiasing.
+constexpr int kDotImageSize = 14;
+constexpr int kDotOrigin = 6;
+
+// True when user space is device space, so that whole user pixels are device
+// pixels and a dot image can be copied in place of drawing the dot.
+bool identityMatrix(cairo_t* cr) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  double sx = 0, sy = 0;
+  cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
+  return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == 0 && m.y0 == 0 &&
+         sx == 1 && sy == 1;
+}
+
+// True when a picture of the target can be kept between frames: the target is
+// a plain image surface and user space is device space. Other targets are
+// drawn on directly.
+bool keepsPictures(cairo_t* cr) {
+  return identityMatrix(cr) &&
+         cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
+}
+
+// Copies the kept picture `image` onto `cr` (which keepsPictures), first
+// drawing it anew with draw(context of the image) into an image of the
+// target's format when `stale` or when there is none. False, with `image`
+// released, when no image could be had; the caller then draws directly.
+template <typename Draw>
+bool copyKeptPicture(cairo_t* cr, cairo_surface_t*& image, bool stale, int width, int height,
+                     Draw draw) {
+  if (!image || stale) {
+    if (image) cairo_surface_destroy(image);
+    cairo_surface_t* target = cairo_get_target(cr);
+    image = cairo_surface_create_similar_image(target, cairo_image_surface_get_format(target),
+                                               width, height);
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+      cairo_t* context = cairo_create(image);
+      draw(context);
+      cairo_destroy(context);
+    }
+  }
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(image);
+    image = nullptr;
+    return false;
+  }
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, image, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  return true;
+}
+
+// Builds a stroked polyline, leaving out the segments that lie wholly beyond
+// one edge of the canvas (further out than any stroke of the canvas reaches),
+// and with `chunk` > 0 stroking after every `chunk` segments added and going
+// on from the last point. What the canvas shows is the same as for the whole
+// line; the left-out segments only cost time.
+class CanvasPolyline {
+ public:
+  CanvasPolyline(cairo_t* cr, double width, double height, int chunk)
+      : mCr(cr), mWidth(width), mHeight(height), mChunk(chunk) {}
+
+  // The next point; the first one only starts the line.
+  void add(double x, double y) {
+    const int code = outcode(x, y);
+    if (mStarted) {
+      if (code & mLastCode) {
+        mPending = true;  // beyond an edge with the previous point
+      } else {
+        if (mPending) cairo_move_to(mCr, mLastX, mLastY);
+        mPending = false;
+        cairo_line_to(mCr, x, y);
+        if (mChunk > 0 && ++mSegments == mChunk) {
+          cairo_stroke(mCr);
+          mPending = true;
+          mSegments = 0;
+        }
+      }
+    }
+    mStarted = true;
+    mLastX = x;
+    mLastY = y;
+    mLastCode = code;
+  }
+  void finish() { cairo_stroke(mCr); }
+
+  bool started() const { return mStarted; }
+  double lastX() const { return mLastX; }
+  double lastY() const { return mLastY; }
+
+ private:
+  static constexpr double kReach = 8;  // pixels: wider than every stroke and join here
+  int outcode(double x, double y) const {
+    return (x < -kReach ? 1 : 0) | (x > mWidth + kReach ? 2 : 0) | (y < -kReach ? 4 : 0) |
+           (y > mHeight + kReach ? 8 : 0);
+  }
+
+  cairo_t* mCr;
+  double mWidth, mHeight;
+  int mChunk;
+  bool mStarted = false;
+  bool mPending = true;  // a move to the last point is due before the next segment
+  double mLastX = 0, mLastY = 0;
+  int mLastCode = 0;
+  int mSegments = 0;
+};
+
+bool validIndex(int index, size_t count) {
+  return index >= 0 && static_cast<size_t>(index) < count;
+}
+
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [SECTION] Track canvas
+//-----------------------------------------------------------------------------
+
+namespace {
+
+// Background and grid, on every frame with or without a track.
+void drawCanvasGrid(cairo_t* cr, int width, int height) {
+  const double W = width;
+  const double H = height;
+  cairo_new_path(cr);
+  cairo_set_source_rgb(cr, 0.96, 0.97, 0.98);
+  cairo_paint(cr);
+  cairo_set_line_width(cr, 1);
+  cairo_set_source_rgb(cr, 0.88, 0.90, 0.92);
+  for (int x = 0; x < width; x += 50) {
+    cairo_move_to(cr, x, 0);
+    cairo_line_to(cr, x, H);
+  }
+  for (int y = 0; y < height; y += 50) {
+    cairo_move_to(cr, 0, y);
+    cairo_line_to(cr, W, y);
+  }
+  cairo_stroke(cr);
+}
+
+}  // namespace
+
+bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackScene& scene,
+                              const MapPainter& map) {
+  const TrackProjection* projection = scene.projection;
+  if (!projection || projection->track().getWayPointCount() == 0) {
+    drawCanvasGrid(cr, width, height);
+    return false;
+  }
+  const Track& track = projection->track();
+  const size_t n = track.getWayPointCount();
+
+  // Everything under the cursor is drawn once per view, options, markers, map
+  // and size, and copied while none of them changes (the cursor moving, idle
+  // frames).
+  bool copied = false;
+  if (keepsPictures(cr)) {
+    const CanvasCacheKey key =
+        canvasKey(scene, width, height, cairo_image_surface_get_format(cairo_get_target(cr)));
+    const bool stale = !(key == mCanvasKey);
+    mCanvasKey = key;
+    copied = copyKeptPicture(cr, mCanvasImage, stale, width, height, [&](cairo_t* image) {
+      drawCanvasBase(image, width, height, scene, map);
+    });
+    if (copied) cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);  // as the track line leaves it
+  }
+  if (!copied) drawCanvasBase(cr, width, height, scene, map);
+
+  // The cursor and the marker flags, on every frame.
+  auto position = [&](size_t i, double& x, double& y) { projection->project(i, x, y, true); };
+  const bool haveA = validIndex(scene.markA, n);
+  const bool haveB = validIndex(scene.markB, n);
+  // Cursor.
+  if (scene.freeCursorMode) {
+    double x = 0, y = 0;
+    projection->project(scene.freeLatitude, scene.freeLongitude, projection->groundElevation(), x,
+                        y, true);
+    if (finite(x, y)) {
+      cairo_new_path(cr);
+      cairo_move_to(cr, x - 9, y);
+      cairo_line_to(cr, x + 9, y);
+      cairo_move_to(cr, x, y - 9);
+      cairo_line_to(cr, x, y + 9);
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, x, y, 5, 0, kTwoPi);
+      cairo_set_source_rgb(cr, 0.92, 0.32, 0.10);
+      cairo_set_line_width(cr, 2.5);
+      cairo_stroke(cr);
+    }
+  } else if (validIndex(scene.cursor, n)) {
+    double x = 0, y = 0;
+    position(static_cast<size_t>(scene.cursor), x, y);
+    if (finite(x, y)) {
+      cairo_new_path(cr);
+      cairo_arc(cr, x, y, 7, 0, kTwoPi);
+      cairo_set_source_rgb(cr, 1.0, 0.72, 0.05);
+      cairo_set_line_width(cr, 3);
+      cairo_stroke(cr);
+    }
+  }
+
+  // Marker flags.
+  double x = 0, y = 0;
+  if (haveA) {
+    position(static_cast<size_t>(scene.markA), x, y);
+    drawFlag(cr, scene.flagA, x, y);
+  }
+  if (haveB) {
+    position(static_cast<size_t>(scene.markB), x, y);
+    drawFlag(cr, scene.flagB, x, y);
+  }
+  return true;
+}
+
+// Everything under the cursor, from the background to the A-B section.
+// Leaves the projected points in mXY.
+void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const TrackScene& scene,
+                                  const MapPainter& map) {
+  const double W = width;
+  const double H = height;
+  const TrackProjection* projection = scene.projection;
+  const Track& track = projection->track();
+  const size_t n = track.getWayPointCount();
+  drawCanvasGrid(cr, width, height);
+
+  if (scene.showMap && map) {
+    cairo_save(cr);
+    map(cr);
+    cairo_restore(cr);
+    cairo_new_path(cr);
+  }
+
+  // Every point once through the point form; the elements below share it.
+  mXY.resize(2 * n);
+  for (size_t i = 0; i < n; ++i) projection->project(i, mXY[2 * i], mXY[2 * i + 1], true);
+  auto px = [this](size_t i) { return mXY[2 * i]; };
+  auto py = [this](size_t i) { return mXY[2 * i + 1]; };
+
+  // Height lines from each point down to the ground level of the view.
+  if (scene.showHeight) {
+    cairo_set_source_rgba(cr, 0.30, 0.34, 0.38, 0.42);
+    cairo_set_line_width(cr, 1);
+    const double ground = projection->groundElevation();
+    int lines = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const WayPoint* point = track.getWayPoint(static_cast<long>(i));
+      double gx = 0, gy = 0;
+      projection->project(point->getLatitude(), point->getLongitude(), ground, gx, gy, true);
+      if (!finite(px(i), py(i)) || !finite(gx, gy)) continue;
+      cairo_move_to(cr, px(i), py(i));
+      cairo_line_to(cr, gx, gy);
+      if (++lines == kSegmentsPerStroke) {
+        cairo_stroke(cr);
+        lines = 0;
+      }
+    }
+    cairo_stroke(cr);
+  }
+
+  // Track line, in strokes of at most 128 segments. Points that are not
+  // finite are skipped, the first point included.
+  cairo_new_path(cr);
+  cairo_set_source_rgb(cr, 0.08, 0.38, 0.70);
+  cairo_set_line_width(cr, 2.5);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  {
+    CanvasPolyline line(cr, W, H, kSegmentsPerStroke);
+    for (size_t i = 0; i < n; ++i) {
+      const double x = px(i), y = py(i);
+      if (!finite(x, y)) continue;
+      if (line.started()) {
+        const double dx = x - line.lastX(), dy = y - line.lastY();
+        if (dx * dx + dy * dy < kMinStepSquared) continue;
+      }
+      line.add(x, y);
+    }
+    line.finish();
+  }
+
+  const bool haveA = validIndex(scene.markA, n);
+  const bool haveB = validIndex(scene.markB, n);
+  const size_t a = haveA ? static_cast<size_t>(scene.markA) : 0;
+  const size_t b = haveB ? static_cast<size_t>(scene.markB) : 0;
+
+  // Direct line from A to B.
+  if (scene.showDirect && haveA && haveB && finite(px(a), py(a)) && finite(px(b), py(b))) {
+    cairo_set_source_rgb(cr, 0.75, 0.25, 0.12);
+    cairo_set_line_width(cr, 1.5);
+    cairo_move_to(cr, px(a), py(a));
+    cairo_line_to(cr, px(b), py(b));
+    cairo_stroke(cr);
+  }
+
+  // Start and finish flags; on a one-point track the finish stands on top.
+  drawFlag(cr, scene.flagStart, px(0), py(0));
+  drawFlag(cr, scene.flagFinish, px(n - 1), py(n - 1));
+
+  // Point dots.
+  if (scene.showWaypoints) drawDots(cr, kWaypointDot, 0, n - 1, W, H);
+
+  // A-B section, in track order whichever marker comes first.
+  if (haveA && haveB) {
+    const size_t begin = std::min(a, b), end = std::max(a, b);
+    cairo_new_path(cr);
+    cairo_set_source_rgb(cr, 0.82, 0.12, 0.10);
+    cairo_set_line_width(cr, 4);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    CanvasPolyline section(cr, W, H, 0);
+    for (size_t i = begin; i <= end; ++i)
+      if (finite(px(i), py(i))) section.add(px(i), py(i));
+    section.finish();
+    drawDots(cr, kSectionDot, begin, end, W, H);
+  }
+
+}
+
+TrackPainter::CanvasCacheKey TrackPainter::canvasKey(const TrackScene& scene, int width,
+                                                     int height, cairo_format_t format) const {
+  const TrackProjection& p = *scene.projection;
+  CanvasCacheKey key;
+  key.track = &p.track();
+  key.pointCount = p.track().getWayPointCount();
+  key.view = p.view();
+  key.bounds = p.projector().bounds();
+  key.useElevation = p.usesElevation();
+  key.width = width;
+  key.height = height;
+  key.format = format;
+  key.showMap = scene.showMap;
+  key.mapRevision = scene.mapRevision;
+  key.revision = scene.revision;
+  key.showHeight = scene.showHeight;
+  key.showDirect = scene.showDirect;
+  key.showWaypoints = scene.showWaypoints;
+  key.markA = scene.markA;
+  key.markB = scene.markB;
+  key.flagStart = scene.flagStart;
+  key.flagFinish = scene.flagFinish;
+  return key;
+}
+
+TrackPainter::~TrackPainter() {
+  for (auto& kind : mDots)
+    for (cairo_surface_t*& image : kind)
+      if (image) cairo_surface_destroy(image);
+  if (mGraphImage) cairo_surface_destroy(mGraphImage);
+  if (mCanvasImage) cairo_surface_destroy(mCanvasImage);
+}
+
+cairo_surface_t* TrackPainter::dotImage(DotKind kind, int phaseX, int phaseY) {
+  cairo_surface_t*& image = mDots[kind][phaseY * kPhases + phaseX];
+  if (!image) {
+    image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kDotImageSize, kDotImageSize);
+    cairo_t* cr = cairo_create(image);
+    drawDot(cr, kDotStyles[kind], kDotOrigin + static_cast<double>(phaseX) / kPhases,
+            kDotOrigin + static_cast<double>(phaseY) / kPhases);
+    cairo_destroy(cr);
+  }
+  return image;
+}
+
+// The dots of the points begin .. end, in that order, each over the ones
+// before. A dot is copied from the image of its quarter-pixel phase (at most
+// 1/8 pixel from its exact place); dots wholly off the canvas are skipped.
+void TrackPainter::drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end, double width,
+                            double height) {
+  const DotStyle& style = kDotStyles[kind];
+  const double reach = style.radius + 1;
+  const bool copy = identityMatrix(cr);
+  for (size_t i = begin; i <= end; ++i) {
+    const double x = mXY[2 * i], y = mXY[2 * i + 1];
+    if (!(x > -reach && x < width + reach && y > -reach && y < height + reach)) continue;
+    if (!copy) {
+      drawDot(cr, style, x, y);
+      continue;
+    }
+    const double qx = std::round(x * kPhases), qy = std::round(y * kPhases);
+    const double ix = std::floor(qx / kPhases), iy = std::floor(qy / kPhases);
+    const int phaseX = static_cast<int>(qx - ix * kPhases);
+    const int phaseY = static_cast<int>(qy - iy * kPhases);
+    const double left = ix - kDotOrigin, top = iy - kDotOrigin;
+    cairo_surface_t* image = dotImage(kind, phaseX, phaseY);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+      drawDot(cr, style, x, y);
+      continue;
+    }
+    cairo_set_source_surface(cr, image, left, top);
+    cairo_rectangle(cr, left, top, kDotImageSize, kDotImageSize);
+    cairo_fill(cr);
+  }
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Graph arithmetic
+//-----------------------------------------------------------------------------
+
+namespace TrackGraph {
+
+double valueAt(const Track& track, size_t index, int mode) {
+  if (mode == 0) return track.getWayPoint(static_cast<long>(index))->getElevation();
+  if (index == 0) return 0;
+  return gpsmath::segmentSpeedKmh(*track.getWayPoint(static_cast<long>(index - 1)),
+                                  *track.getWayPoint(static_cast<long>(index)));
+}
+
+std::string formatValue(double value, int mode) {
+  return formatDecimal(value, mode == 0 ? 0 : 1, mode == 0 ? " m" : " km/h");
+}
+
+Range rangeOf(const double* values, size_t count) {
+  Range range;
+  bool first = true;
+  for (size_t i = 0; i < count; ++i) {
+    if (!std::isfinite(values[i])) continue;
+    if (first) {
+      range.minimum = range.maximum = values[i];
+      first = false;
+    }
+    range.minimum = std::min(range.minimum, values[i]);
+    range.maximum = std::max(range.maximum, values[i]);
+  }
+  range.span = std::max(1.0, range.maximum - range.minimum);
+  return range;
+}
+
+double sampleX(size_t index, size_t count, double width) {
+  const double last = count > 1 ? static_cast<double>(count - 1) : 1.0;
+  return (width - 2 * kInset) * static_cast<double>(index) / last + kInset;
+}
+
+double sampleY(double value, const Range& range, double height) {
+  return (height - kInset) - (value - range.minimum) * (height - 2 * kInset) / range.span;
+}
+
+LabelPosition clampLabel(LabelPosition at, double textWidth, double width, double height) {
+  at.x = std::clamp(at.x, 4.0, std::max(4.0, width - textWidth - 10));
+  at.y = std::clamp(at.y, 13.0, std::max(13.0, height - 5));
+  return at;
+}
+
+LabelPosition cursorLabel(double cursorX, double cursorY, double textWidth, double maxTextWidth,
+                          double width, double height) {
+  LabelPosition at;
+  at.x = cursorX + textWidth + 14 < width ? cursorX + 7 : cursorX - textWidth - 7;
+  at.y = cursorY - 6;
+  const LabelPosition drawn = clampLabel(at, textWidth, width, height);
+  const double cursorLeft = drawn.x - 3;
+  const double cursorTop = drawn.y - 12;
+  const double maxRight = 7 + maxTextWidth + 3;
+  const double maxBottom = 18;
+  if (maxRight > cursorLeft && cursorTop < maxBottom) at.y = 32;
+  return at;
+}
+
+}  // namespace TrackGraph
+
+//-----------------------------------------------------------------------------
+// [SECTION] Statistics graph
+//-----------------------------------------------------------------------------
+
+namespace {
+
+// Adds the samples of a series to the path: each as it is while there are
+// few per pixel column; beyond two per column on average, per column only the
+// first, the lowest, the highest and the last sample, in their order. The
+// line then covers the same pixels, since within a column it runs between
+// those values anyway, at a cost that no longer grows with the point count.
+void addSeries(cairo_t* cr, const double* values, size_t n, const TrackGraph::Range& range,
+               double width, double height) {
+  using TrackGraph::sampleX;
+  using TrackGraph::sampleY;
+  const double plotWidth = std::max(1.0, width - 2 * TrackGraph::kInset);
+  auto add = [&](size_t i) {
+    if (std::isfinite(values[i])) cairo_line_to(cr, sampleX(i, n, width), sampleY(values[i], range, height));
+  };
+  if (static_cast<double>(n) <= 2 * plotWidth) {
+    for (size_t i = 0; i < n; ++i) add(i);
+    return;
+  }
+  size_t i = 0;
+  while (i < n) {
+    const double column = std::floor(sampleX(i, n, width));
+    size_t last = i, low = i, high = i;
+    while (last + 1 < n && std::floor(sampleX(last + 1, n, width)) == column) {
+      ++last;
+      // A value that is not finite never replaces a finite extreme.
+      if (values[last] < values[low] || !std::isfinite(values[low])) low = last;
+      if (values[last] > values[high] || !std::isfinite(values[high])) high = last;
+    }
+    const size_t keep[4] = {i, std::min(low, high), std::max(low, high), last};
+    for (int k = 0; k < 4; ++k)
+      if (k == 0 || keep[k] != keep[k - 1]) add(keep[k]);
+    i = last + 1;
+  }
+}
+
+double textWidth(cairo_t* cr, const std::string& text) {
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, text.c_str(), &extents);
+  return extents.width;
+}
+
+// One label: a translucent white box and the text on it, kept on the canvas.
+void drawStatLabel(cairo_t* cr, const std::string& text, double x, double y, double width,
+                   double height) {
+  const double w = textWidth(cr, text);
+  const TrackGraph::LabelPosition at = TrackGraph::clampLabel({x, y}, w, width, height);
+  cairo_rectangle(cr, at.x - 3, at.y - 12, w + 6, 16);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.88);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0.12, 0.13, 0.14);
+  cairo_move_to(cr, at.x, at.y);
+  cairo_show_text(cr, text.c_str());
+  cairo_new_path(cr);
+}
+
+}  // namespace
+
+// Background, grid and the series: everything of the graph that the cursor
+// does not change. Leaves the ranges in mRange and mSpeedRange.
+void TrackPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Track& track,
+                                   int mode) {
+  using namespace TrackGraph;
+  const size_t n = track.getWayPointCount();
+  const double SW = width;
+  const double SH = height;
+
+  // Background and grid.
+  cairo_new_path(cr);
+  cairo_set_source_rgb(cr, 0.98, 0.98, 0.98);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0.86, 0.88, 0.90);
+  cairo_set_line_width(cr, 2);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+  for (int y = 20; y < height; y += 25) {
+    cairo_move_to(cr, 0, y);
+    cairo_line_to(cr, SW, y);
+  }
+  cairo_stroke(cr);
+
+  // Primary series: height, or speed in the speed mode.
+  const int primary = mode == 2 ? 0 : mode;
+  mPrimary.resize(n);
+  for (size_t i = 0; i < n; ++i) mPrimary[i] = valueAt(track, i, primary);
+  mRange = rangeOf(mPrimary.data(), n);
+  cairo_move_to(cr, kInset, SH - kInset);
+  addSeries(cr, mPrimary.data(), n, mRange, SW, SH);
+  cairo_set_source_rgb(cr, 0.12, 0.42, 0.68);
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
+
+  // Secondary series: the speed on its own scale, in the combined mode.
+  mSpeedRange = Range();
+  if (mode == 2) {
+    mSecondary.resize(n);
+    for (size_t i = 0; i < n; ++i) mSecondary[i] = valueAt(track, i, 1);
+    mSpeedRange = rangeOf(mSecondary.data(), n);
+    cairo_new_path(cr);  // no current point: the first sample starts the line
+    addSeries(cr, mSecondary.data(), n, mSpeedRange, SW, SH);
+    cairo_set_source_rgb(cr, 0.82, 0.30, 0.12);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+  }
+}
+
+bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScene& scene) {
+  if (!scene.track || scene.track->getWayPointCount() == 0) return false;
+  const Track& track = *scene.track;
+  const size_t n = track.getWayPointCount();
+  const double SW = width;
+  const double SH = height;
+  using namespace TrackGraph;
+
+  // The part the cursor does not change is drawn once per track, mode and
+  // size, and copied after that.
+  bool copied = false;
+  if (keepsPictures(cr)) {
+    const GraphCacheKey key{&track,  n,     scene.mode, width, height, scene.revision,
+                            cairo_image_surface_get_format(cairo_get_target(cr))};
+    const bool stale = !(key == mGraphKey);
+    mGraphKey = key;
+    copied = copyKeptPicture(cr, mGraphImage, stale, width, height, [&](cairo_t* image) {
+      drawGraphSeries(image, width, height, track, scene.mode);
+    });
+  }
+  if (!copied) drawGraphSeries(cr, width, height, track, scene.mode);
+
+  // Cursor line and labels.
+  const int primary = scene.mode == 2 ? 0 : scene.mode;
+  cairo_save(cr);
+  cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, 11);
+  std::string maxText = scene.maxText + formatValue(mRange.maximum, primary);
+  if (scene.mode == 2) maxText += " / " + formatValue(mSpeedRange.maximum, 1);
+
+  std::string cursorText;
+  LabelPosition cursorAt;
+  if (validIndex(scene.cursor, n)) {
+    const size_t c = static_cast<size_t>(scene.cursor);
+    const double cursorX = sampleX(c, n, SW);
+    cairo_new_path(cr);
+    cairo_move_to(cr, cursorX, 0);
+    cairo_line_to(cr, cursorX, SH);
+    cairo_set_source_rgb(cr, 0.90, 0.55, 0.05);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    const double value = valueAt(track, c, primary);
+    cursorText = formatValue(value, primary);
+    if (scene.mode == 2) cursorText += " / " + formatValue(valueAt(track, c, 1), 1);
+    cursorAt = cursorLabel(cursorX, sampleY(value, mRange, SH), textWidth(cr, cursorText),
+                           textWidth(cr, maxText), SW, SH);
+  }
+  drawStatLabel(cr, maxText, 7, 14, SW, SH);
+  if (!cursorText.empty()) drawStatLabel(cr, cursorText, cursorAt.x, cursorAt.y, SW, SH);
+  cairo_restore(cr);
+  return true;
+}

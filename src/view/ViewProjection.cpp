@@ -1,0 +1,36 @@
+#include "view/ViewProjection.h"
+
+#include "gpx/Track.h"
+#include "gpx/WayPoint.h"
+
+ProjectionBounds trackProjectionBounds(const Track& track) {
+  ProjectionBounds bounds;
+  const size_t count = track.getWayPointCount();
+  // Points without a finite position are left out: one of them first would
+  // otherwise make every bound, and so every projected point, NaN.
+  bool first = true;
+  for (size_t i = 0; i < count; ++i) {
+    const WayPoint* point = track.getWayPoint(static_cast<long>(i));
+    if (!std::isfinite(point->getLatitude()) || !std::isfinite(point->getLongitude())) continue;
+    if (first) {
+      bounds.minLat = bounds.maxLat = point->getLatitude();
+      bounds.minLon = bounds.maxLon = point->getLongitude();
+      first = false;
+      continue;
+    }
+    bounds.minLat = std::min(bounds.minLat, point->getLatitude());
+    bounds.maxLat = std::max(bounds.maxLat, point->getLatitude());
+    bounds.minLon = std::min(bounds.minLon, point->getLongitude());
+    bounds.maxLon = std::max(bounds.maxLon, point->getLongitude());
+  }
+  return bounds;
+}
+
+double trackGroundElevation(const Track& track) {
+  const size_t count = track.getWayPointCount();
+  for (size_t i = 0; i < count; ++i) {
+    const double e = track.getWayPoint(static_cast<long>(i))->getElevation();
+    if (std::isfinite(e)) return e;
+  }
+  return 0.0;
+}

@@ -1,0 +1,192 @@
+// tarnvik-info run as a child process, judged by its output and exit status.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string fixture(const char* name) { return std::string(TARNVIK_SOURCE_DIR) + "/tests/gpx/data/" + name; }
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct InfoRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs tarnvik-info with `args` (already quoted for the shell), its standard
+// input piped from the file `input`.
+InfoRun info(const std::string& args, const std::string& input = "/dev/null") {
+  const std::string base = testing::TempDir() + "tarnvik-info-" + std::to_string(getpid());
+  const std::string command = "cat '" + input + "' | '" + TARNVIK_BIN_DIR + "/tarnvik-info' " +
+                              args + " >'" + base + ".out' 2>'" + base + ".err'";
+  InfoRun run;
+  const int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = readAll(base + ".out");
+  run.err = readAll(base + ".err");
+  std::remove((base + ".out").c_str());
+  std::remove((base + ".err").c_str());
+  return run;
+}
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+size_t lineCount(const std::string& text) {
+  size_t lines = 0;
+  for (char c : text) lines += c == '\n';
+  return lines;
+}
+
+TEST(TarnvikInfo, SummaryOfADocument) {
+  const InfoRun run = info(quoted(fixture("mixed.gpx")));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "creator\tFixture Writer 2.0\n"
+            "version\t1.1\n"
+            "bounds\t47.1000000\t8.2000000\t47.3000000\t8.6000000\n"
+            "track\t0\tMorning ride\t7\t3\n"
+            "track\t1\t\t0\t3\n"
+            "track\t2\tWay home\t3\t2\n"
+            "track\t3\tWP: Summit\t0\t1\n"
+            "track\t4\tWP:\t0\t1\n"
+            "track\t5\tWP: Hut & Co\t0\t1\n");
+}
+
+TEST(TarnvikInfo, PointsFollowTheirTrack) {
+  const InfoRun run = info("--points " + quoted(fixture("times.gpx")));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "creator\tClock test\n"
+            "version\t1.1\n"
+            "bounds\t0.0000000\t0.0000000\t0.0000000\t0.0000000\n"
+            "track\t0\tTime stamps\t0\t9\n"
+            "point\t0\t0\t1.0000000\t1.0000000\t0.000\t2023-05-01T07:08:09Z\t1682924889\n"
+            "point\t0\t1\t2.0000000\t2.0000000\t0.000\t2023-05-01T07:08:09.250Z\t1682924889\n"
+            "point\t0\t2\t3.0000000\t3.0000000\t0.000\t2023-05-01T09:08:09+02:00\t1682924889\n"
+            "point\t0\t3\t4.0000000\t4.0000000\t0.000\t2023-05-01T01:38:09-05:30\t1682924889\n"
+            "point\t0\t4\t5.0000000\t5.0000000\t0.000\t2023-05-01T09:08:09+0200\t1682924889\n"
+            "point\t0\t5\t6.0000000\t6.0000000\t0.000\t2040-01-01T00:00:00Z\t2208988800\n"
+            "point\t0\t6\t7.0000000\t7.0000000\t0.000\tnot a date\t-1\n"
+            "point\t0\t7\t8.0000000\t8.0000000\t3.000\t\t0\n"
+            "point\t0\t8\t9.0000000\t9.0000000\t0.000\t\t0\n");
+
+  // Several tracks: each track line is followed by its own points.
+  const InfoRun mixed = info(quoted(fixture("mixed.gpx")) + " --points");
+  EXPECT_EQ(mixed.status, 0) << mixed.err;
+  EXPECT_NE(mixed.out.find("track\t0\tMorning ride\t7\t3\n"
+                           "point\t0\t0\t47.1000000\t8.2000000\t400.000\t2023-05-01T07:00:00Z\t"
+                           "1682924400\n"
+                           "point\t0\t1\t47.1010000\t8.2010000\t401.500\t2023-05-01T07:00:10Z\t"
+                           "1682924410\n"
+                           "point\t0\t2\t47.1100000\t8.2100000\t410.000\t2023-05-01T07:05:00Z\t"
+                           "1682924700\n"
+                           "track\t1\t"),
+            std::string::npos)
+      << mixed.out;
+  EXPECT_NE(mixed.out.find("track\t5\tWP: Hut & Co\t0\t1\n"
+                           "point\t5\t0\t47.2900000\t8.5900000\t0.000\t\t0\n"),
+            std::string::npos)
+      << mixed.out;
+  EXPECT_EQ(lineCount(mixed.out), 3u + 6u + 11u);  // header, tracks, points
+}
+
+TEST(TarnvikInfo, ReadsFromAPipe) {
+  const InfoRun fromPipe = info("/dev/stdin", fixture("mixed.gpx"));
+  const InfoRun fromFile = info(quoted(fixture("mixed.gpx")));
+  EXPECT_EQ(fromPipe.status, 0) << fromPipe.err;
+  EXPECT_EQ(fromPipe.out, fromFile.out);
+}
+
+TEST(TarnvikInfo, TabsAndLineBreaksInTextsDoNotSplitLines) {
+  const InfoRun run = info("--points " + quoted(fixture("separators.gpx")));
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::istringstream lines(run.out);
+  std::string line;
+  const size_t fields[] = {2, 2, 5, 5, 8};  // creator, version, bounds, track, point
+  size_t i = 0;
+  while (std::getline(lines, line)) {
+    ASSERT_LT(i, std::size(fields)) << run.out;
+    size_t tabs = 0;
+    for (char c : line) tabs += c == '\t';
+    EXPECT_EQ(tabs + 1, fields[i]) << line;
+    ++i;
+  }
+  EXPECT_EQ(i, std::size(fields));
+}
+
+TEST(TarnvikInfo, FailuresGiveOneLineAndStatusOne) {
+  const struct {
+    std::string file;
+    const char* message;
+  } cases[] = {
+      {fixture("no-such-file.gpx"), "cannot read"},
+      {TARNVIK_TEST_DIR, "cannot read"},
+      {fixture("not-gpx.xml"), "is not a GPX document"},
+      {fixture("no-tracks.gpx"), "holds no tracks"},
+      {"/dev/null", "is not a GPX document"},
+  };
+  for (const auto& c : cases) {
+    const InfoRun run = info(quoted(c.file));
+    EXPECT_EQ(run.status, 1) << c.file;
+    EXPECT_EQ(run.out, "") << c.file;
+    EXPECT_EQ(lineCount(run.err), 1u) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.file), std::string::npos) << run.err;
+  }
+}
+
+TEST(TarnvikInfo, UsageErrorsGiveTheUsageAndStatusTwo) {
+  for (const std::string& args : {std::string(""), std::string("--bogus ") + quoted(fixture("mixed.gpx")),
+                                 quoted(fixture("mixed.gpx")) + " " + quoted(fixture("times.gpx")),
+                                 std::string("--points")}) {
+    const InfoRun run = info(args);
+    EXPECT_EQ(run.status, 2) << args;
+    EXPECT_EQ(run.out, "") << args;
+    EXPECT_NE(run.err.find("Usage: tarnvik-info"), std::string::npos) << args << ": " << run.err;
+  }
+}
+
+TEST(TarnvikInfo, HelpPrintsTheUsage) {
+  const InfoRun run = info("--help");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("Usage: tarnvik-info [--points] TRACK.gpx\n", 0), 0u) << run.out;
+  EXPECT_EQ(run.err, "");
+}
+
+}  // namespace
+
+// The statistics report prints the tree's rows of every track; --ab adds the
+// section between two point indices, and a missing index is a usage error.
+TEST(TarnvikInfo, StatisticsOfEveryTrack) {
+  const InfoRun run = info("--stats --ab 0 2 " + quoted(fixture("mixed.gpx")));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  for (const char* line : {"stat\t0\t10\tMorning ride\n", "stat\t0\t11\t7\n",
+                           "stat\t0\t26\t0:05:00\n", "stat\t0\t27\t1.35 km\n",
+                           "stat\t0\t30\t1\n", "stat\t0\t31\t3\n", "stat\t0\t36\t1.35 km\n",
+                           "stat\t1\t10\tUnnamed\n", "stat\t1\t20\t\n"}) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << line;
+  }
+  const InfoRun plain = info("--stats " + quoted(fixture("mixed.gpx")));
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.out.find("\t30\t"), std::string::npos);
+
+  const InfoRun missing = info("--stats --ab 0 " + quoted(fixture("mixed.gpx")));
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("Usage: tarnvik-info"), std::string::npos);
+}

@@ -1,0 +1,367 @@
+// The figures of the information tree, the formatters, the status texts and
+// the "stat" report.
+#include "view/TrackAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <map>
+#include <sstream>
+
+#include "TrackFixtures.h"
+#include "view/gpsmath.h"
+#include "info/InfoCommands.h"
+
+namespace {
+
+// Row id -> value, and row id -> parameter.
+std::map<int, std::string> values(const std::vector<InfoRow>& rows) {
+  std::map<int, std::string> m;
+  for (const InfoRow& r : rows) m[r.id] = r.value;
+  return m;
+}
+
+std::vector<int> ids(const std::vector<InfoRow>& rows) {
+  std::vector<int> v;
+  for (const InfoRow& r : rows) v.push_back(r.id);
+  return v;
+}
+
+// A document with one timed track: 0.01° steps north (1111.949 m each) every
+// 100 s, except a standing step and a backwards time step.
+std::unique_ptr<Gpx> timedDocument() {
+  auto gpx = std::make_unique<Gpx>();
+  gpx->setCreator("Logger 3");
+  gpx->setVersion("1.1");
+  auto* track = new Track;
+  track->setTrackName("Morning");
+  track->setTrackNumber("7");
+  const PointData points[] = {
+      {48.00, 11, 352.4, 1000, "2023-05-01T07:08:09Z"},
+      {48.01, 11, 380.6, 1100, "2023-05-01T07:09:49Z"},  // 40.03 km/h
+      {48.02, 11, 402.0, 1150, "2023-05-01T07:10:39Z"},  // 80.06 km/h
+      {48.02, 11, 399.5, 1250, "2023-05-01T07:12:19Z"},  // standing: 0 km/h
+      {48.03, 11, 341.7, 1200, "2023-05-01T07:11:29Z"},  // backwards: no speed
+      {48.04, 11, 360.0, 4725, "2023-05-01T08:10:14Z"},  // 1.14 km/h
+  };
+  for (const PointData& p : points) track->addWayPoint(makePoint(p));
+  gpx->addTrack(track);
+  return gpx;
+}
+
+const char* shouting(const char* text) {
+  static std::map<std::string, std::string> translations;
+  std::string& t = translations[text];
+  if (t.empty()) t = std::string("<") + text + ">";
+  return t.c_str();
+}
+
+}  // namespace
+
+TEST(TrackAnalysis, FormatDuration) {
+  const struct {
+    long seconds;
+    const char* text;
+  } cases[] = {{3725, "1:02:05"}, {0, "0:00:00"},   {90000, "25:00:00"}, {59, "0:00:59"},
+               {3600, "1:00:00"}, {359999, "99:59:59"}, {-3725, "-1:02:05"},
+               {LONG_MIN, "-2562047788015215:30:08"}};
+  for (const auto& c : cases) EXPECT_EQ(formatDuration(c.seconds), c.text) << c.seconds;
+}
+
+TEST(TrackAnalysis, FormatClockTime) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"2023-05-01T07:08:09Z", "07:08:09"},
+      {"2023-05-01T07:08:09.123+02:00", "07:08:09"},
+      {"07:08", "07:08"},                  // no "T": unchanged
+      {"", ""},
+      {"2023-05-01T07:08", "2023-05-01T07:08"},  // too short after the "T"
+      {"xT12345678", "12345678"},          // exactly long enough
+      {"xT1234567", "xT1234567"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatClockTime(c.in), c.out) << c.in;
+}
+
+TEST(TrackAnalysis, FormatDecimal) {
+  const struct {
+    double value;
+    int precision;
+    const char* unit;
+    const char* text;
+  } cases[] = {
+      {12.345678, 2, " km", "12.35 km"}, {352.4, 0, " m", "352 m"},  {352.5, 0, " m", "352 m"},
+      {0, 1, " km/h", "0.0 km/h"},       {-3.25, 1, " km/h", "-3.2 km/h"},
+      {1234567.891, 2, " km", "1234567.89 km"},  // no grouping
+      {2.5, 0, "", "2"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(formatDecimal(c.value, c.precision, c.unit), c.text) << c.value;
+}
+
+TEST(TrackAnalysis, FormattersIgnoreTheGlobalLocale) {
+  // A locale with a decimal comma and grouping, where the machine has one.
+  struct CommaPunct : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+  };
+  const std::locale previous = std::locale::global(std::locale(std::locale(), new CommaPunct));
+  EXPECT_EQ(formatDecimal(12345.678, 2, " km"), "12345.68 km");
+  EXPECT_EQ(formatDuration(90000), "25:00:00");
+  auto track = makeTrack({{48, 11, 1352.5}});
+  CursorStatus status;
+  status.track = track.get();
+  status.cursor = 0;
+  EXPECT_EQ(cursorStatusText("a.gpx", status), "a.gpx  |  point 1/1  |  1352.5 m");
+  std::locale::global(previous);
+}
+
+TEST(TrackAnalysis, StatisticsOfATimedTrack) {
+  auto gpx = timedDocument();
+  const TrackStatistics s = trackStatistics(*gpx->getTrack(0));
+  const double step = gpsmath::haversineDistance(48, 11, 48.01, 11);
+  EXPECT_EQ(s.pointCount, 6u);
+  EXPECT_DOUBLE_EQ(s.minElevation, 341.7);
+  EXPECT_DOUBLE_EQ(s.maxElevation, 402.0);
+  EXPECT_NEAR(s.metres, 4 * step, 1e-6);
+  EXPECT_NEAR(s.maxSpeed, step * 3.6 / 50, 1e-9);
+  EXPECT_DOUBLE_EQ(s.minSpeed, 0);  // the standing step counts, the backwards one not
+  EXPECT_EQ(s.seconds, 3725);
+  EXPECT_NEAR(s.averageSpeed, 4 * step * 3.6 / 3725, 1e-9);
+}
+
+TEST(TrackAnalysis, TreeRowsOfAWholeTrack) {
+  auto gpx = timedDocument();
+  const auto rows = infoTreeRows(gpx.get(), gpx->getTrack(0), -1, -1);
+  EXPECT_EQ(ids(rows), (std::vector<int>{1, 10, 11, 12, 13, 2, 20, 21, 22, 23, 24, 25, 26, 27,
+                                         28, 29, 3, 30, 31}));
+  const std::map<int, std::string> expected = {
+      {1, ""},          {10, "Morning"},     {11, "7"},           {12, "Logger 3"},
+      {13, "1.1"},      {2, ""},             {20, "07:08:09"},    {21, "08:10:14"},
+      {22, "342 m"},    {23, "402 m"},       {24, "0.0 km/h"},    {25, "80.1 km/h"},
+      {26, "1:02:05"},  {27, "4.45 km"},     {28, "4.3 km/h"},    {29, "6"},
+      {3, ""},          {30, "-"},           {31, "-"},
+  };
+  EXPECT_EQ(values(rows), expected);
+  for (const InfoRow& r : rows) {
+    const int section = r.id < 10 ? -1 : r.id / 10;
+    EXPECT_EQ(r.parent, section) << r.id;
+  }
+}
+
+TEST(TrackAnalysis, TreeRowsOfTheSectionBetweenTheMarkers) {
+  auto gpx = std::make_unique<Gpx>();
+  auto* track = new Track;
+  for (int i = 0; i < 10; ++i)
+    track->addWayPoint(makePoint({48 + 0.01 * i, 11, 0, 1000 + 60L * i}));
+  gpx->addTrack(track);
+  const double step = gpsmath::haversineDistance(48, 11, 48.01, 11);
+
+  const struct {
+    long a, b;
+    std::map<int, std::string> rows;  // the rows from 30 on
+  } cases[] = {
+      {7, 3, {{30, "8"}, {31, "4"}, {32, "0:04:00"}, {33, "4.45 km"}, {34, "66.7 km/h"},
+              {35, "5"}, {36, "4.45 km"}}},
+      {3, 7, {{30, "4"}, {31, "8"}, {32, "0:04:00"}, {33, "4.45 km"}, {34, "66.7 km/h"},
+              {35, "5"}, {36, "4.45 km"}}},
+      {4, 4, {{30, "5"}, {31, "5"}, {32, "0:00:00"}, {33, "0.00 km"}, {34, "0.0 km/h"},
+              {35, "1"}, {36, "0.00 km"}}},
+      {-1, 2, {{30, "-"}, {31, "3"}}},
+      {5, -1, {{30, "6"}, {31, "-"}}},
+      {2, 10, {{30, "3"}, {31, "-"}}},  // past the last point: unset
+  };
+  for (const auto& c : cases) {
+    std::map<int, std::string> got;
+    for (const InfoRow& r : infoTreeRows(gpx.get(), track, c.a, c.b))
+      if (r.id >= 30) got[r.id] = r.value;
+    EXPECT_EQ(got, c.rows) << c.a << "/" << c.b;
+  }
+  EXPECT_NEAR(4 * step, 4447.8, 0.1);
+}
+
+TEST(TrackAnalysis, TreeRowsOfSparseTracks) {
+  auto gpx = std::make_unique<Gpx>();
+  auto* untimed = new Track;  // no time stamps, no name
+  untimed->addWayPoint(makePoint({48, 11, 500}));
+  untimed->addWayPoint(makePoint({48.01, 11, 510}));
+  auto* single = new Track;
+  single->setTrackName("One");
+  single->addWayPoint(makePoint({48, 11, 420.6, 5000, "2023-05-01T07:08:09Z"}));
+  auto* empty = new Track;
+  gpx->addTrack(untimed);
+  gpx->addTrack(single);
+  gpx->addTrack(empty);
+
+  auto u = values(infoTreeRows(gpx.get(), untimed, 0, 1));
+  EXPECT_EQ(u[10], "Unnamed");
+  EXPECT_EQ(u[20], "");
+  EXPECT_EQ(u[21], "");
+  EXPECT_EQ(u[24], "0.0 km/h");
+  EXPECT_EQ(u[25], "0.0 km/h");
+  EXPECT_EQ(u[26], "0:00:00");
+  EXPECT_EQ(u[27], "1.11 km");
+  EXPECT_EQ(u[28], "0.0 km/h");
+  EXPECT_EQ(u[34], "0.0 km/h");
+
+  auto s = values(infoTreeRows(gpx.get(), single, -1, -1));
+  EXPECT_EQ(s[22], "421 m");
+  EXPECT_EQ(s[23], "421 m");
+  EXPECT_EQ(s[26], "0:00:00");
+  EXPECT_EQ(s[27], "0.00 km");
+  EXPECT_EQ(s[29], "1");
+
+  // An empty track: the analyses section stays without rows.
+  EXPECT_EQ(ids(infoTreeRows(gpx.get(), empty, 0, 0)),
+            (std::vector<int>{1, 10, 11, 12, 13, 2, 3, 30, 31}));
+  EXPECT_TRUE(infoTreeRows(nullptr, single, -1, -1).empty());
+  EXPECT_TRUE(infoTreeRows(gpx.get(), nullptr, -1, -1).empty());
+}
+
+TEST(TrackAnalysis, TreeParametersPassThroughTheTranslation) {
+  auto gpx = timedDocument();
+  gpx->getTrack(0)->setTrackName("");
+  for (const InfoRow& r : infoTreeRows(gpx.get(), gpx->getTrack(0), 1, 2, shouting)) {
+    ASSERT_FALSE(r.parameter.empty());
+    EXPECT_EQ(r.parameter.front(), '<') << r.id;
+    EXPECT_EQ(r.parameter.back(), '>') << r.id;
+    if (r.id == 10) {
+      EXPECT_EQ(r.value, "<Unnamed>");
+    } else if (r.id == 30) {
+      EXPECT_EQ(r.value, "2");  // numbers and units stay as they are
+    } else if (r.id == 33) {
+      EXPECT_EQ(r.value, "1.11 km");
+    }
+  }
+  auto rows = infoTreeRows(gpx.get(), gpx->getTrack(0), -1, -1);
+  EXPECT_EQ(rows[0].parameter, "Track info");
+  EXPECT_EQ(rows[1].parameter, "Name");
+  EXPECT_EQ(rows[5].parameter, "Track analyses");
+  EXPECT_EQ(rows.back().parameter, "Waypoint B");
+}
+
+TEST(TrackAnalysis, CursorStatusTexts) {
+  auto track = std::make_unique<Track>();
+  for (int i = 0; i < 250; ++i)
+    track->addWayPoint(makePoint({48 + 0.001 * i, 11, i == 0 ? 352.5 : 400.0 + i / 3.0,
+                                  i < 20 ? 0 : 1000 + 10L * i}));
+  const double d4to10 = gpsmath::trackDistance(track.get(), 4, 10);
+  const struct {
+    int cursor, a, b;
+    bool free;
+    std::string text;
+  } cases[] = {
+      {0, -1, -1, false, "ride.gpx  |  point 1/250  |  352.5 m"},
+      {10, -1, -1, false, "ride.gpx  |  point 11/250  |  403.333 m"},
+      {1, -1, 4, false, "ride.gpx  |  point 2/250  |  400.333 m  |  A: -  B: 5"},
+      {1, 10, 4, false, "ride.gpx  |  point 2/250  |  400.333 m  |  A: 11  B: 5  |  A-B: " +
+                            std::to_string(std::llround(d4to10)) + " m"},  // no time stamps
+      {1, 4, 4, false, "ride.gpx  |  point 2/250  |  400.333 m  |  A: 5  B: 5  |  A-B: 0 m"},
+      {1, 30, 20, false, "ride.gpx  |  point 2/250  |  400.333 m  |  A: 31  B: 21  |  A-B: 1112 m"
+                         ", 100 s"},
+      {7, 3, 8, true, "ride.gpx  |  free cursor  |  48.123457, -0.500000"},
+      {-1, 3, 8, false, ""},
+  };
+  for (const auto& c : cases) {
+    CursorStatus s;
+    s.track = track.get();
+    s.cursor = c.cursor;
+    s.markA = c.a;
+    s.markB = c.b;
+    s.freeCursorMode = c.free;
+    s.freeLatitude = 48.1234567;
+    s.freeLongitude = -0.5;
+    EXPECT_EQ(cursorStatusText("/data/ride.gpx", s), c.text) << c.cursor << " " << c.a << "/" << c.b;
+  }
+  CursorStatus none;
+  none.cursor = 0;
+  EXPECT_EQ(cursorStatusText("x.gpx", none), "");
+  CursorStatus translated;
+  translated.track = track.get();
+  translated.cursor = 0;
+  EXPECT_EQ(cursorStatusText("x.gpx", translated, shouting), "x.gpx  |  <point> 1/250  |  352.5 m");
+}
+
+TEST(TrackAnalysis, OtherStatusTexts) {
+  auto morning = makeTrack({{1, 1}, {2, 2}}, "Morning");
+  auto unnamed = makeTrack({{1, 1}});
+  Track empty;
+  EXPECT_EQ(trackSelectedStatusText("/data/ride.gpx", *morning),
+            "ride.gpx  |  Morning  |  2 points");
+  EXPECT_EQ(trackSelectedStatusText("sample.gpx", *unnamed), "sample.gpx  |  Unnamed track  |  1 points");
+  EXPECT_EQ(trackSelectedStatusText("a.gpx", empty), "Selected track contains no waypoints");
+  EXPECT_EQ(trackSelectedStatusText("a.gpx", *unnamed, shouting),
+            "a.gpx  |  <Unnamed track>  |  1 <points>");
+  EXPECT_EQ(zoomStatusText(1.25), "Zoom: 125%");
+  EXPECT_EQ(zoomStatusText(3.0517578125), "Zoom: 305%");
+  EXPECT_EQ(zoomStatusText(0.05, shouting), "<Zoom: >5%");
+  EXPECT_EQ(anglesAppliedStatusText(270, 0, 15), "Angles applied: X 270\u00b0, Y 0\u00b0, Z 15\u00b0");
+  EXPECT_EQ(fileNamePart("/a/b/c.gpx"), "c.gpx");
+  EXPECT_EQ(fileNamePart("c.gpx"), "c.gpx");
+}
+
+TEST(TrackAnalysis, PrintTrackStatsWritesTheTreeFigures) {
+  auto gpx = timedDocument();
+  auto* second = new Track;
+  second->setTrackName("Tab\there\nand a line");
+  second->addWayPoint(makePoint({48, 11, 100}));
+  second->addWayPoint(makePoint({48, 11.01, 120}));
+  gpx->addTrack(second);
+  gpx->addTrack(new Track);  // empty: only the track info rows
+
+  std::ostringstream plain;
+  printTrackStats(plain, *gpx, nullptr);
+  const std::string expected =
+      "stat\t0\t10\tMorning\n"
+      "stat\t0\t11\t7\n"
+      "stat\t0\t12\tLogger 3\n"
+      "stat\t0\t13\t1.1\n"
+      "stat\t0\t20\t07:08:09\n"
+      "stat\t0\t21\t08:10:14\n"
+      "stat\t0\t22\t342 m\n"
+      "stat\t0\t23\t402 m\n"
+      "stat\t0\t24\t0.0 km/h\n"
+      "stat\t0\t25\t80.1 km/h\n"
+      "stat\t0\t26\t1:02:05\n"
+      "stat\t0\t27\t4.45 km\n"
+      "stat\t0\t28\t4.3 km/h\n"
+      "stat\t0\t29\t6\n"
+      "stat\t1\t10\tTab here and a line\n"
+      "stat\t1\t11\t0\n"
+      "stat\t1\t12\tLogger 3\n"
+      "stat\t1\t13\t1.1\n"
+      "stat\t1\t20\t\n"
+      "stat\t1\t21\t\n"
+      "stat\t1\t22\t100 m\n"
+      "stat\t1\t23\t120 m\n"
+      "stat\t1\t24\t0.0 km/h\n"
+      "stat\t1\t25\t0.0 km/h\n"
+      "stat\t1\t26\t0:00:00\n"
+      "stat\t1\t27\t0.74 km\n"
+      "stat\t1\t28\t0.0 km/h\n"
+      "stat\t1\t29\t2\n"
+      "stat\t2\t10\tUnnamed\n"
+      "stat\t2\t11\t0\n"
+      "stat\t2\t12\tLogger 3\n"
+      "stat\t2\t13\t1.1\n";
+  EXPECT_EQ(plain.str(), expected);
+
+  // With a section: 30 to 36 where both indices are points of the track.
+  const long ab[2] = {5, 1};
+  std::ostringstream withAb;
+  printTrackStats(withAb, *gpx, ab);
+  const std::string text = withAb.str();
+  EXPECT_EQ(text.substr(0, text.find("stat\t1\t")), expected.substr(0, expected.find("stat\t1\t")) +
+                "stat\t0\t30\t6\n"
+                "stat\t0\t31\t2\n"
+                "stat\t0\t32\t1:00:25\n"
+                "stat\t0\t33\t3.34 km\n"
+                "stat\t0\t34\t3.3 km/h\n"
+                "stat\t0\t35\t5\n"
+                "stat\t0\t36\t3.34 km\n");
+  EXPECT_NE(text.find("stat\t1\t30\t-\nstat\t1\t31\t2\nstat\t2\t10"), std::string::npos) << text;
+  EXPECT_NE(text.find("stat\t2\t30\t-\nstat\t2\t31\t-\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("stat\t1\t32"), std::string::npos);
+}

@@ -1,0 +1,862 @@
+// The track canvas and the statistics graph, checked on the pixels of cairo
+// image surfaces at the places where each element must appear.
+#include "view/TrackPainter.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TrackFixtures.h"
+#include "view/TrackProjection.h"
+
+namespace {
+
+// Releases cairo's and fontconfig's caches at the end, so that a leak check
+// sees only what the drawing itself might leave behind.
+class CairoStaticData : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
+};
+const auto* const kCairoStaticData = ::testing::AddGlobalTestEnvironment(new CairoStaticData);
+
+constexpr int kW = 520, kH = 522;     // the canvas at the design size
+constexpr int kSW = 520, kSH = 130;   // the statistics graph
+
+struct Rgb {
+  int r, g, b;
+};
+
+// Colours of the drawing, as 8-bit values.
+Rgb rgb(double r, double g, double b) {
+  return {int(std::lround(r * 255)), int(std::lround(g * 255)), int(std::lround(b * 255))};
+}
+const Rgb kBackground = rgb(0.96, 0.97, 0.98);
+const Rgb kTrackBlue = rgb(0.08, 0.38, 0.70);
+const Rgb kSectionRed = rgb(0.82, 0.12, 0.10);
+const Rgb kCursorYellow = rgb(1.0, 0.72, 0.05);
+const Rgb kFreeOrange = rgb(0.92, 0.32, 0.10);
+const Rgb kDotBlue = rgb(0.10, 0.32, 0.60);
+const Rgb kGraphBackground = rgb(0.98, 0.98, 0.98);
+const Rgb kGraphGrid = rgb(0.86, 0.88, 0.90);
+const Rgb kPrimary = rgb(0.12, 0.42, 0.68);
+const Rgb kSecondary = rgb(0.82, 0.30, 0.12);
+const Rgb kGraphCursor = rgb(0.90, 0.55, 0.05);
+const Rgb kFlagRed{255, 0, 0};
+const Rgb kFlagGreen{0, 255, 0};
+
+// An image surface with the cairo context the painter draws on.
+struct Canvas {
+  cairo_surface_t* surface;
+  cairo_t* cr;
+  Canvas(int w, int h)
+      : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)), cr(cairo_create(surface)) {}
+  ~Canvas() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+  Rgb at(int x, int y) {
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x);
+    return {int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)};
+  }
+  void fill(double r, double g, double b) {
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_paint(cr);
+  }
+  // Written when TARNVIK_TEST_PNG_DIR names a folder, to look at.
+  void save(const std::string& name) {
+    if (const char* dir = std::getenv("TARNVIK_TEST_PNG_DIR"))
+      cairo_surface_write_to_png(surface, (std::string(dir) + "/" + name + ".png").c_str());
+  }
+};
+
+bool near(Rgb a, Rgb b, int tolerance = 3) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
+}
+
+::testing::AssertionResult colourAt(Canvas& c, int x, int y, Rgb want, int tolerance = 3) {
+  const Rgb got = c.at(x, y);
+  if (near(got, want, tolerance)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") is " << got.r << ","
+                                       << got.g << "," << got.b << ", want " << want.r << ","
+                                       << want.g << "," << want.b;
+}
+
+int countNear(Canvas& c, Rgb want, int x0, int y0, int x1, int y1, int tolerance = 12) {
+  int count = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) count += near(c.at(x, y), want, tolerance);
+  return count;
+}
+
+int countDark(Canvas& c, int x0, int y0, int x1, int y1) {
+  int count = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const Rgb p = c.at(x, y);
+      count += p.r < 100 && p.g < 100 && p.b < 100;
+    }
+  return count;
+}
+
+// Largest and mean difference of two equally sized surfaces, over all channels.
+void compare(Canvas& a, Canvas& b, int w, int h, int& maxDiff, double& meanDiff) {
+  maxDiff = 0;
+  double sum = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const Rgb p = a.at(x, y), q = b.at(x, y);
+      const int d = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+      maxDiff = std::max(maxDiff, d);
+      sum += d;
+    }
+  meanDiff = sum / (w * h);
+}
+
+// A solid flag image.
+cairo_surface_t* solidFlag(int w, int h, Rgb colour) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, colour.r / 255.0, colour.g / 255.0, colour.b / 255.0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return s;
+}
+
+// Eleven points due east along 48° N, 0.001° apart: drawn at x = 28 + 46.4 i
+// on the line y = 261 of a 520 x 522 canvas.
+std::unique_ptr<Track> eastTrack() {
+  auto track = std::make_unique<Track>();
+  for (int i = 0; i <= 10; ++i)
+    track->addWayPoint(makePoint({48, 11 + 0.001 * i, 400.0 + 20 * i, 1000 + 10L * i}));
+  return track;
+}
+
+TrackProjection flatProjection(const Track& track, const ViewState& view = ViewState(),
+                               bool height = false) {
+  return TrackProjection(track, view, trackProjectionBounds(track), kW, kH, height);
+}
+
+}  // namespace
+
+TEST(TrackPainter, WithoutATrackOnlyBackgroundAndGrid) {
+  Canvas c(kW, kH);
+  c.fill(1, 0, 1);
+  TrackPainter painter;
+  bool mapCalled = false;
+  TrackScene scene;
+  scene.showMap = true;
+  EXPECT_FALSE(painter.drawCanvas(c.cr, kW, kH, scene, [&](cairo_t*) { mapCalled = true; }));
+  EXPECT_FALSE(mapCalled);
+  EXPECT_TRUE(colourAt(c, 25, 25, kBackground));
+  EXPECT_TRUE(colourAt(c, 519, 521, kBackground));
+  // Grid lines of width 1 on x = 50 and y = 50 cover half of each pixel beside them.
+  const Rgb half = rgb((0.96 + 0.88) / 2, (0.97 + 0.90) / 2, (0.98 + 0.92) / 2);
+  EXPECT_TRUE(colourAt(c, 50, 25, half, 2));
+  EXPECT_TRUE(colourAt(c, 49, 25, half, 2));
+  EXPECT_TRUE(colourAt(c, 25, 100, half, 2));
+  EXPECT_TRUE(colourAt(c, 51, 25, kBackground));
+
+  // The graph of a missing or empty track is left as it was.
+  Canvas g(kSW, kSH);
+  g.fill(1, 0, 1);
+  Track empty;
+  GraphScene graph;
+  EXPECT_FALSE(painter.drawGraph(g.cr, kSW, kSH, graph));
+  graph.track = &empty;
+  EXPECT_FALSE(painter.drawGraph(g.cr, kSW, kSH, graph));
+  EXPECT_TRUE(colourAt(g, 100, 60, Rgb{255, 0, 255}, 0));
+}
+
+TEST(TrackPainter, TrackLineFlagsAndCursorRing) {
+  auto track = eastTrack();
+  const TrackProjection projection = flatProjection(*track);
+  cairo_surface_t* start = solidFlag(20, 30, kFlagRed);
+  cairo_surface_t* finish = solidFlag(20, 30, kFlagGreen);
+  TrackScene scene;
+  scene.projection = &projection;
+  scene.cursor = 5;  // at (260, 261)
+  scene.flagStart = start;
+  scene.flagFinish = finish;
+
+  Canvas c(kW, kH);
+  TrackPainter painter;
+  ASSERT_TRUE(painter.drawCanvas(c.cr, kW, kH, scene));
+  c.save("canvas-line");
+  // The line, 2.5 wide about y = 261.
+  for (int x : {80, 210, 330, 460}) {
+    EXPECT_TRUE(colourAt(c, x, 260, kTrackBlue)) << x;
+    EXPECT_TRUE(colourAt(c, x, 261, kTrackBlue)) << x;
+    EXPECT_TRUE(colourAt(c, x, 257, kBackground)) << x;
+  }
+  // The start flag's foot stands on point 0 at (28, 261): 20 x 30 above it.
+  EXPECT_TRUE(colourAt(c, 28, 260, kFlagRed, 0));
+  EXPECT_TRUE(colourAt(c, 18, 232, kFlagRed, 0));
+  EXPECT_TRUE(colourAt(c, 37, 245, kFlagRed, 0));
+  EXPECT_FALSE(colourAt(c, 28, 262, kFlagRed, 60));
+  EXPECT_FALSE(colourAt(c, 28, 229, kFlagRed, 60));
+  EXPECT_FALSE(colourAt(c, 16, 245, kFlagRed, 60));
+  EXPECT_FALSE(colourAt(c, 39, 245, kFlagRed, 60));
+  // The finish flag on point 10 at (492, 261).
+  EXPECT_TRUE(colourAt(c, 492, 250, kFlagGreen, 0));
+  // The cursor ring: radius 7, 3 wide, over the line; its middle shows the line.
+  for (auto [x, y] : {std::pair{267, 261}, {252, 260}, {260, 253}, {259, 268}})
+    EXPECT_TRUE(colourAt(c, x, y, kCursorYellow)) << x << "," << y;
+  EXPECT_TRUE(colourAt(c, 260, 261, kTrackBlue));
+  EXPECT_TRUE(colourAt(c, 262, 257, kBackground));
+  cairo_surface_destroy(start);
+  cairo_surface_destroy(finish);
+}
+
+TEST(TrackPainter, MapIsDrawnUnderTheTrackOnlyWhenAsked) {
+  auto track = eastTrack();
+  const TrackProjection projection = flatProjection(*track);
+  TrackPainter painter;
+  for (bool showMap : {false, true}) {
+    Canvas c(kW, kH);
+    int calls = 0;
+    TrackScene scene;
+    scene.projection = &projection;
+    scene.showMap = showMap;
+    painter.drawCanvas(c.cr, kW, kH, scene, [&](cairo_t* cr) {
+      ++calls;
+      cairo_set_source_rgb(cr, 0, 1, 0);
+      cairo_set_line_width(cr, 30);  // state the map leaves must not leak
+      cairo_paint(cr);
+    });
+    EXPECT_EQ(calls, showMap ? 1 : 0);
+    EXPECT_TRUE(colourAt(c, 25, 25, showMap ? kFlagGreen : kBackground));
+    EXPECT_TRUE(colourAt(c, 210, 261, kTrackBlue));
+    EXPECT_TRUE(colourAt(c, 210, 258, showMap ? kFlagGreen : kBackground));
+  }
+}
+
+TEST(TrackPainter, SectionBetweenTheMarkersWithItsFlags) {
+  auto track = eastTrack();
+  const TrackProjection projection = flatProjection(*track);
+  cairo_surface_t* flagA = solidFlag(10, 10, Rgb{0, 0, 255});
+  cairo_surface_t* flagB = solidFlag(10, 10, kFlagGreen);
+  cairo_surface_t* broken = cairo_image_surface_create_from_png("/nonexistent/flag.png");
+  ASSERT_NE(cairo_surface_status(broken), CAIRO_STATUS_SUCCESS);
+  TrackPainter painter;
+  // Marker A after marker B along the track: the section still runs 2 .. 6.
+  for (auto [a, b] : {std::pair{2, 6}, {6, 2}}) {
+    TrackScene scene;
+    scene.projection = &projection;
+    scene.markA = a;
+    scene.markB = b;
+    scene.cursor = 2;
+    scene.flagA = flagA;
+    scene.flagB = flagB;
+    scene.flagStart = broken;  // a flag that failed to load is not drawn
+    Canvas c(kW, kH);
+    ASSERT_TRUE(painter.drawCanvas(c.cr, kW, kH, scene));
+    if (a == 2) c.save("canvas-section");
+    // x(2) = 120.8, x(6) = 306.4; 4 wide about y = 261.
+    EXPECT_TRUE(colourAt(c, 200, 259, kSectionRed));
+    EXPECT_TRUE(colourAt(c, 280, 262, kSectionRed));
+    EXPECT_TRUE(colourAt(c, 380, 261, kTrackBlue));
+    EXPECT_TRUE(colourAt(c, 60, 261, kTrackBlue));
+    // The dot on point 4 (x 213.6) is filled red over the line.
+    EXPECT_TRUE(colourAt(c, 213, 261, kSectionRed));
+    // Flag A on point a, flag B on point b, over the cursor ring.
+    const int xa = a == 2 ? 120 : 306, xb = a == 2 ? 306 : 120;
+    EXPECT_TRUE(colourAt(c, xa, 255, Rgb{0, 0, 255}, 0)) << a;
+    EXPECT_TRUE(colourAt(c, xb, 255, kFlagGreen, 0)) << a;
+    // No start flag; the line's start shows.
+    EXPECT_TRUE(colourAt(c, 30, 261, kTrackBlue));
+    EXPECT_TRUE(colourAt(c, 28, 245, kBackground));
+  }
+  // One marker only: no section.
+  TrackScene one;
+  one.projection = &projection;
+  one.markA = 3;
+  one.showDirect = true;
+  Canvas c(kW, kH);
+  painter.drawCanvas(c.cr, kW, kH, one);
+  EXPECT_EQ(countNear(c, kSectionRed, 0, 0, kW, kH, 40), 0);
+  cairo_surface_destroy(flagA);
+  cairo_surface_destroy(flagB);
+  cairo_surface_destroy(broken);
+}
+
+TEST(TrackPainter, DirectLineHeightLinesAndDots) {
+  // A V: down from the north-west to the south and up to the north-east.
+  // Drawn from (28, 203) through (260, 319) to (492, 203).
+  auto track = std::make_unique<Track>();
+  for (int i = 0; i <= 10; ++i)
+    track->addWayPoint(makePoint({48 + 0.0005 * std::abs(i - 5), 11 + 0.001 * i, 400}));
+  const TrackProjection projection = flatProjection(*track);
+  TrackPainter painter;
+  for (bool showDirect : {false, true}) {
+    TrackScene scene;
+    scene.projection = &projection;
+    scene.markA = 0;
+    scene.markB = 10;
+    scene.showDirect = showDirect;
+    Canvas c(kW, kH);
+    painter.drawCanvas(c.cr, kW, kH, scene);
+    // 1.5 wide about y = 203, over the background in the middle.
+    const Rgb p = c.at(260, 203);
+    if (showDirect)
+      EXPECT_GT(p.r - p.b, 80) << p.r << "," << p.g << "," << p.b;
+    else
+      EXPECT_TRUE(colourAt(c, 260, 203, kBackground));
+  }
+
+  // Height lines: with the option on and the view tilted edge-on, each point
+  // stands above its ground position, joined to it by a grey line.
+  auto hill = std::make_unique<Track>();
+  for (int i = 0; i <= 10; ++i)
+    hill->addWayPoint(makePoint({48, 11 + 0.001 * i, i == 5 ? 900.0 : 400.0}));
+  ViewState edgeOn;
+  edgeOn.angleX = 90;
+  const TrackProjection high(*hill, edgeOn, trackProjectionBounds(*hill), kW, kH, true);
+  double sx, sy;
+  high.project(size_t{5}, sx, sy);
+  ASSERT_NEAR(sy, 261 - 500 * 46400 / 111320.0, 1e-6);  // 500 m: 208 px up
+  TrackScene heights;
+  heights.projection = &high;
+  heights.showHeight = true;
+  heights.showWaypoints = true;
+  Canvas c(kW, kH);
+  painter.drawCanvas(c.cr, kW, kH, heights);
+  c.save("canvas-heights");
+  // Between the summit and the ground the grey line (alpha 0.42, 1 wide on
+  // x = 260: half of each pixel beside it) and the track line meet.
+  const Rgb grey = c.at(260, 180);
+  EXPECT_LT(grey.r, kBackground.r - 20);
+  EXPECT_NEAR(grey.r, grey.b, 25);  // grey, not blue
+  // The point dots: filled blue on each point, the summit's too.
+  EXPECT_TRUE(colourAt(c, 28 + 46, 261, kDotBlue, 6));
+  EXPECT_TRUE(colourAt(c, 260, static_cast<int>(sy), kDotBlue, 6));
+  // Without the option the hill lies flat and no grey line is drawn.
+  const TrackProjection flat(*hill, edgeOn, trackProjectionBounds(*hill), kW, kH, false);
+  TrackScene flatScene;
+  flatScene.projection = &flat;
+  flatScene.showHeight = true;
+  Canvas f(kW, kH);
+  painter.drawCanvas(f.cr, kW, kH, flatScene);
+  EXPECT_TRUE(colourAt(f, 260, 180, kBackground));
+  EXPECT_TRUE(colourAt(f, 260, 261, kTrackBlue));
+}
+
+TEST(TrackPainter, FreeCursorCross) {
+  auto track = eastTrack();
+  const TrackProjection projection = flatProjection(*track);
+  TrackScene scene;
+  scene.projection = &projection;
+  scene.cursor = 5;
+  scene.freeCursorMode = true;
+  scene.freeLatitude = 48.002;  // 92.8 px north of the line: (260, 168.2)
+  scene.freeLongitude = 11.005;
+  Canvas c(kW, kH);
+  TrackPainter painter;
+  painter.drawCanvas(c.cr, kW, kH, scene);
+  // Arms of the cross 9 px long, the circle of radius 5, 2.5 wide.
+  EXPECT_TRUE(colourAt(c, 259, 160, kFreeOrange, 30));
+  EXPECT_TRUE(colourAt(c, 268, 168, kFreeOrange, 30));
+  EXPECT_TRUE(colourAt(c, 265, 168, kFreeOrange, 30));
+  EXPECT_TRUE(colourAt(c, 266, 161, kBackground, 10));  // between arm and circle
+  // No waypoint ring in free mode.
+  EXPECT_EQ(countNear(c, kCursorYellow, 240, 240, 280, 280), 0);
+}
+
+TEST(TrackPainter, PointsThatAreNotFiniteAreSkipped) {
+  // The first point has no latitude, point 4 no longitude, point 0's
+  // elevation is not a number either: the rest of the track still shows.
+  auto track = eastTrack();
+  track->getWayPoint(0)->setLatitude(NAN);
+  track->getWayPoint(0)->setElevation(NAN);
+  track->getWayPoint(4)->setLongitude(INFINITY);
+  const ProjectionBounds bounds = trackProjectionBounds(*track);
+  EXPECT_DOUBLE_EQ(bounds.minLon, 11.001);
+  EXPECT_DOUBLE_EQ(bounds.maxLon, 11.010);
+  ViewState v;
+  v.angleX = 30;  // tilted, with the height option: the elevations count
+  const TrackProjection projection(*track, v, bounds, kW, kH, true);
+  EXPECT_DOUBLE_EQ(projection.groundElevation(), 420);  // point 1's
+  auto at = [&](size_t i) {
+    double x, y;
+    projection.project(i, x, y);
+    return std::pair<double, double>{x, y};
+  };
+  const auto p1 = at(1), p3 = at(3), p7 = at(7), p8 = at(8);
+  ASSERT_TRUE(std::isfinite(p1.first) && std::isfinite(p1.second));
+  cairo_surface_t* flag = solidFlag(10, 10, kFlagRed);
+  TrackScene scene;
+  scene.projection = &projection;
+  scene.showHeight = true;
+  scene.markA = 0;
+  scene.markB = 3;
+  scene.showDirect = true;
+  scene.cursor = 0;
+  scene.flagStart = flag;
+  Canvas c(kW, kH);
+  TrackPainter painter;
+  painter.drawCanvas(c.cr, kW, kH, scene);
+  c.save("canvas-not-finite");
+  EXPECT_EQ(cairo_status(c.cr), CAIRO_STATUS_SUCCESS);
+  // The line runs from point 1 on, past the missing point 4.
+  auto mid = [](std::pair<double, double> a, std::pair<double, double> b) {
+    return std::pair<int, int>{int((a.first + b.first) / 2), int((a.second + b.second) / 2)};
+  };
+  const auto m78 = mid(p7, p8), m13 = mid(p1, p3);
+  EXPECT_TRUE(colourAt(c, m78.first, m78.second, kTrackBlue, 20));
+  EXPECT_TRUE(colourAt(c, int(p1.first) - 30, int(p1.second), kBackground, 12));
+  // The section from A (no position) to B: drawn from point 1 to 3.
+  EXPECT_TRUE(colourAt(c, m13.first, m13.second, kSectionRed, 20));
+  EXPECT_EQ(countNear(c, kFlagRed, 0, 0, kW, kH, 0), 0);  // no flag where point 0 is not
+  // The context stays usable for the next frame.
+  painter.drawCanvas(c.cr, kW, kH, TrackScene());
+  EXPECT_TRUE(colourAt(c, 25, 25, kBackground));
+  cairo_surface_destroy(flag);
+}
+
+// [SECTION] Statistics graph
+
+namespace {
+
+// 101 points: 50 at the minimum of 100 m, rising to 200 m at point 90, 10 at
+// the maximum; one point every 10 s, 0.001° apart.
+std::unique_ptr<Track> profileTrack() {
+  auto track = std::make_unique<Track>();
+  for (int i = 0; i <= 100; ++i) {
+    const double e = i < 50 ? 100 : i < 90 ? 100 + 100.0 * (i - 49) / 41 : 200;
+    track->addWayPoint(makePoint({48 + 0.001 * i, 11, e, 1000 + 10L * i}));
+  }
+  return track;
+}
+
+}  // namespace
+
+TEST(TrackGraph, ValuesAndCoordinates) {
+  auto track = profileTrack();
+  EXPECT_EQ(TrackGraph::valueAt(*track, 0, 0), 100);
+  EXPECT_EQ(TrackGraph::valueAt(*track, 100, 0), 200);
+  EXPECT_EQ(TrackGraph::valueAt(*track, 0, 1), 0);  // speed mode: point 0 is 0 km/h
+  EXPECT_NEAR(TrackGraph::valueAt(*track, 1, 1), 0.11132 * 360, 1e-9);
+  EXPECT_NEAR(TrackGraph::valueAt(*track, 1, 2), 0.11132 * 360, 1e-9);
+
+  const double values[] = {352.2, 352.9, 352.5};  // within 1 m: span 1
+  const TrackGraph::Range flat = TrackGraph::rangeOf(values, 3);
+  EXPECT_DOUBLE_EQ(flat.span, 1);
+  EXPECT_DOUBLE_EQ(TrackGraph::sampleY(352.2, flat, kSH), 118);
+  EXPECT_NEAR(TrackGraph::sampleY(352.9, flat, kSH), 118 - 0.7 * 106, 1e-9);
+
+  const double wide[] = {100, 150, 200};
+  const TrackGraph::Range r = TrackGraph::rangeOf(wide, 3);
+  EXPECT_DOUBLE_EQ(TrackGraph::sampleY(100, r, kSH), 118);
+  EXPECT_DOUBLE_EQ(TrackGraph::sampleY(200, r, kSH), 12);
+  EXPECT_DOUBLE_EQ(TrackGraph::sampleX(0, 3, kSW), 12);
+  EXPECT_DOUBLE_EQ(TrackGraph::sampleX(2, 3, kSW), 508);
+  EXPECT_DOUBLE_EQ(TrackGraph::sampleX(0, 1, kSW), 12);  // a single sample
+
+  EXPECT_EQ(TrackGraph::formatValue(352.4, 0), "352 m");
+  EXPECT_EQ(TrackGraph::formatValue(12.25, 1), "12.2 km/h");
+  EXPECT_EQ(TrackGraph::formatValue(12.26, 2), "12.3 km/h");
+}
+
+TEST(TrackGraph, LabelPlacementAndCollision) {
+  // A 40 px cursor text and a 60 px maximum text, whose box reaches x = 70
+  // and y = 18, on a 520 x 130 graph.
+  const struct {
+    double cursorX, cursorY, w;
+    double x, y;
+  } cases[] = {
+      {200, 80, 40, 207, 74},    // right of the line, 6 above the sample
+      {470, 80, 40, 423, 74},    // 470 + 40 + 14 >= 520: left of it
+      {466, 80, 40, 419, 74},    // exactly 520 does not fit either
+      {465, 80, 40, 472, 74},    // 519 fits
+      {12, 12, 40, 19, 32},      // box top 1 (clamped to baseline 13) under the maximum label
+      {12, 35, 40, 19, 32},      // box top 17
+      {12, 36, 40, 19, 30},      // box top 18: not above the maximum box's bottom
+      {12, 40, 40, 19, 34},
+      {60, 20, 40, 67, 32},      // box left 64 < 70
+      {200, 12, 40, 207, 6},     // box left 204: clear of it on the right
+      {100, 130, 40, 107, 124},
+      {12, 12, 600, -595, 32},   // the clamped x (4) decides the collision
+  };
+  for (const auto& c : cases) {
+    const TrackGraph::LabelPosition at =
+        TrackGraph::cursorLabel(c.cursorX, c.cursorY, c.w, 60, kSW, kSH);
+    EXPECT_DOUBLE_EQ(at.x, c.x) << c.cursorX << "," << c.cursorY << " w" << c.w;
+    EXPECT_DOUBLE_EQ(at.y, c.y) << c.cursorX << "," << c.cursorY << " w" << c.w;
+  }
+  const struct {
+    double x, y, w;
+    double cx, cy;
+  } clamps[] = {
+      {600, 200, 40, 470, 125}, {-9, 2, 40, 4, 13}, {100, 50, 40, 100, 50},
+      {100, 50, 900, 4, 50},  // wider than the graph: at the left edge
+  };
+  for (const auto& c : clamps) {
+    const TrackGraph::LabelPosition at = TrackGraph::clampLabel({c.x, c.y}, c.w, kSW, kSH);
+    EXPECT_DOUBLE_EQ(at.x, c.cx) << c.x << "," << c.y;
+    EXPECT_DOUBLE_EQ(at.y, c.cy) << c.x << "," << c.y;
+  }
+}
+
+TEST(TrackGraph, HeightGraphOnThePixels) {
+  auto track = profileTrack();
+  GraphScene scene;
+  scene.track = track.get();
+  scene.cursor = 25;  // x = 12 + 496 / 4 = 136
+  Canvas g(kSW, kSH);
+  TrackPainter painter;
+  ASSERT_TRUE(painter.drawGraph(g.cr, kSW, kSH, scene));
+  g.save("graph-height");
+  // The minimum lies on the line y = 118 (2 wide: rows 117 and 118).
+  for (int x : {40, 100, 200, 250}) {
+    EXPECT_TRUE(colourAt(g, x, 117, kPrimary)) << x;
+    EXPECT_TRUE(colourAt(g, x, 118, kPrimary)) << x;
+  }
+  EXPECT_TRUE(colourAt(g, 100, 121, kGraphBackground));
+  // The maximum on y = 12.
+  EXPECT_TRUE(colourAt(g, 480, 11, kPrimary));
+  EXPECT_TRUE(colourAt(g, 480, 12, kPrimary));
+  // Grid lines 2 wide on y = 20, 45, 70, 95, 120.
+  for (int y : {19, 20, 44, 45, 69, 70, 94, 95}) EXPECT_TRUE(colourAt(g, 330, y, kGraphGrid)) << y;
+  EXPECT_TRUE(colourAt(g, 330, 30, kGraphBackground));
+  // The cursor line, 2 wide on x = 136, from top to bottom.
+  for (int y : {1, 60, 128}) {
+    EXPECT_TRUE(colourAt(g, 135, y, kGraphCursor)) << y;
+    EXPECT_TRUE(colourAt(g, 136, y, kGraphCursor)) << y;
+  }
+  // Its label right of the line at baseline 112, the maximum label at the top left.
+  EXPECT_GT(countDark(g, 143, 103, 200, 113), 10);
+  EXPECT_EQ(countDark(g, 60, 103, 134, 113), 0);
+  EXPECT_GT(countDark(g, 7, 5, 80, 15), 10);
+}
+
+TEST(TrackGraph, CursorLabelMovesDownBelowTheMaximumLabel) {
+  // The maximum at point 0 puts the cursor label at the top left.
+  auto track = profileTrack();
+  track->getWayPoint(0)->setElevation(300);
+  GraphScene scene;
+  scene.track = track.get();
+  scene.cursor = 0;
+  Canvas g(kSW, kSH);
+  TrackPainter painter;
+  painter.drawGraph(g.cr, kSW, kSH, scene);
+  g.save("graph-collision");
+  // The label's box now spans rows 20 .. 35 and covers the grid line at y = 20
+  // with translucent white; its text sits on baseline 32.
+  const Rgb covered = g.at(30, 20);
+  EXPECT_GT(covered.r, 245);
+  EXPECT_TRUE(colourAt(g, 300, 20, kGraphGrid));
+  EXPECT_GT(countDark(g, 19, 23, 70, 33), 10);
+
+  // Far right, the label stands left of the cursor line and the grid stays.
+  scene.cursor = 100;
+  Canvas r(kSW, kSH);
+  painter.drawGraph(r.cr, kSW, kSH, scene);
+  EXPECT_TRUE(colourAt(r, 30, 20, kGraphGrid));
+  // Point 100 at 200 m of 100 .. 300 m: the sample at y = 65, the baseline at 59.
+  EXPECT_GT(countDark(r, 420, 48, 505, 62), 10);
+  EXPECT_EQ(countDark(r, 510, 0, 520, kSH), 0);
+}
+
+TEST(TrackGraph, SamplesThatAreNotFiniteAreLeftOut) {
+  auto track = profileTrack();
+  track->getWayPoint(0)->setElevation(NAN);
+  track->getWayPoint(60)->setElevation(INFINITY);
+  const double values[] = {NAN, 5, INFINITY, 3, -INFINITY, 9};
+  const TrackGraph::Range r = TrackGraph::rangeOf(values, 6);
+  EXPECT_EQ(r.minimum, 3);
+  EXPECT_EQ(r.maximum, 9);
+  EXPECT_EQ(r.span, 6);
+  GraphScene scene;
+  scene.track = track.get();
+  scene.cursor = 30;
+  Canvas g(kSW, kSH);
+  TrackPainter painter;
+  painter.drawGraph(g.cr, kSW, kSH, scene);
+  g.save("graph-not-finite");
+  // The range is still 100 .. 200 m: the minimum line and the maximum label.
+  EXPECT_TRUE(colourAt(g, 100, 117, kPrimary));
+  EXPECT_TRUE(colourAt(g, 480, 12, kPrimary));
+  EXPECT_GT(countDark(g, 7, 5, 80, 15), 10);
+}
+
+TEST(TrackGraph, SpeedAndCombinedModes) {
+  auto track = profileTrack();
+  TrackPainter painter;
+  // Speed: every sample after the first is the same 40 km/h, so the series
+  // rises from the bottom corner to it and then runs flat; its span is 40.
+  GraphScene speed;
+  speed.track = track.get();
+  speed.mode = 1;
+  Canvas s(kSW, kSH);
+  painter.drawGraph(s.cr, kSW, kSH, speed);
+  EXPECT_TRUE(colourAt(s, 300, 11, kPrimary));
+  EXPECT_TRUE(colourAt(s, 300, 12, kPrimary));
+  EXPECT_EQ(countNear(s, kSecondary, 0, 0, kSW, kSH), 0);
+
+  // Height + km/h: the height in blue, the speed in red-brown on its own scale.
+  GraphScene both;
+  both.track = track.get();
+  both.mode = 2;
+  both.cursor = 60;
+  Canvas b(kSW, kSH);
+  painter.drawGraph(b.cr, kSW, kSH, both);
+  b.save("graph-both");
+  EXPECT_TRUE(colourAt(b, 200, 117, kPrimary));
+  EXPECT_TRUE(colourAt(b, 300, 12, kSecondary));
+  EXPECT_GT(countNear(b, kSecondary, 20, 0, kSW, kSH), 400);
+
+  // A single point: the sample is the minimum at (12, 118); nothing of the
+  // series shows beyond it.
+  auto single = makeTrack({{48, 11, 500}});
+  GraphScene one;
+  one.track = single.get();
+  one.cursor = 0;
+  Canvas o(kSW, kSH);
+  EXPECT_TRUE(painter.drawGraph(o.cr, kSW, kSH, one));
+  EXPECT_EQ(countNear(o, kPrimary, 20, 0, kSW, kSH), 0);
+}
+
+// [SECTION] The shortcuts of the drawing against the literal drawing
+
+TEST(TrackPainter, CopiedDotsMatchDrawnDots) {
+  // Dots at many sub-pixel positions: a wavy line of 400 points.
+  auto track = std::make_unique<Track>();
+  for (int i = 0; i < 400; ++i)
+    track->addWayPoint(makePoint({48 + 0.002 * std::sin(i / 7.0), 11 + 0.00003 * i}));
+  const TrackProjection projection = flatProjection(*track);
+  TrackScene scene;
+  scene.projection = &projection;
+  scene.showWaypoints = true;
+  scene.markA = 100;
+  scene.markB = 180;
+  TrackPainter painter;
+  Canvas copied(kW, kH), drawn(kW, kH);
+  painter.drawCanvas(copied.cr, kW, kH, scene);
+  // A user space that is not device space makes the painter draw each dot.
+  cairo_translate(drawn.cr, 1e-9, 0);
+  painter.drawCanvas(drawn.cr, kW, kH, scene);
+  copied.save("dots-copied");
+  int maxDiff = 0;
+  double meanDiff = 0;
+  compare(copied, drawn, kW, kH, maxDiff, meanDiff);
+  // At most 1/8 pixel apart: only antialiased edges differ, and slightly.
+  EXPECT_LT(maxDiff, 80);
+  EXPECT_LT(meanDiff, 0.6);
+  EXPECT_GT(countNear(copied, kDotBlue, 0, 0, kW, kH, 4), 1000);
+}
+
+TEST(TrackGraph, DenseSeriesCoverTheSamePixelsAsEverySample) {
+  // 20000 samples on 496 pixel columns: a smooth profile, and one with noise
+  // in every column. Column by column the series must span the same rows as
+  // a line through every sample: its top and bottom edges agree within a
+  // pixel, except where the miter joins of the literal line's many small
+  // zigzags stick out a little further.
+  const struct {
+    double noise;       // metres of noise on a profile of 300 +- 80 m
+    int withinOnePct;   // columns whose edges agree within a pixel, percent
+    int worst;          // largest disagreement in pixels
+  } cases[] = {{0, 100, 1}, {9, 70, 8}};
+  for (const auto& c : cases) {
+    auto track = std::make_unique<Track>();
+    for (int i = 0; i < 20000; ++i)
+      track->addWayPoint(
+          makePoint({48, 11, 300 + 80 * std::sin(i / 900.0) + c.noise * std::sin(i * 1.7)}));
+    GraphScene scene;
+    scene.track = track.get();
+    TrackPainter painter;
+    Canvas decimated(kSW, kSH);
+    painter.drawGraph(decimated.cr, kSW, kSH, scene);
+
+    Canvas literal(kSW, kSH);
+    literal.fill(0.98, 0.98, 0.98);
+    std::vector<double> values;
+    for (size_t i = 0; i < track->getWayPointCount(); ++i)
+      values.push_back(TrackGraph::valueAt(*track, i, 0));
+    const TrackGraph::Range range = TrackGraph::rangeOf(values.data(), values.size());
+    cairo_move_to(literal.cr, 12, kSH - 12);
+    for (size_t i = 0; i < values.size(); ++i)
+      cairo_line_to(literal.cr, TrackGraph::sampleX(i, values.size(), kSW),
+                    TrackGraph::sampleY(values[i], range, kSH));
+    cairo_set_source_rgb(literal.cr, 0.12, 0.42, 0.68);
+    cairo_set_line_width(literal.cr, 2);
+    cairo_stroke(literal.cr);
+    if (c.noise > 0) {
+      decimated.save("graph-dense-decimated");
+      literal.save("graph-dense-literal");
+    }
+
+    // Below the label row only the grid and the series are drawn.
+    auto span = [](Canvas& canvas, int x, int& top, int& bottom) {
+      top = kSH;
+      bottom = -1;
+      for (int y = 20; y < kSH; ++y)
+        if (near(canvas.at(x, y), kPrimary, 60)) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    };
+    int within1 = 0, columns = 0, worst = 0;
+    for (int x = 14; x < kSW - 14; ++x) {
+      int t1, b1, t2, b2;
+      span(decimated, x, t1, b1);
+      span(literal, x, t2, b2);
+      if (b2 < 0) continue;  // the series is above the compared rows here
+      ++columns;
+      const int d = std::max(std::abs(t1 - t2), std::abs(b1 - b2));
+      worst = std::max(worst, d);
+      within1 += d <= 1;
+    }
+    EXPECT_GT(columns, 350) << c.noise;
+    EXPECT_GE(within1 * 100, columns * c.withinOnePct) << c.noise << ": " << within1 << " of " << columns;
+    EXPECT_LE(worst, c.worst) << c.noise;
+  }
+}
+
+TEST(TrackGraph, KeptSeriesPictureFollowsTrackModeSizeAndRevision) {
+  auto track = profileTrack();
+  TrackPainter kept;
+  GraphScene scene;
+  scene.track = track.get();
+  scene.cursor = 10;
+  Canvas first(kSW, kSH);
+  kept.drawGraph(first.cr, kSW, kSH, scene);
+
+  // Moving the cursor: the same picture as a painter that draws it afresh.
+  scene.cursor = 70;
+  Canvas again(kSW, kSH), fresh(kSW, kSH);
+  kept.drawGraph(again.cr, kSW, kSH, scene);
+  TrackPainter other;
+  other.drawGraph(fresh.cr, kSW, kSH, scene);
+  int maxDiff = 0;
+  double meanDiff = 0;
+  compare(again, fresh, kSW, kSH, maxDiff, meanDiff);
+  EXPECT_EQ(maxDiff, 0);
+  EXPECT_TRUE(colourAt(again, 12 + 496 * 70 / 100, 60, kGraphCursor));
+  EXPECT_FALSE(colourAt(again, 12 + 496 * 10 / 100, 60, kGraphCursor, 40));  // the old line
+
+  // Another mode: the speed series appears.
+  scene.mode = 2;
+  Canvas both(kSW, kSH);
+  kept.drawGraph(both.cr, kSW, kSH, scene);
+  EXPECT_GT(countNear(both, kSecondary, 20, 0, kSW, kSH), 400);
+
+  // The same track changed in place: kept until the revision says so.
+  scene.mode = 0;
+  Canvas base(kSW, kSH);
+  kept.drawGraph(base.cr, kSW, kSH, scene);
+  for (int i = 0; i < 50; ++i) track->getWayPoint(i)->setElevation(200);
+  scene.revision = 1;
+  Canvas changed(kSW, kSH);
+  kept.drawGraph(changed.cr, kSW, kSH, scene);
+  EXPECT_TRUE(colourAt(changed, 100, 11, kPrimary));   // now at the maximum
+  EXPECT_TRUE(colourAt(changed, 100, 118, kGraphBackground));
+
+  // Another track, and another size.
+  auto flat = makeTrack({{48, 11, 100}, {48.001, 11, 100}});
+  scene.track = flat.get();
+  scene.cursor = -1;
+  Canvas other2(kSW, kSH);
+  kept.drawGraph(other2.cr, kSW, kSH, scene);
+  EXPECT_TRUE(colourAt(other2, 300, 117, kPrimary));
+  EXPECT_TRUE(colourAt(other2, 100, 11, kGraphBackground));
+  Canvas narrow(270, kSH);
+  kept.drawGraph(narrow.cr, 270, kSH, scene);
+  EXPECT_TRUE(colourAt(narrow, 250, 117, kPrimary));
+}
+
+TEST(TrackPainter, KeptCanvasPictureFollowsEveryChange) {
+  // A painter that keeps its picture between frames must show, after any
+  // sequence of changes, what a fresh painter shows for the same scene.
+  auto track = eastTrack();
+  auto other = eastTrack();
+  other->getWayPoint(3)->setLatitude(48.0005);
+  cairo_surface_t* flagStart = solidFlag(10, 12, kFlagRed);
+  cairo_surface_t* flagOther = solidFlag(12, 10, kFlagGreen);
+  double mapShade = 0.5;
+  const MapPainter map = [&](cairo_t* cr) {
+    cairo_set_source_rgb(cr, 0.5, mapShade, 0.5);
+    cairo_rectangle(cr, 100, 100, 80, 80);
+    cairo_fill(cr);
+  };
+
+  struct Frame {
+    const char* change;
+    std::function<void(ViewState&, TrackScene&, const Track*&, int&, int&)> apply;
+  };
+  const Frame frames[] = {
+      {"first frame", [](ViewState&, TrackScene&, const Track*&, int&, int&) {}},
+      {"cursor moved", [](ViewState&, TrackScene& s, const Track*&, int&, int&) { s.cursor = 7; }},
+      {"pan", [](ViewState& v, TrackScene&, const Track*&, int&, int&) { v.panX = 13; }},
+      {"zoom", [](ViewState& v, TrackScene&, const Track*&, int&, int&) { v.zoom = 1.5; }},
+      {"angle", [](ViewState& v, TrackScene&, const Track*&, int&, int&) { v.angleZ = 30; }},
+      {"rotation", [](ViewState& v, TrackScene&, const Track*&, int&, int&) { v.rotation = 0.2; }},
+      {"marker A", [](ViewState&, TrackScene& s, const Track*&, int&, int&) { s.markA = 2; }},
+      {"marker B", [](ViewState&, TrackScene& s, const Track*&, int&, int&) { s.markB = 8; }},
+      {"direct", [](ViewState&, TrackScene& s, const Track*&, int&, int&) { s.showDirect = true; }},
+      {"dots", [](ViewState&, TrackScene& s, const Track*&, int&, int&) { s.showWaypoints = true; }},
+      {"height", [](ViewState& v, TrackScene& s, const Track*&, int&, int&) {
+         s.showHeight = true;
+         v.angleX = 60;
+       }},
+      {"start flag", [&](ViewState&, TrackScene& s, const Track*&, int&, int&) {
+         s.flagStart = flagStart;
+       }},
+      {"finish flag", [&](ViewState&, TrackScene& s, const Track*&, int&, int&) {
+         s.flagFinish = flagOther;
+       }},
+      {"map on", [](ViewState&, TrackScene& s, const Track*&, int&, int&) { s.showMap = true; }},
+      {"map changed", [&](ViewState&, TrackScene& s, const Track*&, int&, int&) {
+         mapShade = 0.9;
+         ++s.mapRevision;
+       }},
+      {"free cursor", [](ViewState&, TrackScene& s, const Track*&, int&, int&) {
+         s.freeCursorMode = true;
+         s.freeLatitude = 48.001;
+         s.freeLongitude = 11.004;
+       }},
+      {"other track", [&](ViewState&, TrackScene&, const Track*& t, int&, int&) { t = other.get(); }},
+      {"smaller", [](ViewState&, TrackScene&, const Track*&, int& w, int& h) {
+         w = 300;
+         h = 200;
+       }},
+      {"marker A flag", [&](ViewState&, TrackScene& s, const Track*&, int&, int&) {
+         s.flagA = flagOther;
+       }},
+  };
+
+  TrackPainter kept;
+  ViewState view;
+  TrackScene scene;
+  const Track* shown = track.get();
+  int w = kW, h = kH;
+  for (const Frame& f : frames) {
+    f.apply(view, scene, shown, w, h);
+    const TrackProjection projection(*shown, view, trackProjectionBounds(*shown), w, h,
+                                     scene.showHeight);
+    scene.projection = &projection;
+    Canvas a(w, h), b(w, h);
+    kept.drawCanvas(a.cr, w, h, scene, map);
+    TrackPainter fresh;
+    fresh.drawCanvas(b.cr, w, h, scene, map);
+    int maxDiff = 0;
+    double meanDiff = 0;
+    compare(a, b, w, h, maxDiff, meanDiff);
+    EXPECT_EQ(maxDiff, 0) << f.change;
+  }
+  cairo_surface_destroy(flagStart);
+  cairo_surface_destroy(flagOther);
+}
