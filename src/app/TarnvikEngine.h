@@ -6,15 +6,15 @@
 // widgets in step with them. The members are spread over several sources by
 // concern:
 //
-//   MainAppStartup.cpp   start-up sequence (runTarnvik), main window creation
-//   MainAppWindow.cpp    attach, layout, options, fit-to-screen
-//   MainAppInput.cpp     onFrame, onEvent, mouse position tests
-//   MainAppFiles.cpp     loading GPX files, the sample, selecting tracks, status, dialogs
-//   MainAppView.cpp      projection, zoom, pan, angles, perspectives
-//   MainAppCursor.cpp    cursor, markers, free cursor, direction, cursor status
-//   MainAppDrawing.cpp   drawTrack and the information tree
-//   MainAppMap.cpp       map loading, map picture cache, map download
-//   MainAppSelfTest.cpp  the self-test tour
+//   TarnvikEngineStartup.cpp  start-up sequence (runTarnvik), main window creation
+//   TarnvikEngineWindow.cpp   attach, layout, options, fit-to-screen
+//   TarnvikEngineInput.cpp    onFrame, onEvent, mouse position tests
+//   TarnvikEngineFiles.cpp    loading GPX files, the sample, selecting tracks, status, dialogs
+//   TarnvikEngineView.cpp     projection, zoom, pan, angles, perspectives
+//   TarnvikEngineCursor.cpp   cursor, markers, free cursor, direction, cursor status
+//   TarnvikEngineDrawing.cpp  drawTrack and the information tree
+//   TarnvikEngineMap.cpp      map loading, map picture cache, map download
+//   TarnvikEngineSelfTest.cpp the self-test tour
 #pragma once
 
 // The toolkit's records first: X11 headers (which SDL may pull in) define None.
@@ -136,7 +136,7 @@ class TarnvikEngine : public GuiEngine {
   void onFrame(AppWindow* aw) override;
   void onEvent(AppWindow* aw, GuiEvent& event) override;
 
-  // --- Main window (MainAppWindow.cpp) -------------------------------------------------------
+  // --- Main window (TarnvikEngineWindow.cpp) -------------------------------------------------
   // Builds the 50 controls of the main window (once, before any file is loaded).
   void attach(AppWindow* window, bool fullscreen);
   // Places the stretching parts and the right-hand column for the window's size.
@@ -150,7 +150,7 @@ class TarnvikEngine : public GuiEngine {
   void toggleMaximized();
   void updateMaximizeLabel();
 
-  // --- View (MainAppView.cpp) ----------------------------------------------------------------
+  // --- View (TarnvikEngineView.cpp) ----------------------------------------------------------
   void rotateAngle(int& angle, int delta);
   void applyPerspective(int perspective);
   bool angleInputFocused() const;
@@ -168,7 +168,7 @@ class TarnvikEngine : public GuiEngine {
   void project(Track* track, double latitude, double longitude, double elevation, double& x,
                double& y, bool includePan) const;
 
-  // --- Cursor and markers (MainAppCursor.cpp) ------------------------------------------------
+  // --- Cursor and markers (TarnvikEngineCursor.cpp) ------------------------------------------
   // The shown track, null without a document or selection.
   Track* currentTrack() const;
   static double pointDistance(WayPoint* a, WayPoint* b);
@@ -186,7 +186,7 @@ class TarnvikEngine : public GuiEngine {
   void selectNearestWaypoint(int windowX, int windowY);
   void updateCursorStatus();
 
-  // --- Drawing (MainAppDrawing.cpp) ----------------------------------------------------------
+  // --- Drawing (TarnvikEngineDrawing.cpp) ----------------------------------------------------
   // Paints the track canvas and the statistics graph.
   void drawTrack();
   static std::string formatDuration(long seconds);
@@ -194,11 +194,11 @@ class TarnvikEngine : public GuiEngine {
   static std::string formatDecimal(double value, int precision, const char* unit);
   void rebuildInfoTree();
 
-  // --- Input (MainAppInput.cpp) --------------------------------------------------------------
+  // --- Input (TarnvikEngineInput.cpp) --------------------------------------------------------
   bool mouseOverCanvas() const;
   bool mouseOverStatistics() const;
 
-  // --- Files (MainAppFiles.cpp) --------------------------------------------------------------
+  // --- Files (TarnvikEngineFiles.cpp) --------------------------------------------------------
   void loadInitialFile(const std::string& path);
   void loadInitialSample();
   void openFileDialog();
@@ -211,11 +211,11 @@ class TarnvikEngine : public GuiEngine {
   void selectTrack(int index);
   void setStatus(const std::string& value);
 
-  // --- Self-test tour (MainAppSelfTest.cpp) --------------------------------------------------
+  // --- Self-test tour (TarnvikEngineSelfTest.cpp) --------------------------------------------
   // The next step of the tour; a failed check throws std::runtime_error.
   void runTestStep(AppWindow* aw);
 
-  // --- Map (MainAppMap.cpp) ------------------------------------------------------------------
+  // --- Map (TarnvikEngineMap.cpp) ------------------------------------------------------------
   void loadInitialMap(const std::string& path);
   // Loads the first default map file that exists; nothing when none does.
   void loadDefaultMap();
