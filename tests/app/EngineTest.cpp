@@ -276,7 +276,8 @@ TEST(EngineFields, FreshEngineHoldsNothing) {
   EXPECT_FALSE(engine->mCenterCursorEnabled || engine->mFollowDirectionEnabled ||
                engine->mShowWaypointsEnabled || engine->mShowHeightEnabled ||
                engine->mShowDirectEnabled || engine->mFreeCursorMode);
-  EXPECT_EQ(engine->mMapCacheRevision, static_cast<size_t>(-1));
+  EXPECT_EQ(engine->mMapCache.surface(), nullptr);
+  EXPECT_EQ(engine->mMapCache.key().revision, static_cast<size_t>(-1));
   EXPECT_EQ(engine->mRestoreX, static_cast<int>(SDL_WINDOWPOS_CENTERED));
   EXPECT_EQ(engine->mRestoreWidth, 1100);
   EXPECT_EQ(engine->mRestoreHeight, 720);
@@ -389,7 +390,7 @@ TEST_F(Engine, StartsWithTheSampleOnTheDefaultMap) {
   EXPECT_EQ(status(), "data.osm  |  " + std::to_string(expected.ways.size()) + " map ways loaded");
   EXPECT_FALSE(engine->mInfoTree->mItems.empty());
   frames(2);  // draws the track over the map
-  EXPECT_NE(engine->mMapCache, nullptr);
+  EXPECT_NE(engine->mMapCache.surface(), nullptr);
 }
 
 TEST_F(Engine, ButtonCommandsReachTheirOperations) {
