@@ -834,6 +834,48 @@ TEST_F(Engine, AnotherMapOrDocumentIsDrawnAtOnce) {
   EXPECT_EQ(canvas(), first);
 }
 
+// The canvas shows the map picture that mMapCache keeps, moved with the pan:
+// after pans that reuse a picture built at another pan it looks as when the
+// picture is built afresh at the pan it has now.
+TEST_F(Engine, MapPictureMovesWithThePan) {
+  Scratch scratch;
+  loadTestTrack(scratch);
+  auto canvas = [this] {
+    frames();
+    cairo_surface_t* surface = engine->mCanvas->mSurface;
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    return std::vector<unsigned char>(
+        data, data + cairo_image_surface_get_stride(surface) *
+                         cairo_image_surface_get_height(surface));
+  };
+  auto differing = [](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    size_t count = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) count += std::abs(a[i] - b[i]) > 2;
+    return count;
+  };
+  const int width = engine->mCanvas->mW;
+  engine->mPanX = 0.9 * width;  // beyond the picture's margin: built at this pan
+  engine->mPanY = 25;
+  canvas();
+  const unsigned long builds = engine->mMapCache.rebuildCount();
+  ASSERT_GE(builds, 1u);
+  engine->mPanX -= 0.4 * width;  // within the margin: the same picture, moved
+  engine->mPanY -= 60;
+  const std::vector<unsigned char> moved = canvas();
+  EXPECT_EQ(engine->mMapCache.rebuildCount(), builds);
+
+  engine->toggleOption(engine->mShowMap, engine->mShowMapEnabled);
+  const std::vector<unsigned char> withoutMap = canvas();
+  engine->destroyMapCache();
+  engine->toggleOption(engine->mShowMap, engine->mShowMapEnabled);
+  const std::vector<unsigned char> fresh = canvas();
+  EXPECT_EQ(engine->mMapCache.rebuildCount(), builds + 1);
+  EXPECT_GT(differing(fresh, withoutMap), fresh.size() / 20) << "the map shows";
+  // The same pixels (a few bytes of slack for rounding at other band borders).
+  EXPECT_LT(differing(moved, fresh), fresh.size() / 10000);
+}
+
 // Every frame is drawn and presented, but a canvas whose picture did not
 // change is neither painted nor uploaded again: each change of what it shows
 // marks it, an idle frame marks nothing.

@@ -787,6 +787,87 @@ TEST(TrackGraph, KeptSeriesPictureFollowsTrackModeSizeAndRevision) {
   EXPECT_TRUE(colourAt(narrow, 250, 117, kPrimary));
 }
 
+// The canvas is drawn again only when its scene compares unequal, so every
+// field of the scene (and of the view in it) must take part in the comparison:
+// a field left out would be an option that changes nothing on the screen. The
+// cursor layer is drawn over the kept picture; everything else is under it.
+TEST(TrackScene, EveryFieldTakesPartInTheComparison) {
+  auto track = eastTrack();
+  auto other = eastTrack();
+  int flags[2];  // two distinct addresses standing for flag images
+  auto* flag = reinterpret_cast<cairo_surface_t*>(&flags[0]);
+  auto* otherFlag = reinterpret_cast<cairo_surface_t*>(&flags[1]);
+  TrackScene base;
+  setProjection(base, flatProjection(*track));
+  base.flagStart = base.flagFinish = base.flagA = base.flagB = flag;
+  base.cursor = 2;
+  const struct {
+    const char* field;
+    std::function<void(TrackScene&)> change;
+    bool underCursor;  // part of the kept picture
+  } cases[] = {
+      {"track", [&](TrackScene& s) { s.track = other.get(); }, true},
+      {"points", [](TrackScene& s) { s.points += 1; }, true},
+      {"bounds.minLat", [](TrackScene& s) { s.bounds.minLat -= 1e-9; }, true},
+      {"bounds.maxLat", [](TrackScene& s) { s.bounds.maxLat += 1e-9; }, true},
+      {"bounds.minLon", [](TrackScene& s) { s.bounds.minLon -= 1e-9; }, true},
+      {"bounds.maxLon", [](TrackScene& s) { s.bounds.maxLon += 1e-9; }, true},
+      {"view.angleX", [](TrackScene& s) { s.view.angleX = 5; }, true},
+      {"view.angleY", [](TrackScene& s) { s.view.angleY = 5; }, true},
+      {"view.angleZ", [](TrackScene& s) { s.view.angleZ = 5; }, true},
+      {"view.zoom", [](TrackScene& s) { s.view.zoom = 1.25; }, true},
+      {"view.panX", [](TrackScene& s) { s.view.panX = 1; }, true},
+      {"view.panY", [](TrackScene& s) { s.view.panY = -1; }, true},
+      {"view.rotation", [](TrackScene& s) { s.view.rotation = 0.01; }, true},
+      {"view.zoom NaN", [](TrackScene& s) { s.view.zoom = NAN; }, true},
+      {"showMap", [](TrackScene& s) { s.showMap = true; }, true},
+      {"showHeight", [](TrackScene& s) { s.showHeight = true; }, true},
+      {"showDirect", [](TrackScene& s) { s.showDirect = true; }, true},
+      {"showWaypoints", [](TrackScene& s) { s.showWaypoints = true; }, true},
+      {"markA", [](TrackScene& s) { s.markA = 1; }, true},
+      {"markB", [](TrackScene& s) { s.markB = 4; }, true},
+      {"flagStart", [&](TrackScene& s) { s.flagStart = otherFlag; }, true},
+      {"flagFinish", [&](TrackScene& s) { s.flagFinish = nullptr; }, true},
+      {"revision", [](TrackScene& s) { s.revision += 1; }, true},
+      {"mapRevision", [](TrackScene& s) { s.mapRevision += 1; }, true},
+      {"cursor", [](TrackScene& s) { s.cursor = 3; }, false},
+      {"freeCursorMode", [](TrackScene& s) { s.freeCursorMode = true; }, false},
+      {"freeLatitude", [](TrackScene& s) { s.freeLatitude = 48.001; }, false},
+      {"freeLongitude", [](TrackScene& s) { s.freeLongitude = 11.001; }, false},
+      {"flagA", [&](TrackScene& s) { s.flagA = otherFlag; }, false},
+      {"flagB", [&](TrackScene& s) { s.flagB = nullptr; }, false},
+  };
+  EXPECT_TRUE(base == TrackScene(base));
+  for (const auto& c : cases) {
+    TrackScene changed = base;
+    c.change(changed);
+    EXPECT_TRUE(changed != base) << c.field;
+    EXPECT_TRUE(base != changed) << c.field;
+    EXPECT_EQ(changed.sameBase(base), !c.underCursor) << c.field;
+  }
+
+  GraphScene graph;
+  graph.track = track.get();
+  graph.points = track->getWayPointCount();
+  const struct {
+    const char* field;
+    std::function<void(GraphScene&)> change;
+  } graphCases[] = {
+      {"track", [&](GraphScene& g) { g.track = other.get(); }},
+      {"points", [](GraphScene& g) { g.points -= 1; }},
+      {"mode", [](GraphScene& g) { g.mode = 2; }},
+      {"cursor", [](GraphScene& g) { g.cursor = 4; }},
+      {"maxText", [](GraphScene& g) { g.maxText = "Höchstwert: "; }},
+      {"revision", [](GraphScene& g) { g.revision += 1; }},
+  };
+  EXPECT_TRUE(graph == GraphScene(graph));
+  for (const auto& c : graphCases) {
+    GraphScene changed = graph;
+    c.change(changed);
+    EXPECT_TRUE(changed != graph) << c.field;
+  }
+}
+
 TEST(TrackPainter, KeptCanvasPictureFollowsEveryChange) {
   // A painter that keeps its picture between frames must show, after any
   // sequence of changes, what a fresh painter shows for the same scene.
