@@ -228,6 +228,17 @@ class Engine : public ::testing::Test {
     return gpx;
   }
 
+  // The track canvas's bytes after one more frame.
+  std::vector<unsigned char> canvasAfterFrame() {
+    frames();
+    cairo_surface_t* surface = engine->mCanvas->mSurface;
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    return std::vector<unsigned char>(
+        data, data + cairo_image_surface_get_stride(surface) *
+                         cairo_image_surface_get_height(surface));
+  }
+
   std::string status() const { return engine->mStatus->mText; }
   Track* track() const { return engine->currentTrack(); }
 
@@ -813,15 +824,7 @@ TEST_F(Engine, InfoTreeShowsEveryLabelInFull) {
 TEST_F(Engine, AnotherMapOrDocumentIsDrawnAtOnce) {
   Scratch scratch;
   const fs::path gpx = loadTestTrack(scratch);
-  auto canvas = [this] {
-    frames();
-    cairo_surface_t* surface = engine->mCanvas->mSurface;
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    return std::vector<unsigned char>(
-        data, data + cairo_image_surface_get_stride(surface) *
-                         cairo_image_surface_get_height(surface));
-  };
+  auto canvas = [this] { return canvasAfterFrame(); };
   const std::vector<unsigned char> first = canvas();
   EXPECT_EQ(canvas(), first) << "an unchanged frame";
   engine->loadMap((kSource / "data/data.osm").u8string());  // nothing of it lies under the track
@@ -840,15 +843,7 @@ TEST_F(Engine, AnotherMapOrDocumentIsDrawnAtOnce) {
 TEST_F(Engine, MapPictureMovesWithThePan) {
   Scratch scratch;
   loadTestTrack(scratch);
-  auto canvas = [this] {
-    frames();
-    cairo_surface_t* surface = engine->mCanvas->mSurface;
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    return std::vector<unsigned char>(
-        data, data + cairo_image_surface_get_stride(surface) *
-                         cairo_image_surface_get_height(surface));
-  };
+  auto canvas = [this] { return canvasAfterFrame(); };
   auto differing = [](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
     size_t count = 0;
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) count += std::abs(a[i] - b[i]) > 2;
