@@ -65,7 +65,10 @@ struct Fixture {
   TrackScene scene(const TrackProjection& projection, bool allOptions) const {
     const int n = static_cast<int>(track->getWayPointCount());
     TrackScene s;
-    s.projection = &projection;
+    s.track = &projection.track();
+    s.points = projection.track().getWayPointCount();
+    s.bounds = projection.projector().bounds();
+    s.view = projection.view();
     s.cursor = n / 2;
     s.markA = n / 3;
     s.markB = n / 3 + n / 10;

@@ -21,7 +21,6 @@
 #include "GuiTypes.h"
 
 #include <cstddef>
-#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -32,6 +31,7 @@
 
 #include "GuiEngine.h"
 #include "app/MainLayout.h"
+#include "map/MapCache.h"
 #include "map/OsmMap.h"
 #include "view/TrackPainter.h"
 #include "view/ViewProjection.h"
@@ -48,7 +48,6 @@ class GuiTreeListCtrl;
 class Track;
 class TrackProjection;
 class WayPoint;
-struct MapCacheKey;
 
 // Command source ids of the main window's controls; a control without an
 // entry is created with id -1.
@@ -227,8 +226,10 @@ class TarnvikEngine : public GuiEngine {
   void drawMapLegend(cairo_t* cr);
   void drawMapGeometry(cairo_t* cr, Track* track);
   void drawMapLabels(cairo_t* cr, Track* track);
+  // Releases the map picture; the next drawCachedMap rebuilds it.
   void destroyMapCache();
-  // Paints the map picture of `track`, rebuilt first when the view or the map changed.
+  // Paints the map picture of `track` through mMapCache, rebuilt first when the
+  // view or the map changed.
   void drawCachedMap(cairo_t* cr, Track* track);
   static size_t writeDownloadedMap(char* data, size_t size, size_t count, void* stream);
   void reportMapDownloadError(const std::string& reason);
@@ -275,31 +276,26 @@ class TarnvikEngine : public GuiEngine {
   cairo_surface_t* mFlagFinish = nullptr;
   cairo_surface_t* mFlagA = nullptr;
   cairo_surface_t* mFlagB = nullptr;
-  cairo_surface_t* mMapCache = nullptr;   // the map picture, (3 W) x (3 H), owned
-  Track* mMapCacheTrack = nullptr;        // track the picture was drawn for
-  int mMapCacheWidth = 0;                 // canvas size it was drawn for
-  int mMapCacheHeight = 0;
-  int mMapCacheAngleX = 0;                // view angles it was drawn for, degrees
-  int mMapCacheAngleY = 0;
-  int mMapCacheAngleZ = 0;
+  // The map picture, (3 W) x (3 H), with the track, canvas size, view and map
+  // revision it was drawn for (mMapCache.key()).
+  MapCache mMapCache;
   size_t mMapRevision = 0;                // bumped whenever the map or the track file changes
-  size_t mMapCacheRevision = std::numeric_limits<size_t>::max();  // revision it was drawn for
-  double mMapCacheZoom = 0.0;             // view it was drawn for
-  double mMapCacheRotation = 0.0;
-  double mMapCachePanX = 0.0;
-  double mMapCachePanY = 0.0;
   int mSelectedTrack = -1;   // index of the shown track, -1 none
   int mCursor = -1;          // cursor point index, -1 none
   int mStatisticMode = 0;    // 0 height, 1 speed, 2 height and km/h
   int mMarkA = -1;           // marker point indices, -1 unset
   int mMarkB = -1;
-  int mAngleX = 0;           // view angles, whole degrees 0 to 359
-  int mAngleY = 0;
-  int mAngleZ = 0;
-  double mZoom = 1.0;        // zoom factor, kMinZoom to kMaxZoom
-  double mPanX = 0.0;        // pan offset, pixels
-  double mPanY = 0.0;
-  double mRotation = 0.0;    // "follow direction" rotation, radians
+  // The view, one record: the projection, the canvas redraw and the map cache
+  // take it whole. The named view fields below are its members under their
+  // own names, not copies.
+  ViewState mView;
+  int& mAngleX = mView.angleX;       // view angles, whole degrees 0 to 359
+  int& mAngleY = mView.angleY;
+  int& mAngleZ = mView.angleZ;
+  double& mZoom = mView.zoom;        // zoom factor, kMinZoom to kMaxZoom
+  double& mPanX = mView.panX;        // pan offset, pixels
+  double& mPanY = mView.panY;
+  double& mRotation = mView.rotation;  // "follow direction" rotation, radians
   double mFreeCursorLatitude = 0.0;   // free cursor position, degrees
   double mFreeCursorLongitude = 0.0;
   bool mCenterCursorEnabled = false;     // "Center cursor"
@@ -326,9 +322,8 @@ class TarnvikEngine : public GuiEngine {
   int mDragY = 0;
 
   // --- Helpers -------------------------------------------------------------------------------
-  // The view fields as one record, and back.
-  ViewState viewState() const;
-  void setViewState(const ViewState& view);
+  // The view as one record.
+  const ViewState& viewState() const { return mView; }
   // The bounds of `track`, taken afresh when its identity or point count changed.
   ProjectionBounds projectionBounds(const Track* track) const;
   // Whether the window point lies on the track canvas or the statistics graph.
@@ -346,8 +341,6 @@ class TarnvikEngine : public GuiEngine {
   void optionChanged(int id, bool value);
   // The projection of `track` in the current view on the track canvas.
   TrackProjection trackProjection(const Track& track) const;
-  // Remembers what the map picture was drawn for.
-  void setMapCacheKey(const MapCacheKey& key);
   // Lays out (the main window), draws and presents one window.
   void presentFrame(AppWindow* aw);
   // Empties the map ("No OSM map loaded" in the map label).
@@ -364,39 +357,15 @@ class TarnvikEngine : public GuiEngine {
   bool mExitAfterFirstFrame = false;
 
  private:
-  // What one frame's picture of each canvas shows. The canvases are drawn
-  // again, and their pixels uploaded, only when it changes (or the panel was
-  // resized); an idle frame copies the textures it has.
-  struct CanvasFrame {
-    const Track* track = nullptr;  // null: no drawable track (background and grid)
-    long points = 0;
-    ViewState view;
-    bool showMap = false;
-    bool showHeight = false;
-    bool showDirect = false;
-    bool showWaypoints = false;
-    bool freeCursorMode = false;
-    int cursor = -1;
-    int markA = -1;
-    int markB = -1;
-    double freeLatitude = 0;
-    double freeLongitude = 0;
-    size_t revision = 0;  // mMapRevision
-    bool operator==(const CanvasFrame& o) const;
-  };
-  struct GraphFrame {
-    const Track* track = nullptr;
-    long points = 0;
-    int mode = 0;
-    int cursor = -1;
-    size_t revision = 0;
-    bool operator==(const GraphFrame& o) const;
-  };
-  CanvasFrame canvasFrame(const Track* track) const;
+  // What the track canvas and the graph show in this frame. A canvas is drawn
+  // again, and its pixels uploaded, only when its scene differs from the one it
+  // shows (or the panel was resized); an idle frame copies the textures it has.
+  TrackScene canvasScene(const Track* track) const;
+  GraphScene graphScene(const Track* track) const;
 
   TrackPainter mPainter;  // scratch buffers of the two canvases, kept between frames
-  CanvasFrame mCanvasFrame;     // what the canvas shows now
-  GraphFrame mGraphFrame;       // what the graph shows now
-  bool mCanvasDrawn = false;    // mCanvasFrame is valid
-  bool mGraphDrawn = false;     // mGraphFrame is valid
+  TrackScene mCanvasScene;      // what the canvas shows now
+  GraphScene mGraphScene;       // what the graph shows now
+  bool mCanvasDrawn = false;    // mCanvasScene is valid
+  bool mGraphDrawn = false;     // mGraphScene is valid
 };

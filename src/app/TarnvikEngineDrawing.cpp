@@ -11,7 +11,6 @@
 #include "app/Locale.h"
 #include "gpx/Track.h"
 #include "view/TrackAnalysis.h"
-#include "view/TrackProjection.h"
 
 namespace {
 
@@ -37,42 +36,42 @@ void drawMapCredit(cairo_t* cr, int width) {
 
 }  // namespace
 
-bool TarnvikEngine::CanvasFrame::operator==(const CanvasFrame& o) const {
-  // A NaN anywhere compares unequal, which only draws once more.
-  return track == o.track && points == o.points && view.angleX == o.view.angleX &&
-         view.angleY == o.view.angleY && view.angleZ == o.view.angleZ &&
-         view.zoom == o.view.zoom && view.panX == o.view.panX && view.panY == o.view.panY &&
-         view.rotation == o.view.rotation && showMap == o.showMap &&
-         showHeight == o.showHeight && showDirect == o.showDirect &&
-         showWaypoints == o.showWaypoints && freeCursorMode == o.freeCursorMode &&
-         cursor == o.cursor && markA == o.markA && markB == o.markB &&
-         freeLatitude == o.freeLatitude && freeLongitude == o.freeLongitude &&
-         revision == o.revision;
+TrackScene TarnvikEngine::canvasScene(const Track* track) const {
+  TrackScene scene;
+  // mMapRevision changes with every document and every map loaded or cleared.
+  scene.revision = mMapRevision;
+  scene.mapRevision = mMapRevision;
+  if (!track || track->getWayPointCount() == 0) return scene;
+  scene.track = track;
+  scene.points = track->getWayPointCount();
+  scene.bounds = projectionBounds(track);
+  scene.view = mView;
+  scene.showMap = mShowMapEnabled && !mMapWays.empty();
+  scene.showHeight = mShowHeightEnabled;
+  scene.showDirect = mShowDirectEnabled;
+  scene.showWaypoints = mShowWaypointsEnabled;
+  scene.markA = mMarkA;
+  scene.markB = mMarkB;
+  scene.flagStart = mFlagStart;
+  scene.flagFinish = mFlagFinish;
+  scene.cursor = mCursor;
+  scene.freeCursorMode = mFreeCursorMode;
+  scene.freeLatitude = mFreeCursorLatitude;
+  scene.freeLongitude = mFreeCursorLongitude;
+  scene.flagA = mFlagA;
+  scene.flagB = mFlagB;
+  return scene;
 }
 
-bool TarnvikEngine::GraphFrame::operator==(const GraphFrame& o) const {
-  return track == o.track && points == o.points && mode == o.mode && cursor == o.cursor &&
-         revision == o.revision;
-}
-
-TarnvikEngine::CanvasFrame TarnvikEngine::canvasFrame(const Track* track) const {
-  CanvasFrame frame;
-  frame.revision = mMapRevision;
-  if (!track || track->getWayPointCount() == 0) return frame;
-  frame.track = track;
-  frame.points = track->getWayPointCount();
-  frame.view = viewState();
-  frame.showMap = mShowMapEnabled && !mMapWays.empty();
-  frame.showHeight = mShowHeightEnabled;
-  frame.showDirect = mShowDirectEnabled;
-  frame.showWaypoints = mShowWaypointsEnabled;
-  frame.freeCursorMode = mFreeCursorMode;
-  frame.cursor = mCursor;
-  frame.markA = mMarkA;
-  frame.markB = mMarkB;
-  frame.freeLatitude = mFreeCursorLatitude;
-  frame.freeLongitude = mFreeCursorLongitude;
-  return frame;
+GraphScene TarnvikEngine::graphScene(const Track* track) const {
+  GraphScene graph;
+  graph.track = track;
+  graph.points = track ? track->getWayPointCount() : 0;
+  graph.mode = mStatisticMode;
+  graph.cursor = mCursor;
+  graph.maxText = _("Max: ");
+  graph.revision = mMapRevision;
+  return graph;
 }
 
 void TarnvikEngine::drawTrack() {
@@ -82,67 +81,25 @@ void TarnvikEngine::drawTrack() {
   // The panels upload their pixels only after contentChanged (attach sets
   // mUploadOnlyWhenChanged); a resized panel has mContentChanged set and new,
   // undefined pixels.
-  const CanvasFrame frame = canvasFrame(track);
-  const bool canvasDue = !mCanvasDrawn || mCanvas->mContentChanged || !(frame == mCanvasFrame);
-  if (canvasDue) {
-    mCanvasFrame = frame;
+  const TrackScene scene = canvasScene(track);
+  if (!mCanvasDrawn || mCanvas->mContentChanged || scene != mCanvasScene) {
+    mCanvasScene = scene;
     mCanvasDrawn = true;
     mCanvas->contentChanged();
-  }
-  if (!drawable) {
-    if (canvasDue) mPainter.drawCanvas(mCanvas->mCairo, mCanvas->mW, mCanvas->mH, TrackScene());
-    return;
-  }
-  GraphFrame graphFrame;
-  graphFrame.track = track;
-  graphFrame.points = track->getWayPointCount();
-  graphFrame.mode = mStatisticMode;
-  graphFrame.cursor = mCursor;
-  graphFrame.revision = mMapRevision;
-  const bool graphDue = mStatCanvas && mStatCanvas->mCairo &&
-                        (!mGraphDrawn || mStatCanvas->mContentChanged ||
-                         !(graphFrame == mGraphFrame));
-  if (!canvasDue && !graphDue) return;
-  const TrackProjection projection = trackProjection(*track);
-  TrackScene scene;
-  scene.projection = &projection;
-  scene.showMap = mShowMapEnabled && !mMapWays.empty();
-  scene.showHeight = mShowHeightEnabled;
-  scene.showDirect = mShowDirectEnabled;
-  scene.showWaypoints = mShowWaypointsEnabled;
-  scene.cursor = mCursor;
-  scene.markA = mMarkA;
-  scene.markB = mMarkB;
-  scene.freeCursorMode = mFreeCursorMode;
-  scene.freeLatitude = mFreeCursorLatitude;
-  scene.freeLongitude = mFreeCursorLongitude;
-  scene.flagStart = mFlagStart;
-  scene.flagFinish = mFlagFinish;
-  scene.flagA = mFlagA;
-  scene.flagB = mFlagB;
-  // The painter keeps its picture while these stay: mMapRevision changes with
-  // every document and every map loaded or cleared.
-  scene.revision = mMapRevision;
-  scene.mapRevision = mMapRevision;
-  const MapPainter map = [this, track](cairo_t* cr) {
-    drawCachedMap(cr, track);
-    drawMapLegend(cr);
-  };
-  if (canvasDue) {
+    const MapPainter map = [this, track](cairo_t* cr) {
+      drawCachedMap(cr, track);
+      drawMapLegend(cr);
+    };
     mPainter.drawCanvas(mCanvas->mCairo, mCanvas->mW, mCanvas->mH, scene, map);
-    if (scene.showMap) drawMapCredit(mCanvas->mCairo, mCanvas->mW);
+    if (drawable && scene.showMap) drawMapCredit(mCanvas->mCairo, mCanvas->mW);
   }
-
-  if (graphDue) {
-    mGraphFrame = graphFrame;
+  // Without a drawable track the graph keeps what it shows.
+  if (!drawable || !mStatCanvas || !mStatCanvas->mCairo) return;
+  const GraphScene graph = graphScene(track);
+  if (!mGraphDrawn || mStatCanvas->mContentChanged || graph != mGraphScene) {
+    mGraphScene = graph;
     mGraphDrawn = true;
     mStatCanvas->contentChanged();
-    GraphScene graph;
-    graph.track = track;
-    graph.mode = mStatisticMode;
-    graph.cursor = mCursor;
-    graph.maxText = _("Max: ");
-    graph.revision = mMapRevision;
     mPainter.drawGraph(mStatCanvas->mCairo, mStatCanvas->mW, mStatCanvas->mH, graph);
   }
 }

@@ -110,49 +110,11 @@ void TarnvikEngine::drawMapLabels(cairo_t* cr, Track* track) {
                   mZoom);
 }
 
-void TarnvikEngine::destroyMapCache() {
-  if (mMapCache) cairo_surface_destroy(mMapCache);
-  mMapCache = nullptr;
-}
+void TarnvikEngine::destroyMapCache() { mMapCache.destroy(); }
 
 void TarnvikEngine::drawCachedMap(cairo_t* cr, Track* track) {
   if (!track || track->getWayPointCount() == 0) return;
-  const int width = canvasWidth();
-  const int height = canvasHeight();
-  const MapCacheKey current = mapCacheKey(track, viewState(), width, height, mMapRevision);
-  MapCacheKey built;
-  built.track = mMapCacheTrack;
-  built.width = mMapCacheWidth;
-  built.height = mMapCacheHeight;
-  built.angleX = mMapCacheAngleX;
-  built.angleY = mMapCacheAngleY;
-  built.angleZ = mMapCacheAngleZ;
-  built.zoom = mMapCacheZoom;
-  built.rotation = mMapCacheRotation;
-  built.revision = mMapCacheRevision;
-  built.panX = mMapCachePanX;
-  built.panY = mMapCachePanY;
-  if (mapCacheNeedsRebuild(mMapCache != nullptr, built, current)) {
-    destroyMapCache();
-    mMapCache = buildMapCacheSurface(mMapWays, *track, viewState(), width, height);
-    built = current;
-    setMapCacheKey(current);
-  }
-  paintMapCacheSurface(cr, mMapCache, built, mPanX, mPanY);
-}
-
-void TarnvikEngine::setMapCacheKey(const MapCacheKey& key) {
-  mMapCacheTrack = const_cast<Track*>(key.track);
-  mMapCacheWidth = key.width;
-  mMapCacheHeight = key.height;
-  mMapCacheAngleX = key.angleX;
-  mMapCacheAngleY = key.angleY;
-  mMapCacheAngleZ = key.angleZ;
-  mMapCacheZoom = key.zoom;
-  mMapCacheRotation = key.rotation;
-  mMapCacheRevision = key.revision;
-  mMapCachePanX = key.panX;
-  mMapCachePanY = key.panY;
+  mMapCache.draw(cr, mMapWays, *track, mView, canvasWidth(), canvasHeight(), mMapRevision);
 }
 
 size_t TarnvikEngine::writeDownloadedMap(char* data, size_t size, size_t count, void* stream) {

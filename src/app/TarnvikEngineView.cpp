@@ -15,28 +15,6 @@
 #include "view/ViewLogic.h"
 #include "gpx/WayPoint.h"
 
-ViewState TarnvikEngine::viewState() const {
-  ViewState view;
-  view.angleX = mAngleX;
-  view.angleY = mAngleY;
-  view.angleZ = mAngleZ;
-  view.zoom = mZoom;
-  view.panX = mPanX;
-  view.panY = mPanY;
-  view.rotation = mRotation;
-  return view;
-}
-
-void TarnvikEngine::setViewState(const ViewState& view) {
-  mAngleX = view.angleX;
-  mAngleY = view.angleY;
-  mAngleZ = view.angleZ;
-  mZoom = view.zoom;
-  mPanX = view.panX;
-  mPanY = view.panY;
-  mRotation = view.rotation;
-}
-
 int TarnvikEngine::canvasWidth() const { return mCanvas ? mCanvas->mW : 520; }
 int TarnvikEngine::canvasHeight() const { return mCanvas ? mCanvas->mH : 522; }
 
@@ -60,7 +38,7 @@ ProjectionBounds TarnvikEngine::projectionBounds(const Track* track) const {
 }
 
 TrackProjection TarnvikEngine::trackProjection(const Track& track) const {
-  return TrackProjection(track, viewState(), projectionBounds(&track), canvasWidth(),
+  return TrackProjection(track, mView, projectionBounds(&track), canvasWidth(),
                          canvasHeight(), mShowHeightEnabled);
 }
 
@@ -77,23 +55,17 @@ void TarnvikEngine::project(Track* track, double latitude, double longitude, dou
 }
 
 void TarnvikEngine::zoomBy(double factor) {
-  ViewState view = viewState();
-  ViewLogic::zoomBy(view, factor);
-  setViewState(view);
+  ViewLogic::zoomBy(mView, factor);
   setStatus(zoomStatusText(mZoom, _));
 }
 
 void TarnvikEngine::zoomAt(double factor, double canvasX, double canvasY) {
-  ViewState view = viewState();
-  ViewLogic::zoomAt(view, factor, canvasX, canvasY, canvasWidth(), canvasHeight());
-  setViewState(view);
+  ViewLogic::zoomAt(mView, factor, canvasX, canvasY, canvasWidth(), canvasHeight());
   setStatus(zoomStatusText(mZoom, _));
 }
 
 void TarnvikEngine::resetView() {
-  ViewState view = viewState();
-  ViewLogic::resetView(view);
-  setViewState(view);
+  ViewLogic::resetView(mView);
   if (mPerspective) mPerspective->setSelectedIndex(ViewLogic::kPerspectiveReset, false);
   updateAngleInputs();
   setCursor(0);
@@ -103,11 +75,8 @@ void TarnvikEngine::centerOnCursor() {
   Track* track = currentTrack();
   if (!track || mCursor < 0 || track->getWayPointCount() == 0) return;
   const TrackProjection projection = trackProjection(*track);
-  ViewState view = viewState();
-  if (ViewLogic::centerOnCursor(view, projection, mCursor, mFreeCursorMode, mFreeCursorLatitude,
-                                mFreeCursorLongitude)) {
-    setViewState(view);
-  }
+  ViewLogic::centerOnCursor(mView, projection, mCursor, mFreeCursorMode, mFreeCursorLatitude,
+                            mFreeCursorLongitude);
 }
 
 void TarnvikEngine::rotateAngle(int& angle, int delta) {
@@ -120,10 +89,8 @@ void TarnvikEngine::rotateAngle(int& angle, int delta) {
 
 void TarnvikEngine::applyPerspective(int perspective) {
   if (mFreeCursorMode) setCursor(mCursor);
-  ViewState view = viewState();
   // "Custom" keeps the angles that were set by hand.
-  if (!ViewLogic::applyPerspectivePreset(view, perspective)) return;
-  setViewState(view);
+  if (!ViewLogic::applyPerspectivePreset(mView, perspective)) return;
   updateAngleInputs();
   if (mCenterCursorEnabled) centerOnCursor();
   const std::string label = mPerspective ? mPerspective->getSelectedLabel() : std::string();
@@ -151,11 +118,10 @@ void TarnvikEngine::applyAngleInputs() {
     if (field) field->getValueText(value);
     return value;
   };
-  ViewState view = viewState();
-  const bool valid = ViewLogic::applyAngleTexts(view, text(mAngleXInput, mAngleX),
+  // Angles read before a bad one keep their new value.
+  const bool valid = ViewLogic::applyAngleTexts(mView, text(mAngleXInput, mAngleX),
                                                 text(mAngleYInput, mAngleY),
                                                 text(mAngleZInput, mAngleZ));
-  setViewState(view);  // angles read before a bad one keep their new value
   if (!valid) {
     updateAngleInputs();
     setStatus(_("Invalid angle; enter a whole number and press Enter"));

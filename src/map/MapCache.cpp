@@ -19,14 +19,8 @@ MapCacheKey mapCacheKey(const Track* track, const ViewState& view, int width, in
   key.track = track;
   key.width = width;
   key.height = height;
-  key.angleX = view.angleX;
-  key.angleY = view.angleY;
-  key.angleZ = view.angleZ;
-  key.zoom = view.zoom;
-  key.rotation = view.rotation;
+  key.view = view;
   key.revision = revision;
-  key.panX = view.panX;
-  key.panY = view.panY;
   return key;
 }
 
@@ -34,16 +28,15 @@ bool mapCacheNeedsRebuild(bool hasCache, const MapCacheKey& built, const MapCach
   if (!hasCache) return true;
   if (current.track != built.track) return true;
   if (current.width != built.width || current.height != built.height) return true;
-  if (std::isnan(current.zoom) || std::isnan(built.zoom) || current.zoom != built.zoom) return true;
-  if (current.angleX != built.angleX || current.angleY != built.angleY ||
-      current.angleZ != built.angleZ) {
-    return true;
-  }
-  if (current.rotation != built.rotation) return true;
   if (current.revision != built.revision) return true;
+  // The picture moves with the pan: the rest of the view must be the same.
+  ViewState unpanned = built.view;
+  unpanned.panX = current.view.panX;
+  unpanned.panY = current.view.panY;
+  if (unpanned != current.view) return true;
   // Written as "not within" so that a pan that is not a number rebuilds too.
-  if (!(std::abs(current.panX - built.panX) <= 0.8 * current.width)) return true;
-  if (!(std::abs(current.panY - built.panY) <= 0.8 * current.height)) return true;
+  if (!(std::abs(current.view.panX - built.view.panX) <= 0.8 * current.width)) return true;
+  if (!(std::abs(current.view.panY - built.view.panY) <= 0.8 * current.height)) return true;
   return false;
 }
 
@@ -68,8 +61,8 @@ cairo_surface_t* buildMapCacheSurface(const std::vector<OsmWay>& ways, const Tra
 void paintMapCacheSurface(cairo_t* cr, cairo_surface_t* surface, const MapCacheKey& built,
                           double panX, double panY) {
   if (surface == nullptr || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return;
-  const double x = panX - built.panX - built.width;
-  const double y = panY - built.panY - built.height;
+  const double x = panX - built.view.panX - built.width;
+  const double y = panY - built.view.panY - built.height;
   if (!std::isfinite(x) || !std::isfinite(y)) return;
   cairo_save(cr);
   cairo_set_source_surface(cr, surface, x, y);

@@ -17,14 +17,11 @@ class Track;
 
 // Everything the cached picture depends on, as it was at build time (or is now).
 struct MapCacheKey {
-  const Track* track = nullptr;            // identity, not content
-  int width = 0;                           // canvas width W, pixels
-  int height = 0;                          // canvas height H, pixels
-  int angleX = 0, angleY = 0, angleZ = 0;  // view angles, degrees
-  double zoom = 0;
-  double rotation = 0;  // radians, the extra rotation of "follow direction"
+  const Track* track = nullptr;  // identity, not content
+  int width = 0;                 // canvas width W, pixels
+  int height = 0;                // canvas height H, pixels
+  ViewState view;                // the whole view, pan included
   size_t revision = std::numeric_limits<size_t>::max();  // map revision
-  double panX = 0, panY = 0;                             // pixels
 };
 
 // The key of the current frame.
@@ -32,9 +29,9 @@ MapCacheKey mapCacheKey(const Track* track, const ViewState& view, int width, in
                         size_t revision);
 
 // True when the cached picture cannot be reused: there is none, or the track,
-// canvas size, zoom (NaN counts as changed), an angle, the rotation or the map
-// revision changed, or the pan drifted more than 0.8 of the canvas size (or is
-// not a number) from the build-time pan.
+// canvas size or map revision changed, or the view changed in anything but its
+// pan (a NaN counts as changed), or the pan drifted more than 0.8 of the canvas
+// size (or is not a number) from the build-time pan.
 bool mapCacheNeedsRebuild(bool hasCache, const MapCacheKey& built, const MapCacheKey& current);
 
 // Threads that draw the cached picture's bands at once: the processor's cores,

@@ -205,41 +205,61 @@ void drawCanvasGrid(cairo_t* cr, int width, int height) {
 
 }  // namespace
 
+bool TrackScene::sameBase(const TrackScene& o) const {
+  return track == o.track && points == o.points && bounds == o.bounds && view == o.view &&
+         showMap == o.showMap && showHeight == o.showHeight && showDirect == o.showDirect &&
+         showWaypoints == o.showWaypoints && markA == o.markA && markB == o.markB &&
+         flagStart == o.flagStart && flagFinish == o.flagFinish && revision == o.revision &&
+         mapRevision == o.mapRevision;
+}
+
+bool TrackScene::operator==(const TrackScene& o) const {
+  return sameBase(o) && cursor == o.cursor && freeCursorMode == o.freeCursorMode &&
+         freeLatitude == o.freeLatitude && freeLongitude == o.freeLongitude &&
+         flagA == o.flagA && flagB == o.flagB;
+}
+
+bool GraphScene::operator==(const GraphScene& o) const {
+  return track == o.track && points == o.points && mode == o.mode && cursor == o.cursor &&
+         maxText == o.maxText && revision == o.revision;
+}
+
 bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackScene& scene,
                               const MapPainter& map) {
-  const TrackProjection* projection = scene.projection;
-  if (!projection || projection->track().getWayPointCount() == 0) {
+  if (!scene.track || scene.track->getWayPointCount() == 0) {
     drawCanvasGrid(cr, width, height);
     return false;
   }
-  const Track& track = projection->track();
+  const Track& track = *scene.track;
   const size_t n = track.getWayPointCount();
+  const TrackProjection projection(track, scene.view, scene.bounds, width, height,
+                                   scene.showHeight);
 
   // Everything under the cursor is drawn once per view, options, markers, map
   // and size, and copied while none of them changes (the cursor moving, idle
   // frames).
   bool copied = false;
   if (keepsPictures(cr)) {
-    const CanvasCacheKey key =
-        canvasKey(scene, width, height, cairo_image_surface_get_format(cairo_get_target(cr)));
+    const CanvasCacheKey key{scene, width, height,
+                             cairo_image_surface_get_format(cairo_get_target(cr))};
     const bool stale = !(key == mCanvasKey);
     mCanvasKey = key;
     copied = copyKeptPicture(cr, mCanvasImage, stale, width, height, [&](cairo_t* image) {
-      drawCanvasBase(image, width, height, scene, map);
+      drawCanvasBase(image, width, height, scene, projection, map);
     });
     if (copied) cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);  // as the track line leaves it
   }
-  if (!copied) drawCanvasBase(cr, width, height, scene, map);
+  if (!copied) drawCanvasBase(cr, width, height, scene, projection, map);
 
   // The cursor and the marker flags, on every frame.
-  auto position = [&](size_t i, double& x, double& y) { projection->project(i, x, y, true); };
+  auto position = [&](size_t i, double& x, double& y) { projection.project(i, x, y, true); };
   const bool haveA = validIndex(scene.markA, n);
   const bool haveB = validIndex(scene.markB, n);
   // Cursor.
   if (scene.freeCursorMode) {
     double x = 0, y = 0;
-    projection->project(scene.freeLatitude, scene.freeLongitude, projection->groundElevation(), x,
-                        y, true);
+    projection.project(scene.freeLatitude, scene.freeLongitude, projection.groundElevation(), x, y,
+                       true);
     if (finite(x, y)) {
       cairo_new_path(cr);
       cairo_move_to(cr, x - 9, y);
@@ -280,11 +300,10 @@ bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackSce
 // Everything under the cursor, from the background to the A-B section.
 // Leaves the projected points in mXY.
 void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const TrackScene& scene,
-                                  const MapPainter& map) {
+                                  const TrackProjection& projection, const MapPainter& map) {
   const double W = width;
   const double H = height;
-  const TrackProjection* projection = scene.projection;
-  const Track& track = projection->track();
+  const Track& track = projection.track();
   const size_t n = track.getWayPointCount();
   drawCanvasGrid(cr, width, height);
 
@@ -297,7 +316,7 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
 
   // Every point once through the point form; the elements below share it.
   mXY.resize(2 * n);
-  for (size_t i = 0; i < n; ++i) projection->project(i, mXY[2 * i], mXY[2 * i + 1], true);
+  for (size_t i = 0; i < n; ++i) projection.project(i, mXY[2 * i], mXY[2 * i + 1], true);
   auto px = [this](size_t i) { return mXY[2 * i]; };
   auto py = [this](size_t i) { return mXY[2 * i + 1]; };
 
@@ -305,12 +324,12 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
   if (scene.showHeight) {
     cairo_set_source_rgba(cr, 0.30, 0.34, 0.38, 0.42);
     cairo_set_line_width(cr, 1);
-    const double ground = projection->groundElevation();
+    const double ground = projection.groundElevation();
     int lines = 0;
     for (size_t i = 0; i < n; ++i) {
       const WayPoint* point = track.getWayPoint(static_cast<long>(i));
       double gx = 0, gy = 0;
-      projection->project(point->getLatitude(), point->getLongitude(), ground, gx, gy, true);
+      projection.project(point->getLatitude(), point->getLongitude(), ground, gx, gy, true);
       if (!finite(px(i), py(i)) || !finite(gx, gy)) continue;
       cairo_move_to(cr, px(i), py(i));
       cairo_line_to(cr, gx, gy);
@@ -377,31 +396,6 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
     drawDots(cr, kSectionDot, begin, end, W, H);
   }
 
-}
-
-TrackPainter::CanvasCacheKey TrackPainter::canvasKey(const TrackScene& scene, int width,
-                                                     int height, cairo_format_t format) const {
-  const TrackProjection& p = *scene.projection;
-  CanvasCacheKey key;
-  key.track = &p.track();
-  key.pointCount = p.track().getWayPointCount();
-  key.view = p.view();
-  key.bounds = p.projector().bounds();
-  key.useElevation = p.usesElevation();
-  key.width = width;
-  key.height = height;
-  key.format = format;
-  key.showMap = scene.showMap;
-  key.mapRevision = scene.mapRevision;
-  key.revision = scene.revision;
-  key.showHeight = scene.showHeight;
-  key.showDirect = scene.showDirect;
-  key.showWaypoints = scene.showWaypoints;
-  key.markA = scene.markA;
-  key.markB = scene.markB;
-  key.flagStart = scene.flagStart;
-  key.flagFinish = scene.flagFinish;
-  return key;
 }
 
 TrackPainter::~TrackPainter() {

@@ -18,40 +18,53 @@
 class Track;
 class TrackProjection;
 
-// What the track canvas shows.
+// What the track canvas shows: one record per frame, compared whole to decide
+// whether the canvas is drawn again. The fields down to `mapRevision` make the
+// picture under the cursor, which the painter keeps and copies while they stay
+// (sameBase); the rest is drawn over it on every frame.
 struct TrackScene {
-  // The drawn track's projection for this canvas (built with the canvas size,
-  // the view, the cached bounds and the "Height" option); null when no track
-  // is drawable (no document, no selection, or a track without points).
-  const TrackProjection* projection = nullptr;
+  // The drawn track; null, or a track without points, when none is drawable
+  // (no document, no selection): then only background and grid are drawn.
+  const Track* track = nullptr;
+  size_t points = 0;           // its point count when the scene was taken
+  ProjectionBounds bounds;     // the track's projection bounds
+  ViewState view;
   bool showMap = false;        // "OSM background" is on and a map is loaded
-  bool showHeight = false;     // draw the height lines
+  bool showHeight = false;     // points at their own elevation, with height lines
   bool showDirect = false;     // draw the straight line from marker A to B
   bool showWaypoints = false;  // draw a dot on every point
-  int cursor = -1;             // cursor point index, -1 for none
   int markA = -1;              // marker point indices, -1 when unset
   int markB = -1;
-  bool freeCursorMode = false;
-  double freeLatitude = 0;     // degrees, the free cursor's position
-  double freeLongitude = 0;
   // Flag images, not owned; a null surface or one in an error state is not drawn.
   cairo_surface_t* flagStart = nullptr;
   cairo_surface_t* flagFinish = nullptr;
-  cairo_surface_t* flagA = nullptr;
-  cairo_surface_t* flagB = nullptr;
-  // Change counters. The painter keeps the picture under the cursor while
-  // the view, the options, the markers, the start and finish images, the size
-  // and these numbers stay the same. Bump `revision` when a document is
-  // loaded (a new track may reuse the address of a destroyed one; tracks must
-  // not be changed in place otherwise) and `mapRevision` whenever what the
-  // map painter draws changes for the same view (a map loaded or cleared).
+  // Change counters. Bump `revision` when a document is loaded (a new track
+  // may reuse the address of a destroyed one; tracks must not be changed in
+  // place otherwise) and `mapRevision` whenever what the map painter draws
+  // changes for the same view (a map loaded or cleared).
   unsigned long revision = 0;
   unsigned long mapRevision = 0;
+
+  // Drawn over the kept picture on every frame.
+  int cursor = -1;             // cursor point index, -1 for none
+  bool freeCursorMode = false;
+  double freeLatitude = 0;     // degrees, the free cursor's position
+  double freeLongitude = 0;
+  cairo_surface_t* flagA = nullptr;
+  cairo_surface_t* flagB = nullptr;
+
+  // The picture under the cursor is the same (every field down to mapRevision).
+  bool sameBase(const TrackScene& o) const;
+  // The whole picture is the same. A NaN anywhere compares unequal, which
+  // only draws once more.
+  bool operator==(const TrackScene& o) const;
+  bool operator!=(const TrackScene& o) const { return !(*this == o); }
 };
 
 // What the statistics graph shows.
 struct GraphScene {
   const Track* track = nullptr;  // null or empty: the graph is left as it is
+  size_t points = 0;             // its point count when the scene was taken
   int mode = 0;                  // 0 height, 1 speed, 2 height and speed
   int cursor = -1;               // cursor point index, -1 for none
   std::string maxText = "Max: "; // translated prefix of the maximum label
@@ -61,6 +74,9 @@ struct GraphScene {
   // a new track may reuse the address of a destroyed one; tracks must not be
   // changed in place otherwise.
   unsigned long revision = 0;
+
+  bool operator==(const GraphScene& o) const;
+  bool operator!=(const GraphScene& o) const { return !(*this == o); }
 };
 
 // Draws the map under the track: called once, right after the grid, when the
@@ -137,44 +153,20 @@ class TrackPainter {
                 double height);
   void drawGraphSeries(cairo_t* cr, int width, int height, const Track& track, int mode);
   void drawCanvasBase(cairo_t* cr, int width, int height, const TrackScene& scene,
-                      const MapPainter& map);
+                      const TrackProjection& projection, const MapPainter& map);
 
-  // What the kept picture under the cursor was drawn for.
+  // What the kept picture under the cursor was drawn for: the scene (its
+  // base part counts) on a canvas of this size and pixel format.
   struct CanvasCacheKey {
-    const Track* track = nullptr;
-    size_t pointCount = 0;
-    ViewState view;
-    ProjectionBounds bounds;
-    bool useElevation = false;
+    TrackScene scene;
     int width = 0;
     int height = 0;
     cairo_format_t format = CAIRO_FORMAT_INVALID;
-    bool showMap = false;
-    unsigned long mapRevision = 0;
-    unsigned long revision = 0;
-    bool showHeight = false;
-    bool showDirect = false;
-    bool showWaypoints = false;
-    int markA = -1;
-    int markB = -1;
-    cairo_surface_t* flagStart = nullptr;
-    cairo_surface_t* flagFinish = nullptr;
     bool operator==(const CanvasCacheKey& o) const {
-      return track == o.track && pointCount == o.pointCount && view.angleX == o.view.angleX &&
-             view.angleY == o.view.angleY && view.angleZ == o.view.angleZ &&
-             view.zoom == o.view.zoom && view.panX == o.view.panX && view.panY == o.view.panY &&
-             view.rotation == o.view.rotation && bounds.minLat == o.bounds.minLat &&
-             bounds.maxLat == o.bounds.maxLat && bounds.minLon == o.bounds.minLon &&
-             bounds.maxLon == o.bounds.maxLon && useElevation == o.useElevation &&
-             width == o.width && height == o.height && format == o.format &&
-             showMap == o.showMap && mapRevision == o.mapRevision && revision == o.revision &&
-             showHeight == o.showHeight && showDirect == o.showDirect &&
-             showWaypoints == o.showWaypoints && markA == o.markA && markB == o.markB &&
-             flagStart == o.flagStart && flagFinish == o.flagFinish;
+      return scene.sameBase(o.scene) && width == o.width && height == o.height &&
+             format == o.format;
     }
   };
-  CanvasCacheKey canvasKey(const TrackScene& scene, int width, int height,
-                           cairo_format_t format) const;
 
   // What the cached picture of the graph's series was drawn for.
   struct GraphCacheKey {

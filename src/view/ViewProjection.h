@@ -8,7 +8,10 @@
 
 class Track;
 
-// The view state (fields of the viewer's engine).
+// The view of the track canvas: what turns, zooms and pans the picture. The
+// viewer's engine keeps its view in one of these; the canvas redraw and the map
+// picture cache compare whole records, so a field added here takes part in
+// both decisions without further code.
 struct ViewState {
   int angleX = 0;        // degrees, 0..359, tilt about the X axis
   int angleY = 0;        // degrees, 0..359
@@ -17,11 +20,18 @@ struct ViewState {
   double panX = 0;       // pixels
   double panY = 0;       // pixels
   double rotation = 0;   // radians, extra Z rotation of "follow direction"
+
+  // Field by field; a NaN anywhere compares unequal (so it only draws once more).
+  bool operator==(const ViewState& o) const;
+  bool operator!=(const ViewState& o) const { return !(*this == o); }
 };
 
 // Latitude and longitude extent of all points of a track, degrees.
 struct ProjectionBounds {
   double minLat = 0, maxLat = 0, minLon = 0, maxLon = 0;
+
+  bool operator==(const ProjectionBounds& o) const;
+  bool operator!=(const ProjectionBounds& o) const { return !(*this == o); }
 };
 
 // The bounds over all points of `track` with a finite position; all zero for

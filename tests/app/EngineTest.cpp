@@ -228,6 +228,17 @@ class Engine : public ::testing::Test {
     return gpx;
   }
 
+  // The track canvas's bytes after one more frame.
+  std::vector<unsigned char> canvasAfterFrame() {
+    frames();
+    cairo_surface_t* surface = engine->mCanvas->mSurface;
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    return std::vector<unsigned char>(
+        data, data + cairo_image_surface_get_stride(surface) *
+                         cairo_image_surface_get_height(surface));
+  }
+
   std::string status() const { return engine->mStatus->mText; }
   Track* track() const { return engine->currentTrack(); }
 
@@ -276,7 +287,8 @@ TEST(EngineFields, FreshEngineHoldsNothing) {
   EXPECT_FALSE(engine->mCenterCursorEnabled || engine->mFollowDirectionEnabled ||
                engine->mShowWaypointsEnabled || engine->mShowHeightEnabled ||
                engine->mShowDirectEnabled || engine->mFreeCursorMode);
-  EXPECT_EQ(engine->mMapCacheRevision, static_cast<size_t>(-1));
+  EXPECT_EQ(engine->mMapCache.surface(), nullptr);
+  EXPECT_EQ(engine->mMapCache.key().revision, static_cast<size_t>(-1));
   EXPECT_EQ(engine->mRestoreX, static_cast<int>(SDL_WINDOWPOS_CENTERED));
   EXPECT_EQ(engine->mRestoreWidth, 1100);
   EXPECT_EQ(engine->mRestoreHeight, 720);
@@ -389,7 +401,7 @@ TEST_F(Engine, StartsWithTheSampleOnTheDefaultMap) {
   EXPECT_EQ(status(), "data.osm  |  " + std::to_string(expected.ways.size()) + " map ways loaded");
   EXPECT_FALSE(engine->mInfoTree->mItems.empty());
   frames(2);  // draws the track over the map
-  EXPECT_NE(engine->mMapCache, nullptr);
+  EXPECT_NE(engine->mMapCache.surface(), nullptr);
 }
 
 TEST_F(Engine, ButtonCommandsReachTheirOperations) {
@@ -812,15 +824,7 @@ TEST_F(Engine, InfoTreeShowsEveryLabelInFull) {
 TEST_F(Engine, AnotherMapOrDocumentIsDrawnAtOnce) {
   Scratch scratch;
   const fs::path gpx = loadTestTrack(scratch);
-  auto canvas = [this] {
-    frames();
-    cairo_surface_t* surface = engine->mCanvas->mSurface;
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    return std::vector<unsigned char>(
-        data, data + cairo_image_surface_get_stride(surface) *
-                         cairo_image_surface_get_height(surface));
-  };
+  auto canvas = [this] { return canvasAfterFrame(); };
   const std::vector<unsigned char> first = canvas();
   EXPECT_EQ(canvas(), first) << "an unchanged frame";
   engine->loadMap((kSource / "data/data.osm").u8string());  // nothing of it lies under the track
@@ -831,6 +835,40 @@ TEST_F(Engine, AnotherMapOrDocumentIsDrawnAtOnce) {
   EXPECT_EQ(canvas(), first) << "the first map again";
   engine->loadFile(gpx.u8string());  // the same file anew: same picture, drawn afresh
   EXPECT_EQ(canvas(), first);
+}
+
+// The canvas shows the map picture that mMapCache keeps, moved with the pan:
+// after pans that reuse a picture built at another pan it looks as when the
+// picture is built afresh at the pan it has now.
+TEST_F(Engine, MapPictureMovesWithThePan) {
+  Scratch scratch;
+  loadTestTrack(scratch);
+  auto canvas = [this] { return canvasAfterFrame(); };
+  auto differing = [](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    size_t count = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) count += std::abs(a[i] - b[i]) > 2;
+    return count;
+  };
+  const int width = engine->mCanvas->mW;
+  engine->mPanX = 0.9 * width;  // beyond the picture's margin: built at this pan
+  engine->mPanY = 25;
+  canvas();
+  const unsigned long builds = engine->mMapCache.rebuildCount();
+  ASSERT_GE(builds, 1u);
+  engine->mPanX -= 0.4 * width;  // within the margin: the same picture, moved
+  engine->mPanY -= 60;
+  const std::vector<unsigned char> moved = canvas();
+  EXPECT_EQ(engine->mMapCache.rebuildCount(), builds);
+
+  engine->toggleOption(engine->mShowMap, engine->mShowMapEnabled);
+  const std::vector<unsigned char> withoutMap = canvas();
+  engine->destroyMapCache();
+  engine->toggleOption(engine->mShowMap, engine->mShowMapEnabled);
+  const std::vector<unsigned char> fresh = canvas();
+  EXPECT_EQ(engine->mMapCache.rebuildCount(), builds + 1);
+  EXPECT_GT(differing(fresh, withoutMap), fresh.size() / 20) << "the map shows";
+  // The same pixels (a few bytes of slack for rounding at other band borders).
+  EXPECT_LT(differing(moved, fresh), fresh.size() / 10000);
 }
 
 // Every frame is drawn and presented, but a canvas whose picture did not

@@ -45,25 +45,25 @@ TEST(MapCacheRule, RebuildsExactlyWhenAKeyChanges) {
       {"another track", [](MapCacheKey& k, const Track* t) { k.track = t; }, true},
       {"width", [](MapCacheKey& k, const Track*) { k.width += 1; }, true},
       {"height", [](MapCacheKey& k, const Track*) { k.height -= 1; }, true},
-      {"zoom", [](MapCacheKey& k, const Track*) { k.zoom *= 1.25; }, true},
-      {"zoom NaN", [](MapCacheKey& k, const Track*) { k.zoom = NAN; }, true},
-      {"angle X", [](MapCacheKey& k, const Track*) { k.angleX = 25; }, true},
-      {"angle Y", [](MapCacheKey& k, const Track*) { k.angleY = 355; }, true},
-      {"angle Z", [](MapCacheKey& k, const Track*) { k.angleZ = 95; }, true},
-      {"rotation", [](MapCacheKey& k, const Track*) { k.rotation += 0.01; }, true},
+      {"zoom", [](MapCacheKey& k, const Track*) { k.view.zoom *= 1.25; }, true},
+      {"zoom NaN", [](MapCacheKey& k, const Track*) { k.view.zoom = NAN; }, true},
+      {"angle X", [](MapCacheKey& k, const Track*) { k.view.angleX = 25; }, true},
+      {"angle Y", [](MapCacheKey& k, const Track*) { k.view.angleY = 355; }, true},
+      {"angle Z", [](MapCacheKey& k, const Track*) { k.view.angleZ = 95; }, true},
+      {"rotation", [](MapCacheKey& k, const Track*) { k.view.rotation += 0.01; }, true},
       {"map revision", [](MapCacheKey& k, const Track*) { k.revision += 1; }, true},
-      {"pan 0.5 W", [](MapCacheKey& k, const Track*) { k.panX += 0.5 * kW; }, false},
-      {"pan -0.5 H", [](MapCacheKey& k, const Track*) { k.panY -= 0.5 * kH; }, false},
+      {"pan 0.5 W", [](MapCacheKey& k, const Track*) { k.view.panX += 0.5 * kW; }, false},
+      {"pan -0.5 H", [](MapCacheKey& k, const Track*) { k.view.panY -= 0.5 * kH; }, false},
       {"pan 0.8 W and H",
        [](MapCacheKey& k, const Track*) {
-         k.panX -= 0.8 * kW;
-         k.panY += 0.8 * kH;
+         k.view.panX -= 0.8 * kW;
+         k.view.panY += 0.8 * kH;
        },
        false},
-      {"pan 0.81 W", [](MapCacheKey& k, const Track*) { k.panX += 0.81 * kW; }, true},
-      {"pan 0.9 W", [](MapCacheKey& k, const Track*) { k.panX -= 0.9 * kW; }, true},
-      {"pan 0.9 H", [](MapCacheKey& k, const Track*) { k.panY += 0.9 * kH; }, true},
-      {"pan NaN", [](MapCacheKey& k, const Track*) { k.panX = NAN; }, true},
+      {"pan 0.81 W", [](MapCacheKey& k, const Track*) { k.view.panX += 0.81 * kW; }, true},
+      {"pan 0.9 W", [](MapCacheKey& k, const Track*) { k.view.panX -= 0.9 * kW; }, true},
+      {"pan 0.9 H", [](MapCacheKey& k, const Track*) { k.view.panY += 0.9 * kH; }, true},
+      {"pan NaN", [](MapCacheKey& k, const Track*) { k.view.panX = NAN; }, true},
   };
   for (const Case& c : cases) {
     MapCacheKey current = built;
@@ -73,7 +73,7 @@ TEST(MapCacheRule, RebuildsExactlyWhenAKeyChanges) {
   }
   // A cache built with a NaN zoom is never reused.
   MapCacheKey nanBuilt = built;
-  nanBuilt.zoom = NAN;
+  nanBuilt.view.zoom = NAN;
   EXPECT_TRUE(mapCacheNeedsRebuild(true, nanBuilt, nanBuilt));
 }
 
@@ -142,7 +142,7 @@ TEST_F(MapCacheDrawing, LargePansZoomRevisionTrackAndSizeRebuild) {
 
   view.panX = 0.9 * kW;
   EXPECT_TRUE(frame(canvas, view));
-  EXPECT_EQ(cache.key().panX, 0.9 * kW);  // rebuilt at the new pan
+  EXPECT_EQ(cache.key().view.panX, 0.9 * kW);  // rebuilt at the new pan
   view.panX += 0.5 * kW;                  // 0.5 W from there: reused
   EXPECT_FALSE(frame(canvas, view));
 

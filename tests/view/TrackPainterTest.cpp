@@ -151,6 +151,16 @@ TrackProjection flatProjection(const Track& track, const ViewState& view = ViewS
   return TrackProjection(track, view, trackProjectionBounds(track), kW, kH, height);
 }
 
+// Puts the track and view of `projection` into `scene`; "Height" follows
+// whether the projection uses the points' own elevations.
+void setProjection(TrackScene& scene, const TrackProjection& projection) {
+  scene.track = &projection.track();
+  scene.points = projection.track().getWayPointCount();
+  scene.bounds = projection.projector().bounds();
+  scene.view = projection.view();
+  scene.showHeight = projection.usesElevation();
+}
+
 }  // namespace
 
 TEST(TrackPainter, WithoutATrackOnlyBackgroundAndGrid) {
@@ -188,7 +198,7 @@ TEST(TrackPainter, TrackLineFlagsAndCursorRing) {
   cairo_surface_t* start = solidFlag(20, 30, kFlagRed);
   cairo_surface_t* finish = solidFlag(20, 30, kFlagGreen);
   TrackScene scene;
-  scene.projection = &projection;
+  setProjection(scene, projection);
   scene.cursor = 5;  // at (260, 261)
   scene.flagStart = start;
   scene.flagFinish = finish;
@@ -230,7 +240,7 @@ TEST(TrackPainter, MapIsDrawnUnderTheTrackOnlyWhenAsked) {
     Canvas c(kW, kH);
     int calls = 0;
     TrackScene scene;
-    scene.projection = &projection;
+    setProjection(scene, projection);
     scene.showMap = showMap;
     painter.drawCanvas(c.cr, kW, kH, scene, [&](cairo_t* cr) {
       ++calls;
@@ -256,7 +266,7 @@ TEST(TrackPainter, SectionBetweenTheMarkersWithItsFlags) {
   // Marker A after marker B along the track: the section still runs 2 .. 6.
   for (auto [a, b] : {std::pair{2, 6}, {6, 2}}) {
     TrackScene scene;
-    scene.projection = &projection;
+    setProjection(scene, projection);
     scene.markA = a;
     scene.markB = b;
     scene.cursor = 2;
@@ -283,7 +293,7 @@ TEST(TrackPainter, SectionBetweenTheMarkersWithItsFlags) {
   }
   // One marker only: no section.
   TrackScene one;
-  one.projection = &projection;
+  setProjection(one, projection);
   one.markA = 3;
   one.showDirect = true;
   Canvas c(kW, kH);
@@ -304,7 +314,7 @@ TEST(TrackPainter, DirectLineHeightLinesAndDots) {
   TrackPainter painter;
   for (bool showDirect : {false, true}) {
     TrackScene scene;
-    scene.projection = &projection;
+    setProjection(scene, projection);
     scene.markA = 0;
     scene.markB = 10;
     scene.showDirect = showDirect;
@@ -330,7 +340,7 @@ TEST(TrackPainter, DirectLineHeightLinesAndDots) {
   high.project(size_t{5}, sx, sy);
   ASSERT_NEAR(sy, 261 - 500 * 46400 / 111320.0, 1e-6);  // 500 m: 208 px up
   TrackScene heights;
-  heights.projection = &high;
+  setProjection(heights, high);
   heights.showHeight = true;
   heights.showWaypoints = true;
   Canvas c(kW, kH);
@@ -347,8 +357,7 @@ TEST(TrackPainter, DirectLineHeightLinesAndDots) {
   // Without the option the hill lies flat and no grey line is drawn.
   const TrackProjection flat(*hill, edgeOn, trackProjectionBounds(*hill), kW, kH, false);
   TrackScene flatScene;
-  flatScene.projection = &flat;
-  flatScene.showHeight = true;
+  setProjection(flatScene, flat);  // the option off
   Canvas f(kW, kH);
   painter.drawCanvas(f.cr, kW, kH, flatScene);
   EXPECT_TRUE(colourAt(f, 260, 180, kBackground));
@@ -359,7 +368,7 @@ TEST(TrackPainter, FreeCursorCross) {
   auto track = eastTrack();
   const TrackProjection projection = flatProjection(*track);
   TrackScene scene;
-  scene.projection = &projection;
+  setProjection(scene, projection);
   scene.cursor = 5;
   scene.freeCursorMode = true;
   scene.freeLatitude = 48.002;  // 92.8 px north of the line: (260, 168.2)
@@ -399,7 +408,7 @@ TEST(TrackPainter, PointsThatAreNotFiniteAreSkipped) {
   ASSERT_TRUE(std::isfinite(p1.first) && std::isfinite(p1.second));
   cairo_surface_t* flag = solidFlag(10, 10, kFlagRed);
   TrackScene scene;
-  scene.projection = &projection;
+  setProjection(scene, projection);
   scene.showHeight = true;
   scene.markA = 0;
   scene.markB = 3;
@@ -639,7 +648,7 @@ TEST(TrackPainter, CopiedDotsMatchDrawnDots) {
     track->addWayPoint(makePoint({48 + 0.002 * std::sin(i / 7.0), 11 + 0.00003 * i}));
   const TrackProjection projection = flatProjection(*track);
   TrackScene scene;
-  scene.projection = &projection;
+  setProjection(scene, projection);
   scene.showWaypoints = true;
   scene.markA = 100;
   scene.markB = 180;
@@ -778,6 +787,87 @@ TEST(TrackGraph, KeptSeriesPictureFollowsTrackModeSizeAndRevision) {
   EXPECT_TRUE(colourAt(narrow, 250, 117, kPrimary));
 }
 
+// The canvas is drawn again only when its scene compares unequal, so every
+// field of the scene (and of the view in it) must take part in the comparison:
+// a field left out would be an option that changes nothing on the screen. The
+// cursor layer is drawn over the kept picture; everything else is under it.
+TEST(TrackScene, EveryFieldTakesPartInTheComparison) {
+  auto track = eastTrack();
+  auto other = eastTrack();
+  int flags[2];  // two distinct addresses standing for flag images
+  auto* flag = reinterpret_cast<cairo_surface_t*>(&flags[0]);
+  auto* otherFlag = reinterpret_cast<cairo_surface_t*>(&flags[1]);
+  TrackScene base;
+  setProjection(base, flatProjection(*track));
+  base.flagStart = base.flagFinish = base.flagA = base.flagB = flag;
+  base.cursor = 2;
+  const struct {
+    const char* field;
+    std::function<void(TrackScene&)> change;
+    bool underCursor;  // part of the kept picture
+  } cases[] = {
+      {"track", [&](TrackScene& s) { s.track = other.get(); }, true},
+      {"points", [](TrackScene& s) { s.points += 1; }, true},
+      {"bounds.minLat", [](TrackScene& s) { s.bounds.minLat -= 1e-9; }, true},
+      {"bounds.maxLat", [](TrackScene& s) { s.bounds.maxLat += 1e-9; }, true},
+      {"bounds.minLon", [](TrackScene& s) { s.bounds.minLon -= 1e-9; }, true},
+      {"bounds.maxLon", [](TrackScene& s) { s.bounds.maxLon += 1e-9; }, true},
+      {"view.angleX", [](TrackScene& s) { s.view.angleX = 5; }, true},
+      {"view.angleY", [](TrackScene& s) { s.view.angleY = 5; }, true},
+      {"view.angleZ", [](TrackScene& s) { s.view.angleZ = 5; }, true},
+      {"view.zoom", [](TrackScene& s) { s.view.zoom = 1.25; }, true},
+      {"view.panX", [](TrackScene& s) { s.view.panX = 1; }, true},
+      {"view.panY", [](TrackScene& s) { s.view.panY = -1; }, true},
+      {"view.rotation", [](TrackScene& s) { s.view.rotation = 0.01; }, true},
+      {"view.zoom NaN", [](TrackScene& s) { s.view.zoom = NAN; }, true},
+      {"showMap", [](TrackScene& s) { s.showMap = true; }, true},
+      {"showHeight", [](TrackScene& s) { s.showHeight = true; }, true},
+      {"showDirect", [](TrackScene& s) { s.showDirect = true; }, true},
+      {"showWaypoints", [](TrackScene& s) { s.showWaypoints = true; }, true},
+      {"markA", [](TrackScene& s) { s.markA = 1; }, true},
+      {"markB", [](TrackScene& s) { s.markB = 4; }, true},
+      {"flagStart", [&](TrackScene& s) { s.flagStart = otherFlag; }, true},
+      {"flagFinish", [&](TrackScene& s) { s.flagFinish = nullptr; }, true},
+      {"revision", [](TrackScene& s) { s.revision += 1; }, true},
+      {"mapRevision", [](TrackScene& s) { s.mapRevision += 1; }, true},
+      {"cursor", [](TrackScene& s) { s.cursor = 3; }, false},
+      {"freeCursorMode", [](TrackScene& s) { s.freeCursorMode = true; }, false},
+      {"freeLatitude", [](TrackScene& s) { s.freeLatitude = 48.001; }, false},
+      {"freeLongitude", [](TrackScene& s) { s.freeLongitude = 11.001; }, false},
+      {"flagA", [&](TrackScene& s) { s.flagA = otherFlag; }, false},
+      {"flagB", [&](TrackScene& s) { s.flagB = nullptr; }, false},
+  };
+  EXPECT_TRUE(base == TrackScene(base));
+  for (const auto& c : cases) {
+    TrackScene changed = base;
+    c.change(changed);
+    EXPECT_TRUE(changed != base) << c.field;
+    EXPECT_TRUE(base != changed) << c.field;
+    EXPECT_EQ(changed.sameBase(base), !c.underCursor) << c.field;
+  }
+
+  GraphScene graph;
+  graph.track = track.get();
+  graph.points = track->getWayPointCount();
+  const struct {
+    const char* field;
+    std::function<void(GraphScene&)> change;
+  } graphCases[] = {
+      {"track", [&](GraphScene& g) { g.track = other.get(); }},
+      {"points", [](GraphScene& g) { g.points -= 1; }},
+      {"mode", [](GraphScene& g) { g.mode = 2; }},
+      {"cursor", [](GraphScene& g) { g.cursor = 4; }},
+      {"maxText", [](GraphScene& g) { g.maxText = "Höchstwert: "; }},
+      {"revision", [](GraphScene& g) { g.revision += 1; }},
+  };
+  EXPECT_TRUE(graph == GraphScene(graph));
+  for (const auto& c : graphCases) {
+    GraphScene changed = graph;
+    c.change(changed);
+    EXPECT_TRUE(changed != graph) << c.field;
+  }
+}
+
 TEST(TrackPainter, KeptCanvasPictureFollowsEveryChange) {
   // A painter that keeps its picture between frames must show, after any
   // sequence of changes, what a fresh painter shows for the same scene.
@@ -847,7 +937,7 @@ TEST(TrackPainter, KeptCanvasPictureFollowsEveryChange) {
     f.apply(view, scene, shown, w, h);
     const TrackProjection projection(*shown, view, trackProjectionBounds(*shown), w, h,
                                      scene.showHeight);
-    scene.projection = &projection;
+    setProjection(scene, projection);
     Canvas a(w, h), b(w, h);
     kept.drawCanvas(a.cr, w, h, scene, map);
     TrackPainter fresh;
