@@ -10,13 +10,18 @@ LayoutRect toolbar(int x, int w) { return {x, 8, w, 26}; }
 // A control of the right-hand column, dx right of its left edge.
 LayoutRect right(int dx, int y, int w, int h) { return {kRightColumnX + dx, y, w, h}; }
 
-ControlRow button(int id, ControlField field, LayoutRect rect, const char* label,
-                  const char* tooltip, bool translateLabel = true) {
+ControlRow make(ControlKind kind, int id, ControlField field, LayoutRect rect) {
   ControlRow row;
-  row.kind = ControlKind::Button;
+  row.kind = kind;
   row.id = id;
   row.field = field;
   row.rect = rect;
+  return row;
+}
+
+ControlRow button(int id, ControlField field, LayoutRect rect, const char* label,
+                  const char* tooltip, bool translateLabel = true) {
+  ControlRow row = make(ControlKind::Button, id, field, rect);
   row.label = label;
   row.translateLabel = translateLabel;
   row.tooltip = tooltip;
@@ -25,10 +30,7 @@ ControlRow button(int id, ControlField field, LayoutRect rect, const char* label
 
 ControlRow imageButton(int id, LayoutRect rect, const char* image, const char* tooltip,
                        bool repeats = false) {
-  ControlRow row;
-  row.kind = ControlKind::ImageButton;
-  row.id = id;
-  row.rect = rect;
+  ControlRow row = make(ControlKind::ImageButton, id, ControlField::None, rect);
   row.image = image;
   row.tooltip = tooltip;
   row.repeats = repeats;
@@ -37,10 +39,7 @@ ControlRow imageButton(int id, LayoutRect rect, const char* image, const char* t
 
 ControlRow label(LayoutRect rect, const char* text, SDL_Color background = kControlColor,
                  ControlField field = ControlField::None, bool translate = true) {
-  ControlRow row;
-  row.kind = ControlKind::Label;
-  row.field = field;
-  row.rect = rect;
+  ControlRow row = make(ControlKind::Label, -1, field, rect);
   row.label = text;
   row.translateLabel = translate;
   row.background = background;
@@ -53,11 +52,7 @@ ControlRow axisLabel(int dx, const char* axis) {
 
 ControlRow combo(int id, ControlField field, LayoutRect rect, const char* tooltip,
                  std::vector<const char*> items = {}) {
-  ControlRow row;
-  row.kind = ControlKind::ComboBox;
-  row.id = id;
-  row.field = field;
-  row.rect = rect;
+  ControlRow row = make(ControlKind::ComboBox, id, field, rect);
   row.tooltip = tooltip;
   row.items = std::move(items);
   return row;
@@ -65,11 +60,7 @@ ControlRow combo(int id, ControlField field, LayoutRect rect, const char* toolti
 
 ControlRow checkBox(int id, ControlField field, int y, const char* text, const char* tooltip,
                     bool checked = false) {
-  ControlRow row;
-  row.kind = ControlKind::CheckBox;
-  row.id = id;
-  row.field = field;
-  row.rect = right(0, y, 220, 24);
+  ControlRow row = make(ControlKind::CheckBox, id, field, right(0, y, 220, 24));
   row.label = text;
   row.tooltip = tooltip;
   row.checked = checked;
@@ -77,11 +68,7 @@ ControlRow checkBox(int id, ControlField field, int y, const char* text, const c
 }
 
 ControlRow angleField(int id, ControlField field, int dx, const char* tooltip) {
-  ControlRow row;
-  row.kind = ControlKind::TextField;
-  row.id = id;
-  row.field = field;
-  row.rect = right(dx, 152, 48, 24);
+  ControlRow row = make(ControlKind::TextField, id, field, right(dx, 152, 48, 24));
   row.tooltip = tooltip;
   row.background = kWhiteColor;
   return row;
@@ -89,10 +76,7 @@ ControlRow angleField(int id, ControlField field, int dx, const char* tooltip) {
 
 ControlRow panel(ControlKind kind, ControlField field, LayoutRect rect, SDL_Color background,
                  const char* image = nullptr) {
-  ControlRow row;
-  row.kind = kind;
-  row.field = field;
-  row.rect = rect;
+  ControlRow row = make(kind, -1, field, rect);
   row.background = background;
   row.image = image;
   return row;
