@@ -7,8 +7,9 @@
 // concern:
 //
 //   TarnvikEngineStartup.cpp  start-up sequence (runTarnvik), main window creation
-//   TarnvikEngineWindow.cpp   attach, layout, options, fit-to-screen
-//   TarnvikEngineInput.cpp    onFrame, onEvent, mouse position tests
+//   TarnvikEngineWindow.cpp   attach (from the control table), layout, options, fit-to-screen
+//   TarnvikEngineInput.cpp    onFrame, onEvent and its steps, each control's action, the keys
+//                             (through the key table), mouse position tests
 //   TarnvikEngineFiles.cpp    loading GPX files, the sample, selecting tracks, status, dialogs
 //   TarnvikEngineView.cpp     projection, zoom, pan, angles, perspectives
 //   TarnvikEngineCursor.cpp   cursor, markers, free cursor, direction, cursor status

@@ -20,7 +20,6 @@
 #include "app/ControlTable.h"
 #include "app/Locale.h"
 #include "app/global.h"
-#include "view/NavigationLogic.h"
 
 namespace {
 
@@ -182,8 +181,9 @@ GuiObject* TarnvikEngine::createControl(const ControlRow& row) {
 }
 
 void TarnvikEngine::layout(AppWindow* aw) {
+  const MainLayout l = computeMainLayout(aw->w, aw->h);
   for (auto& [control, initialX] : mRightControls) {
-    const int targetX = NavigationLogic::responsiveX(initialX, aw->w, kWindowWidth);
+    const int targetX = initialX + l.rightShift;
     if (control->mX != targetX) {
       control->mX = targetX;
       control->mRelX = targetX;
@@ -191,7 +191,6 @@ void TarnvikEngine::layout(AppWindow* aw) {
       control->invalidate();
     }
   }
-  const MainLayout l = computeMainLayout(aw->w, aw->h);
   if (mCanvas) {
     mCanvas->mX = mCanvas->mRelX = l.canvas.x;
     mCanvas->mY = mCanvas->mRelY = l.canvas.y;
