@@ -7,8 +7,9 @@
 // concern:
 //
 //   TarnvikEngineStartup.cpp  start-up sequence (runTarnvik), main window creation
-//   TarnvikEngineWindow.cpp   attach, layout, options, fit-to-screen
-//   TarnvikEngineInput.cpp    onFrame, onEvent, mouse position tests
+//   TarnvikEngineWindow.cpp   attach (from the control table), layout, options, fit-to-screen
+//   TarnvikEngineInput.cpp    onFrame, onEvent and its steps, each control's action, the keys
+//                             (through the key table), mouse position tests
 //   TarnvikEngineFiles.cpp    loading GPX files, the sample, selecting tracks, status, dialogs
 //   TarnvikEngineView.cpp     projection, zoom, pan, angles, perspectives
 //   TarnvikEngineCursor.cpp   cursor, markers, free cursor, direction, cursor status
@@ -30,6 +31,7 @@
 #include <cairo.h>
 
 #include "GuiEngine.h"
+#include "app/ControlId.h"
 #include "app/MainLayout.h"
 #include "map/MapCache.h"
 #include "map/OsmMap.h"
@@ -48,45 +50,8 @@ class GuiTreeListCtrl;
 class Track;
 class TrackProjection;
 class WayPoint;
-
-// Command source ids of the main window's controls; a control without an
-// entry is created with id -1.
-enum ControlId : int {
-  ID_OPEN = 100,
-  ID_PREVIOUS_TRACK = 101,
-  ID_NEXT_TRACK = 102,
-  ID_ZOOM_IN = 103,
-  ID_ZOOM_OUT = 104,
-  ID_RESET_VIEW = 105,
-  ID_TRACK_CHOICE = 106,
-  ID_CURSOR_PREVIOUS = 107,
-  ID_CURSOR_NEXT = 108,
-  ID_CURSOR_HOME = 109,
-  ID_CURSOR_END = 110,
-  ID_CURSOR_MODE = 111,
-  ID_CENTER_VIEW = 112,
-  ID_CENTER_CURSOR = 113,
-  ID_FOLLOW_DIRECTION = 114,
-  ID_SHOW_WAYPOINTS = 115,
-  ID_SHOW_HEIGHT = 116,
-  ID_SHOW_DIRECT = 117,
-  ID_STAT_CHOICE = 118,
-  ID_SET_MARK_A = 119,
-  ID_SET_MARK_B = 120,
-  ID_ROTATE_X_LEFT = 121,
-  ID_ROTATE_X_RIGHT = 122,
-  ID_ROTATE_Y_LEFT = 123,
-  ID_ROTATE_Y_RIGHT = 124,
-  ID_ROTATE_Z_LEFT = 125,
-  ID_ROTATE_Z_RIGHT = 126,
-  ID_OPEN_MAP = 127,
-  ID_ANGLE_X = 128,
-  ID_ANGLE_Y = 129,
-  ID_ANGLE_Z = 130,
-  ID_SHOW_MAP = 131,
-  ID_PERSPECTIVE = 132,
-  ID_MAXIMIZE_WINDOW = 133,
-};
+struct ControlRow;
+struct KeyBinding;
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kMinZoom = 0.05;  // lower zoom limit
@@ -136,8 +101,12 @@ class TarnvikEngine : public GuiEngine {
   void onEvent(AppWindow* aw, GuiEvent& event) override;
 
   // --- Main window (TarnvikEngineWindow.cpp) -------------------------------------------------
-  // Builds the 50 controls of the main window (once, before any file is loaded).
+  // Builds the 50 controls of the main window from mainWindowControls (once,
+  // before any file is loaded).
   void attach(AppWindow* window, bool fullscreen);
+  // Creates the widget of one row of the control table, adds it to the
+  // window's root and keeps it in the row's field.
+  GuiObject* createControl(const ControlRow& row);
   // Places the stretching parts and the right-hand column for the window's size.
   void layout(AppWindow* aw);
   // Ties a check box to an option flag: a click copies its state into *value
@@ -196,6 +165,26 @@ class TarnvikEngine : public GuiEngine {
   // --- Input (TarnvikEngineInput.cpp) --------------------------------------------------------
   bool mouseOverCanvas() const;
   bool mouseOverStatistics() const;
+  // The steps of onEvent. Each returns whether it consumed the event (the
+  // commands always are).
+  bool handleSystemEvent(const SDL_Event& raw);  // focus, lost textures, quit
+  void onCommand(AppWindow* aw, GuiEvent& event);
+  bool onKeyDown(AppWindow* aw, GuiEvent& event);
+  bool onViewMouse(AppWindow* aw, GuiEvent& event);  // canvas, graph, drag
+  // The action of each control of the main window, run by its command and by
+  // its keys. pressButton: the buttons (`step` points for the cursor steps);
+  // false for an id without a button.
+  bool pressButton(int id, int step = 1);
+  void comboBoxChanged(int id);
+  // An option's check box and flag (both null for an id that is no option).
+  struct OptionControl {
+    GuiCheckBox* box = nullptr;
+    bool* value = nullptr;
+  };
+  OptionControl option(int id);
+  // A key of the key table: its control's action (the option toggled, the
+  // button pressed) or its pan.
+  void runKeyBinding(const KeyBinding& binding, Uint16 mod);
 
   // --- Files (TarnvikEngineFiles.cpp) --------------------------------------------------------
   void loadInitialFile(const std::string& path);

@@ -30,6 +30,8 @@
 #include "GuiTextCtrl.h"
 #include "GuiTreeListCtrl.h"
 #include "gpx/Gpx.h"
+#include "app/ControlTable.h"
+#include "app/KeyBindings.h"
 #include "app/Locale.h"
 #include "map/OsmReader.h"
 #include "PrivateDisplay.h"
@@ -1231,4 +1233,94 @@ TEST_F(Engine, MissingMapIsDownloadedAndStoredBesideTheTrack) {
   std::string body;
   for (std::string text; std::getline(request, text);) body += text + "\n";
   EXPECT_NE(body.find("data="), std::string::npos) << body;
+}
+
+// attach builds the window row by row from the control table: each control
+// where its row puts it, with its id and texts.
+TEST_F(Engine, AttachBuildsTheWindowFromTheControlTable) {
+  const auto& rows = mainWindowControls();
+  ASSERT_EQ(root->mChildren.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const ControlRow& row = rows[i];
+    const GuiObject* child = root->mChildren[i];
+    SCOPED_TRACE("control " + std::to_string(i + 1));
+    EXPECT_EQ(child->mId, row.id);
+    EXPECT_EQ(child->mX, row.rect.x);
+    EXPECT_EQ(child->mY, row.rect.y);
+    EXPECT_EQ(child->mW, row.rect.w);
+    EXPECT_EQ(child->mH, row.rect.h);
+    EXPECT_EQ(child->mTooltip, row.tooltip ? row.tooltip : "");
+    if (auto* label = dynamic_cast<const GuiLabel*>(child)) {
+      EXPECT_EQ(label->mText, row.label ? row.label : "");
+    } else if (auto* button = dynamic_cast<const GuiButton*>(child);
+               button && !dynamic_cast<const GuiImageButton*>(child)) {
+      EXPECT_EQ(button->mLabel, row.label ? row.label : "");
+    }
+  }
+}
+
+// Every key of the key table leaves the viewer as the use of its control
+// does: the button's command, or a click on the check box. (Ctrl+O and F11,
+// which open a dialog and resize the window, have tests of their own.)
+TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
+  Scratch scratch;
+  loadTestTrack(scratch);
+  const int optionIds[] = {ID_CENTER_CURSOR, ID_FOLLOW_DIRECTION, ID_SHOW_WAYPOINTS,
+                           ID_SHOW_HEIGHT,   ID_SHOW_DIRECT,      ID_SHOW_MAP};
+  auto prepare = [&] {
+    for (int id : optionIds) {
+      const TarnvikEngine::OptionControl option = engine->option(id);
+      if (*option.value != (id == ID_SHOW_MAP)) engine->toggleOption(option.box, *option.value);
+    }
+    engine->resetView();
+    engine->rotateAngle(engine->mAngleX, 10);
+    engine->setCursor(5);
+    engine->mMarkA = -1;
+    engine->mMarkB = -1;
+    engine->setStatus("");
+  };
+  struct State {
+    double zoom, panX, panY, rotation;
+    int angleX, angleY, angleZ, cursor, markA, markB;
+    std::vector<bool> options, boxes;
+    std::string status;
+    bool operator==(const State& o) const {
+      return zoom == o.zoom && panX == o.panX && panY == o.panY && rotation == o.rotation &&
+             angleX == o.angleX && angleY == o.angleY && angleZ == o.angleZ &&
+             cursor == o.cursor && markA == o.markA && markB == o.markB &&
+             options == o.options && boxes == o.boxes && status == o.status;
+    }
+  };
+  auto state = [&] {
+    State s{engine->mZoom,   engine->mPanX,   engine->mPanY,  engine->mRotation,
+            engine->mAngleX, engine->mAngleY, engine->mAngleZ, engine->mCursor,
+            engine->mMarkA,  engine->mMarkB,  {},             {},
+            status()};
+    for (int id : optionIds) {
+      s.options.push_back(*engine->option(id).value);
+      s.boxes.push_back(engine->option(id).box->mPressed);
+    }
+    return s;
+  };
+  int checked = 0;
+  for (const KeyBinding& binding : keyBindings()) {
+    if (binding.control < 0 || binding.control == ID_OPEN ||
+        binding.control == ID_MAXIMIZE_WINDOW)
+      continue;
+    SCOPED_TRACE("key " + std::string(SDL_GetKeyName(binding.key)));
+    const State before = [&] { prepare(); return state(); }();
+    key(binding.key);
+    const State byKey = state();
+    EXPECT_FALSE(byKey == before) << "the key changed nothing";
+    prepare();
+    if (GuiCheckBox* box = engine->option(binding.control).box) {
+      mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, box->mX + 8, box->mY + 12);
+      mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, box->mX + 8, box->mY + 12);
+    } else {
+      button(binding.control);
+    }
+    EXPECT_TRUE(state() == byKey) << "the control did something else";
+    ++checked;
+  }
+  EXPECT_EQ(checked, 18);
 }
