@@ -123,8 +123,9 @@ class TarnvikEngine : public GuiEngine {
   void applyPerspective(int perspective);
   bool angleInputFocused() const;
   void updateAngleInputs();
-  // Reads the three angle fields; a bad text is reported in the status line.
-  void applyAngleInputs();
+  // Reads the three angle fields; a bad text is reported in the status line
+  // and gives false.
+  bool applyAngleInputs();
   void resetView();
   void zoomBy(double factor);
   void zoomAt(double factor, double canvasX, double canvasY);
@@ -185,6 +186,14 @@ class TarnvikEngine : public GuiEngine {
   // A key of the key table: its control's action (the option toggled, the
   // button pressed) or its pan.
   void runKeyBinding(const KeyBinding& binding, Uint16 mod);
+  // A key while an angle field has the focus: Enter applies (and gives the
+  // keys back to the view), Escape leaves the field, Tab and Shift+Tab move
+  // between the three fields, Ctrl shortcuts act, everything else edits.
+  void angleFieldKey(AppWindow* aw, GuiEvent& event);
+  // Typed text for the focused angle field: digits and minus signs only.
+  void typeIntoAngleField(AppWindow* aw, GuiEvent& event);
+  // Focuses the next (1) or previous (-1) angle field, its text selected.
+  void focusNextAngleField(int direction);
 
   // --- Files (TarnvikEngineFiles.cpp) --------------------------------------------------------
   void loadInitialFile(const std::string& path);

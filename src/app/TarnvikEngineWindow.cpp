@@ -20,6 +20,7 @@
 #include "app/ControlTable.h"
 #include "app/Locale.h"
 #include "app/global.h"
+#include "view/ViewLogic.h"
 
 namespace {
 
@@ -49,6 +50,15 @@ void TarnvikEngine::attach(AppWindow* window, bool fullscreen) {
       const OptionControl opt = option(row.id);
       bindOption(opt.box, opt.value);
     }
+  }
+  // An angle field holds a whole number of degrees: whatever else reaches it
+  // (a paste, a minus typed after the digits) is taken out again.
+  for (GuiTextCtrl* field : {mAngleXInput, mAngleYInput, mAngleZInput}) {
+    if (!field) continue;
+    field->mOnChange = [field] {
+      const std::string kept = ViewLogic::angleFieldText(field->mText);
+      if (kept != field->mText) field->setText(kept);
+    };
   }
   updateAngleInputs();
 

@@ -134,4 +134,12 @@ bool applyAngleTexts(ViewState& view, const std::string& x, const std::string& y
   return true;
 }
 
+std::string angleFieldText(const std::string& text) {
+  std::string kept;
+  for (char c : text) {
+    if ((c >= '0' && c <= '9') || (c == '-' && kept.empty())) kept += c;
+  }
+  return kept;
+}
+
 }  // namespace ViewLogic

@@ -180,6 +180,14 @@ class Engine : public ::testing::Test {
     sdl.key.keysym.mod = mod;
     raw(sdl, target);
   }
+  // Text typed into the focused widget, as SDL reports it after a key press.
+  void type(const char* text) {
+    SDL_Event sdl{};
+    sdl.type = SDL_TEXTINPUT;
+    sdl.text.windowID = window->id;
+    SDL_strlcpy(sdl.text.text, text, sizeof(sdl.text.text));
+    raw(sdl);
+  }
   void mouseButton(Uint32 type, Uint8 which, int x, int y, AppWindow* target = nullptr) {
     SDL_Event sdl{};
     sdl.type = type;
@@ -608,14 +616,77 @@ TEST_F(Engine, AngleFieldsApplyOnEnter) {
   EXPECT_EQ(engine->mPerspective->getSelectedIndex(), 5);
   EXPECT_EQ(status(), "Angles applied: X 270\u00b0, Y 45\u00b0, Z 0\u00b0");
 
-  // A bad Y keeps the X read before it, rewrites the fields and says so.
+  // Applied angles give the keys back to the view.
+  EXPECT_FALSE(engine->angleInputFocused());
+
+  // A bad Y keeps the X read before it, rewrites the fields and says so; the
+  // field keeps the focus for the correction.
+  root->setFocus(engine->mAngleYInput);
   engine->mAngleXInput->setText("12");
-  engine->mAngleYInput->setText("4.5");
+  engine->mAngleYInput->setText("-");  // a lone minus is all a field can hold that is no angle
   key(SDLK_KP_ENTER);
   EXPECT_EQ(engine->mAngleX, 12);
   EXPECT_EQ(engine->mAngleY, 45);
   EXPECT_EQ(engine->mAngleYInput->mText, "45");
   EXPECT_EQ(status(), "Invalid angle; enter a whole number and press Enter");
+  EXPECT_TRUE(engine->angleInputFocused());
+}
+
+TEST_F(Engine, AngleFieldsGiveTheKeysBack) {
+  Scratch scratch;
+  loadTestTrack(scratch);
+  engine->setCursor(5);
+  GuiTextCtrl* x = engine->mAngleXInput;
+  GuiTextCtrl* y = engine->mAngleYInput;
+  GuiTextCtrl* z = engine->mAngleZInput;
+  root->setFocus(x);
+  x->setText("");
+
+  // Only digits and a leading minus go in, typed or pasted.
+  for (const char* typed : {"-", "4", "a", "5", "-", "h", "+"}) type(typed);
+  EXPECT_EQ(x->mText, "-45");
+  SDL_SetClipboardText("1x-2");
+  key(SDLK_v, KMOD_LCTRL);
+  EXPECT_EQ(x->mText, "-4512");
+  x->setText("30");
+
+  // Tab and Shift+Tab go round the three fields, the angle selected.
+  struct Step {
+    Uint16 mod;
+    GuiTextCtrl* focused;
+  };
+  for (const Step& step : {Step{KMOD_NONE, y}, Step{KMOD_NONE, z}, Step{KMOD_NONE, x},
+                           Step{KMOD_LSHIFT, z}, Step{KMOD_LSHIFT, y}, Step{KMOD_LSHIFT, x}}) {
+    key(SDLK_TAB, step.mod);
+    EXPECT_TRUE(step.focused->mFocused);
+    EXPECT_EQ(step.focused->getSelectedText(), step.focused->mText);
+  }
+  EXPECT_EQ(x->mText, "30");  // no tab typed into it
+
+  // Shortcuts with Ctrl act from the field; the field's own Ctrl keys stay.
+  key(SDLK_PAGEUP, KMOD_LCTRL);
+  EXPECT_EQ(engine->mCursor, 15);
+  key(SDLK_a, KMOD_LCTRL);
+  EXPECT_EQ(engine->mMarkA, -1);
+  EXPECT_EQ(x->getSelectedText(), "30");
+
+  // Enter applies and gives the keys back: the letters are shortcuts again.
+  key(SDLK_RETURN);
+  EXPECT_EQ(engine->mAngleX, 30);
+  EXPECT_FALSE(engine->angleInputFocused());
+  key(SDLK_a);
+  EXPECT_EQ(engine->mMarkA, 15);
+  key(SDLK_PLUS);
+  EXPECT_DOUBLE_EQ(engine->mZoom, 1.25);
+  EXPECT_EQ(x->mText, "30");
+
+  // Escape leaves a field and forgets the edit.
+  root->setFocus(z);
+  z->setText("77");
+  key(SDLK_ESCAPE);
+  EXPECT_FALSE(engine->angleInputFocused());
+  EXPECT_EQ(z->mText, "0");
+  EXPECT_EQ(engine->mAngleZ, 0);
 }
 
 TEST_F(Engine, WheelZoomsAboutThePointer) {
