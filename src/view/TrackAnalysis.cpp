@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iomanip>
 #include <locale>
@@ -21,6 +22,25 @@
 #include "view/gpsmath.h"
 
 const char* untranslated(const char* text) { return text; }
+
+const char* untranslatedPlural(const char* singular, const char* plural, unsigned long count) {
+  return count == 1 ? singular : plural;
+}
+
+std::string trackTitle(const std::string& name, size_t index, Translator tr) {
+  if (!name.empty()) return name;
+  if (!tr) tr = untranslated;
+  return std::string(tr("Track ")) + std::to_string(index + 1);
+}
+
+std::string trackTitle(const Gpx* gpx, const Track& track, Translator tr) {
+  if (!tr) tr = untranslated;
+  if (!track.getTrackName().empty()) return track.getTrackName();
+  for (size_t i = 0; gpx && i < gpx->getTrackCount(); ++i) {
+    if (gpx->getTrack(static_cast<long>(i)) == &track) return trackTitle(std::string(), i, tr);
+  }
+  return tr("Unnamed track");
+}
 
 namespace {
 
@@ -57,6 +77,19 @@ std::string formatDecimal(double value, int precision, const char* unit) {
   ClassicStream text;
   text << std::fixed << std::setprecision(precision) << value << (unit ? unit : "");
   return text.str();
+}
+
+std::string withDecimalPoint(std::string number, const std::string& decimalPoint) {
+  if (decimalPoint == ".") return number;
+  const size_t point = number.find('.');
+  if (point != std::string::npos) number.replace(point, 1, decimalPoint);
+  return number;
+}
+
+std::string formatDecimal(double value, int precision, const char* unit,
+                          const std::string& decimalPoint) {
+  return withDecimalPoint(formatDecimal(value, precision, nullptr), decimalPoint) +
+         (unit ? unit : "");
 }
 
 //-----------------------------------------------------------------------------
@@ -133,15 +166,27 @@ std::string markText(const Track& track, long mark) {
 
 std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA, long markB,
                                   Translator tr) {
+  DisplayStyle style;
+  style.tr = tr;
+  return infoTreeRows(gpx, track, markA, markB, style);
+}
+
+std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA, long markB,
+                                  const DisplayStyle& style) {
   std::vector<InfoRow> rows;
   if (!gpx || !track) return rows;
-  if (!tr) tr = untranslated;
+  const Translator tr = style.tr ? style.tr : untranslated;
+  auto formatDecimal = [&style](double value, int precision, const char* unit) {
+    return ::formatDecimal(value, precision, unit, style.decimalPoint);
+  };
   auto add = [&](int id, int parent, const char* parameter, std::string value) {
     rows.push_back(InfoRow{id, parent, tr(parameter), std::move(value)});
   };
 
   add(1, -1, N_("Track info"), "");
-  add(10, 1, N_("Name"), track->getTrackName().empty() ? tr("Unnamed") : track->getTrackName());
+  add(10, 1, N_("Name"),
+      style.numberUnnamedTracks || !track->getTrackName().empty() ? trackTitle(gpx, *track, tr)
+                                                                   : tr("Unnamed"));
   add(11, 1, N_("Number"), std::to_string(track->getTrackNumber()));
   add(12, 1, N_("Creator"), gpx->getCreator());
   add(13, 1, N_("GPX version"), gpx->getVersion());
@@ -186,20 +231,32 @@ std::string fileNamePart(const std::string& path) {
 
 std::string cursorStatusText(const std::string& path, const CursorStatus& status,
                              Translator tr) {
+  DisplayStyle style;
+  style.tr = tr;
+  return cursorStatusText(path, status, style);
+}
+
+std::string cursorStatusText(const std::string& path, const CursorStatus& status,
+                             const DisplayStyle& style) {
   if (!status.track || status.cursor < 0) return std::string();
-  if (!tr) tr = untranslated;
+  const Translator tr = style.tr ? style.tr : untranslated;
   const Track& track = *status.track;
   ClassicStream text;
   text << fileNamePart(path) << "  |  ";
   if (status.freeCursorMode) {
-    text << tr("free cursor") << "  |  " << std::fixed << std::setprecision(6)
-         << status.freeLatitude << ", " << status.freeLongitude;
+    // A decimal comma would make the comma between the two ambiguous.
+    const char* between = style.decimalPoint == "." ? ", " : "; ";
+    text << tr("free cursor") << "  |  "
+         << formatDecimal(status.freeLatitude, 6, nullptr, style.decimalPoint) << between
+         << formatDecimal(status.freeLongitude, 6, nullptr, style.decimalPoint);
     return text.str();
   }
   const WayPoint* point = track.getWayPoint(status.cursor);
   if (!point) return std::string();
+  ClassicStream elevation;
+  elevation << point->getElevation();
   text << tr("point") << ' ' << status.cursor + 1 << '/' << track.getWayPointCount() << "  |  "
-       << point->getElevation() << " m";
+       << withDecimalPoint(elevation.str(), style.decimalPoint) << " m";
   const bool haveA = validMark(track, status.markA);
   const bool haveB = validMark(track, status.markB);
   if (haveA || haveB) {
@@ -213,13 +270,18 @@ std::string cursorStatusText(const std::string& path, const CursorStatus& status
   return text.str();
 }
 
-std::string trackSelectedStatusText(const std::string& path, const Track& track, Translator tr) {
-  if (!tr) tr = untranslated;
-  if (track.getWayPointCount() == 0) return tr("Selected track contains no waypoints");
+std::string trackSelectedStatusText(const std::string& path, const Gpx* gpx, const Track& track,
+                                    const DisplayStyle& style) {
+  const Translator tr = style.tr ? style.tr : untranslated;
+  const PluralTranslator ntr = style.ntr ? style.ntr : untranslatedPlural;
+  const size_t count = track.getWayPointCount();
+  if (count == 0) return tr("Selected track contains no waypoints");
   ClassicStream text;
-  text << fileNamePart(path) << "  |  "
-       << (track.getTrackName().empty() ? std::string(tr("Unnamed track")) : track.getTrackName())
-       << "  |  " << track.getWayPointCount() << ' ' << tr("points");
+  // TRANSLATORS: the point count of the selected track, in the status line.
+  const char* format = ntr("%lu point", "%lu points", static_cast<unsigned long>(count));
+  char points[96];
+  std::snprintf(points, sizeof points, format, static_cast<unsigned long>(count));
+  text << fileNamePart(path) << "  |  " << trackTitle(gpx, track, tr) << "  |  " << points;
   return text.str();
 }
 

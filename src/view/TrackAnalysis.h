@@ -21,6 +21,33 @@ using Translator = const char* (*)(const char*);
 // The identity translation.
 const char* untranslated(const char* text);
 
+// A translation hook for texts with a count: the singular or plural form of
+// the catalog's language for `count` (the viewer passes ngettext).
+using PluralTranslator = const char* (*)(const char* singular, const char* plural,
+                                         unsigned long count);
+// English: the singular for 1, else the plural.
+const char* untranslatedPlural(const char* singular, const char* plural, unsigned long count);
+
+// How the texts for people are written: the translation hooks, the decimal
+// separator of the numbers and the name of an unnamed track. The default is
+// the classic one of tarnvik-info's reports (English, a point, "Unnamed"); the
+// window takes the user's language and locale (windowDisplayStyle).
+struct DisplayStyle {
+  Translator tr = untranslated;
+  PluralTranslator ntr = untranslatedPlural;
+  std::string decimalPoint = ".";
+  // An unnamed track is named as the track box lists it ("Track 2"), not
+  // "Unnamed".
+  bool numberUnnamedTracks = false;
+};
+
+// The name a track is shown under in the track box, the tree and the status
+// line: its own name, or "Track " and its position from 1 when it has none.
+std::string trackTitle(const std::string& name, size_t index, Translator tr = untranslated);
+// The same for `track` of `gpx`, its position looked up there ("Unnamed
+// track" for an unnamed track that is not in `gpx`).
+std::string trackTitle(const Gpx* gpx, const Track& track, Translator tr = untranslated);
+
 // [SECTION] Formatters
 
 // "H:MM:SS": hours without padding or upper bound (3725 gives "1:02:05",
@@ -35,6 +62,12 @@ std::string formatClockTime(const std::string& timestamp);
 // `value` in fixed notation with `precision` decimals, directly followed by
 // `unit` (which carries its leading space: " m", " km", " km/h").
 std::string formatDecimal(double value, int precision, const char* unit);
+// The same with `decimalPoint` as the separator ("0,90 km").
+std::string formatDecimal(double value, int precision, const char* unit,
+                          const std::string& decimalPoint);
+// A number text of the classic locale ("352.5", "-0.5") with `decimalPoint`
+// in place of its point.
+std::string withDecimalPoint(std::string number, const std::string& decimalPoint);
 
 // [SECTION] Statistics
 
@@ -91,6 +124,9 @@ struct InfoRow {
 // when both markers are set, 32 to 36. No rows without a document or track.
 std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA, long markB,
                                   Translator tr = untranslated);
+// The same in `style` (the window's rows).
+std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA, long markB,
+                                  const DisplayStyle& style);
 
 // [SECTION] Status line
 
@@ -108,11 +144,16 @@ struct CursorStatus {
 };
 std::string cursorStatusText(const std::string& path, const CursorStatus& status,
                              Translator tr = untranslated);
+// The same in `style`. With a decimal comma the two coordinates of the free
+// cursor are parted by "; " instead of ", ".
+std::string cursorStatusText(const std::string& path, const CursorStatus& status,
+                             const DisplayStyle& style);
 
-// The status after selecting `track`: file name, track name (or "Unnamed
-// track") and point count, or "Selected track contains no waypoints".
-std::string trackSelectedStatusText(const std::string& path, const Track& track,
-                                    Translator tr = untranslated);
+// The status after selecting `track` of `gpx`: file name, its trackTitle and
+// the point count ("1 point", "250 points" in the catalog's plural forms), or
+// "Selected track contains no waypoints".
+std::string trackSelectedStatusText(const std::string& path, const Gpx* gpx, const Track& track,
+                                    const DisplayStyle& style = DisplayStyle());
 
 // "Zoom: " and the zoom percentage with "%".
 std::string zoomStatusText(double zoom, Translator tr = untranslated);

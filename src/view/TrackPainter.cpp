@@ -221,7 +221,7 @@ bool TrackScene::operator==(const TrackScene& o) const {
 
 bool GraphScene::operator==(const GraphScene& o) const {
   return track == o.track && points == o.points && mode == o.mode && cursor == o.cursor &&
-         maxText == o.maxText && revision == o.revision;
+         maxText == o.maxText && decimalPoint == o.decimalPoint && revision == o.revision;
 }
 
 bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackScene& scene,
@@ -419,16 +419,27 @@ cairo_surface_t* TrackPainter::dotImage(DotKind kind, int phaseX, int phaseY) {
 }
 
 // The dots of the points begin .. end, in that order, each over the ones
-// before. A dot is copied from the image of its quarter-pixel phase (at most
-// 1/8 pixel from its exact place); dots wholly off the canvas are skipped.
+// before, leaving out every point nearer than kDotSpacing to the dot drawn
+// last (zoomed in far enough, every point has its dot). A dot is copied from
+// the image of its quarter-pixel phase (at most 1/8 pixel from its exact
+// place); dots wholly off the canvas are skipped.
 void TrackPainter::drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end, double width,
                             double height) {
   const DotStyle& style = kDotStyles[kind];
   const double reach = style.radius + 1;
   const bool copy = identityMatrix(cr);
+  bool drawnOne = false;
+  double lastX = 0, lastY = 0;
   for (size_t i = begin; i <= end; ++i) {
     const double x = mXY[2 * i], y = mXY[2 * i + 1];
     if (!(x > -reach && x < width + reach && y > -reach && y < height + reach)) continue;
+    if (drawnOne) {
+      const double dx = x - lastX, dy = y - lastY;
+      if (dx * dx + dy * dy < kDotSpacing * kDotSpacing) continue;
+    }
+    drawnOne = true;
+    lastX = x;
+    lastY = y;
     if (!copy) {
       drawDot(cr, style, x, y);
       continue;
@@ -462,8 +473,17 @@ double valueAt(const Track& track, size_t index, int mode) {
                                   *track.getWayPoint(static_cast<long>(index)));
 }
 
-std::string formatValue(double value, int mode) {
-  return formatDecimal(value, mode == 0 ? 0 : 1, mode == 0 ? " m" : " km/h");
+std::string formatValue(double value, int mode, const std::string& decimalPoint) {
+  return formatDecimal(value, mode == 0 ? 0 : 1, mode == 0 ? " m" : " km/h", decimalPoint);
+}
+
+std::vector<AxisLabel> axisLabels(int mode, const Range& primary, const Range& speed,
+                                  const std::string& decimalPoint) {
+  std::vector<AxisLabel> labels;
+  labels.push_back({formatValue(primary.minimum, mode == 2 ? 0 : mode, decimalPoint), false,
+                    false});
+  if (mode == 2) labels.push_back({formatValue(speed.minimum, 1, decimalPoint), true, true});
+  return labels;
 }
 
 Range rangeOf(const double* values, size_t count) {
@@ -573,6 +593,23 @@ void drawStatLabel(cairo_t* cr, const std::string& text, double x, double y, dou
   cairo_new_path(cr);
 }
 
+// A scale label at the foot of an axis: a lighter box and the text in the
+// colour of its series.
+void drawAxisLabel(cairo_t* cr, const std::string& text, double x, double y, bool secondary) {
+  const double w = textWidth(cr, text);
+  cairo_rectangle(cr, x - 2, y - 10, w + 4, 13);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
+  cairo_fill(cr);
+  if (secondary) {
+    cairo_set_source_rgb(cr, 0.82, 0.30, 0.12);
+  } else {
+    cairo_set_source_rgb(cr, 0.12, 0.42, 0.68);
+  }
+  cairo_move_to(cr, x, y);
+  cairo_show_text(cr, text.c_str());
+  cairo_new_path(cr);
+}
+
 }  // namespace
 
 // Background, grid and the series: everything of the graph that the cursor
@@ -602,7 +639,7 @@ void TrackPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Tra
   mPrimary.resize(n);
   for (size_t i = 0; i < n; ++i) mPrimary[i] = valueAt(track, i, primary);
   mRange = rangeOf(mPrimary.data(), n);
-  cairo_move_to(cr, kInset, SH - kInset);
+  cairo_new_path(cr);  // no current point: the first sample starts the line
   addSeries(cr, mPrimary.data(), n, mRange, SW, SH);
   cairo_set_source_rgb(cr, 0.12, 0.42, 0.68);
   cairo_set_line_width(cr, 2);
@@ -649,8 +686,20 @@ bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
   cairo_save(cr);
   cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
   cairo_set_font_size(cr, 11);
-  std::string maxText = scene.maxText + formatValue(mRange.maximum, primary);
-  if (scene.mode == 2) maxText += " / " + formatValue(mSpeedRange.maximum, 1);
+  const std::string& point = scene.decimalPoint;
+  std::string maxText = scene.maxText + formatValue(mRange.maximum, primary, point);
+  if (scene.mode == 2) maxText += " / " + formatValue(mSpeedRange.maximum, 1, point);
+
+  // The scale at the foot of each axis, with its unit.
+  cairo_save(cr);
+  cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 10);
+  for (const AxisLabel& label : axisLabels(scene.mode, mRange, mSpeedRange, point)) {
+    const double w = textWidth(cr, label.text);
+    const double x = label.right ? SW - w - 7 : 7;
+    drawAxisLabel(cr, label.text, x, SH - 4, label.secondary);
+  }
+  cairo_restore(cr);
 
   std::string cursorText;
   LabelPosition cursorAt;
@@ -664,8 +713,8 @@ bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
     const double value = valueAt(track, c, primary);
-    cursorText = formatValue(value, primary);
-    if (scene.mode == 2) cursorText += " / " + formatValue(valueAt(track, c, 1), 1);
+    cursorText = formatValue(value, primary, point);
+    if (scene.mode == 2) cursorText += " / " + formatValue(valueAt(track, c, 1), 1, point);
     cursorAt = cursorLabel(cursorX, sampleY(value, mRange, SH), textWidth(cr, cursorText),
                            textWidth(cr, maxText), SW, SH);
   }

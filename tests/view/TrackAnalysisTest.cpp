@@ -197,6 +197,10 @@ TEST(TrackAnalysis, TreeRowsOfSparseTracks) {
 
   auto u = values(infoTreeRows(gpx.get(), untimed, 0, 1));
   EXPECT_EQ(u[10], "Unnamed");
+  DisplayStyle window;
+  window.numberUnnamedTracks = true;
+  // The window names it as its track box does.
+  EXPECT_EQ(values(infoTreeRows(gpx.get(), untimed, 0, 1, window))[10], "Track 1");
   EXPECT_EQ(u[20], "");
   EXPECT_EQ(u[21], "");
   EXPECT_EQ(u[24], "0.0 km/h");
@@ -288,12 +292,30 @@ TEST(TrackAnalysis, OtherStatusTexts) {
   auto morning = makeTrack({{1, 1}, {2, 2}}, "Morning");
   auto unnamed = makeTrack({{1, 1}});
   Track empty;
-  EXPECT_EQ(trackSelectedStatusText("/data/ride.gpx", *morning),
+  Gpx gpx;
+  gpx.addTrack(makeTrack({{1, 1}, {2, 2}}, "First").release());
+  Track* second = makeTrack({{1, 1}}).release();
+  gpx.addTrack(second);
+  EXPECT_EQ(trackSelectedStatusText("/data/ride.gpx", nullptr, *morning),
             "ride.gpx  |  Morning  |  2 points");
-  EXPECT_EQ(trackSelectedStatusText("sample.gpx", *unnamed), "sample.gpx  |  Unnamed track  |  1 points");
-  EXPECT_EQ(trackSelectedStatusText("a.gpx", empty), "Selected track contains no waypoints");
-  EXPECT_EQ(trackSelectedStatusText("a.gpx", *unnamed, shouting),
-            "a.gpx  |  <Unnamed track>  |  1 <points>");
+  // An unnamed track has the title the track box gives it; one point is "1 point".
+  EXPECT_EQ(trackSelectedStatusText("sample.gpx", &gpx, *second),
+            "sample.gpx  |  Track 2  |  1 point");
+  EXPECT_EQ(trackSelectedStatusText("sample.gpx", nullptr, *unnamed),
+            "sample.gpx  |  Unnamed track  |  1 point");
+  EXPECT_EQ(trackSelectedStatusText("a.gpx", nullptr, empty),
+            "Selected track contains no waypoints");
+  // The count picks the catalog's form: a language with a form for 2 to 4.
+  auto fewForm = [](const char* one, const char*, unsigned long n) -> const char* {
+    return n == 1 ? one : (n >= 2 && n <= 4 ? "%lu <few>" : "%lu <many>");
+  };
+  DisplayStyle style;
+  style.tr = shouting;
+  style.ntr = fewForm;
+  EXPECT_EQ(trackSelectedStatusText("a.gpx", &gpx, *second, style),
+            "a.gpx  |  <Track >2  |  1 point");
+  EXPECT_EQ(trackSelectedStatusText("a.gpx", nullptr, *morning, style),
+            "a.gpx  |  Morning  |  2 <few>");
   EXPECT_EQ(zoomStatusText(1.25), "Zoom: 125%");
   EXPECT_EQ(zoomStatusText(3.0517578125), "Zoom: 305%");
   EXPECT_EQ(zoomStatusText(0.05, shouting), "<Zoom: >5%");
