@@ -224,6 +224,39 @@ TEST(TrackAnalysis, TreeRowsOfSparseTracks) {
   EXPECT_TRUE(infoTreeRows(gpx.get(), nullptr, -1, -1).empty());
 }
 
+TEST(TrackAnalysis, WindowNumbersTakeTheLocalesDecimalSeparator) {
+  auto gpx = timedDocument();
+  DisplayStyle comma;
+  comma.decimalPoint = ",";
+  auto rows = values(infoTreeRows(gpx.get(), gpx->getTrack(0), 1, 4, comma));
+  auto classic = values(infoTreeRows(gpx.get(), gpx->getTrack(0), 1, 4));
+  EXPECT_EQ(rows[27], "4,45 km");
+  EXPECT_EQ(rows[28], "4,3 km/h");
+  EXPECT_EQ(rows[25], "80,1 km/h");
+  EXPECT_EQ(rows[22], "342 m");      // no decimals, nothing to part
+  EXPECT_EQ(rows[26], "1:02:05");    // a duration is no decimal number
+  EXPECT_EQ(classic[27], "4.45 km");  // the reports keep the point
+  // Every other row is the same in both.
+  for (const auto& [id, value] : classic) {
+    if (value.find('.') == std::string::npos || id == 13) EXPECT_EQ(rows[id], value) << id;
+  }
+  EXPECT_EQ(formatDecimal(0.9, 2, " km", ","), "0,90 km");
+  EXPECT_EQ(formatDecimal(-12.345678, 2, " km", "\u066b"), "-12\u066b35 km");
+  EXPECT_EQ(withDecimalPoint("352", ","), "352");
+
+  auto track = makeTrack({{48.1234567, -0.5, 352.5}});
+  CursorStatus status;
+  status.track = track.get();
+  status.cursor = 0;
+  EXPECT_EQ(cursorStatusText("ride.gpx", status, comma), "ride.gpx  |  point 1/1  |  352,5 m");
+  status.freeCursorMode = true;
+  status.freeLatitude = 48.1234567;
+  status.freeLongitude = -0.5;
+  EXPECT_EQ(cursorStatusText("ride.gpx", status, comma),
+            "ride.gpx  |  free cursor  |  48,123457; -0,500000");
+  EXPECT_EQ(cursorStatusText("ride.gpx", status), "ride.gpx  |  free cursor  |  48.123457, -0.500000");
+}
+
 TEST(TrackAnalysis, TreeParametersPassThroughTheTranslation) {
   auto gpx = timedDocument();
   gpx->getTrack(0)->setTrackName("");
