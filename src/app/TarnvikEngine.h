@@ -343,6 +343,10 @@ class TarnvikEngine : public GuiEngine {
   void presentFrame(AppWindow* aw);
   // Empties the map ("No OSM map loaded" in the map label).
   void clearMap();
+  // Puts `text` (which begins with `fileName`, or not) into the map label,
+  // the file name shortened where the whole does not fit; the full text is
+  // then its tooltip.
+  void showMapInfo(const std::string& text, const std::string& fileName);
   // Lays out, draws and presents the main window now (before a long blocking step).
   void presentNow();
   // Size of the track canvas (the design size before attach).

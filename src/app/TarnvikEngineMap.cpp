@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <SDL_ttf.h>
 
 #include "GuiLabel.h"
 #include "app/Locale.h"
@@ -42,7 +43,45 @@ std::string oneLine(std::string text) {
   return line;
 }
 
+// `head` followed by `tail` as it fits into `width` pixels of `font`: the
+// head shortened at its end with "…" where the whole does not fit, the tail
+// (the way count) always whole.
+std::string fitHeadBeforeTail(TTF_Font* font, const std::string& head, const std::string& tail,
+                              int width) {
+  auto fits = [&](const std::string& text) {
+    int w = 0;
+    int h = 0;
+    return font && TTF_SizeUTF8(font, text.c_str(), &w, &h) == 0 && w <= width;
+  };
+  if (!font || fits(head + tail)) return head + tail;
+  const char* const ellipsis = "\xE2\x80\xA6";
+  std::string shortened = head;
+  while (!shortened.empty()) {
+    // One whole UTF-8 sequence off the end.
+    size_t cut = shortened.size() - 1;
+    while (cut > 0 && (static_cast<unsigned char>(shortened[cut]) & 0xC0) == 0x80) --cut;
+    shortened.erase(cut);
+    if (fits(shortened + ellipsis + tail)) return shortened + ellipsis + tail;
+  }
+  return ellipsis + tail;
+}
+
 }  // namespace
+
+void TarnvikEngine::showMapInfo(const std::string& text, const std::string& fileName) {
+  if (!mMapInfo) return;
+  // A long file name is shortened so that the way count stays in the box; the
+  // tooltip holds the whole text.
+  const size_t name = fileName.empty() ? std::string::npos : text.find(fileName);
+  if (name == 0) {
+    mMapInfo->mText = fitHeadBeforeTail(mMapInfo->mFont, fileName, text.substr(fileName.size()),
+                                        mMapInfo->mW - 8);
+  } else {
+    mMapInfo->mText = fitHeadBeforeTail(mMapInfo->mFont, text, std::string(), mMapInfo->mW - 8);
+  }
+  mMapInfo->setTooltip(mMapInfo->mText == text ? std::string() : text);
+  mMapInfo->invalidate();
+}
 
 void TarnvikEngine::loadInitialMap(const std::string& path) { loadMap(path); }
 
@@ -77,10 +116,7 @@ void TarnvikEngine::loadMap(const std::string& path) {
   mMapWays = std::move(result.ways);
   mMapPath = path;
   ++mMapRevision;
-  if (mMapInfo) {
-    mMapInfo->mText = osmMapInfoText(path, mMapWays.size(), _);
-    mMapInfo->invalidate();
-  }
+  showMapInfo(osmMapInfoText(path, mMapWays.size(), _), fs::u8path(path).filename().u8string());
   setStatus(osmMapLoadedText(path, mMapWays.size(), _));
 }
 
@@ -88,10 +124,7 @@ void TarnvikEngine::clearMap() {
   mMapWays.clear();
   mMapPath.clear();
   ++mMapRevision;
-  if (mMapInfo) {
-    mMapInfo->mText = _("No OSM map loaded");
-    mMapInfo->invalidate();
-  }
+  showMapInfo(_("No OSM map loaded"), std::string());
 }
 
 void TarnvikEngine::drawMapLegend(cairo_t* cr) {

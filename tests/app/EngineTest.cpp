@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <SDL_ttf.h>
 #include <cairo.h>
 
 #include "GuiButton.h"
@@ -687,6 +688,34 @@ TEST_F(Engine, AngleFieldsGiveTheKeysBack) {
   EXPECT_FALSE(engine->angleInputFocused());
   EXPECT_EQ(z->mText, "0");
   EXPECT_EQ(engine->mAngleZ, 0);
+}
+
+TEST_F(Engine, LongMapFileNameStaysInTheMapBox) {
+  Scratch scratch;
+  loadTestTrack(scratch);
+  const std::string longName =
+      "Wanderung-rund-um-den-Grossen-Arber-und-den-Kleinen-Arbersee-Sommer-2024.osm";
+  const fs::path map = scratch.copy(kSource / "data/test-map.osm", longName);
+  engine->loadMap(map.u8string());
+  ASSERT_FALSE(engine->mMapWays.empty());
+  GuiLabel* info = engine->mMapInfo;
+  const std::string full =
+      longName + "  |  " + std::to_string(engine->mMapWays.size()) + " map ways";
+  int w = 0;
+  int h = 0;
+  ASSERT_EQ(TTF_SizeUTF8(info->mFont, info->mText.c_str(), &w, &h), 0);
+  EXPECT_LE(w, info->mW) << info->mText;
+  // The name is shortened at its end, the way count stays whole.
+  EXPECT_EQ(info->mText.rfind("Wanderung", 0), 0u) << info->mText;
+  EXPECT_NE(info->mText.find("\u2026  |  " + std::to_string(engine->mMapWays.size()) + " map ways"),
+            std::string::npos)
+      << info->mText;
+  EXPECT_EQ(info->mTooltip, full);
+
+  // A name that fits is shown whole, without a tooltip.
+  engine->loadMap(scratch.copy(kSource / "data/test-map.osm", "walk.osm").u8string());
+  EXPECT_EQ(info->mText, "walk.osm  |  " + std::to_string(engine->mMapWays.size()) + " map ways");
+  EXPECT_EQ(info->mTooltip, "");
 }
 
 TEST_F(Engine, WheelZoomsAboutThePointer) {
