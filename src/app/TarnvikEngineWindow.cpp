@@ -270,8 +270,15 @@ void TarnvikEngine::toggleMaximized() {
       return;
     }
     SDL_RestoreWindow(window);
-    SDL_SetWindowPosition(window, bounds.x, bounds.y);
-    SDL_SetWindowSize(window, bounds.w, bounds.h);
+    // Under a window manager the frame lies around the client area: the
+    // client area is the usable area less the frame, so that the title bar
+    // and the status line both stay on the screen.
+    WindowFrame frame;
+    if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0)
+      frame = WindowFrame();
+    const LayoutRect area = fitToScreenArea({bounds.x, bounds.y, bounds.w, bounds.h}, frame);
+    SDL_SetWindowPosition(window, area.x, area.y);
+    SDL_SetWindowSize(window, area.w, area.h);
     mWindowExpanded = true;
   }
   updateMaximizeLabel();
