@@ -230,7 +230,9 @@ class TarnvikEngine : public GuiEngine {
   // view or the map changed.
   void drawCachedMap(cairo_t* cr, Track* track);
   static size_t writeDownloadedMap(char* data, size_t size, size_t count, void* stream);
-  void reportMapDownloadError(const std::string& reason);
+  // Says why the map download failed: the explanation first and the
+  // technical detail after it, in the status line and in a message dialog.
+  void reportMapDownloadError(const std::string& explanation, const std::string& detail);
   // Downloads the current track's area into `destination`; true when it now
   // holds the new map. Never in test mode.
   bool downloadMap(const std::string& destination);

@@ -11,6 +11,7 @@
 #include <SDL_ttf.h>
 
 #include "GuiLabel.h"
+#include "GuiMessageDialog.h"
 #include "app/Locale.h"
 #include "map/MapCache.h"
 #include "map/MapDownload.h"
@@ -154,13 +155,22 @@ size_t TarnvikEngine::writeDownloadedMap(char* data, size_t size, size_t count, 
   return ::writeDownloadedMap(data, size, count, stream);
 }
 
-void TarnvikEngine::reportMapDownloadError(const std::string& reason) {
-  const std::string message = mapDownloadErrorMessage(reason, _);
-  setStatus(oneLine(message));
-  presentNow();  // the message box blocks the loop: show the status line with it
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, mapDownloadErrorTitle(_).c_str(),
-                               message.c_str(), nullptr) != 0) {
-    std::cerr << _("Could not show OSM error message: ") << SDL_GetError() << "\n";
+void TarnvikEngine::reportMapDownloadError(const std::string& explanation,
+                                           const std::string& detail) {
+  const std::string message = mapDownloadErrorMessage(explanation, _);
+  // The technical detail only where it tells more than the explanation.
+  const std::string shownDetail = detail == explanation ? std::string() : detail;
+  setStatus(oneLine(shownDetail.empty() ? message : message + "\n" + shownDetail));
+  if (mTestmode || mModalWindow) return;  // the status line says it; no dialog over another
+  try {
+    constexpr int kMessageWidth = 460;
+    const int height = GuiMessageDialog::preferredHeight(message, shownDetail, kMessageWidth);
+    AppWindow* dialog = createAppDialogAs<GuiMessageDialog>(
+        this, mapDownloadErrorTitle(_), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        kMessageWidth, height, message, shownDetail);
+    if (dialog) openModal(dialog->main_window);
+  } catch (const std::exception& error) {
+    std::cerr << _("Could not show OSM error message: ") << error.what() << "\n";
   }
 }
 
@@ -176,6 +186,6 @@ bool TarnvikEngine::downloadMap(const std::string& destination) {
   const MapDownloadResult result = downloadOsmMap(currentTrack(), fs::u8path(destination), mPath,
                                                   mapDownloadSettings(), hooks);
   if (result.ok()) return true;
-  reportMapDownloadError(result.reason);
+  reportMapDownloadError(result.explanation, result.reason);
   return false;
 }
