@@ -89,10 +89,6 @@ enum ControlId : int {
   ID_MAXIMIZE_WINDOW = 133,
 };
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kMinZoom = 0.05;  // lower zoom limit
-constexpr double kMaxZoom = 50.0;  // upper zoom limit
-
 // libcurl's global state for the whole run: initialised on construction
 // (throws std::runtime_error "Could not initialize libcurl" on failure),
 // cleaned up on destruction.

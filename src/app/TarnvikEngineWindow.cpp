@@ -18,7 +18,7 @@
 #include "GuiTreeListCtrl.h"
 #include "GuiWindow.h"
 #include "app/Locale.h"
-#include "app/global.h"
+#include "translation.h"
 #include "view/NavigationLogic.h"
 
 namespace {

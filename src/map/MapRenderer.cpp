@@ -684,10 +684,10 @@ MapLegendLayout mapLegendLayout(double canvasWidth, double canvasHeight) {
   return layout;
 }
 
-void renderMapLegend(cairo_t* cr, double canvasWidth, double canvasHeight, MapTranslate translate) {
+void renderMapLegend(cairo_t* cr, double canvasWidth, double canvasHeight, Translator translate) {
   const MapLegendLayout layout = mapLegendLayout(canvasWidth, canvasHeight);
   const std::vector<OsmLegendEntry>& legend = osmLegendEntries();
-  if (translate == nullptr) translate = mapUntranslated;
+  if (translate == nullptr) translate = untranslated;
 
   cairo_save(cr);
   cairo_rectangle(cr, layout.boxLeft, layout.boxTop, layout.boxWidth, layout.boxHeight);

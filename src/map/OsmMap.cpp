@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include "app/global.h"
+#include "translation.h"
 
 namespace {
 
