@@ -1,6 +1,7 @@
 // The texts of the status line: the cursor's description, the track
 // selection, the zoom and the applied angles. Texts the user reads pass
-// through the translation hook (see TrackAnalysis.h).
+// through the translation hook of holmark/translation.h (the viewer passes
+// gettext's lookup, tests and tarnvik-info the identity).
 #pragma once
 
 #include <string>
