@@ -53,10 +53,6 @@ class WayPoint;
 struct ControlRow;
 struct KeyBinding;
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kMinZoom = 0.05;  // lower zoom limit
-constexpr double kMaxZoom = 50.0;  // upper zoom limit
-
 // libcurl's global state for the whole run: initialised on construction
 // (throws std::runtime_error "Could not initialize libcurl" on failure),
 // cleaned up on destruction.
@@ -139,8 +135,6 @@ class TarnvikEngine : public GuiEngine {
   // --- Cursor and markers (TarnvikEngineCursor.cpp) ------------------------------------------
   // The shown track, null without a document or selection.
   Track* currentTrack() const;
-  static double pointDistance(WayPoint* a, WayPoint* b);
-  static double trackDistance(const Track* track, int begin, int end);
   void updateMarkInfo();
   // -1 without a track, else the last point's index (0 for an empty track).
   int lastWaypoint() const;
@@ -157,14 +151,10 @@ class TarnvikEngine : public GuiEngine {
   // --- Drawing (TarnvikEngineDrawing.cpp) ----------------------------------------------------
   // Paints the track canvas and the statistics graph.
   void drawTrack();
-  static std::string formatDuration(long seconds);
-  static std::string formatClockTime(const std::string& timestamp);
-  static std::string formatDecimal(double value, int precision, const char* unit);
   void rebuildInfoTree();
 
   // --- Input (TarnvikEngineInput.cpp) --------------------------------------------------------
   bool mouseOverCanvas() const;
-  bool mouseOverStatistics() const;
   // The steps of onEvent. Each returns whether it consumed the event (the
   // commands always are).
   bool handleSystemEvent(const SDL_Event& raw);  // focus, lost textures, quit
@@ -208,23 +198,39 @@ class TarnvikEngine : public GuiEngine {
   // Loads the first default map file that exists; nothing when none does.
   void loadDefaultMap();
   void openMapDialog();
-  static std::string xmlAttribute(const std::string& line, const std::string& name);
-  static double xmlNumber(const std::string& text);
   // Reads a map; on success it replaces the current one, else it stays.
   void loadMap(const std::string& path);
   void drawMapLegend(cairo_t* cr);
-  void drawMapGeometry(cairo_t* cr, Track* track);
-  void drawMapLabels(cairo_t* cr, Track* track);
   // Releases the map picture; the next drawCachedMap rebuilds it.
   void destroyMapCache();
   // Paints the map picture of `track` through mMapCache, rebuilt first when the
   // view or the map changed.
   void drawCachedMap(cairo_t* cr, Track* track);
-  static size_t writeDownloadedMap(char* data, size_t size, size_t count, void* stream);
   void reportMapDownloadError(const std::string& reason);
   // Downloads the current track's area into `destination`; true when it now
   // holds the new map. Never in test mode.
   bool downloadMap(const std::string& destination);
+
+  // --- Kept for the engine's interface; nothing calls them ----------------------------------
+  // The engine's interface names these members, so they stay; the program and
+  // the tests call the functions they forward to directly (gpsmath, the
+  // formatters of view/TrackAnalysis.h, the map reader, renderer and download).
+  // Cursor (TarnvikEngineCursor.cpp)
+  static double pointDistance(WayPoint* a, WayPoint* b);
+  static double trackDistance(const Track* track, int begin, int end);
+  // Drawing (TarnvikEngineDrawing.cpp)
+  static std::string formatDuration(long seconds);
+  static std::string formatClockTime(const std::string& timestamp);
+  static std::string formatDecimal(double value, int precision, const char* unit);
+  // Input (TarnvikEngineInput.cpp)
+  bool mouseOverStatistics() const;
+  // Map (TarnvikEngineMap.cpp)
+  static std::string xmlAttribute(const std::string& line, const std::string& name);
+  static double xmlNumber(const std::string& text);
+  // Draw all ways, then all labels, of the map into a context in canvas coordinates.
+  void drawMapGeometry(cairo_t* cr, Track* track);
+  void drawMapLabels(cairo_t* cr, Track* track);
+  static size_t writeDownloadedMap(char* data, size_t size, size_t count, void* stream);
 
   // --- Fields --------------------------------------------------------------------------------
   bool mTestmode = false;       // the self-test tour is running

@@ -19,7 +19,7 @@
 #include "GuiWindow.h"
 #include "app/ControlTable.h"
 #include "app/Locale.h"
-#include "app/global.h"
+#include "translation.h"
 
 namespace {
 
