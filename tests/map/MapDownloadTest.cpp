@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "MapTestSupport.h"
+#include "map/OsmReader.h"
 #include "tarnvik_version.h"
 
 namespace fs = std::filesystem;
@@ -510,6 +511,35 @@ TEST_F(MapDownloadServer, GoodAnswersAreStoredAsTheMap) {
       EXPECT_EQ(log.str(), "OSM map downloaded to \"" + destination.string() + "\"\n");
       fs::remove(destination);
     }
+  }
+}
+
+// The loopback server answers the query as an interpreter would, from a small
+// world of ways: what arrives is every class the legend shows, and only that.
+TEST_F(MapDownloadServer, AnswerToTheQueryHoldsEveryClassOfTheArea) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> track;
+    std::vector<std::string> classes;  // of the ways read from the download
+  } cases[] = {
+      {"around Munich",
+       {{48.0, 11.0}, {48.001, 11.001}},
+       {"Boundary", "Building", "Grass", "Grass", "LocalRoad", "Parking"}},
+      {"across the antimeridian",
+       {{-16.8, 179.9997}, {-16.8001, -179.9993}},
+       {"Building", "Path"}},
+  };
+  for (const Case& c : cases) {
+    const auto ride = makeTrack(c.track);
+    const MapDownloadResult result = download(settingsFor("query"), ride.get());
+    ASSERT_TRUE(result.ok()) << c.what << ": " << result.reason;
+    const OsmReadResult map = readOsmMap(destination.string());
+    ASSERT_TRUE(map.ok()) << c.what << ": " << map.detail;
+    std::vector<std::string> classes;
+    for (const OsmWay& way : map.ways) classes.push_back(osmFeatureName(way.feature));
+    std::sort(classes.begin(), classes.end());
+    EXPECT_EQ(classes, c.classes) << c.what;
+    fs::remove(destination);
   }
 }
 
