@@ -80,7 +80,7 @@ void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {
         if (dialog->wasAccepted()) {
           const std::string path = dialog->getSelectedPath();
           if (mOpeningMap) {
-            loadMap(path);
+            loadChosenMap(path);
           } else {
             loadFile(path);
           }

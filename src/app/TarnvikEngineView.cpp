@@ -121,11 +121,13 @@ void TarnvikEngine::rotateAngle(int& angle, int delta) {
 void TarnvikEngine::applyPerspective(int perspective) {
   if (mFreeCursorMode) setCursor(mCursor);
   ViewState view = viewState();
-  // "Custom" keeps the angles that were set by hand.
-  if (!ViewLogic::applyPerspectivePreset(view, perspective)) return;
+  // "Custom" keeps the angles in force and, like a preset, shows them in the
+  // fields again: a typed angle that was never applied must not stay there.
+  const bool preset = ViewLogic::applyPerspectivePreset(view, perspective);
   setViewState(view);
   updateAngleInputs();
-  if (mCenterCursorEnabled) centerOnCursor();
+  if (!preset && perspective != ViewLogic::kPerspectiveCustom) return;
+  if (preset && mCenterCursorEnabled) centerOnCursor();
   const std::string label = mPerspective ? mPerspective->getSelectedLabel() : std::string();
   setStatus(_("Perspective: ") + label);
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -117,6 +118,35 @@ std::string overpassQuery(const MapBox& box) {
   }
   query += ");(._;>;);out body;";
   return query;
+}
+
+bool osmMapCoversTrack(const std::vector<OsmWay>& ways, const Track& track) {
+  bool any = false;
+  double south = 0, north = 0, west = 0, east = 0;
+  for (const OsmWay& way : ways) {
+    for (const OsmPoint& p : way.points) {
+      if (!any) {
+        south = north = p.latitude;
+        west = east = p.longitude;
+        any = true;
+        continue;
+      }
+      south = std::min(south, p.latitude);
+      north = std::max(north, p.latitude);
+      west = std::min(west, p.longitude);
+      east = std::max(east, p.longitude);
+    }
+  }
+  if (!any) return false;
+  bool anyPoint = false;
+  for (size_t i = 0; i < track.getWayPointCount(); ++i) {
+    const WayPoint* point = track.getWayPoint(static_cast<long>(i));
+    const double lat = point->getLatitude(), lon = point->getLongitude();
+    if (!std::isfinite(lat) || !std::isfinite(lon)) continue;
+    if (lat < south || lat > north || lon < west || lon > east) return false;
+    anyPoint = true;
+  }
+  return anyPoint;
 }
 
 // ---------------------------------------------------------------------------

@@ -11,9 +11,11 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "map/MapTranslate.h"
+#include "map/OsmMap.h"
 
 class Track;
 
@@ -42,6 +44,11 @@ std::string mapBoxText(const MapBox& box);
 // The Overpass QL query for every way the map reader can classify in `box`
 // (every class the legend shows), with their nodes, as XML.
 std::string overpassQuery(const MapBox& box);
+
+// True when every point of `track` with a finite position lies within the
+// box of the points of `ways`: that map needs no download for the track.
+// False for an empty map or a track without points.
+bool osmMapCoversTrack(const std::vector<OsmWay>& ways, const Track& track);
 
 // --- Settings ------------------------------------------------------------------
 
