@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "view/gpsmath.h"
+
 class Track;
 
 // The view state (fields of the viewer's engine).
@@ -106,10 +108,7 @@ class ViewProjector {
   // Degrees east of the centre longitude, -180 to 180: the short way round,
   // also across the antimeridian.
   double eastOffset(double longitude) const {
-    double d = longitude - mCenterLon;
-    if (d > 180) d -= 360 * std::floor((d + 180) / 360);
-    else if (d < -180) d += 360 * std::floor((180 - d) / 360);
-    return d;
+    return gpsmath::wrapLongitude(longitude - mCenterLon);
   }
 
   double scale() const { return mScale; }           // pixels per degree of latitude

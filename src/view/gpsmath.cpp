@@ -8,11 +8,6 @@
 
 namespace gpsmath {
 
-double wrapLongitude(double longitude) {
-  if (longitude >= -180 && longitude < 180) return longitude;
-  return longitude - 360 * std::floor((longitude + 180) / 360);
-}
-
 void LongitudeSpan::add(double longitude) {
   const double shifted = longitude < 0 ? longitude + 360 : longitude;
   if (mEmpty) {

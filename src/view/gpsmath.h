@@ -2,6 +2,7 @@
 // analysis figures and the flat segment speed of the statistics graph.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 
 class Track;
@@ -14,7 +15,11 @@ constexpr double kEarthDiameter = 12742000;  // metres, twice a mean radius of 6
 constexpr double kKmPerDegree = 111.32;      // flat approximation of the graph's speeds
 
 // `longitude` moved by whole turns into -180 (included) to 180 (excluded).
-double wrapLongitude(double longitude);
+// Inline: the projection calls it for every point of the map.
+inline double wrapLongitude(double longitude) {
+  if (longitude >= -180 && longitude < 180) return longitude;
+  return longitude - 360 * std::floor((longitude + 180) / 360);
+}
 
 // The shortest run of longitudes that holds every longitude added, so that a
 // track crossing the antimeridian spans its true few metres and not the whole
