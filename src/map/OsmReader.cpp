@@ -791,6 +791,15 @@ OsmReadResult OsmScanner::finish() {
   return result;
 }
 
+bool startsWith(const char* p, const char* end, std::string_view prefix) {
+  return static_cast<size_t>(end - p) >= prefix.size() &&
+         std::memcmp(p, prefix.data(), prefix.size()) == 0;
+}
+
+// Markup that may hold a "<" of its own, with what ends it.
+const std::pair<std::string_view, std::string_view> kSkippedSections[] = {
+    {"<!--", "-->"}, {"<![CDATA[", "]]>"}};
+
 // Feeds the stream to the scanner element by element through one buffer,
 // wherever the line breaks fall: each piece runs from a "<" to the next one.
 // Only the unfinished piece at the end of the buffer is moved to its front
@@ -826,23 +835,21 @@ bool scanStream(std::istream& in, OsmScanner& scanner) {
     while (p < end) {
       // p is at a "<" here.
       const char* next;
-      if (end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
-        const char* stop = static_cast<const char*>(memmem(p + 4, end - p - 4, "-->", 3));
-        if (!stop && !atEnd) break;
-        p = stop ? stop + 3 : end;
-        next = static_cast<const char*>(std::memchr(p, '<', end - p));
-        if (!next && !atEnd) {
-          p = end;
-          break;
+      // A comment or CDATA section: skipped to its end, then to the next "<".
+      const std::pair<std::string_view, std::string_view>* section = nullptr;
+      if (end - p >= 2 && p[1] == '!') {
+        for (const auto& candidate : kSkippedSections) {
+          if (startsWith(p, end, candidate.first)) section = &candidate;
         }
-        p = next ? next : end;
-        continue;
       }
-      if (end - p >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0) {
-        const char* stop = static_cast<const char*>(memmem(p + 9, end - p - 9, "]]>", 3));
+      if (section) {
+        const std::string_view* closer = &section->second;
+        const char* from = p + section->first.size();
+        const char* stop = static_cast<const char*>(
+            memmem(from, static_cast<size_t>(end - from), closer->data(), closer->size()));
         if (!stop && !atEnd) break;
-        p = stop ? stop + 3 : end;
-        next = static_cast<const char*>(std::memchr(p, '<', end - p));
+        p = stop ? stop + closer->size() : end;
+        next = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
         if (!next && !atEnd) {
           p = end;
           break;

@@ -557,6 +557,20 @@ TEST(OsmReaderFixtures, KirchbergIller) {
 }
 
 // The same map in the forms other tools write must read the same.
+// `other` read well and holds the ways of `plain`, point for point.
+void expectSameMap(const OsmReadResult& other, const OsmReadResult& plain) {
+  ASSERT_TRUE(other.ok()) << other.detail;
+  EXPECT_EQ(summaries(other), summaries(plain));
+  ASSERT_EQ(other.ways.size(), plain.ways.size());
+  for (size_t i = 0; i < plain.ways.size(); ++i) {
+    ASSERT_EQ(other.ways[i].points.size(), plain.ways[i].points.size());
+    for (size_t j = 0; j < plain.ways[i].points.size(); ++j) {
+      EXPECT_EQ(other.ways[i].points[j].latitude, plain.ways[i].points[j].latitude);
+      EXPECT_EQ(other.ways[i].points[j].longitude, plain.ways[i].points[j].longitude);
+    }
+  }
+}
+
 TEST(OsmReaderFixtures, LineEndsAndByteOrderMark) {
   for (const char* name : {"west-oakland.osm", "kirchberg-iller.osm"}) {
     const std::string lf = fileText(fixture(name));
@@ -568,17 +582,8 @@ TEST(OsmReaderFixtures, LineEndsAndByteOrderMark) {
     const OsmReadResult plain = readText(lf);
     ASSERT_FALSE(plain.ways.empty());
     for (const std::string& variant : {crlf, "\xEF\xBB\xBF" + lf, "\xEF\xBB\xBF" + crlf}) {
-      const OsmReadResult other = readText(variant);
-      ASSERT_TRUE(other.ok()) << name;
-      EXPECT_EQ(summaries(other), summaries(plain)) << name;
-      ASSERT_EQ(other.ways.size(), plain.ways.size());
-      for (size_t i = 0; i < plain.ways.size(); ++i) {
-        ASSERT_EQ(other.ways[i].points.size(), plain.ways[i].points.size());
-        for (size_t j = 0; j < plain.ways[i].points.size(); ++j) {
-          EXPECT_EQ(other.ways[i].points[j].latitude, plain.ways[i].points[j].latitude);
-          EXPECT_EQ(other.ways[i].points[j].longitude, plain.ways[i].points[j].longitude);
-        }
-      }
+      SCOPED_TRACE(name);
+      expectSameMap(readText(variant), plain);
     }
   }
 }
@@ -617,17 +622,7 @@ TEST(OsmReaderFixtures, AnyLineLayoutReadsTheSame) {
     }
     ASSERT_EQ(oneLine.find('\n'), std::string::npos);
     for (const std::string& variant : {oneLine, pairs, attributes, broken}) {
-      const OsmReadResult other = readText(variant);
-      ASSERT_TRUE(other.ok()) << other.detail;
-      EXPECT_EQ(summaries(other), summaries(plain));
-      ASSERT_EQ(other.ways.size(), plain.ways.size());
-      for (size_t i = 0; i < plain.ways.size(); ++i) {
-        ASSERT_EQ(other.ways[i].points.size(), plain.ways[i].points.size());
-        for (size_t j = 0; j < plain.ways[i].points.size(); ++j) {
-          EXPECT_EQ(other.ways[i].points[j].latitude, plain.ways[i].points[j].latitude);
-          EXPECT_EQ(other.ways[i].points[j].longitude, plain.ways[i].points[j].longitude);
-        }
-      }
+      expectSameMap(readText(variant), plain);
     }
   }
 }
