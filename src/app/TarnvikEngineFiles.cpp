@@ -23,6 +23,7 @@
 #include "view/StatusText.h"
 #include "view/TrackAnalysis.h"
 #include "app/res.h"
+#include "map/MapDownload.h"
 
 namespace fs = std::filesystem;
 
@@ -39,7 +40,9 @@ void TarnvikEngine::openFileDialogWindow(AppWindow* dialog) {
   }
 }
 
-void TarnvikEngine::loadInitialFile(const std::string& path) { loadFile(path); }
+void TarnvikEngine::loadInitialFile(const std::string& path, bool findMap) {
+  loadFile(path, findMap);
+}
 
 void TarnvikEngine::loadInitialSample() {
   try {
@@ -75,7 +78,7 @@ void TarnvikEngine::openFileDialog() {
   openChooserDialog(_("Open GPX"), "", {".gpx"});
 }
 
-void TarnvikEngine::loadFile(const std::string& path) {
+void TarnvikEngine::loadFile(const std::string& path, bool findMap) {
   try {
     const fs::path file = fs::u8path(path);
     std::error_code error;
@@ -86,6 +89,9 @@ void TarnvikEngine::loadFile(const std::string& path) {
     std::unique_ptr<Gpx> loaded(AnalyzeXmlFile(path.c_str()));
     // A file without tracks leaves the document, and so its map, as they were.
     if (!adoptGpx(std::move(loaded), path)) return;
+    // A map the user named stays: no map beside the track, no download.
+    if (!findMap) return;
+    if (mMapChosen && currentTrack() && osmMapCoversTrack(mMapWays, *currentTrack())) return;
     const std::string mapPath = fs::path(file).replace_extension(".osm").u8string();
     if (fs::is_regular_file(fs::u8path(mapPath), error)) {
       loadMap(mapPath);

@@ -44,7 +44,13 @@ std::string oneLine(std::string text) {
 
 }  // namespace
 
-void TarnvikEngine::loadInitialMap(const std::string& path) { loadMap(path); }
+void TarnvikEngine::loadInitialMap(const std::string& path) { loadChosenMap(path); }
+
+void TarnvikEngine::loadChosenMap(const std::string& path) {
+  const size_t revision = mMapRevision;
+  loadMap(path);
+  if (mMapRevision != revision) mMapChosen = true;
+}
 
 void TarnvikEngine::loadDefaultMap() {
   std::string executableDir;
@@ -76,6 +82,7 @@ void TarnvikEngine::loadMap(const std::string& path) {
   }
   mMapWays = std::move(result.ways);
   mMapPath = path;
+  mMapChosen = false;
   ++mMapRevision;
   if (mMapInfo) {
     mMapInfo->mText = osmMapInfoText(path, mMapWays.size(), _);
@@ -87,6 +94,7 @@ void TarnvikEngine::loadMap(const std::string& path) {
 void TarnvikEngine::clearMap() {
   mMapWays.clear();
   mMapPath.clear();
+  mMapChosen = false;
   ++mMapRevision;
   if (mMapInfo) {
     mMapInfo->mText = _("No OSM map loaded");

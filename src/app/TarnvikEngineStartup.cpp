@@ -59,7 +59,10 @@ void loadInitialContent(TarnvikEngine& engine, const StartupOptions& options) {
   switch (content.track) {
     case InitialContent::Track::TestTrack: engine.loadInitialFile("data/test-track.gpx"); break;
     case InitialContent::Track::Sample: engine.loadInitialSample(); break;
-    case InitialContent::Track::File: engine.loadInitialFile(content.trackFile); break;
+    case InitialContent::Track::File:
+      // A map named beside the track is its map: nothing is looked for or downloaded.
+      engine.loadInitialFile(content.trackFile, content.map != InitialContent::Map::File);
+      break;
   }
   switch (content.map) {
     case InitialContent::Map::TestMap: engine.loadInitialMap("data/test-map.osm"); break;

@@ -1,4 +1,5 @@
-// The OpenStreetMap XML reader: a one-pass line scanner that keeps the ways of
+// The OpenStreetMap XML reader: a one-pass element scanner (wherever the line
+// breaks fall, one element per line or a whole map on one) that keeps the ways of
 // the drawn feature classes with their resolved points, and the texts and file
 // candidates that the viewer's map loading shares with tarnvik-info.
 //
@@ -36,7 +37,8 @@ double xmlNumber(const std::string& text, Translator translate = untranslated);
 enum class OsmReadStatus {
   Ok,          // `ways` holds the map (possibly empty)
   CannotOpen,  // the file could not be opened; `detail` is its path
-  Invalid,     // a number in the file is malformed; `detail` says which
+  Invalid,     // a number in the file is malformed, or the file has no <osm>
+               // root element (not an OSM XML file); `detail` says which
 };
 
 // The outcome of reading one map.
@@ -48,7 +50,9 @@ struct OsmReadResult {
 };
 
 // Reads the OSM XML file at `path` in one pass. Never throws for bad content:
-// a malformed number gives Invalid, an unreadable file CannotOpen; ways whose
+// a malformed number or a file whose first element (after the XML
+// declaration, comments and a document type) is not <osm> gives Invalid, an
+// unreadable file CannotOpen; ways whose
 // references are missing lose those points. `translate` is used for the texts
 // of Invalid results.
 OsmReadResult readOsmMap(const std::string& path, Translator translate = untranslated);

@@ -277,15 +277,116 @@ case $scenario in
     ;;
 
   two-gpx)
-    # Two GPX files: the second goes to the map reader, which finds no ways in it.
+    # Two GPX files: the second goes to the map reader, which reports that it
+    # is no map. Since a map was named, the track's own a.osm is not loaded.
     xs_start_display
     work
     cp "$SRC/data/test-track.gpx" "$WORK/a.gpx"
     cp "$SRC/data/test-map.osm" "$WORK/a.osm"
     cp "$SRC/src/app/res/sample.gpx" "$WORK/b.gpx"
     start_viewer "$WORK/a.gpx" "$WORK/b.gpx"
-    expect_log 'Status: a\.osm  \|  [0-9]+ map ways loaded'
-    expect_status '^b\.gpx  \|  0 map ways loaded$'
+    expect_status '^Invalid OSM map: the file has no <osm> root element$'
+    ! grep -q 'Status: a\.osm' "$LOG" || xs_fail "the track's own map was loaded"
+    close_viewer
+    ;;
+
+  square-60n | square-equator | antimeridian)
+    # A square of 1 km on the ground (at 60° N, on the equator, or astride
+    # the antimeridian at 16.8° S) is a square on the screen: the blue track
+    # line's extent is measured on the screenshot. An empty map is named on
+    # the command line, so nothing is downloaded.
+    xs_start_display
+    work
+    case $scenario in
+      square-60n) lat=60.0 lon=25.0 ;;
+      square-equator) lat=0.0 lon=25.0 ;;
+      antimeridian) lat=-16.8 lon=180.0 ;;
+    esac
+    python3 - "$lat" "$lon" >"$WORK/square.gpx" <<'PY'
+import math, sys
+lat, lon = float(sys.argv[1]), float(sys.argv[2])
+half = 500 / 6371000 * 180 / math.pi          # 500 m of latitude, in degrees
+east = half / math.cos(math.radians(lat))     # 500 m of longitude here
+wrap = lambda x: (x + 180) % 360 - 180
+corners = [(-1, -1), (-1, 1), (1, 1), (1, -1), (-1, -1)]
+print('<?xml version="1.0" encoding="UTF-8"?>')
+print('<gpx version="1.1" creator="test"><trk><name>Square</name><trkseg>')
+for (a, b), (c, d) in zip(corners, corners[1:]):
+    for i in range(10):
+        f = i / 10
+        print('<trkpt lat="%.7f" lon="%.7f"><ele>100</ele></trkpt>'
+              % (lat + half * (a + (c - a) * f), wrap(lon + east * (b + (d - b) * f))))
+print('<trkpt lat="%.7f" lon="%.7f"><ele>100</ele></trkpt>' % (lat - half, wrap(lon - east)))
+print('</trkseg></trk></gpx>')
+PY
+    printf '<osm version="0.6"/>\n' >"$WORK/empty.osm"
+    start_viewer "$WORK/square.gpx" "$WORK/empty.osm"
+    expect_status '^empty\.osm  \|  0 map ways loaded$'
+    window_origin
+    sleep 0.3
+    shot window
+    # The track blue (0.08, 0.38, 0.70) in white, everything else black: the
+    # bounding box of the white pixels is the square's extent on the canvas.
+    extent=$(convert "$SHOTS/$scenario-window.png" -crop "520x522+$((OX + 340))+$((OY + 42))" \
+      +repage -fuzz 12% -fill magenta -opaque "rgb(20,97,179)" -fill black +opaque magenta \
+      -fill white -opaque magenta -format '%@' info:)
+    xs_note "extent of the square on the screen: $extent"
+    w=${extent%%x*}
+    rest=${extent#*x}
+    h=${rest%%+*}
+    (( w > 400 && h > 400 )) || xs_fail "the square is drawn $w x $h pixels"
+    (( w - h <= 3 && h - w <= 3 )) || xs_fail "the square is drawn $w x $h pixels, not square"
+    # The tree's distance (tarnvik-info prints its rows) is the 4 km the
+    # square was built with, also across the antimeridian.
+    distance=$("$BIN/tarnvik-info" --stats "$WORK/square.gpx" | awk -F'\t' '$3 == 27 {print $4}')
+    [[ $distance == "4.00 km" ]] || xs_fail "distance $distance instead of 4.00 km"
+    close_viewer
+    ;;
+
+  named-map)
+    # A map named on the command line: no download (the Overpass server
+    # cannot be reached, so a download would show a message box) and no file
+    # beside the track; then a one-line map and a file that is no map, chosen
+    # in the Open OSM dialog: the first is read whole, the second is reported
+    # and the map stays.
+    xs_start_display
+    work
+    cp "$SRC/data/test-track.gpx" "$WORK/walk.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/chosen.osm"
+    tr -d '\n' <"$SRC/data/test-map.osm" >"$WORK/oneline.osm"
+    cp "$SRC/data/test-track.gpx" "$WORK/notamap.osm"
+    export TARNVIK_OVERPASS_URL="http://127.0.0.1:9/api/interpreter"
+    start_viewer "$WORK/walk.gpx" "$WORK/chosen.osm"
+    expect_status '^chosen\.osm  \|  [0-9]+ map ways loaded$'
+    ways=$(last_status | sed -E 's/.*\|  ([0-9]+) map ways loaded$/\1/')
+    (( ways > 0 )) || xs_fail "no map ways"
+    sleep 0.5
+    ! grep -q 'Downloading OSM map' "$LOG" || xs_fail "a download ran"
+    [[ ! -e "$WORK/walk.osm" && ! -e "$WORK/walk.osm.part" ]] || xs_fail "a map file was written"
+    xwininfo -root -tree | grep -q '"OSM map unavailable"' && xs_fail "a message box came up"
+    window_origin
+    shot named
+    main=$XS_WID
+    for file in oneline notamap; do
+      XS_WID=$main
+      xs_click $OPEN_MAP
+      wait_window "Open OSM map"
+      sleep 0.3
+      focus
+      xs_type "$WORK/$file.osm"
+      xs_key Return
+      XS_WID=$main
+      if [[ $file == oneline ]]; then
+        expect_status "^oneline\.osm  \|  $ways map ways loaded\$"
+      else
+        expect_status '^Invalid OSM map: the file has no <osm> root element$'
+      fi
+      sleep 0.3
+      shot "$file"
+    done
+    # The map still shown is the one-line map's: the canvas looks as before.
+    canvas_changed "$SHOTS/named-map-named.png" "$SHOTS/named-map-notamap.png" &&
+      xs_fail "the map changed after a file that is no map"
     close_viewer
     ;;
 

@@ -99,7 +99,7 @@ TEST(InfoMap, FailuresGiveAnErrorLine) {
   std::ofstream(bad) << "<osm>\n<node id=\"1\" lat=\"north\" lon=\"10\"/>\n</osm>\n";
   const std::string tabs = (dir / "tabs.osm").string();
   std::ofstream(tabs)
-      << "<node id=\"1\" lat=\"1\" lon=\"1\"/>\n<node id=\"2\" lat=\"2\" lon=\"2\"/>\n"
+      << "<osm>\n<node id=\"1\" lat=\"1\" lon=\"1\"/>\n<node id=\"2\" lat=\"2\" lon=\"2\"/>\n"
          "<way id=\"1\">\n<nd ref=\"1\"/>\n<nd ref=\"2\"/>\n"
          "<tag k=\"highway\" v=\"path\"/>\n<tag k=\"name\" v=\"a&#9;b&#10;c\"/>\n"
          "</way>\n";
@@ -116,7 +116,8 @@ TEST(InfoMap, FailuresGiveAnErrorLine) {
       {{"--map", missing}, 1, "error\tCould not open OSM map: " + missing + "\n"},
       {{"--map", dir.string()}, 1, "error\tCould not open OSM map: " + dir.string() + "\n"},
       {{"--map", bad}, 1, "error\tInvalid OSM map: Invalid XML number: north\n"},
-      {{"--map", empty}, 0, "ways\t0\n"},
+      // An empty file is no map: it has no <osm> element.
+      {{"--map", empty}, 1, "error\tInvalid OSM map: the file has no <osm> root element\n"},
       // Tabs and line breaks in a name must not break the line format.
       {{"--map", "--ways", tabs},
        0,

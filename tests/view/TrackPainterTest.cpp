@@ -120,12 +120,12 @@ cairo_surface_t* solidFlag(int w, int h, Rgb colour) {
   return s;
 }
 
-// Eleven points due east along 48° N, 0.001° apart: drawn at x = 28 + 46.4 i
-// on the line y = 261 of a 520 x 522 canvas.
+// Eleven points due east along the equator, 0.001° apart: drawn at
+// x = 28 + 46.4 i on the line y = 261 of a 520 x 522 canvas.
 std::unique_ptr<Track> eastTrack() {
   auto track = std::make_unique<Track>();
   for (int i = 0; i <= 10; ++i)
-    track->addWayPoint(makePoint({48, 11 + 0.001 * i, 400.0 + 20 * i, 1000 + 10L * i}));
+    track->addWayPoint(makePoint({0, 11 + 0.001 * i, 400.0 + 20 * i, 1000 + 10L * i}));
   return track;
 }
 
@@ -288,11 +288,12 @@ TEST(TrackPainter, SectionBetweenTheMarkersWithItsFlags) {
 }
 
 TEST(TrackPainter, DirectLineHeightLinesAndDots) {
-  // A V: down from the north-west to the south and up to the north-east.
+  // A V on the equator: down from the north-west to the south and up to the
+  // north-east.
   // Drawn from (28, 203) through (260, 319) to (492, 203).
   auto track = std::make_unique<Track>();
   for (int i = 0; i <= 10; ++i)
-    track->addWayPoint(makePoint({48 + 0.0005 * std::abs(i - 5), 11 + 0.001 * i, 400}));
+    track->addWayPoint(makePoint({0.0005 * std::abs(i - 5), 11 + 0.001 * i, 400}));
   const TrackProjection projection = flatProjection(*track);
   TrackPainter painter;
   for (bool showDirect : {false, true}) {
@@ -315,7 +316,7 @@ TEST(TrackPainter, DirectLineHeightLinesAndDots) {
   // stands above its ground position, joined to it by a grey line.
   auto hill = std::make_unique<Track>();
   for (int i = 0; i <= 10; ++i)
-    hill->addWayPoint(makePoint({48, 11 + 0.001 * i, i == 5 ? 900.0 : 400.0}));
+    hill->addWayPoint(makePoint({0, 11 + 0.001 * i, i == 5 ? 900.0 : 400.0}));
   ViewState edgeOn;
   edgeOn.angleX = 90;
   const TrackProjection high(*hill, edgeOn, trackProjectionBounds(*hill), kW, kH, true);
@@ -354,7 +355,7 @@ TEST(TrackPainter, FreeCursorCross) {
   setProjection(scene, projection);
   scene.cursor = 5;
   scene.freeCursorMode = true;
-  scene.freeLatitude = 48.002;  // 92.8 px north of the line: (260, 168.2)
+  scene.freeLatitude = 0.002;  // 92.8 px north of the line: (260, 168.2)
   scene.freeLongitude = 11.005;
   Canvas c(kW, kH);
   TrackPainter painter;
@@ -856,7 +857,7 @@ TEST(TrackPainter, KeptCanvasPictureFollowsEveryChange) {
   // sequence of changes, what a fresh painter shows for the same scene.
   auto track = eastTrack();
   auto other = eastTrack();
-  other->getWayPoint(3)->setLatitude(48.0005);
+  other->getWayPoint(3)->setLatitude(0.0005);
   cairo_surface_t* flagStart = solidFlag(10, 12, kFlagRed);
   cairo_surface_t* flagOther = solidFlag(12, 10, kFlagGreen);
   double mapShade = 0.5;
@@ -898,7 +899,7 @@ TEST(TrackPainter, KeptCanvasPictureFollowsEveryChange) {
        }},
       {"free cursor", [](ViewState&, TrackScene& s, const Track*&, int&, int&) {
          s.freeCursorMode = true;
-         s.freeLatitude = 48.001;
+         s.freeLatitude = 0.001;
          s.freeLongitude = 11.004;
        }},
       {"other track", [&](ViewState&, TrackScene&, const Track*& t, int&, int&) { t = other.get(); }},
