@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "GuiTextCtrl.h"
 #include "app/Locale.h"
 #include "gpx/Track.h"
+#include "map/MapStore.h"
 #include "view/TrackAnalysis.h"
 #include "app/res.h"
 
@@ -85,11 +87,17 @@ void TarnvikEngine::loadFile(const std::string& path) {
     std::unique_ptr<Gpx> loaded(AnalyzeXmlFile(path.c_str()));
     // A file without tracks leaves the document, and so its map, as they were.
     if (!adoptGpx(std::move(loaded), path)) return;
-    const std::string mapPath = fs::path(file).replace_extension(".osm").u8string();
-    if (fs::is_regular_file(fs::u8path(mapPath), error)) {
-      loadMap(mapPath);
-    } else if (downloadMap(mapPath)) {
-      loadMap(mapPath);
+    // The map beside the track, else the one in the cache folder, else a
+    // download of the selected track's area into the first writable of them.
+    const Track* track = currentTrack();
+    const MapPlaces places =
+        mapPlaces(file, track ? mapDownloadBox(*track) : std::nullopt, mapCacheFolder());
+    const std::string existing = places.existing().u8string();
+    const std::string destination = places.destination().u8string();
+    if (!existing.empty()) {
+      loadMap(existing);
+    } else if (downloadMap(destination)) {
+      loadMap(destination);
     } else {
       clearMap();
     }

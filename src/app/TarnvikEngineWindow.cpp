@@ -18,6 +18,7 @@
 #include "GuiTreeListCtrl.h"
 #include "GuiWindow.h"
 #include "app/Locale.h"
+#include "app/StartupOptions.h"
 #include "app/global.h"
 #include "view/NavigationLogic.h"
 
@@ -60,7 +61,8 @@ void TarnvikEngine::attach(AppWindow* window, bool fullscreen) {
                          const std::string& tooltip) {
     auto* b = root->addChild(withTooltip(
         new GuiImageButton(nullptr, id, x, y, w, h, kControl, renderer, flags), tooltip));
-    b->loadPNG(renderer, std::string("data/images/") + image);
+    const std::string picture = assetPath(std::string("images/") + image);
+    if (!b->loadPNG(renderer, picture)) reportMissingAsset(picture);
     if (flags & GUI_BUTTON_REPEAT) {
       b->mRepeatDelay = kRepeatDelay;
       b->mRepeatInterval = kRepeatInterval;
@@ -96,7 +98,8 @@ void TarnvikEngine::attach(AppWindow* window, bool fullscreen) {
 
   // Left band: logo and information tree
   auto* logo = root->addChild(new GuiImagePanel(nullptr, -1, 15, 48, 190, 47, kLogo));
-  logo->loadPNG(renderer, "data/images/logo.png");
+  if (!logo->loadPNG(renderer, assetPath("images/logo.png")))
+    reportMissingAsset(assetPath("images/logo.png"));
   mInfoTree = root->addChild(new GuiTreeListCtrl(nullptr, -1, 10, kInfoTop, 320, 592, kPale, font));
   const InfoColumns columns;
   mInfoTree->addColumn(_("Parameter"), columns.parameter);
@@ -205,10 +208,16 @@ void TarnvikEngine::attach(AppWindow* window, bool fullscreen) {
                                         _("Open a GPX file to begin"), font, GUI_LABEL_LEFT));
 
   // Flag images of the canvas
-  mFlagStart = cairo_image_surface_create_from_png("data/images/flag_start.png");
-  mFlagFinish = cairo_image_surface_create_from_png("data/images/flag_finish.png");
-  mFlagA = cairo_image_surface_create_from_png("data/images/flag_mark_a.png");
-  mFlagB = cairo_image_surface_create_from_png("data/images/flag_mark_b.png");
+  auto flag = [](const char* image) {
+    const std::string picture = assetPath(std::string("images/") + image);
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(picture.c_str());
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) reportMissingAsset(picture);
+    return surface;
+  };
+  mFlagStart = flag("flag_start.png");
+  mFlagFinish = flag("flag_finish.png");
+  mFlagA = flag("flag_mark_a.png");
+  mFlagB = flag("flag_mark_b.png");
 
   for (GuiObject* child : root->mChildren) {
     if (child->mX >= kRightColumnX) mRightControls.emplace_back(child, child->mX);
