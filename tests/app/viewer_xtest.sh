@@ -179,6 +179,25 @@ START_FLAG="rgb(47,158,68)"    # the start flag's cloth
 FLAG_INK="rgb(38,45,54)"       # the flags' poles and outlines
 LOCAL_ROAD="rgb(174,173,166)"  # local roads of the default map
 
+# small_track FILE NAME ELEVATION LAT,LON...: a GPX 1.0 file with one track of
+# these points, ten seconds and one metre of height apart.
+small_track() {
+  local file=$1 name=$2 ele=$3 i=0 point
+  shift 3
+  {
+    echo '<?xml version="1.0" encoding="UTF-8"?>'
+    echo '<gpx version="1.0" creator="test">'
+    echo "<trk><name>$name</name><trkseg>"
+    for point in "$@"; do
+      printf '<trkpt lat="%s" lon="%s"><ele>%d</ele><time>2024-05-01T07:00:%02dZ</time></trkpt>\n' \
+        "${point%,*}" "${point#*,}" $((ele + i)) $((i * 10))
+      i=$((i + 1))
+    done
+    echo '</trkseg></trk>'
+    echo '</gpx>'
+  } >"$file"
+}
+
 # install_into DIR: installs the build (BIN/..) with the prefix /usr below DIR,
 # as a package build stages it.
 install_into() {
@@ -352,16 +371,7 @@ case $scenario in
     cp "$VIEWER" "$WORK/tree/tarnvik"
     ln -s "$SRC/data/images" "$WORK/tree/data/images"
     cp "$SRC/data/test-map.osm" "$WORK/tree/data/test-map.osm"
-    cat >"$WORK/tree/data/test-track.gpx" <<'GPX'
-<?xml version="1.0" encoding="UTF-8"?>
-<gpx version="1.0" creator="test">
-<trk><name>Only one</name><trkseg>
-<trkpt lat="48.136" lon="10.069"><ele>530</ele><time>2024-05-01T07:00:00Z</time></trkpt>
-<trkpt lat="48.137" lon="10.070"><ele>531</ele><time>2024-05-01T07:00:10Z</time></trkpt>
-<trkpt lat="48.138" lon="10.071"><ele>532</ele><time>2024-05-01T07:00:20Z</time></trkpt>
-</trkseg></trk>
-</gpx>
-GPX
+    small_track "$WORK/tree/data/test-track.gpx" "Only one" 530 48.136,10.069 48.137,10.070 48.138,10.071
     VIEWER=$WORK/tree/tarnvik
     LOG=$XS_DIR/viewer.log
     status=0
@@ -661,16 +671,8 @@ GPX
     work
     device=$WORK/device
     mkdir -p "$device" "$WORK/server"
-    cat >"$device/ride.gpx" <<'GPX'
-<?xml version="1.0" encoding="UTF-8"?>
-<gpx version="1.0" creator="test">
-<trk><name>Ride</name><trkseg>
-<trkpt lat="48.0002" lon="11.0002"><ele>500</ele><time>2024-05-01T07:00:00Z</time></trkpt>
-<trkpt lat="48.0005" lon="11.0004"><ele>501</ele><time>2024-05-01T07:00:10Z</time></trkpt>
-<trkpt lat="48.0008" lon="11.0008"><ele>502</ele><time>2024-05-01T07:00:20Z</time></trkpt>
-</trkseg></trk>
-</gpx>
-GPX
+    # Inside the area of the server's map.
+    small_track "$device/ride.gpx" Ride 500 48.0002,11.0002 48.0005,11.0004 48.0008,11.0008
     before=$(find "$device" -printf '%p %s %T@\n' | sort; sha256sum "$device/ride.gpx")
     if [[ $(id -u) -eq 0 ]]; then
       # Root writes any folder whatever its permissions: a read-only bind mount
