@@ -614,6 +614,8 @@ case $scenario in
     start_viewer
     expect_status '^data\.osm  \|  [0-9]+ map ways loaded$'
     ! grep -q 'Missing file' "$LOG" || xs_fail "$(grep 'Missing file' "$LOG")"
+    # The application icon is the window's icon too.
+    xprop -id "$XS_WID" _NET_WM_ICON | grep -q 'Icon (64 x 64)' || xs_fail "the window has no icon"
     expect_log 'GpxAnalyzer: |src/gpx/GpxAnalyzer\.cpp:'
     ! grep -q -F "$SRC/" "$LOG" || xs_fail "the log names the build machine's source folder"
     window_origin
