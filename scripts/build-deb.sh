@@ -20,17 +20,17 @@ listing() { find "$src" -path "$src/debian" -prune -o -printf '%p %s %T@ %m\n' |
 before=$(listing)
 
 (cd "$src" && dpkg-buildpackage -us -uc -b -j"$(nproc)") >"$out/dpkg-buildpackage.log" 2>&1 || {
-  tail -n 40 "$out/dpkg-buildpackage.log"
+  tail -n 40 "$out/dpkg-buildpackage.log" >&2
   echo "build-deb: dpkg-buildpackage failed (log: $out/dpkg-buildpackage.log)" >&2
   exit 1
 }
 # Root may write anywhere: the source tree must still be as it was.
 if [[ "$(listing)" != "$before" ]]; then
-  diff <(echo "$before") <(listing) | head -n 20
+  diff <(echo "$before") <(listing) | head -n 20 >&2
   echo "build-deb: the build wrote into the source tree" >&2
   exit 1
 fi
 
 deb=$(ls "$out"/tarnvik_*.deb)
-lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" | tee "$out/lintian.log"
+lintian --fail-on error "$deb" 2>&1 | tee "$out/lintian.log" >&2
 echo "$deb"
