@@ -10,6 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 out=${1:-build-deb}
+# The copy of the last run is read-only: make it removable first.
+[[ -d "$out" ]] && chmod -R u+w "$out"
 rm -rf "$out"
 mkdir -p "$out/tarnvik"
 src=$(cd "$out/tarnvik" && pwd)
