@@ -603,10 +603,15 @@ case $scenario in
       [[ -f "$root/$file" ]] || xs_fail "not installed: $file"
     done
     # The build machine's folders are not in the programs (log records name
-    # source files relative to the source tree).
+    # source files relative to the source tree). The compiler's
+    # undefined-behaviour checks keep the full paths of headers in their
+    # reports, so a sanitizer build is not checked.
     for program in tarnvik tarnvik-info; do
-      ! grep -q -F -e "$SRC/" -e "$BIN/" "$root/bin/$program" ||
+      if grep -q -F __ubsan_handle "$root/bin/$program"; then
+        xs_note "sanitizer build: $program not checked for build paths"
+      elif grep -q -F -e "$SRC/" -e "$BIN/" "$root/bin/$program"; then
         xs_fail "$program holds a path of the build machine"
+      fi
     done
     mkdir -p "$WORK/elsewhere"
     cd "$WORK/elsewhere"
