@@ -22,6 +22,8 @@ packages=(
   librsvg2-bin
   # benchmarks and their peers
   libbenchmark-dev gpsbabel osmium-tool time
+  # the Debian package and the checks of the desktop files and manual pages
+  dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream man-db bsdextrautils
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "app/Locale.h"
 #include "gpx/Track.h"
 #include "view/StatusText.h"
+#include "map/MapStore.h"
 #include "view/TrackAnalysis.h"
 #include "app/res.h"
 #include "map/MapDownload.h"
@@ -92,11 +94,17 @@ void TarnvikEngine::loadFile(const std::string& path, bool findMap) {
     // A map the user named stays: no map beside the track, no download.
     if (!findMap) return;
     if (mMapChosen && currentTrack() && osmMapCoversTrack(mMapWays, *currentTrack())) return;
-    const std::string mapPath = fs::path(file).replace_extension(".osm").u8string();
-    if (fs::is_regular_file(fs::u8path(mapPath), error)) {
-      loadMap(mapPath);
-    } else if (downloadMap(mapPath)) {
-      loadMap(mapPath);
+    // The map beside the track, else the one in the cache folder, else a
+    // download of the selected track's area into the first writable of them.
+    const Track* track = currentTrack();
+    const MapPlaces places =
+        mapPlaces(file, track ? mapDownloadBox(*track) : std::nullopt, mapCacheFolder());
+    const std::string existing = places.existing().u8string();
+    const std::string destination = places.destination().u8string();
+    if (!existing.empty()) {
+      loadMap(existing);
+    } else if (downloadMap(destination)) {
+      loadMap(destination);
     } else {
       clearMap();
     }

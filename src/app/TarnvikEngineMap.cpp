@@ -11,9 +11,11 @@
 
 #include "GuiLabel.h"
 #include "app/Locale.h"
+#include "app/StartupOptions.h"
 #include "map/MapCache.h"
 #include "map/MapDownload.h"
 #include "map/MapRenderer.h"
+#include "map/MapStore.h"
 #include "map/OsmReader.h"
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
@@ -58,8 +60,16 @@ void TarnvikEngine::loadDefaultMap() {
     executableDir = base;
     SDL_free(base);
   }
-  const std::string path = firstExistingOsmMap(osmDefaultMapCandidates(executableDir));
-  if (!path.empty()) loadMap(path);
+  // The default map of the asset folder first, then the places a map was
+  // looked for before there was one.
+  std::vector<std::string> candidates = osmDefaultMapCandidates(executableDir);
+  candidates.insert(candidates.begin(), assetPath("data.osm"));
+  const std::string path = firstExistingOsmMap(candidates);
+  if (path.empty()) {
+    reportMissingAsset(assetPath("data.osm"));
+    return;
+  }
+  loadMap(path);
 }
 
 void TarnvikEngine::openMapDialog() {
@@ -141,6 +151,13 @@ void TarnvikEngine::reportMapDownloadError(const std::string& reason) {
 
 bool TarnvikEngine::downloadMap(const std::string& destination) {
   if (mTestmode) return false;
+  // The cache folder is made on the first download into it.
+  std::error_code folderError;
+  if (!prepareMapFolder(fs::u8path(destination), folderError)) {
+    reportMapDownloadError(_("The file could not be created:\n") + destination + " (" +
+                           folderError.message() + ")");
+    return false;
+  }
   MapDownloadHooks hooks;
   hooks.translate = _;
   hooks.status = [this](const std::string& text) {

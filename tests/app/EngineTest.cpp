@@ -1147,7 +1147,8 @@ TEST_F(Engine, TextsStayTranslatedAfterReadingGpxFiles) {
   unsetenv("LC_MESSAGES");
   unsetenv("LANG");
   setenv("LANGUAGE", "de", 1);
-  initializeLocale(nullptr);
+  // The catalog lies in the build folder's share/locale, beside bin/.
+  initializeLocale(TARNVIK_BIN_DIR "/tarnvik");
   ASSERT_STREQ(_("Open GPX"), "GPX öffnen");
   loadTestTrack(scratch);
   EXPECT_STREQ(_("Open GPX"), "GPX öffnen");

@@ -173,6 +173,37 @@ TOOLTIP="rgb(255,255,225)"     # the tooltip's background
 AB_RED="rgb(209,31,26)"        # the A-B section
 CURSOR_RING="rgb(255,184,13)"  # the waypoint cursor
 SPEED_SERIES="rgb(209,77,31)"  # the graph's speed line in "Height + km/h"
+LOGO_RECT="15 48 190 47"       # the logo panel
+LOGO_TILE="rgb(233,240,225)"   # the logo emblem's tile
+START_FLAG="rgb(47,158,68)"    # the start flag's cloth
+FLAG_INK="rgb(38,45,54)"       # the flags' poles and outlines
+LOCAL_ROAD="rgb(174,173,166)"  # local roads of the default map
+
+# small_track FILE NAME ELEVATION LAT,LON...: a GPX 1.0 file with one track of
+# these points, ten seconds and one metre of height apart.
+small_track() {
+  local file=$1 name=$2 ele=$3 i=0 point
+  shift 3
+  {
+    echo '<?xml version="1.0" encoding="UTF-8"?>'
+    echo '<gpx version="1.0" creator="test">'
+    echo "<trk><name>$name</name><trkseg>"
+    for point in "$@"; do
+      printf '<trkpt lat="%s" lon="%s"><ele>%d</ele><time>2024-05-01T07:00:%02dZ</time></trkpt>\n' \
+        "${point%,*}" "${point#*,}" $((ele + i)) $((i * 10))
+      i=$((i + 1))
+    done
+    echo '</trkseg></trk>'
+    echo '</gpx>'
+  } >"$file"
+}
+
+# install_into DIR: installs the build (BIN/..) with the prefix /usr below DIR,
+# as a package build stages it.
+install_into() {
+  DESTDIR="$1" cmake --install "$BIN/.." --prefix /usr >"$XS_DIR/install.log" 2>&1 ||
+    xs_fail "installation failed: $(tail -n 5 "$XS_DIR/install.log")"
+}
 
 case $scenario in
   start)
@@ -441,16 +472,7 @@ PY
     cp "$VIEWER" "$WORK/tree/tarnvik"
     ln -s "$SRC/data/images" "$WORK/tree/data/images"
     cp "$SRC/data/test-map.osm" "$WORK/tree/data/test-map.osm"
-    cat >"$WORK/tree/data/test-track.gpx" <<'GPX'
-<?xml version="1.0" encoding="UTF-8"?>
-<gpx version="1.0" creator="test">
-<trk><name>Only one</name><trkseg>
-<trkpt lat="48.136" lon="10.069"><ele>530</ele><time>2024-05-01T07:00:00Z</time></trkpt>
-<trkpt lat="48.137" lon="10.070"><ele>531</ele><time>2024-05-01T07:00:10Z</time></trkpt>
-<trkpt lat="48.138" lon="10.071"><ele>532</ele><time>2024-05-01T07:00:20Z</time></trkpt>
-</trkseg></trk>
-</gpx>
-GPX
+    small_track "$WORK/tree/data/test-track.gpx" "Only one" 530 48.136,10.069 48.137,10.070 48.138,10.071
     VIEWER=$WORK/tree/tarnvik
     LOG=$XS_DIR/viewer.log
     status=0
@@ -658,6 +680,152 @@ GPX
     shot other-map
     canvas_changed "$SHOTS/$scenario-own-map.png" "$SHOTS/$scenario-other-map.png" ||
       xs_fail "the other map is not drawn"
+    close_viewer
+    ;;
+
+  installed)
+    # Installed into a staging folder (DESTDIR) and started from another
+    # folder: the program finds its pictures, default map and catalogs beside
+    # its bin folder (../share/tarnvik, ../share/locale), shows the logo, the
+    # flags and the default map, speaks German with LANGUAGE=de and passes its
+    # self-test.
+    xs_start_display
+    work
+    install_into "$WORK/stage"
+    root=$WORK/stage/usr
+    for file in bin/tarnvik bin/tarnvik-info share/tarnvik/data.osm share/tarnvik/test-track.gpx \
+                share/tarnvik/test-map.osm share/tarnvik/images/logo.png \
+                share/tarnvik/images/flag_start.png share/locale/de/LC_MESSAGES/tarnvik.mo \
+                share/applications/tarnvik.desktop share/metainfo/org.tarnvik.Tarnvik.metainfo.xml \
+                share/icons/hicolor/scalable/apps/tarnvik.svg \
+                share/icons/hicolor/16x16/apps/tarnvik.png \
+                share/icons/hicolor/256x256/apps/tarnvik.png \
+                share/man/man1/tarnvik.1 share/man/man1/tarnvik-info.1; do
+      [[ -f "$root/$file" ]] || xs_fail "not installed: $file"
+    done
+    # The build machine's folders are not in the programs (log records name
+    # source files relative to the source tree). The compiler's
+    # undefined-behaviour checks keep the full paths of headers in their
+    # reports, so a sanitizer build is not checked.
+    for program in tarnvik tarnvik-info; do
+      if grep -q -F __ubsan_handle "$root/bin/$program"; then
+        xs_note "sanitizer build: $program not checked for build paths"
+      elif grep -q -F -e "$SRC/" -e "$BIN/" "$root/bin/$program"; then
+        xs_fail "$program holds a path of the build machine"
+      fi
+    done
+    mkdir -p "$WORK/elsewhere"
+    cd "$WORK/elsewhere"
+    VIEWER=$root/bin/tarnvik
+    start_viewer
+    expect_status '^data\.osm  \|  [0-9]+ map ways loaded$'
+    ! grep -q 'Missing file' "$LOG" || xs_fail "$(grep 'Missing file' "$LOG")"
+    # The application icon is the window's icon too.
+    xprop -id "$XS_WID" _NET_WM_ICON | grep -q 'Icon (64 x 64)' || xs_fail "the window has no icon"
+    expect_log 'GpxAnalyzer: |src/gpx/GpxAnalyzer\.cpp:'
+    ! grep -q -F "$SRC/" "$LOG" || xs_fail "the log names the build machine's source folder"
+    window_origin
+    tries=0
+    while :; do
+      shot window
+      roads=$(colour_count "$SHOTS/$scenario-window.png" $CANVAS_RECT "$LOCAL_ROAD")
+      (( roads > 500 )) && break
+      (( tries++ < 20 )) || xs_fail "the default map is not drawn ($roads road pixels)"
+      sleep 0.25
+    done
+    expect_count "logo tile" "$(colour_count "$SHOTS/$scenario-window.png" $LOGO_RECT "$LOGO_TILE")" -gt 300
+    expect_count "start flag" "$(colour_count "$SHOTS/$scenario-window.png" $CANVAS_RECT "$START_FLAG")" -gt 40
+    expect_count "finish flag" "$(colour_count "$SHOTS/$scenario-window.png" $CANVAS_RECT "$FLAG_INK")" -gt 40
+    close_viewer
+    LANGUAGE=de start_viewer
+    expect_status '^data\.osm  \|  [0-9]+ Kartenwege geladen$'
+    close_viewer
+    start_viewer --testmode --demo-speed 10
+    xs_wait_exit 60 || xs_fail "the installed program's tour ended with status $?"
+    expect_log 'Test mode: passed'
+    ;;
+
+  installed-missing)
+    # An installation that lacks pictures and the default map: the program
+    # still comes up, and says which files are missing in the log and the
+    # status line.
+    xs_start_display
+    work
+    install_into "$WORK/stage"
+    data=$WORK/stage/usr/share/tarnvik
+    rm "$data/images/logo.png" "$data/images/flag_start.png" "$data/data.osm"
+    cd "$WORK"
+    VIEWER=$WORK/stage/usr/bin/tarnvik
+    start_viewer
+    expect_log "Missing file: $data/images/logo\.png\$"
+    expect_log "Missing file: $data/images/flag_start\.png\$"
+    expect_log "Missing file: $data/data\.osm\$"
+    expect_status "^Missing file: $data/images/logo\.png \(and 2 more\)\$"
+    window_origin
+    sleep 0.5
+    shot window
+    expect_count "logo tile" "$(colour_count "$SHOTS/$scenario-window.png" $LOGO_RECT "$LOGO_TILE")" -lt 10
+    close_viewer
+    ;;
+
+  map-cache)
+    # A track in a folder that cannot be written (a read-only mount as root,
+    # a folder without write permission otherwise): its map is downloaded
+    # from the loopback server into the cache folder, nothing is written
+    # beside the track, and the next opening finds the map there without
+    # asking the server again.
+    xs_require python3
+    xs_start_display
+    work
+    device=$WORK/device
+    mkdir -p "$device" "$WORK/server"
+    # Inside the area of the server's map.
+    small_track "$device/ride.gpx" Ride 500 48.0002,11.0002 48.0005,11.0004 48.0008,11.0008
+    before=$(find "$device" -printf '%p %s %T@\n' | sort; sha256sum "$device/ride.gpx")
+    if [[ $(id -u) -eq 0 ]]; then
+      # Root writes any folder whatever its permissions: a read-only bind mount
+      # in a mount namespace of the viewer's own.
+      unshare -m sh -c 'mount --bind -o ro "$0" "$0" && ! touch "$0/probe" 2>/dev/null' "$device" \
+        2>/dev/null || { echo "SKIP: no read-only mount possible here" >&2; exit 77; }
+      cat >"$WORK/read-only-viewer" <<SH
+#!/bin/sh
+exec unshare -m sh -c 'mount --bind -o ro "\$0" "\$0" && exec "\$@"' "$device" "$VIEWER" "\$@"
+SH
+      chmod +x "$WORK/read-only-viewer"
+      VIEWER=$WORK/read-only-viewer
+    else
+      chmod a-w "$device"
+    fi
+    python3 "$SRC/tests/map/overpass_server.py" --log-dir "$WORK/server" >"$WORK/server.out" &
+    server=$!
+    trap 'kill $server 2>/dev/null; chmod u+w "$device" 2>/dev/null; xs_cleanup' EXIT
+    waited=0
+    until grep -q '^PORT ' "$WORK/server.out"; do
+      (( waited++ > 100 )) && xs_fail "the test server did not start"
+      sleep 0.05
+    done
+    export TARNVIK_OVERPASS_URL="http://127.0.0.1:$(sed -n 's/^PORT //p' "$WORK/server.out")/good/api/interpreter"
+    export XDG_CACHE_HOME=$WORK/cache
+    start_viewer "$device/ride.gpx"
+    expect_status '^ride-[0-9a-f]{16}\.osm  \|  1 map ways loaded$'
+    expect_log 'OSM map downloaded to '
+    cached=$(ls "$WORK/cache/tarnvik/maps/")
+    [[ $cached =~ ^ride-[0-9a-f]{16}\.osm$ ]] || xs_fail "cache folder holds: $cached"
+    [[ $(stat -c %a "$WORK/cache/tarnvik/maps") == 700 ]] || xs_fail "the cache folder is not private"
+    [[ -f "$WORK/server/good.request" ]] || xs_fail "the server was not asked"
+    sleep 0.3
+    shot downloaded
+    close_viewer
+    [[ "$(find "$device" -printf '%p %s %T@\n' | sort; sha256sum "$device/ride.gpx")" == "$before" ]] ||
+      xs_fail "the track's folder was changed"
+    # Next opening: the map comes from the cache, the server is not asked.
+    rm "$WORK/server/good.request"
+    start_viewer "$device/ride.gpx"
+    expect_status "^${cached//./\\.}  \|  1 map ways loaded\$"
+    ! grep -q 'Downloading OSM map' "$LOG" || xs_fail "the map was downloaded again"
+    [[ ! -e "$WORK/server/good.request" ]] || xs_fail "the server was asked again"
+    sleep 0.3
+    shot from-cache
     close_viewer
     ;;
 
