@@ -142,6 +142,7 @@ void TarnvikEngine::drawTrack() {
     graph.mode = mStatisticMode;
     graph.cursor = mCursor;
     graph.maxText = _("Max: ");
+    graph.noSpeedText = _(kNoSpeedNote);
     graph.revision = mMapRevision;
     mPainter.drawGraph(mStatCanvas->mCairo, mStatCanvas->mW, mStatCanvas->mH, graph);
   }

@@ -430,7 +430,11 @@ void readTime(mxml_node_t* node, WayPoint& point, std::string& scratch) {
   if (!childText(node, "time", scratch)) return;
   point.setTime(scratch);
   long seconds = 0;
-  point.setSecond(ParseGpxTime(scratch.c_str(), &seconds) ? seconds : -1);
+  if (ParseGpxTime(scratch.c_str(), &seconds)) {
+    point.setSecond(seconds);
+  } else {
+    point.setUnreadableTime();
+  }
 }
 
 // Name and number of a trk or rte, from its own children.
@@ -551,6 +555,7 @@ void AnalyzeTrackSegments(Track* track, mxml_node_t* trk) {
   int count = 0;
   for (mxml_node_t* seg = nextElement(trk, trk, "trkseg"); seg; seg = nextElement(seg, trk, "trkseg")) {
     HM_INFO("Found track-segment for track \"%s\"", track->getTrackName().c_str());
+    track->beginSegment();
     AnalyzeTrackPoints(track, seg);
     ++count;
   }
@@ -613,6 +618,8 @@ void AnalyzeWaypoints(Gpx* gpx, mxml_node_t* gpxNode) {
        wpt = nextElement(wpt, gpxNode, "wpt")) {
     auto point = std::make_unique<WayPoint>();
     readPosition(wpt, *point);
+    readElevation(wpt, *point, scratch);
+    readTime(wpt, *point, scratch);
     if (childText(wpt, "name", scratch)) {
       HM_INFO("Name: %s", scratch.c_str());
       point->setName(scratch);
