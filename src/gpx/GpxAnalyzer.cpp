@@ -21,6 +21,7 @@
 #include <tidy/tidybuffio.h>
 
 #include "gpx/Gpx.h"
+#include "gpx/TextEncoding.h"
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
 #include "holmark.h"
@@ -470,6 +471,10 @@ char* TidyFile(const char* filename) {
   // work as well as plain files.
   std::string text;
   const bool haveText = readFile(filename, text);
+  if (haveText) {
+    std::string utf8;
+    if (DecodeToUtf8(text.data(), text.size(), utf8)) text.swap(utf8);
+  }
   const TextCheck check = haveText ? checkText(text.data(), text.size()) : TextCheck();
   if (check.tooDeep) {
     HM_ERROR("Elements nested more than %zu levels deep, not read", kMaxNesting);
@@ -504,6 +509,8 @@ char* TidyFile(const char* filename) {
 char* TidyBuf(const char* text) {
   HM_INFO("tidyme");
   if (!text) text = "";
+  std::string utf8;
+  if (DecodeToUtf8(text, std::strlen(text), utf8)) text = utf8.c_str();
   const TextCheck check = checkText(text, std::strlen(text));
   if (check.tooDeep) {
     HM_ERROR("Elements nested more than %zu levels deep, not read", kMaxNesting);

@@ -78,8 +78,10 @@ namespace {
 // First and last valid time stamp among the points begin .. end.
 struct TimeSpan {
   bool timed = false;
-  long first = 0;
+  long first = 0;       // seconds
   long last = 0;
+  long firstIndex = 0;  // the points that carry them
+  long lastIndex = 0;
 };
 
 TimeSpan timeSpan(const Track& track, long begin, long end) {
@@ -87,15 +89,25 @@ TimeSpan timeSpan(const Track& track, long begin, long end) {
   for (long i = begin; i <= end; ++i) {
     const WayPoint* point = track.getWayPoint(i);
     if (!point->hasTime()) continue;
-    if (!span.timed) span.first = point->getSecond();
+    if (!span.timed) {
+      span.first = point->getSecond();
+      span.firstIndex = i;
+    }
     span.last = point->getSecond();
+    span.lastIndex = i;
     span.timed = true;
   }
   return span;
 }
 
-double averageKmh(double metres, long seconds) {
-  return seconds > 0 ? metres * 3.6 / static_cast<double>(seconds) : 0.0;
+// The average over the timed part: the way from the first to the last point
+// with a time stamp, over the time between them (points before and after,
+// without a time, would add way but no time).
+double averageKmh(const Track& track, const TimeSpan& span) {
+  const long seconds = std::labs(span.last - span.first);
+  if (!span.timed || seconds <= 0) return 0.0;
+  return gpsmath::trackDistance(&track, span.firstIndex, span.lastIndex) * 3.6 /
+         static_cast<double>(seconds);
 }
 
 }  // namespace
@@ -135,7 +147,7 @@ TrackStatistics trackStatistics(const Track& track) {
   stats.startSecond = span.first;
   stats.stopSecond = span.last;
   stats.seconds = std::labs(span.last - span.first);
-  stats.averageSpeed = averageKmh(stats.metres, stats.seconds);
+  stats.averageSpeed = averageKmh(track, span);
   return stats;
 }
 
@@ -151,7 +163,7 @@ SectionStatistics sectionStatistics(const Track& track, long a, long b) {
   const TimeSpan span = timeSpan(track, section.begin, section.end);
   section.timed = span.timed;
   section.seconds = std::labs(span.last - span.first);
-  section.averageSpeed = averageKmh(section.metres, section.seconds);
+  section.averageSpeed = averageKmh(track, span);
   return section;
 }
 

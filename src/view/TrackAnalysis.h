@@ -56,7 +56,7 @@ struct TrackStatistics {
   double maxSpeed = 0;         // km/h, likewise
   long seconds = 0;            // |stopSecond - startSecond|
   double metres = 0;           // great-circle length within the segments
-  double averageSpeed = 0;     // km/h; 0 when `seconds` is 0
+  double averageSpeed = 0;     // km/h from startSecond's point to stopSecond's; 0 when `seconds` is 0
 };
 
 // The figures of `track`; all zero (pointCount 0) for an empty track.
@@ -71,7 +71,7 @@ struct SectionStatistics {
   double directMetres = 0;     // great circle from begin to end
   bool timed = false;          // some point of the section has a valid time stamp
   long seconds = 0;            // between its first and last valid time stamp
-  double averageSpeed = 0;     // km/h; 0 when `seconds` is 0
+  double averageSpeed = 0;     // km/h between the points of those; 0 when `seconds` is 0
 };
 
 // The section between marker indices `a` and `b`, both valid indices of
