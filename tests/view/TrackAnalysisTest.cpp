@@ -241,6 +241,98 @@ TEST(TrackAnalysis, TreeRowsOfSparseTracks) {
   EXPECT_TRUE(infoTreeRows(gpx.get(), nullptr, -1, -1).empty());
 }
 
+// Two segments 0.01° apart in latitude steps, with a 0.05° jump and a long
+// pause between them: the jump is no distance, the pause no speed, but the
+// duration runs from the first to the last time stamp.
+TEST(TrackAnalysis, SegmentBreaksAreNotBridged) {
+  auto gpx = std::make_unique<Gpx>();
+  auto* track = new Track;
+  track->addWayPoint(makePoint({48.00, 11, 400, 1000}));
+  track->addWayPoint(makePoint({48.01, 11, 410, 1100}));
+  track->beginSegment();
+  track->addWayPoint(makePoint({48.06, 11, 420, 5000}));
+  track->addWayPoint(makePoint({48.07, 11, 430, 5050}));
+  track->addWayPoint(makePoint({48.08, 11, 440, 5150}));
+  gpx->addTrack(track);
+  const double step = gpsmath::haversineDistance(48, 11, 48.01, 11);
+
+  const TrackStatistics stats = trackStatistics(*track);
+  EXPECT_NEAR(stats.metres, 3 * step, 1e-6);
+  EXPECT_NEAR(stats.minSpeed, step * 3.6 / 100, 1e-9);
+  EXPECT_NEAR(stats.maxSpeed, step * 3.6 / 50, 1e-9);
+  EXPECT_EQ(stats.seconds, 4150);
+  EXPECT_NEAR(stats.averageSpeed, 3 * step * 3.6 / 4150, 1e-9);
+
+  const struct {
+    long a, b;
+    double metres;
+    long seconds;
+  } sections[] = {
+      {0, 1, step, 100}, {1, 2, 0, 3900}, {0, 4, 3 * step, 4150}, {3, 1, step, 3950}};
+  for (const auto& c : sections) {
+    const SectionStatistics section = sectionStatistics(*track, c.a, c.b);
+    EXPECT_NEAR(section.metres, c.metres, 1e-6) << c.a << "-" << c.b;
+    EXPECT_EQ(section.seconds, c.seconds) << c.a << "-" << c.b;
+    EXPECT_NEAR(section.directMetres,
+                gpsmath::pointDistance(track->getWayPoint(c.a), track->getWayPoint(c.b)), 1e-9);
+  }
+  auto rows = values(infoTreeRows(gpx.get(), track, 1, 2));
+  EXPECT_EQ(rows[27], "3.34 km");
+  EXPECT_EQ(rows[33], "0.00 km");
+  EXPECT_EQ(rows[36], "5.56 km");
+  CursorStatus status;
+  status.track = track;
+  status.cursor = 2;
+  status.markA = 1;
+  status.markB = 2;
+  EXPECT_EQ(cursorStatusText("gap.gpx", status),
+            "gap.gpx  |  point 3/5  |  420 m  |  A: 2  B: 3  |  A-B: 0 m, 3900 s");
+}
+
+// Points without a valid time count for the way but not for the time.
+TEST(TrackAnalysis, OnlyValidTimeStampsCount) {
+  auto track = std::make_unique<Track>();
+  track->addWayPoint(makePoint({48.00, 11}));                  // no time
+  track->addWayPoint(makePoint({48.01, 11, 0, kMorning}));
+  track->addWayPoint(makePoint({48.02, 11, 0, kMorning + 100}));
+  WayPoint* unreadable = makePoint({48.03, 11});
+  unreadable->setTime("yesterday");
+  unreadable->setUnreadableTime();
+  track->addWayPoint(unreadable);
+  track->addWayPoint(makePoint({48.04, 11, 0, kMorning + 300}));
+  track->addWayPoint(makePoint({48.05, 11}));                  // no time
+  const double step = gpsmath::haversineDistance(48, 11, 48.01, 11);
+  const TrackStatistics stats = trackStatistics(*track);
+  EXPECT_TRUE(stats.timed);
+  EXPECT_EQ(stats.startSecond, kMorning);
+  EXPECT_EQ(stats.stopSecond, kMorning + 300);
+  EXPECT_EQ(stats.seconds, 300);
+  EXPECT_NEAR(stats.metres, 5 * step, 1e-6);
+  // Only the step from point 1 to 2 has a speed; the average covers the way
+  // from point 1 to point 4 over the 300 s between them.
+  EXPECT_NEAR(stats.minSpeed, step * 3.6 / 100, 1e-9);
+  EXPECT_NEAR(stats.maxSpeed, step * 3.6 / 100, 1e-9);
+  EXPECT_NEAR(stats.averageSpeed, 3 * step * 3.6 / 300, 1e-9);
+  const SectionStatistics ends = sectionStatistics(*track, 0, 5);
+  EXPECT_EQ(ends.seconds, 300);
+  const SectionStatistics untimed = sectionStatistics(*track, 5, 5);
+  EXPECT_FALSE(untimed.timed);
+}
+
+TEST(TrackAnalysis, LocalTimesFromTheSeconds) {
+  const struct {
+    long seconds;
+    const char* text;
+  } cases[] = {
+      {kMorning, "2023-05-01 09:08:09"},   // summer time, UTC+2
+      {1357041600, "2013-01-01 13:00:00"}, // winter, UTC+1
+      {0, "1970-01-01 01:00:00"},
+      {1679792399, "2023-03-26 01:59:59"}, // the second before the clocks go forward
+      {1679792400, "2023-03-26 03:00:00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatLocalTime(c.seconds), c.text) << c.seconds;
+}
+
 TEST(TrackAnalysis, TreeParametersPassThroughTheTranslation) {
   auto gpx = timedDocument();
   gpx->getTrack(0)->setTrackName("");
