@@ -560,6 +560,70 @@ GPX
     close_viewer
     ;;
 
+  segments)
+    # A track in two segments with a gap between them: neither the canvas nor
+    # the graph draws a line across the gap, and the figures leave it out.
+    xs_start_display
+    work
+    cp "$SRC/tests/gpx/data/two-segments.gpx" "$WORK/gap.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/gap.osm"
+    start_viewer "$WORK/gap.gpx"
+    expect_status '^gap\.osm  \|  [0-9]+ '
+    window_origin
+    sleep 0.3
+    shot loaded
+    TRACK_BLUE="rgb(20,97,179)"
+    GRAPH_BLUE="rgb(31,107,173)"
+    # Both segments are drawn ...
+    expect_count "track line on the canvas" "$(colour_count "$SHOTS/$scenario-loaded.png" \
+      $CANVAS_RECT "$TRACK_BLUE")" -gt 300
+    # ... but not the jump between them, whose middle lies near the centre of
+    # the canvas, 39 pixels above it.
+    expect_count "track line across the gap" "$(colour_count "$SHOTS/$scenario-loaded.png" \
+      $((340 + 245)) $((42 + 207)) 30 30 "$TRACK_BLUE")" -eq 0
+    # The height graph: 100 .. 104 m, then 130 .. 131 m; the climb between
+    # the samples of points 3 and 4 (graph x 260 to 384) is not drawn.
+    expect_count "height line in the graph" "$(colour_count "$SHOTS/$scenario-loaded.png" \
+      $GRAPH_RECT "$GRAPH_BLUE")" -gt 200
+    expect_count "height line across the gap" "$(colour_count "$SHOTS/$scenario-loaded.png" \
+      $((340 + 300)) $((564 + 40)) 44 40 "$GRAPH_BLUE")" -eq 0
+    # Markers on the first and the last point: 66.8 m within the segments
+    # (not 244.6 m with the jump), 310 s from the first to the last time.
+    focus
+    xs_key Home
+    xs_click $MARK_A
+    xs_key End
+    xs_click $MARK_B
+    expect_status '^gap\.gpx  \|  point 5/5  \|  131 m  \|  A: 1  B: 5  \|  A-B: 67 m, 310 s$'
+    sleep 0.3
+    shot marks
+    expect_count "A-B section along the segments" "$(colour_count "$SHOTS/$scenario-marks.png" \
+      $CANVAS_RECT "$AB_RED")" -gt 100
+    expect_count "A-B section across the gap" "$(colour_count "$SHOTS/$scenario-marks.png" \
+      $((340 + 245)) $((42 + 207)) 30 30 "$AB_RED")" -eq 0
+    close_viewer
+    ;;
+
+  latin1)
+    # A file declared ISO-8859-1: its umlauts show in the track box, the
+    # tree and the status line.
+    xs_start_display
+    work
+    cp "$SRC/tests/gpx/data/latin1.gpx" "$WORK/latin1.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/latin1.osm"
+    start_viewer "$WORK/latin1.gpx"
+    expect_log 'Status: latin1\.gpx  \|  München - Grünwald  \|  2 points'
+    expect_status '^latin1\.osm  \|  [0-9]+ '
+    sleep 0.3
+    shot loaded
+    # The waypoint, the second entry of the track box.
+    xs_click $NEXT_TRACK
+    expect_status '^latin1\.gpx  \|  WP: Marienplatz München  \|  1 points$'
+    sleep 0.3
+    shot waypoint
+    close_viewer
+    ;;
+
   *)
     echo "unknown scenario $scenario" >&2
     exit 2
