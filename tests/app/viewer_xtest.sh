@@ -135,6 +135,13 @@ expect_count() {
   [ "$2" "$3" "$4" ] || xs_fail "$1: $2 pixels, expected $3 $4"
 }
 
+# expect_colour WHAT SHOT X Y W H COLOUR OP LIMIT: fails unless the pixels of
+# about COLOUR in the rectangle of the screenshot SHOT (its name in this
+# scenario) number OP LIMIT.
+expect_colour() {
+  expect_count "$1" "$(colour_count "$SHOTS/$scenario-$2.png" "$3" "$4" "$5" "$6" "$7")" "$8" "$9"
+}
+
 # set_angle X Y TEXT: clicks an angle field, replaces its text and presses Enter.
 set_angle() {
   xs_click "$1" "$2"
@@ -575,20 +582,16 @@ GPX
     TRACK_BLUE="rgb(20,97,179)"
     GRAPH_BLUE="rgb(31,107,173)"
     # Both segments are drawn ...
-    expect_count "track line on the canvas" "$(colour_count "$SHOTS/$scenario-loaded.png" \
-      $CANVAS_RECT "$TRACK_BLUE")" -gt 300
+    expect_colour "track line on the canvas" loaded $CANVAS_RECT "$TRACK_BLUE" -gt 300
     # ... but not the jump between them, whose middle lies near the centre of
     # the canvas, 39 pixels above it.
-    expect_count "track line across the gap" "$(colour_count "$SHOTS/$scenario-loaded.png" \
-      $((340 + 245)) $((42 + 207)) 30 30 "$TRACK_BLUE")" -eq 0
+    expect_colour "track line across the gap" loaded $((340 + 245)) $((42 + 207)) 30 30 "$TRACK_BLUE" -eq 0
     # The height graph: 100 .. 104 m, then 130 .. 131 m; the climb between
     # the samples of points 3 and 4 (graph x 260 to 384) is not drawn.
-    expect_count "height line in the graph" "$(colour_count "$SHOTS/$scenario-loaded.png" \
-      $GRAPH_RECT "$GRAPH_BLUE")" -gt 200
-    expect_count "height line across the gap" "$(colour_count "$SHOTS/$scenario-loaded.png" \
-      $((340 + 300)) $((564 + 40)) 44 40 "$GRAPH_BLUE")" -eq 0
-    # Markers on the first and the last point: 66.8 m within the segments
-    # (not 244.6 m with the jump), 310 s from the first to the last time.
+    expect_colour "height line in the graph" loaded $GRAPH_RECT "$GRAPH_BLUE" -gt 200
+    expect_colour "height line across the gap" loaded $((340 + 300)) $((564 + 40)) 44 40 "$GRAPH_BLUE" -eq 0
+    # Markers on the first and the last point: 66.7 m within the segments
+    # (153.6 m with the jump), 310 s from the first to the last time.
     focus
     xs_key Home
     xs_click $MARK_A
@@ -597,10 +600,8 @@ GPX
     expect_status '^gap\.gpx  \|  point 5/5  \|  131 m  \|  A: 1  B: 5  \|  A-B: 67 m, 310 s$'
     sleep 0.3
     shot marks
-    expect_count "A-B section along the segments" "$(colour_count "$SHOTS/$scenario-marks.png" \
-      $CANVAS_RECT "$AB_RED")" -gt 100
-    expect_count "A-B section across the gap" "$(colour_count "$SHOTS/$scenario-marks.png" \
-      $((340 + 245)) $((42 + 207)) 30 30 "$AB_RED")" -eq 0
+    expect_colour "A-B section along the segments" marks $CANVAS_RECT "$AB_RED" -gt 100
+    expect_colour "A-B section across the gap" marks $((340 + 245)) $((42 + 207)) 30 30 "$AB_RED" -eq 0
     close_viewer
     ;;
 
