@@ -73,7 +73,6 @@ bool convert(const char* encoding, const char* data, size_t size, std::string& o
     ++in;
     --inLeft;
   }
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
   iconv_close(cd);
   return true;
 }
