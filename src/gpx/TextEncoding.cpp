@@ -24,6 +24,17 @@ bool isUtf8Name(const std::string& name) {
   return n == "utf-8" || n == "utf8" || n == "us-ascii" || n == "ascii";
 }
 
+// A declaration read byte by byte as ASCII cannot be in an encoding of two or
+// four bytes per character: a file that says so (without a byte order mark)
+// is in fact 8-bit, and is read as UTF-8 rather than turned into garbage.
+bool isWideName(const std::string& name) {
+  const std::string n = lowered(name);
+  for (const char* wide : {"utf-16", "utf16", "utf-32", "utf32", "ucs-2", "ucs2", "ucs-4", "ucs4",
+                           "unicode"})
+    if (n.compare(0, std::strlen(wide), wide) == 0) return true;
+  return false;
+}
+
 // Where the value of the encoding attribute of the XML declaration at the
 // start of `text` lies: [begin, end). False without a declaration or without
 // an encoding in it.
@@ -95,7 +106,7 @@ bool DecodeToUtf8(const char* data, size_t size, std::string& utf8) {
     const std::string head(data, std::min(size, kDeclarationReach));
     if (!findDeclaredEncoding(head, begin, end)) return false;
     encoding = head.substr(begin, end - begin);
-    if (encoding.empty() || isUtf8Name(encoding)) return false;
+    if (encoding.empty() || isUtf8Name(encoding) || isWideName(encoding)) return false;
   }
   std::string converted;
   if (!convert(encoding.c_str(), data + skip, size - skip, converted)) {

@@ -11,5 +11,6 @@
 // converted to UTF-8 into `utf8` and returns true. The declaration in the
 // result then names UTF-8, and a byte that is no character of the encoding
 // becomes U+FFFD. Returns false, leaving `utf8` alone, when the text is to be
-// read as it is (UTF-8, no declaration, an encoding iconv does not know).
+// read as it is (UTF-8, no declaration, an encoding iconv does not know, or
+// UTF-16 or UTF-32 declared by an 8-bit text without a byte order mark).
 bool DecodeToUtf8(const char* data, size_t size, std::string& utf8);

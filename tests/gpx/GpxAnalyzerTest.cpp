@@ -248,6 +248,10 @@ TEST_F(GpxReader, DeclaredEncodingsAreHonoured) {
       {"<?xml version=\"1.0\" encoding=\"x-no-such-code\"?>\n<gpx><wpt lat=\"1\" lon=\"1\">\n"
        "<name>\xc3\xa4</name></wpt></gpx>",
        "WP: \xc3\xa4"},
+      // UTF-16 declared by an 8-bit text (no byte order mark): read as UTF-8.
+      {"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<gpx><wpt lat=\"1\" lon=\"1\">\n"
+       "<name>\xc3\xa4</name></wpt></gpx>",
+       "WP: \xc3\xa4"},
       {"<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n<gpx><wpt lat=\"1\" lon=\"1\">\n"
        "<name>\xa4</name></wpt></gpx>",
        "WP: \xe2\x82\xac"},  // the euro sign of Latin-9
