@@ -625,6 +625,44 @@ GPX
     close_viewer
     ;;
 
+  no-times | no-times-de)
+    # A track without a usable time stamp: durations and speeds are unknown,
+    # not 0; the graph in "Height + km/h" shows the height and, instead of a
+    # speed line, a note (in German in the German run).
+    xs_start_display
+    work
+    point=point
+    if [[ $scenario == no-times-de ]]; then
+      export LANGUAGE=de
+      unset LANG LC_ALL LC_MESSAGES
+      point=Punkt
+    fi
+    cp "$SRC/tests/gpx/data/partial-times.gpx" "$WORK/clock.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/clock.osm"
+    start_viewer "$WORK/clock.gpx"
+    expect_status '^clock\.osm  \|  [0-9]+ '
+    window_origin
+    xs_click $NEXT_TRACK
+    expect_status '^clock\.gpx  \|  No time at all  \|  3 '
+    focus
+    xs_key Home
+    xs_click $MARK_A
+    xs_key End
+    xs_click $MARK_B
+    # 222.4 m by a haversine of our own; without a time the time reads "- s".
+    expect_status "^clock\.gpx  \|  $point 3/3  \|  520 m  \|  A: 1  B: 3  \|  A-B: 222 m, - s$"
+    xs_click $STAT_CHOICE
+    sleep 0.3
+    xs_click $STAT_HEIGHT_SPEED
+    sleep 0.5
+    shot graph
+    expect_colour "speed line without time stamps" graph $GRAPH_RECT "$SPEED_SERIES" -lt 5
+    expect_colour "height line without time stamps" graph $GRAPH_RECT "rgb(31,107,173)" -gt 100
+    # The note: dark text across the middle of the graph.
+    expect_count "note in the graph" "$(dark_count "$SHOTS/$scenario-graph.png" 440 614 320 30)" -gt 100
+    close_viewer
+    ;;
+
   *)
     echo "unknown scenario $scenario" >&2
     exit 2
