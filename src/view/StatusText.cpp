@@ -41,7 +41,11 @@ std::string cursorStatusText(const std::string& path, const CursorStatus& status
   if (haveA && haveB) {
     const SectionStatistics section = sectionStatistics(track, status.markA, status.markB);
     text << "  |  A-B: " << std::llround(section.metres) << " m";
-    if (section.seconds > 0) text << ", " << section.seconds << " s";
+    if (!section.timed) {
+      text << ", - s";
+    } else if (section.seconds > 0) {
+      text << ", " << section.seconds << " s";
+    }
   }
   return text.str();
 }

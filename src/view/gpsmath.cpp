@@ -56,10 +56,16 @@ double trackDistance(const Track* track, long begin, long end) {
   const WayPoint* previous = track->getWayPoint(begin);
   for (long i = begin + 1; i <= end; ++i) {
     const WayPoint* point = track->getWayPoint(i);
-    metres += pointDistance(previous, point);
+    if (track->continuesSegment(static_cast<size_t>(i))) metres += pointDistance(previous, point);
     previous = point;
   }
   return metres;
+}
+
+bool timeStep(const WayPoint& p, const WayPoint& q, long& seconds) {
+  if (!p.hasTime() || !q.hasTime()) return false;
+  seconds = q.getSecond() - p.getSecond();
+  return seconds > 0;
 }
 
 double segmentSpeedKmh(const WayPoint& p, const WayPoint& q) {

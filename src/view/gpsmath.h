@@ -48,10 +48,16 @@ double haversineDistance(double lat1, double lon1, double lat2, double lon2);
 double pointDistance(const WayPoint* a, const WayPoint* b);
 
 // Sum of pointDistance over the consecutive pairs (i - 1, i) for i from
-// begin + 1 to end. 0 when end is not greater than begin. Indices outside the
+// begin + 1 to end that lie in the same segment of the track (the gap between
+// two segments is no distance). 0 when end is not greater than begin. Indices outside the
 // track are clamped to its points, so an index past the end sums up to the
 // last point.
 double trackDistance(const Track* track, long begin, long end);
+
+// The time from `p` to `q` in seconds, into `seconds`; true only when both
+// points have valid time stamps and `q` comes more than 0 s after `p`, the
+// one case in which a speed exists between them.
+bool timeStep(const WayPoint& p, const WayPoint& q, long& seconds);
 
 // Speed in km/h on the segment from `p` to `q` as the statistics graph shows
 // it: flat degrees scaled by 111.32 km, the east distance shortened by the

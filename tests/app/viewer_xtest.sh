@@ -135,6 +135,13 @@ expect_count() {
   [ "$2" "$3" "$4" ] || xs_fail "$1: $2 pixels, expected $3 $4"
 }
 
+# expect_colour WHAT SHOT X Y W H COLOUR OP LIMIT: fails unless the pixels of
+# about COLOUR in the rectangle of the screenshot SHOT (its name in this
+# scenario) number OP LIMIT.
+expect_colour() {
+  expect_count "$1" "$(colour_count "$SHOTS/$scenario-$2.png" "$3" "$4" "$5" "$6" "$7")" "$8" "$9"
+}
+
 # set_angle X Y TEXT: clicks an angle field, replaces its text and presses Enter.
 set_angle() {
   xs_click "$1" "$2"
@@ -826,6 +833,102 @@ SH
     [[ ! -e "$WORK/server/good.request" ]] || xs_fail "the server was asked again"
     sleep 0.3
     shot from-cache
+    close_viewer
+    ;;
+
+  segments)
+    # A track in two segments with a gap between them: neither the canvas nor
+    # the graph draws a line across the gap, and the figures leave it out.
+    xs_start_display
+    work
+    cp "$SRC/tests/gpx/data/two-segments.gpx" "$WORK/gap.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/gap.osm"
+    start_viewer "$WORK/gap.gpx"
+    expect_status '^gap\.osm  \|  [0-9]+ '
+    window_origin
+    sleep 0.3
+    shot loaded
+    TRACK_BLUE="rgb(20,97,179)"
+    GRAPH_BLUE="rgb(31,107,173)"
+    # Both segments are drawn ...
+    expect_colour "track line on the canvas" loaded $CANVAS_RECT "$TRACK_BLUE" -gt 300
+    # ... but not the jump between them, whose middle lies near the centre of
+    # the canvas, 39 pixels above it.
+    expect_colour "track line across the gap" loaded $((340 + 245)) $((42 + 207)) 30 30 "$TRACK_BLUE" -eq 0
+    # The height graph: 100 .. 104 m, then 130 .. 131 m; the climb between
+    # the samples of points 3 and 4 (graph x 260 to 384) is not drawn.
+    expect_colour "height line in the graph" loaded $GRAPH_RECT "$GRAPH_BLUE" -gt 200
+    expect_colour "height line across the gap" loaded $((340 + 300)) $((564 + 40)) 44 40 "$GRAPH_BLUE" -eq 0
+    # Markers on the first and the last point: 66.7 m within the segments
+    # (153.6 m with the jump), 310 s from the first to the last time.
+    focus
+    xs_key Home
+    xs_click $MARK_A
+    xs_key End
+    xs_click $MARK_B
+    expect_status '^gap\.gpx  \|  point 5/5  \|  131 m  \|  A: 1  B: 5  \|  A-B: 67 m, 310 s$'
+    sleep 0.3
+    shot marks
+    expect_colour "A-B section along the segments" marks $CANVAS_RECT "$AB_RED" -gt 100
+    expect_colour "A-B section across the gap" marks $((340 + 245)) $((42 + 207)) 30 30 "$AB_RED" -eq 0
+    close_viewer
+    ;;
+
+  latin1)
+    # A file declared ISO-8859-1: its umlauts show in the track box, the
+    # tree and the status line.
+    xs_start_display
+    work
+    cp "$SRC/tests/gpx/data/latin1.gpx" "$WORK/latin1.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/latin1.osm"
+    start_viewer "$WORK/latin1.gpx"
+    expect_log 'Status: latin1\.gpx  \|  München - Grünwald  \|  2 points'
+    expect_status '^latin1\.osm  \|  [0-9]+ '
+    sleep 0.3
+    shot loaded
+    # The waypoint, the second entry of the track box.
+    xs_click $NEXT_TRACK
+    expect_status '^latin1\.gpx  \|  WP: Marienplatz München  \|  1 points$'
+    sleep 0.3
+    shot waypoint
+    close_viewer
+    ;;
+
+  no-times | no-times-de)
+    # A track without a usable time stamp: durations and speeds are unknown,
+    # not 0; the graph in "Height + km/h" shows the height and, instead of a
+    # speed line, a note (in German in the German run).
+    xs_start_display
+    work
+    point=point
+    if [[ $scenario == no-times-de ]]; then
+      export LANGUAGE=de
+      unset LANG LC_ALL LC_MESSAGES
+      point=Punkt
+    fi
+    cp "$SRC/tests/gpx/data/partial-times.gpx" "$WORK/clock.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/clock.osm"
+    start_viewer "$WORK/clock.gpx"
+    expect_status '^clock\.osm  \|  [0-9]+ '
+    window_origin
+    xs_click $NEXT_TRACK
+    expect_status '^clock\.gpx  \|  No time at all  \|  3 '
+    focus
+    xs_key Home
+    xs_click $MARK_A
+    xs_key End
+    xs_click $MARK_B
+    # 222.4 m by a haversine of our own; without a time the time reads "- s".
+    expect_status "^clock\.gpx  \|  $point 3/3  \|  520 m  \|  A: 1  B: 3  \|  A-B: 222 m, - s$"
+    xs_click $STAT_CHOICE
+    sleep 0.3
+    xs_click $STAT_HEIGHT_SPEED
+    sleep 0.5
+    shot graph
+    expect_colour "speed line without time stamps" graph $GRAPH_RECT "$SPEED_SERIES" -lt 5
+    expect_colour "height line without time stamps" graph $GRAPH_RECT "rgb(31,107,173)" -gt 100
+    # The note: dark text across the middle of the graph.
+    expect_count "note in the graph" "$(dark_count "$SHOTS/$scenario-graph.png" 440 614 320 30)" -gt 100
     close_viewer
     ;;
 

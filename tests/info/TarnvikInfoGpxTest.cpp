@@ -178,8 +178,11 @@ TEST(TarnvikInfo, StatisticsOfEveryTrack) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   for (const char* line : {"stat\t0\t10\tMorning ride\n", "stat\t0\t11\t7\n",
-                           "stat\t0\t26\t0:05:00\n", "stat\t0\t27\t1.35 km\n",
-                           "stat\t0\t30\t1\n", "stat\t0\t31\t3\n", "stat\t0\t36\t1.35 km\n",
+                           // two segments: 134.5 m within the first, the 1210.6 m
+                           // jump to the second is no way travelled
+                           "stat\t0\t26\t0:05:00\n", "stat\t0\t27\t0.13 km\n",
+                           "stat\t0\t30\t1\n", "stat\t0\t31\t3\n", "stat\t0\t33\t0.13 km\n",
+                           "stat\t0\t36\t1.35 km\n",
                            "stat\t1\t10\tUnnamed\n", "stat\t1\t20\t\n"}) {
     EXPECT_NE(run.out.find(line), std::string::npos) << line;
   }
