@@ -1,7 +1,7 @@
 #include "app/ControlTable.h"
 
 #include "app/ControlId.h"
-#include "app/global.h"
+#include "translation.h"
 
 namespace {
 

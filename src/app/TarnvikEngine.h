@@ -53,10 +53,6 @@ class WayPoint;
 struct ControlRow;
 struct KeyBinding;
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kMinZoom = 0.05;  // lower zoom limit
-constexpr double kMaxZoom = 50.0;  // upper zoom limit
-
 // libcurl's global state for the whole run: initialised on construction
 // (throws std::runtime_error "Could not initialize libcurl" on failure),
 // cleaned up on destruction.
@@ -140,8 +136,6 @@ class TarnvikEngine : public GuiEngine {
   // --- Cursor and markers (TarnvikEngineCursor.cpp) ------------------------------------------
   // The shown track, null without a document or selection.
   Track* currentTrack() const;
-  static double pointDistance(WayPoint* a, WayPoint* b);
-  static double trackDistance(const Track* track, int begin, int end);
   void updateMarkInfo();
   // -1 without a track, else the last point's index (0 for an empty track).
   int lastWaypoint() const;
@@ -158,14 +152,10 @@ class TarnvikEngine : public GuiEngine {
   // --- Drawing (TarnvikEngineDrawing.cpp) ----------------------------------------------------
   // Paints the track canvas and the statistics graph.
   void drawTrack();
-  static std::string formatDuration(long seconds);
-  static std::string formatClockTime(const std::string& timestamp);
-  static std::string formatDecimal(double value, int precision, const char* unit);
   void rebuildInfoTree();
 
   // --- Input (TarnvikEngineInput.cpp) --------------------------------------------------------
   bool mouseOverCanvas() const;
-  bool mouseOverStatistics() const;
   // The steps of onEvent. Each returns whether it consumed the event (the
   // commands always are).
   bool handleSystemEvent(const SDL_Event& raw);  // focus, lost textures, quit
@@ -196,12 +186,14 @@ class TarnvikEngine : public GuiEngine {
   void focusNextAngleField(int direction);
 
   // --- Files (TarnvikEngineFiles.cpp) --------------------------------------------------------
-  void loadInitialFile(const std::string& path);
+  // `findMap` as for loadFile: false when the command line names the map.
+  void loadInitialFile(const std::string& path, bool findMap = true);
   void loadInitialSample();
   void openFileDialog();
   // Loads a GPX file; when it is adopted, also its map (beside it, else
-  // downloaded, else none). Reports in the status line; never throws.
-  void loadFile(const std::string& path);
+  // downloaded, else none), unless `findMap` is false or the map the user
+  // chose still covers the new track. Reports in the status line; never throws.
+  void loadFile(const std::string& path, bool findMap = true);
   // Makes `loaded` the current document; false (keeping the current one) when
   // it is null or has no tracks.
   bool adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& path);
@@ -217,25 +209,44 @@ class TarnvikEngine : public GuiEngine {
   // Loads the first default map file that exists; nothing when none does.
   void loadDefaultMap();
   void openMapDialog();
-  static std::string xmlAttribute(const std::string& line, const std::string& name);
-  static double xmlNumber(const std::string& text);
   // Reads a map; on success it replaces the current one, else it stays.
   void loadMap(const std::string& path);
+  // loadMap for a map the user named (command line, Open OSM dialog): it is
+  // kept for the tracks opened later that it covers, so no download replaces it.
+  void loadChosenMap(const std::string& path);
   void drawMapLegend(cairo_t* cr);
-  void drawMapGeometry(cairo_t* cr, Track* track);
-  void drawMapLabels(cairo_t* cr, Track* track);
   // Releases the map picture; the next drawCachedMap rebuilds it.
   void destroyMapCache();
   // Paints the map picture of `track` through mMapCache, rebuilt first when the
   // view or the map changed.
   void drawCachedMap(cairo_t* cr, Track* track);
-  static size_t writeDownloadedMap(char* data, size_t size, size_t count, void* stream);
   // Says why the map download failed: the explanation first and the
   // technical detail after it, in the status line and in a message dialog.
   void reportMapDownloadError(const std::string& explanation, const std::string& detail);
   // Downloads the current track's area into `destination`; true when it now
   // holds the new map. Never in test mode.
   bool downloadMap(const std::string& destination);
+
+  // --- Kept for the engine's interface; nothing calls them ----------------------------------
+  // The engine's interface names these members, so they stay; the program and
+  // the tests call the functions they forward to directly (gpsmath, the
+  // formatters of view/TrackAnalysis.h, the map reader, renderer and download).
+  // Cursor (TarnvikEngineCursor.cpp)
+  static double pointDistance(WayPoint* a, WayPoint* b);
+  static double trackDistance(const Track* track, int begin, int end);
+  // Drawing (TarnvikEngineDrawing.cpp)
+  static std::string formatDuration(long seconds);
+  static std::string formatClockTime(const std::string& timestamp);
+  static std::string formatDecimal(double value, int precision, const char* unit);
+  // Input (TarnvikEngineInput.cpp)
+  bool mouseOverStatistics() const;
+  // Map (TarnvikEngineMap.cpp)
+  static std::string xmlAttribute(const std::string& line, const std::string& name);
+  static double xmlNumber(const std::string& text);
+  // Draw all ways, then all labels, of the map into a context in canvas coordinates.
+  void drawMapGeometry(cairo_t* cr, Track* track);
+  void drawMapLabels(cairo_t* cr, Track* track);
+  static size_t writeDownloadedMap(char* data, size_t size, size_t count, void* stream);
 
   // --- Fields --------------------------------------------------------------------------------
   bool mTestmode = false;       // the self-test tour is running
@@ -267,6 +278,7 @@ class TarnvikEngine : public GuiEngine {
   std::unique_ptr<Gpx> mGpx;            // the loaded document
   std::string mPath;                    // its path ("sample.gpx" for the built-in sample)
   std::string mMapPath;                 // path of the loaded map, empty for none
+  bool mMapChosen = false;              // the loaded map is one the user named
   std::vector<OsmWay> mMapWays;         // the loaded map, empty for none
   // The right-hand column with each control's x at the design width.
   std::vector<std::pair<GuiObject*, int>> mRightControls;

@@ -71,6 +71,7 @@ GraphScene TarnvikEngine::graphScene(const Track* track) const {
   graph.cursor = mCursor;
   graph.maxText = _("Max: ");
   graph.decimalPoint = windowDisplayStyle().decimalPoint;
+  graph.noSpeedText = _(kNoSpeedNote);
   graph.revision = mMapRevision;
   return graph;
 }

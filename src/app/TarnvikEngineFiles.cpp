@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -20,8 +21,11 @@
 #include "GuiTextCtrl.h"
 #include "app/Locale.h"
 #include "gpx/Track.h"
+#include "view/StatusText.h"
+#include "map/MapStore.h"
 #include "view/TrackAnalysis.h"
 #include "app/res.h"
+#include "map/MapDownload.h"
 
 namespace fs = std::filesystem;
 
@@ -38,7 +42,9 @@ void TarnvikEngine::openFileDialogWindow(AppWindow* dialog) {
   }
 }
 
-void TarnvikEngine::loadInitialFile(const std::string& path) { loadFile(path); }
+void TarnvikEngine::loadInitialFile(const std::string& path, bool findMap) {
+  loadFile(path, findMap);
+}
 
 void TarnvikEngine::loadInitialSample() {
   try {
@@ -74,7 +80,7 @@ void TarnvikEngine::openFileDialog() {
   openChooserDialog(_("Open GPX"), "", {".gpx"});
 }
 
-void TarnvikEngine::loadFile(const std::string& path) {
+void TarnvikEngine::loadFile(const std::string& path, bool findMap) {
   try {
     const fs::path file = fs::u8path(path);
     std::error_code error;
@@ -85,11 +91,20 @@ void TarnvikEngine::loadFile(const std::string& path) {
     std::unique_ptr<Gpx> loaded(AnalyzeXmlFile(path.c_str()));
     // A file without tracks leaves the document, and so its map, as they were.
     if (!adoptGpx(std::move(loaded), path)) return;
-    const std::string mapPath = fs::path(file).replace_extension(".osm").u8string();
-    if (fs::is_regular_file(fs::u8path(mapPath), error)) {
-      loadMap(mapPath);
-    } else if (downloadMap(mapPath)) {
-      loadMap(mapPath);
+    // A map the user named stays: no map beside the track, no download.
+    if (!findMap) return;
+    if (mMapChosen && currentTrack() && osmMapCoversTrack(mMapWays, *currentTrack())) return;
+    // The map beside the track, else the one in the cache folder, else a
+    // download of the selected track's area into the first writable of them.
+    const Track* track = currentTrack();
+    const MapPlaces places =
+        mapPlaces(file, track ? mapDownloadBox(*track) : std::nullopt, mapCacheFolder());
+    const std::string existing = places.existing().u8string();
+    const std::string destination = places.destination().u8string();
+    if (!existing.empty()) {
+      loadMap(existing);
+    } else if (downloadMap(destination)) {
+      loadMap(destination);
     } else {
       clearMap();
     }

@@ -105,7 +105,7 @@ void TarnvikEngine::onCommand(AppWindow* aw, GuiEvent& event) {
       if (dialog->wasAccepted()) {
         const std::string path = dialog->getSelectedPath();
         if (mOpeningMap) {
-          loadMap(path);
+          loadChosenMap(path);
         } else {
           loadFile(path);
         }

@@ -13,9 +13,11 @@
 #include "GuiLabel.h"
 #include "GuiMessageDialog.h"
 #include "app/Locale.h"
+#include "app/StartupOptions.h"
 #include "map/MapCache.h"
 #include "map/MapDownload.h"
 #include "map/MapRenderer.h"
+#include "map/MapStore.h"
 #include "map/OsmReader.h"
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
@@ -84,7 +86,13 @@ void TarnvikEngine::showMapInfo(const std::string& text, const std::string& file
   mMapInfo->invalidate();
 }
 
-void TarnvikEngine::loadInitialMap(const std::string& path) { loadMap(path); }
+void TarnvikEngine::loadInitialMap(const std::string& path) { loadChosenMap(path); }
+
+void TarnvikEngine::loadChosenMap(const std::string& path) {
+  const size_t revision = mMapRevision;
+  loadMap(path);
+  if (mMapRevision != revision) mMapChosen = true;
+}
 
 void TarnvikEngine::loadDefaultMap() {
   std::string executableDir;
@@ -92,8 +100,16 @@ void TarnvikEngine::loadDefaultMap() {
     executableDir = base;
     SDL_free(base);
   }
-  const std::string path = firstExistingOsmMap(osmDefaultMapCandidates(executableDir));
-  if (!path.empty()) loadMap(path);
+  // The default map of the asset folder first, then the places a map was
+  // looked for before there was one.
+  std::vector<std::string> candidates = osmDefaultMapCandidates(executableDir);
+  candidates.insert(candidates.begin(), assetPath("data.osm"));
+  const std::string path = firstExistingOsmMap(candidates);
+  if (path.empty()) {
+    reportMissingAsset(assetPath("data.osm"));
+    return;
+  }
+  loadMap(path);
 }
 
 void TarnvikEngine::openMapDialog() {
@@ -116,6 +132,7 @@ void TarnvikEngine::loadMap(const std::string& path) {
   }
   mMapWays = std::move(result.ways);
   mMapPath = path;
+  mMapChosen = false;
   ++mMapRevision;
   showMapInfo(osmMapInfoText(path, mMapWays.size(), _), fs::u8path(path).filename().u8string());
   setStatus(osmMapLoadedText(path, mMapWays.size(), _));
@@ -124,6 +141,7 @@ void TarnvikEngine::loadMap(const std::string& path) {
 void TarnvikEngine::clearMap() {
   mMapWays.clear();
   mMapPath.clear();
+  mMapChosen = false;
   ++mMapRevision;
   showMapInfo(_("No OSM map loaded"), std::string());
 }
@@ -176,6 +194,13 @@ void TarnvikEngine::reportMapDownloadError(const std::string& explanation,
 
 bool TarnvikEngine::downloadMap(const std::string& destination) {
   if (mTestmode) return false;
+  // The cache folder is made on the first download into it.
+  std::error_code folderError;
+  if (!prepareMapFolder(fs::u8path(destination), folderError)) {
+    reportMapDownloadError(_("The file could not be created:\n") + destination,
+                           folderError.message());
+    return false;
+  }
   MapDownloadHooks hooks;
   hooks.translate = _;
   hooks.status = [this](const std::string& text) {

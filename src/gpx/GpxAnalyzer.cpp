@@ -21,6 +21,7 @@
 #include <tidy/tidybuffio.h>
 
 #include "gpx/Gpx.h"
+#include "gpx/TextEncoding.h"
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
 #include "holmark.h"
@@ -430,7 +431,11 @@ void readTime(mxml_node_t* node, WayPoint& point, std::string& scratch) {
   if (!childText(node, "time", scratch)) return;
   point.setTime(scratch);
   long seconds = 0;
-  point.setSecond(ParseGpxTime(scratch.c_str(), &seconds) ? seconds : -1);
+  if (ParseGpxTime(scratch.c_str(), &seconds)) {
+    point.setSecond(seconds);
+  } else {
+    point.setUnreadableTime();
+  }
 }
 
 // Name and number of a trk or rte, from its own children.
@@ -466,6 +471,10 @@ char* TidyFile(const char* filename) {
   // work as well as plain files.
   std::string text;
   const bool haveText = readFile(filename, text);
+  if (haveText) {
+    std::string utf8;
+    if (DecodeToUtf8(text.data(), text.size(), utf8)) text.swap(utf8);
+  }
   const TextCheck check = haveText ? checkText(text.data(), text.size()) : TextCheck();
   if (check.tooDeep) {
     HM_ERROR("Elements nested more than %zu levels deep, not read", kMaxNesting);
@@ -500,6 +509,8 @@ char* TidyFile(const char* filename) {
 char* TidyBuf(const char* text) {
   HM_INFO("tidyme");
   if (!text) text = "";
+  std::string utf8;
+  if (DecodeToUtf8(text, std::strlen(text), utf8)) text = utf8.c_str();
   const TextCheck check = checkText(text, std::strlen(text));
   if (check.tooDeep) {
     HM_ERROR("Elements nested more than %zu levels deep, not read", kMaxNesting);
@@ -551,6 +562,7 @@ void AnalyzeTrackSegments(Track* track, mxml_node_t* trk) {
   int count = 0;
   for (mxml_node_t* seg = nextElement(trk, trk, "trkseg"); seg; seg = nextElement(seg, trk, "trkseg")) {
     HM_INFO("Found track-segment for track \"%s\"", track->getTrackName().c_str());
+    track->beginSegment();
     AnalyzeTrackPoints(track, seg);
     ++count;
   }
@@ -613,6 +625,8 @@ void AnalyzeWaypoints(Gpx* gpx, mxml_node_t* gpxNode) {
        wpt = nextElement(wpt, gpxNode, "wpt")) {
     auto point = std::make_unique<WayPoint>();
     readPosition(wpt, *point);
+    readElevation(wpt, *point, scratch);
+    readTime(wpt, *point, scratch);
     if (childText(wpt, "name", scratch)) {
       HM_INFO("Name: %s", scratch.c_str());
       point->setName(scratch);

@@ -22,6 +22,8 @@ Gpx* AnalyzeXmlBuf(const char* text);
 // caller releases with delete[]. Never null: a file that cannot be read, and
 // a text nested too deeply (or too large) for Tidy to clean safely, give an
 // empty text. An XML declaration left unfinished at the very end is dropped.
+// A text in another encoding than UTF-8 (as its declaration or a UTF-16 byte
+// order mark says) is converted to UTF-8 first (DecodeToUtf8).
 char* TidyFile(const char* filename);
 char* TidyBuf(const char* text);
 // Applies the reader's option set (XML input, UTF-8, indented, quiet) to `doc`.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
 #include "tarnvik_version.h"
+#include "view/gpsmath.h"
 
 namespace fs = std::filesystem;
 
@@ -34,27 +36,38 @@ std::optional<MapBox> mapDownloadBox(const Track& track) {
   if (count == 0) return std::nullopt;
   const WayPoint* first = track.getWayPoint(0);
   double minLat = first->getLatitude(), maxLat = minLat;
-  double minLon = first->getLongitude(), maxLon = minLon;
-  for (size_t i = 1; i < count; ++i) {
+  gpsmath::LongitudeSpan longitudes;
+  for (size_t i = 0; i < count; ++i) {
     const WayPoint* point = track.getWayPoint(static_cast<long>(i));
     minLat = std::min(minLat, point->getLatitude());
     maxLat = std::max(maxLat, point->getLatitude());
-    minLon = std::min(minLon, point->getLongitude());
-    maxLon = std::max(maxLon, point->getLongitude());
+    longitudes.add(point->getLongitude());
   }
+  const double minLon = longitudes.west(), maxLon = longitudes.east();
   const double latMargin = std::max(0.0005, (maxLat - minLat) * 0.05);
   const double lonMargin = std::max(0.0005, (maxLon - minLon) * 0.05);
   MapBox box;
   box.south = std::max(-90.0, minLat - latMargin);
   box.north = std::min(90.0, maxLat + latMargin);
-  box.west = std::max(-180.0, minLon - lonMargin);
-  box.east = std::min(180.0, maxLon + lonMargin);
+  if (maxLon >= 180 || minLon <= -180) {
+    // Across or on the antimeridian: the box reaches over it, its east edge
+    // west of its west edge, the form the query's bounding box takes for it.
+    box.west = gpsmath::wrapLongitude(minLon - lonMargin);
+    box.east = gpsmath::wrapLongitude(maxLon + lonMargin);
+  } else {
+    box.west = std::max(-180.0, minLon - lonMargin);
+    box.east = std::min(180.0, maxLon + lonMargin);
+  }
   return box;
+}
+
+double mapBoxWidth(const MapBox& box) {
+  return box.west > box.east ? box.east - box.west + 360 : box.east - box.west;
 }
 
 bool mapBoxTooLarge(const MapBox& box) {
   // Written as "not within" so that a box of non-numbers is refused too.
-  return !((box.north - box.south) * (box.east - box.west) <= kMaxMapDownloadArea);
+  return !((box.north - box.south) * mapBoxWidth(box) <= kMaxMapDownloadArea);
 }
 
 std::string mapBoxText(const MapBox& box) {
@@ -65,24 +78,75 @@ std::string mapBoxText(const MapBox& box) {
   return text.str();
 }
 
+namespace {
+
+// The way filters of the query, one for every tag the map reader classifies
+// (classifyOsmWay): a key alone takes every value, a list only those values.
+struct QueryFilter {
+  const char* key;
+  const char* values;  // "a|b|c", or null for any value
+};
+const QueryFilter kQueryFilters[] = {
+    {"highway", nullptr},
+    {"railway", nullptr},
+    {"waterway", nullptr},
+    {"natural", "water|bay|wood|grassland"},
+    {"landuse",
+     "reservoir|basin|forest|orchard|vineyard|grass|meadow|residential|industrial|commercial|"
+     "retail|construction"},
+    {"leisure", "park|garden|recreation_ground"},
+    {"building", nullptr},
+    {"amenity", "parking"},
+    {"boundary", nullptr},
+};
+
+}  // namespace
+
 std::string overpassQuery(const MapBox& box) {
-  const std::string bbox = mapBoxText(box);
-  std::string query = "[out:xml][timeout:60];(way[highway](";
-  query += bbox;
-  query += ");way[railway](";
-  query += bbox;
-  query += ");way[waterway](";
-  query += bbox;
-  query += ");way[natural~\"^(water|bay|wood)$\"](";
-  query += bbox;
-  query +=
-      ");way[landuse~\"^(reservoir|basin|forest|orchard|vineyard|grass|meadow|residential|"
-      "industrial|commercial|retail|construction)$\"](";
-  query += bbox;
-  query += ");way[leisure~\"^(park|garden|recreation_ground)$\"](";
-  query += bbox;
-  query += "););(._;>;);out body;";
+  const std::string bbox = "(" + mapBoxText(box) + ");";
+  std::string query = "[out:xml][timeout:60];(";
+  for (const QueryFilter& filter : kQueryFilters) {
+    query += "way[";
+    query += filter.key;
+    if (filter.values) {
+      query += "~\"^(";
+      query += filter.values;
+      query += ")$\"";
+    }
+    query += "]";
+    query += bbox;
+  }
+  query += ");(._;>;);out body;";
   return query;
+}
+
+bool osmMapCoversTrack(const std::vector<OsmWay>& ways, const Track& track) {
+  bool any = false;
+  double south = 0, north = 0, west = 0, east = 0;
+  for (const OsmWay& way : ways) {
+    for (const OsmPoint& p : way.points) {
+      if (!any) {
+        south = north = p.latitude;
+        west = east = p.longitude;
+        any = true;
+        continue;
+      }
+      south = std::min(south, p.latitude);
+      north = std::max(north, p.latitude);
+      west = std::min(west, p.longitude);
+      east = std::max(east, p.longitude);
+    }
+  }
+  if (!any) return false;
+  bool anyPoint = false;
+  for (size_t i = 0; i < track.getWayPointCount(); ++i) {
+    const WayPoint* point = track.getWayPoint(static_cast<long>(i));
+    const double lat = point->getLatitude(), lon = point->getLongitude();
+    if (!std::isfinite(lat) || !std::isfinite(lon)) continue;
+    if (lat < south || lat > north || lon < west || lon > east) return false;
+    anyPoint = true;
+  }
+  return anyPoint;
 }
 
 // ---------------------------------------------------------------------------
@@ -148,7 +212,7 @@ bool isCompleteOsmAnswer(std::string_view head, std::string_view tail) {
 namespace {
 
 // The cause of a failed transfer in words for people.
-const char* transferExplanation(CURLcode code, MapTranslate _) {
+const char* transferExplanation(CURLcode code, Translator _) {
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -174,7 +238,7 @@ const char* transferExplanation(CURLcode code, MapTranslate _) {
 }
 
 // The cause of an answer other than a map in words for people.
-const char* answerExplanation(long status, OsmAnswerProblem problem, MapTranslate _) {
+const char* answerExplanation(long status, OsmAnswerProblem problem, Translator _) {
   if (status == 429 || status == 503 || status == 504)
     return _("The map server is busy. Try again in a few minutes.");
   if (status != 200) return _("The map server refused the request.");
@@ -218,13 +282,13 @@ std::string answerDetail(OsmAnswerProblem problem, std::string_view head, std::s
 // The translation hook is called `_` where texts are looked up, so that the
 // catalog's extraction (xgettext, keyword `_`) finds these message ids.
 
-std::string mapDownloadErrorMessage(const std::string& reason, MapTranslate translate) {
-  const MapTranslate _ = translate != nullptr ? translate : mapUntranslated;
+std::string mapDownloadErrorMessage(const std::string& reason, Translator translate) {
+  const Translator _ = translate != nullptr ? translate : untranslated;
   return std::string(_("Could not create the OSM map.\n\n")) + reason;
 }
 
-std::string mapDownloadErrorTitle(MapTranslate translate) {
-  const MapTranslate _ = translate != nullptr ? translate : mapUntranslated;
+std::string mapDownloadErrorTitle(Translator translate) {
+  const Translator _ = translate != nullptr ? translate : untranslated;
   return _("OSM map unavailable");
 }
 
@@ -279,7 +343,7 @@ bool setTransportSafety(CURL* curl) {
 MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination,
                                  const std::string& sourceName, const MapDownloadSettings& settings,
                                  const MapDownloadHooks& hooks) {
-  const MapTranslate _ = hooks.translate != nullptr ? hooks.translate : mapUntranslated;
+  const Translator _ = hooks.translate != nullptr ? hooks.translate : untranslated;
   MapDownloadResult result;
   auto fail = [&](MapDownloadError error, std::string reason) {
     result.error = error;

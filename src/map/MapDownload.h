@@ -11,15 +11,18 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
-#include "map/MapTranslate.h"
+#include "map/OsmMap.h"
+#include "translation.h"
 
 class Track;
 
 // --- Area and query ----------------------------------------------------------
 
-// A latitude/longitude box, degrees.
+// A latitude/longitude box, degrees. A box across the antimeridian has its
+// west edge east of its east edge (west 179.99, east -179.99).
 struct MapBox {
   double south = 0, west = 0, north = 0, east = 0;
 };
@@ -28,16 +31,24 @@ struct MapBox {
 constexpr double kMaxMapDownloadArea = 0.02;
 
 // The box around all points of `track` with a margin of 5 % of each extent (at
-// least 0.0005 degrees), clamped to +-90 and +-180; empty without points.
+// least 0.0005 degrees), clamped to +-90 and +-180; empty without points. A
+// track across the antimeridian gets the short box across it.
 std::optional<MapBox> mapDownloadBox(const Track& track);
-// True when (north - south) x (east - west) exceeds kMaxMapDownloadArea.
+// The east-west extent of `box` in degrees, across the antimeridian if it is.
+double mapBoxWidth(const MapBox& box);
+// True when (north - south) x mapBoxWidth exceeds kMaxMapDownloadArea.
 bool mapBoxTooLarge(const MapBox& box);
 // "south,west,north,east", each with exactly 7 decimals and a "." whatever the
 // locale.
 std::string mapBoxText(const MapBox& box);
-// The Overpass QL query for every way the map reader can classify in `box`,
-// with their nodes, as XML.
+// The Overpass QL query for every way the map reader can classify in `box`
+// (every class the legend shows), with their nodes, as XML.
 std::string overpassQuery(const MapBox& box);
+
+// True when every point of `track` with a finite position lies within the
+// box of the points of `ways`: that map needs no download for the track.
+// False for an empty map or a track without points.
+bool osmMapCoversTrack(const std::vector<OsmWay>& ways, const Track& track);
 
 // --- Settings ------------------------------------------------------------------
 
@@ -87,7 +98,7 @@ struct MapDownloadResult {
 
 // What the download reports along the way.
 struct MapDownloadHooks {
-  MapTranslate translate = mapUntranslated;
+  Translator translate = untranslated;
   // Receives "Downloading OSM map for <file name>" before the transfer.
   std::function<void(const std::string&)> status;
   // Receives the lines "OSM download failed: ..." and "OSM map downloaded to
@@ -127,6 +138,6 @@ OsmAnswerProblem osmAnswerProblem(std::string_view head, std::string_view tail);
 // The text of the error message box and the status line after a failure:
 // the translation of "Could not create the OSM map.\n\n" followed by `reason`.
 std::string mapDownloadErrorMessage(const std::string& reason,
-                                    MapTranslate translate = mapUntranslated);
+                                    Translator translate = untranslated);
 // The title of that message box.
-std::string mapDownloadErrorTitle(MapTranslate translate = mapUntranslated);
+std::string mapDownloadErrorTitle(Translator translate = untranslated);

@@ -1,4 +1,5 @@
-// The OpenStreetMap XML reader: a one-pass line scanner that keeps the ways of
+// The OpenStreetMap XML reader: a one-pass element scanner (wherever the line
+// breaks fall, one element per line or a whole map on one) that keeps the ways of
 // the drawn feature classes with their resolved points, and the texts and file
 // candidates that the viewer's map loading shares with tarnvik-info.
 //
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "map/MapTranslate.h"
+#include "translation.h"
 #include "map/OsmMap.h"
 
 // The decoded value of the attribute `name` in one text line, or an empty
@@ -30,13 +31,14 @@ std::string xmlAttribute(const std::string& line, const std::string& name);
 // std::invalid_argument with translate("Invalid XML number: ") + text when the
 // text is not such a number, or is out of the range of double, NaN or infinite
 // (a text longer than 64 bytes is shown by its start and an ellipsis).
-double xmlNumber(const std::string& text, MapTranslate translate = mapUntranslated);
+double xmlNumber(const std::string& text, Translator translate = untranslated);
 
 // How a read ended.
 enum class OsmReadStatus {
   Ok,          // `ways` holds the map (possibly empty)
   CannotOpen,  // the file could not be opened; `detail` is its path
-  Invalid,     // a number in the file is malformed; `detail` says which
+  Invalid,     // a number in the file is malformed, or the file has no <osm>
+               // root element (not an OSM XML file); `detail` says which
 };
 
 // The outcome of reading one map.
@@ -48,25 +50,27 @@ struct OsmReadResult {
 };
 
 // Reads the OSM XML file at `path` in one pass. Never throws for bad content:
-// a malformed number gives Invalid, an unreadable file CannotOpen; ways whose
+// a malformed number or a file whose first element (after the XML
+// declaration, comments and a document type) is not <osm> gives Invalid, an
+// unreadable file CannotOpen; ways whose
 // references are missing lose those points. `translate` is used for the texts
 // of Invalid results.
-OsmReadResult readOsmMap(const std::string& path, MapTranslate translate = mapUntranslated);
+OsmReadResult readOsmMap(const std::string& path, Translator translate = untranslated);
 // The same, from a stream (read to its end).
-OsmReadResult readOsmMap(std::istream& in, MapTranslate translate = mapUntranslated);
+OsmReadResult readOsmMap(std::istream& in, Translator translate = untranslated);
 
 // The status text of a failed read: translate("Could not open OSM map: ") +
 // path, or translate("Invalid OSM map: ") + detail. Empty for a successful read.
-std::string osmReadErrorText(const OsmReadResult& result, MapTranslate translate = mapUntranslated);
+std::string osmReadErrorText(const OsmReadResult& result, Translator translate = untranslated);
 
 // The label of a loaded map: file name of `path`, "  |  ", the number of ways
 // and translate("map ways").
 std::string osmMapInfoText(const std::string& path, std::size_t ways,
-                           MapTranslate translate = mapUntranslated);
+                           Translator translate = untranslated);
 // The status text after a successful load: as osmMapInfoText, ending with
 // translate("map ways loaded").
 std::string osmMapLoadedText(const std::string& path, std::size_t ways,
-                             MapTranslate translate = mapUntranslated);
+                             Translator translate = untranslated);
 
 // The default map files in the order they are tried. `executableDir` is the
 // program's directory, or empty when the platform does not report it.

@@ -2,26 +2,24 @@
 // [SECTION] Formatters
 // [SECTION] Statistics
 // [SECTION] Information tree
-// [SECTION] Status line
 #include "view/TrackAnalysis.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iomanip>
 #include <locale>
 #include <ostream>
 #include <sstream>
 
 #include "gpx/Gpx.h"
-#include "app/global.h"
+#include "translation.h"
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
-#include "view/ViewLogic.h"
 #include "view/gpsmath.h"
 
-const char* untranslated(const char* text) { return text; }
 
 const char* untranslatedPlural(const char* singular, const char* plural, unsigned long count) {
   return count == 1 ? singular : plural;
@@ -73,6 +71,15 @@ std::string formatClockTime(const std::string& timestamp) {
   return timestamp.substr(t + 1, 8);
 }
 
+std::string formatLocalTime(long seconds) {
+  const std::time_t moment = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  if (!localtime_r(&moment, &local)) return std::string();
+  char text[64];
+  const size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return std::string(text, length);
+}
+
 std::string formatDecimal(double value, int precision, const char* unit) {
   ClassicStream text;
   text << std::fixed << std::setprecision(precision) << value << (unit ? unit : "");
@@ -96,15 +103,51 @@ std::string formatDecimal(double value, int precision, const char* unit,
 // [SECTION] Statistics
 //-----------------------------------------------------------------------------
 
+namespace {
+
+// First and last valid time stamp among the points begin .. end.
+struct TimeSpan {
+  bool timed = false;
+  long first = 0;       // seconds
+  long last = 0;
+  long firstIndex = 0;  // the points that carry them
+  long lastIndex = 0;
+};
+
+TimeSpan timeSpan(const Track& track, long begin, long end) {
+  TimeSpan span;
+  for (long i = begin; i <= end; ++i) {
+    const WayPoint* point = track.getWayPoint(i);
+    if (!point->hasTime()) continue;
+    if (!span.timed) {
+      span.first = point->getSecond();
+      span.firstIndex = i;
+    }
+    span.last = point->getSecond();
+    span.lastIndex = i;
+    span.timed = true;
+  }
+  return span;
+}
+
+// The average over the timed part: the way from the first to the last point
+// with a time stamp, over the time between them (points before and after,
+// without a time, would add way but no time).
+double averageKmh(const Track& track, const TimeSpan& span) {
+  const long seconds = std::labs(span.last - span.first);
+  if (!span.timed || seconds <= 0) return 0.0;
+  return gpsmath::trackDistance(&track, span.firstIndex, span.lastIndex) * 3.6 /
+         static_cast<double>(seconds);
+}
+
+}  // namespace
+
 TrackStatistics trackStatistics(const Track& track) {
   TrackStatistics stats;
   const size_t count = track.getWayPointCount();
   stats.pointCount = count;
   if (count == 0) return stats;
   const WayPoint* first = track.getWayPoint(0);
-  const WayPoint* last = track.getWayPoint(static_cast<long>(count - 1));
-  stats.startTime = first->getTime();
-  stats.stopTime = last->getTime();
   stats.minElevation = stats.maxElevation = first->getElevation();
   bool speedSeen = false;
   const WayPoint* previous = first;
@@ -112,24 +155,29 @@ TrackStatistics trackStatistics(const Track& track) {
     const WayPoint* point = track.getWayPoint(static_cast<long>(i));
     stats.minElevation = std::min(stats.minElevation, point->getElevation());
     stats.maxElevation = std::max(stats.maxElevation, point->getElevation());
-    const double metres = gpsmath::pointDistance(previous, point);
-    stats.metres += metres;
-    const long segmentSeconds = point->getSecond() - previous->getSecond();
-    if (segmentSeconds > 0) {
-      const double speed = metres * 3.6 / static_cast<double>(segmentSeconds);
-      if (!speedSeen) {
-        stats.minSpeed = stats.maxSpeed = speed;
-        speedSeen = true;
-      } else {
-        stats.minSpeed = std::min(stats.minSpeed, speed);
-        stats.maxSpeed = std::max(stats.maxSpeed, speed);
+    long stepSeconds = 0;
+    if (track.continuesSegment(i)) {
+      const double metres = gpsmath::pointDistance(previous, point);
+      stats.metres += metres;
+      if (gpsmath::timeStep(*previous, *point, stepSeconds)) {
+        const double speed = metres * 3.6 / static_cast<double>(stepSeconds);
+        if (!speedSeen) {
+          stats.minSpeed = stats.maxSpeed = speed;
+          speedSeen = true;
+        } else {
+          stats.minSpeed = std::min(stats.minSpeed, speed);
+          stats.maxSpeed = std::max(stats.maxSpeed, speed);
+        }
       }
     }
     previous = point;
   }
-  stats.seconds = std::labs(last->getSecond() - first->getSecond());
-  stats.averageSpeed =
-      stats.seconds > 0 ? stats.metres * 3.6 / static_cast<double>(stats.seconds) : 0.0;
+  const TimeSpan span = timeSpan(track, 0, static_cast<long>(count - 1));
+  stats.timed = span.timed;
+  stats.startSecond = span.first;
+  stats.stopSecond = span.last;
+  stats.seconds = std::labs(span.last - span.first);
+  stats.averageSpeed = averageKmh(track, span);
   return stats;
 }
 
@@ -142,9 +190,10 @@ SectionStatistics sectionStatistics(const Track& track, long a, long b) {
   if (!begin || !end) return section;
   section.metres = gpsmath::trackDistance(&track, section.begin, section.end);
   section.directMetres = gpsmath::pointDistance(begin, end);
-  section.seconds = std::labs(end->getSecond() - begin->getSecond());
-  section.averageSpeed =
-      section.seconds > 0 ? section.metres * 3.6 / static_cast<double>(section.seconds) : 0.0;
+  const TimeSpan span = timeSpan(track, section.begin, section.end);
+  section.timed = span.timed;
+  section.seconds = std::labs(span.last - span.first);
+  section.averageSpeed = averageKmh(track, span);
   return section;
 }
 
@@ -156,13 +205,12 @@ bool validMark(const Track& track, long mark) {
 // [SECTION] Information tree
 //-----------------------------------------------------------------------------
 
-namespace {
+// What a figure reads that the track cannot give (no time stamps, no marker).
+const char* const kNoValue = "-";
 
 std::string markText(const Track& track, long mark) {
-  return validMark(track, mark) ? std::to_string(mark + 1) : std::string("-");
+  return validMark(track, mark) ? std::to_string(mark + 1) : std::string(kNoValue);
 }
-
-}  // namespace
 
 std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA, long markB,
                                   Translator tr) {
@@ -194,15 +242,16 @@ std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA
   add(2, -1, N_("Track analyses"), "");
   const TrackStatistics stats = trackStatistics(*track);
   if (stats.pointCount > 0) {
-    add(20, 2, N_("Start time"), formatClockTime(stats.startTime));
-    add(21, 2, N_("Stop time"), formatClockTime(stats.stopTime));
+    const bool timed = stats.timed;
+    add(20, 2, N_("Start time"), timed ? formatLocalTime(stats.startSecond) : "");
+    add(21, 2, N_("Stop time"), timed ? formatLocalTime(stats.stopSecond) : "");
     add(22, 2, N_("Min. height"), formatDecimal(stats.minElevation, 0, " m"));
     add(23, 2, N_("Max. height"), formatDecimal(stats.maxElevation, 0, " m"));
-    add(24, 2, N_("Min. speed"), formatDecimal(stats.minSpeed, 1, " km/h"));
-    add(25, 2, N_("Max. speed"), formatDecimal(stats.maxSpeed, 1, " km/h"));
-    add(26, 2, N_("Duration"), formatDuration(stats.seconds));
+    add(24, 2, N_("Min. speed"), timed ? formatDecimal(stats.minSpeed, 1, " km/h") : kNoValue);
+    add(25, 2, N_("Max. speed"), timed ? formatDecimal(stats.maxSpeed, 1, " km/h") : kNoValue);
+    add(26, 2, N_("Duration"), timed ? formatDuration(stats.seconds) : kNoValue);
     add(27, 2, N_("Distance"), formatDecimal(stats.metres / 1000, 2, " km"));
-    add(28, 2, N_("Average"), formatDecimal(stats.averageSpeed, 1, " km/h"));
+    add(28, 2, N_("Average"), timed ? formatDecimal(stats.averageSpeed, 1, " km/h") : kNoValue);
     add(29, 2, N_("Waypoints"), std::to_string(stats.pointCount));
   }
 
@@ -211,87 +260,12 @@ std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA
   add(31, 3, N_("Waypoint B"), markText(*track, markB));
   if (validMark(*track, markA) && validMark(*track, markB)) {
     const SectionStatistics section = sectionStatistics(*track, markA, markB);
-    add(32, 3, N_("Duration"), formatDuration(section.seconds));
+    const bool timed = section.timed;
+    add(32, 3, N_("Duration"), timed ? formatDuration(section.seconds) : kNoValue);
     add(33, 3, N_("Distance"), formatDecimal(section.metres / 1000, 2, " km"));
-    add(34, 3, N_("Average"), formatDecimal(section.averageSpeed, 1, " km/h"));
+    add(34, 3, N_("Average"), timed ? formatDecimal(section.averageSpeed, 1, " km/h") : kNoValue);
     add(35, 3, N_("Waypoints"), std::to_string(section.end - section.begin + 1));
     add(36, 3, N_("Direct"), formatDecimal(section.directMetres / 1000, 2, " km"));
   }
   return rows;
-}
-
-//-----------------------------------------------------------------------------
-// [SECTION] Status line
-//-----------------------------------------------------------------------------
-
-std::string fileNamePart(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string cursorStatusText(const std::string& path, const CursorStatus& status,
-                             Translator tr) {
-  DisplayStyle style;
-  style.tr = tr;
-  return cursorStatusText(path, status, style);
-}
-
-std::string cursorStatusText(const std::string& path, const CursorStatus& status,
-                             const DisplayStyle& style) {
-  if (!status.track || status.cursor < 0) return std::string();
-  const Translator tr = style.tr ? style.tr : untranslated;
-  const Track& track = *status.track;
-  ClassicStream text;
-  text << fileNamePart(path) << "  |  ";
-  if (status.freeCursorMode) {
-    // A decimal comma would make the comma between the two ambiguous.
-    const char* between = style.decimalPoint == "." ? ", " : "; ";
-    text << tr("free cursor") << "  |  "
-         << formatDecimal(status.freeLatitude, 6, nullptr, style.decimalPoint) << between
-         << formatDecimal(status.freeLongitude, 6, nullptr, style.decimalPoint);
-    return text.str();
-  }
-  const WayPoint* point = track.getWayPoint(status.cursor);
-  if (!point) return std::string();
-  ClassicStream elevation;
-  elevation << point->getElevation();
-  text << tr("point") << ' ' << status.cursor + 1 << '/' << track.getWayPointCount() << "  |  "
-       << withDecimalPoint(elevation.str(), style.decimalPoint) << " m";
-  const bool haveA = validMark(track, status.markA);
-  const bool haveB = validMark(track, status.markB);
-  if (haveA || haveB) {
-    text << "  |  A: " << markText(track, status.markA) << "  B: " << markText(track, status.markB);
-  }
-  if (haveA && haveB) {
-    const SectionStatistics section = sectionStatistics(track, status.markA, status.markB);
-    text << "  |  A-B: " << std::llround(section.metres) << " m";
-    if (section.seconds > 0) text << ", " << section.seconds << " s";
-  }
-  return text.str();
-}
-
-std::string trackSelectedStatusText(const std::string& path, const Gpx* gpx, const Track& track,
-                                    const DisplayStyle& style) {
-  const Translator tr = style.tr ? style.tr : untranslated;
-  const PluralTranslator ntr = style.ntr ? style.ntr : untranslatedPlural;
-  const size_t count = track.getWayPointCount();
-  if (count == 0) return tr("Selected track contains no waypoints");
-  ClassicStream text;
-  // TRANSLATORS: the point count of the selected track, in the status line.
-  const char* format = ntr("%lu point", "%lu points", static_cast<unsigned long>(count));
-  char points[96];
-  std::snprintf(points, sizeof points, format, static_cast<unsigned long>(count));
-  text << fileNamePart(path) << "  |  " << trackTitle(gpx, track, tr) << "  |  " << points;
-  return text.str();
-}
-
-std::string zoomStatusText(double zoom, Translator tr) {
-  if (!tr) tr = untranslated;
-  return std::string(tr("Zoom: ")) + std::to_string(ViewLogic::zoomPercent(zoom)) + "%";
-}
-
-std::string anglesAppliedStatusText(int angleX, int angleY, int angleZ, Translator tr) {
-  if (!tr) tr = untranslated;
-  return std::string(tr("Angles applied: X ")) + std::to_string(angleX) + "\u00b0, Y " +
-         std::to_string(angleY) + "\u00b0, Z " + std::to_string(angleZ) + "\u00b0";
 }

@@ -1,7 +1,7 @@
 // The figures the viewer shows about a track: the whole track's and a
 // section's statistics, the value formatters, the rows of the information
-// tree, the status line texts of the cursor and of a track selection, and the
-// "stat" report of tarnvik-info, which is built on the same rows.
+// tree, and the "stat" report of tarnvik-info, which is built on the same
+// rows. The status line texts are in view/StatusText.h.
 //
 // Texts the user reads pass through a translation hook: a function from an
 // English message id to its translation (the viewer passes gettext's `_`,
@@ -13,13 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "translation.h"
+
 class Gpx;
 class Track;
-
-using Translator = const char* (*)(const char*);
-
-// The identity translation.
-const char* untranslated(const char* text);
 
 // A translation hook for texts with a count: the singular or plural form of
 // the catalog's language for `count` (the viewer passes ngettext).
@@ -59,6 +56,10 @@ std::string formatDuration(long seconds);
 // to hold the time after it, is returned unchanged.
 std::string formatClockTime(const std::string& timestamp);
 
+// The moment `seconds` (since the epoch, UTC) in the local time zone (TZ) as
+// "YYYY-MM-DD HH:MM:SS"; empty when the system cannot convert it.
+std::string formatLocalTime(long seconds);
+
 // `value` in fixed notation with `precision` decimals, directly followed by
 // `unit` (which carries its leading space: " m", " km", " km/h").
 std::string formatDecimal(double value, int precision, const char* unit);
@@ -71,18 +72,21 @@ std::string withDecimalPoint(std::string number, const std::string& decimalPoint
 
 // [SECTION] Statistics
 
-// Figures over all points of a track.
+// Figures over all points of a track. Nothing bridges two segments: the gap
+// between them adds no distance and gives no speed. Times count only where a
+// point has a valid time stamp.
 struct TrackStatistics {
   size_t pointCount = 0;
-  std::string startTime;       // time text of the first point
-  std::string stopTime;        // time text of the last point
+  bool timed = false;          // some point has a valid time stamp
+  long startSecond = 0;        // time stamp of the first point that has one
+  long stopSecond = 0;         // time stamp of the last point that has one
   double minElevation = 0;     // metres
   double maxElevation = 0;     // metres
-  double minSpeed = 0;         // km/h over the segments with a positive time step; 0 without
+  double minSpeed = 0;         // km/h over the steps with a speed (timeStep); 0 without
   double maxSpeed = 0;         // km/h, likewise
-  long seconds = 0;            // |last - first| time stamp, seconds
-  double metres = 0;           // great-circle length
-  double averageSpeed = 0;     // km/h; 0 when `seconds` is 0
+  long seconds = 0;            // |stopSecond - startSecond|
+  double metres = 0;           // great-circle length within the segments
+  double averageSpeed = 0;     // km/h from startSecond's point to stopSecond's; 0 when `seconds` is 0
 };
 
 // The figures of `track`; all zero (pointCount 0) for an empty track.
@@ -93,10 +97,11 @@ TrackStatistics trackStatistics(const Track& track);
 struct SectionStatistics {
   long begin = 0;              // smaller index
   long end = 0;                // larger index
-  double metres = 0;           // along the track
+  double metres = 0;           // along the track, within its segments
   double directMetres = 0;     // great circle from begin to end
-  long seconds = 0;            // |end - begin| time stamp
-  double averageSpeed = 0;     // km/h; 0 when `seconds` is 0
+  bool timed = false;          // some point of the section has a valid time stamp
+  long seconds = 0;            // between its first and last valid time stamp
+  double averageSpeed = 0;     // km/h between the points of those; 0 when `seconds` is 0
 };
 
 // The section between marker indices `a` and `b`, both valid indices of
@@ -105,6 +110,9 @@ SectionStatistics sectionStatistics(const Track& track, long a, long b);
 
 // True when `mark` is a point index of `track` (not unset, not past the end).
 bool validMark(const Track& track, long mark);
+
+// The marker as the user counts points: its 1-based number, or "-" when unset.
+std::string markText(const Track& track, long mark);
 
 // [SECTION] Information tree
 
@@ -122,45 +130,11 @@ struct InfoRow {
 // order they are added: "Track info" with rows 10 to 13, "Track analyses"
 // with 20 to 29 when the track has points, "A-B analyses" with 30 and 31 and,
 // when both markers are set, 32 to 36. No rows without a document or track.
+// Durations and speeds read "-" when no point (of the track, of the section)
+// has a valid time stamp; start and stop times are then empty.
 std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA, long markB,
                                   Translator tr = untranslated);
 // The same in `style` (the window's rows).
 std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA, long markB,
                                   const DisplayStyle& style);
 
-// [SECTION] Status line
-
-// The cursor description of the status line; empty (leave the status as it
-// is) without a track or with a negative cursor. `path` is the document's
-// path; only its file name is shown.
-struct CursorStatus {
-  const Track* track = nullptr;
-  int cursor = -1;
-  int markA = -1;
-  int markB = -1;
-  bool freeCursorMode = false;
-  double freeLatitude = 0;   // degrees
-  double freeLongitude = 0;  // degrees
-};
-std::string cursorStatusText(const std::string& path, const CursorStatus& status,
-                             Translator tr = untranslated);
-// The same in `style`. With a decimal comma the two coordinates of the free
-// cursor are parted by "; " instead of ", ".
-std::string cursorStatusText(const std::string& path, const CursorStatus& status,
-                             const DisplayStyle& style);
-
-// The status after selecting `track` of `gpx`: file name, its trackTitle and
-// the point count ("1 point", "250 points" in the catalog's plural forms), or
-// "Selected track contains no waypoints".
-std::string trackSelectedStatusText(const std::string& path, const Gpx* gpx, const Track& track,
-                                    const DisplayStyle& style = DisplayStyle());
-
-// "Zoom: " and the zoom percentage with "%".
-std::string zoomStatusText(double zoom, Translator tr = untranslated);
-
-// "Angles applied: X 10°, Y 20°, Z 30°".
-std::string anglesAppliedStatusText(int angleX, int angleY, int angleZ,
-                                    Translator tr = untranslated);
-
-// The last path component of `path` (the whole text when it has no '/').
-std::string fileNamePart(const std::string& path);

@@ -10,9 +10,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "translation.h"
 #include "view/ViewProjection.h"
 
 class Track;
@@ -61,6 +63,10 @@ struct TrackScene {
   bool operator!=(const TrackScene& o) const { return !(*this == o); }
 };
 
+// The note the graph shows instead of a speed series when the track has no
+// speed anywhere (message id; the caller passes its translation).
+constexpr const char* kNoSpeedNote = N_("No speeds: the track has no usable time stamps");
+
 // What the statistics graph shows.
 struct GraphScene {
   const Track* track = nullptr;  // null or empty: the graph is left as it is
@@ -69,6 +75,7 @@ struct GraphScene {
   int cursor = -1;               // cursor point index, -1 for none
   std::string maxText = "Max: "; // translated prefix of the maximum label
   std::string decimalPoint = ".";  // decimal separator of the labels' numbers
+  std::string noSpeedText = kNoSpeedNote;  // translated note of a graph without speeds
   // Change counter of the document: the painter keeps the picture of the
   // series for a track until the track (address or point count), the mode,
   // the size or this number changes. Bump it when a document is loaded, since
@@ -90,12 +97,20 @@ namespace TrackGraph {
 
 constexpr double kInset = 12;  // pixels of margin on every side
 
+// The value of a point that has none: no speed ends there.
+constexpr double kNoSpeed = std::numeric_limits<double>::quiet_NaN();
+
 // The graph value of point `index`: mode 0 the elevation in metres, any other
-// mode the speed in km/h of the segment ending there (0 for index 0).
+// mode the speed in km/h of the step ending there (0 for index 0), kNoSpeed
+// when the point starts a track segment or the step has no time
+// (gpsmath::timeStep); such samples are left out of the series.
 double valueAt(const Track& track, size_t index, int mode);
 
+// True when some step of the track has a speed.
+bool hasSpeeds(const Track& track);
+
 // "352 m" for mode 0, "12.3 km/h" for the others, with `decimalPoint` as the
-// separator.
+// separator; "-" for a value that is not finite.
 std::string formatValue(double value, int mode, const std::string& decimalPoint = ".");
 
 // Vertical range of a series: span is max(1, maximum - minimum).
@@ -134,8 +149,9 @@ struct AxisLabel {
   bool right = false;      // at the right axis, else the left one
   bool secondary = false;  // in the colour of the speed series of mode 2
 };
+// Without speeds (`speeds` false) the speed axis has no label.
 std::vector<AxisLabel> axisLabels(int mode, const Range& primary, const Range& speed,
-                                  const std::string& decimalPoint = ".");
+                                  const std::string& decimalPoint = ".", bool speeds = true);
 
 }  // namespace TrackGraph
 
@@ -218,4 +234,5 @@ class TrackPainter {
   GraphCacheKey mGraphKey;
   TrackGraph::Range mRange;
   TrackGraph::Range mSpeedRange;
+  bool mSpeedless = false;  // the speed series is left out: the track has no speeds
 };

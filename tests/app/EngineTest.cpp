@@ -38,6 +38,8 @@
 #include "PrivateDisplay.h"
 #include "app/StartupOptions.h"
 #include "gpx/Track.h"
+#include "CairoPixels.h"
+#include "ScratchFolder.h"
 #include "TrackFixtures.h"
 #include "view/ViewLogic.h"
 #include "gpx/WayPoint.h"
@@ -69,30 +71,6 @@ const ::testing::Environment* const kDisplay =
     ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
 
 const fs::path kSource = TARNVIK_SOURCE_DIR;
-
-// A scratch folder below the system's temporary folder, removed afterwards.
-struct Scratch {
-  fs::path dir;
-  Scratch() {
-    dir = fs::temp_directory_path() /
-          ("tarnvik-engine-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~Scratch() {
-    std::error_code error;
-    fs::remove_all(dir, error);
-  }
-  fs::path copy(const fs::path& from, const std::string& name) const {
-    fs::copy_file(from, dir / name, fs::copy_options::overwrite_existing);
-    return dir / name;
-  }
-  fs::path write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir / name) << text;
-    return dir / name;
-  }
-};
 
 const char* const kNoTracksGpx =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -232,7 +210,7 @@ class Engine : public ::testing::Test {
   }
 
   // The test track beside its map, loaded as a person opens it.
-  fs::path loadTestTrack(const Scratch& scratch) {
+  fs::path loadTestTrack(const ScratchFolder& scratch) {
     const fs::path gpx = scratch.copy(kSource / "data/test-track.gpx", "walk.gpx");
     scratch.copy(kSource / "data/test-map.osm", "walk.osm");
     engine->loadFile(gpx.u8string());
@@ -242,13 +220,9 @@ class Engine : public ::testing::Test {
   // The track canvas's bytes after one more frame.
   std::vector<unsigned char> canvasAfterFrame() {
     frames();
-    cairo_surface_t* surface = engine->mCanvas->mSurface;
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    return std::vector<unsigned char>(
-        data, data + cairo_image_surface_get_stride(surface) *
-                         cairo_image_surface_get_height(surface));
+    return surfaceBytes(engine->mCanvas->mSurface);
   }
+
 
   std::string status() const { return engine->mStatus->mText; }
   Track* track() const { return engine->currentTrack(); }
@@ -416,7 +390,7 @@ TEST_F(Engine, StartsWithTheSampleOnTheDefaultMap) {
 }
 
 TEST_F(Engine, ButtonCommandsReachTheirOperations) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   ASSERT_EQ(engine->mSelectedTrack, 0);
   const int last = static_cast<int>(track()->getWayPointCount()) - 1;
@@ -488,7 +462,7 @@ TEST_F(Engine, ButtonCommandsReachTheirOperations) {
 }
 
 TEST_F(Engine, ComboBoxCommands) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   choose(engine->mTrackChoice, 2);
   EXPECT_EQ(engine->mSelectedTrack, 2);
@@ -515,7 +489,7 @@ TEST_F(Engine, ComboBoxCommands) {
 }
 
 TEST_F(Engine, KeysOfTheMainWindow) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   const int last = static_cast<int>(track()->getWayPointCount()) - 1;
   const struct {
@@ -597,7 +571,7 @@ TEST_F(Engine, KeysOfTheMainWindow) {
 }
 
 TEST_F(Engine, AngleFieldsApplyOnEnter) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   root->setFocus(engine->mAngleXInput);
   ASSERT_TRUE(engine->angleInputFocused());
@@ -634,7 +608,7 @@ TEST_F(Engine, AngleFieldsApplyOnEnter) {
 }
 
 TEST_F(Engine, AngleFieldsGiveTheKeysBack) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   engine->setCursor(5);
   GuiTextCtrl* x = engine->mAngleXInput;
@@ -691,7 +665,7 @@ TEST_F(Engine, AngleFieldsGiveTheKeysBack) {
 }
 
 TEST_F(Engine, LongMapFileNameStaysInTheMapBox) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   const std::string longName =
       "Wanderung-rund-um-den-Grossen-Arber-und-den-Kleinen-Arbersee-Sommer-2024.osm";
@@ -719,7 +693,7 @@ TEST_F(Engine, LongMapFileNameStaysInTheMapBox) {
 }
 
 TEST_F(Engine, WheelZoomsAboutThePointer) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   GuiCairoPanel* canvas = engine->mCanvas;
   const int cx = canvas->mX + canvas->mW / 2;
@@ -763,7 +737,7 @@ TEST_F(Engine, WheelZoomsAboutThePointer) {
 }
 
 TEST_F(Engine, MouseOnTheCanvasAndTheGraph) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   int x = 0;
   int y = 0;
@@ -852,7 +826,7 @@ TEST_F(Engine, ProjectionBoundsAreKeptWhileTheTrackStays) {
 // press on the canvas or the graph ends typing in an angle field, so the
 // shortcuts work again.
 TEST_F(Engine, PressesOnTheViewAfterADropDownOrAnAngleField) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   GuiComboBox* tracks = engine->mTrackChoice;
   mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, tracks->mX + 20, tracks->mY + 10);
@@ -911,7 +885,7 @@ TEST_F(Engine, PressesOnTheViewAfterADropDownOrAnAngleField) {
 // "Track analyses" and "GPX version" are wider than the tree's design column:
 // the column grows to them, the values take the rest of the tree's width.
 TEST_F(Engine, InfoTreeShowsEveryLabelInFull) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   GuiTreeListCtrl* tree = engine->mInfoTree;
   ASSERT_FALSE(tree->mItems.empty());
@@ -924,7 +898,7 @@ TEST_F(Engine, InfoTreeShowsEveryLabelInFull) {
 // The canvas keeps its picture while nothing it shows changes; another map
 // for the same track and view, and another document, are such changes.
 TEST_F(Engine, AnotherMapOrDocumentIsDrawnAtOnce) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   const fs::path gpx = loadTestTrack(scratch);
   auto canvas = [this] { return canvasAfterFrame(); };
   const std::vector<unsigned char> first = canvas();
@@ -943,7 +917,7 @@ TEST_F(Engine, AnotherMapOrDocumentIsDrawnAtOnce) {
 // after pans that reuse a picture built at another pan it looks as when the
 // picture is built afresh at the pan it has now.
 TEST_F(Engine, MapPictureMovesWithThePan) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   auto canvas = [this] { return canvasAfterFrame(); };
   auto differing = [](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
@@ -977,7 +951,7 @@ TEST_F(Engine, MapPictureMovesWithThePan) {
 // change is neither painted nor uploaded again: each change of what it shows
 // marks it, an idle frame marks nothing.
 TEST_F(Engine, CanvasesAreUploadedWhenTheirPictureChanges) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   frames(2);
   GuiCairoPanel* canvas = engine->mCanvas;
@@ -1024,7 +998,7 @@ TEST_F(Engine, CanvasesAreUploadedWhenTheirPictureChanges) {
 }
 
 TEST_F(Engine, OptionBoxesFollowTheMouse) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   engine->setCursor(20);
   GuiCheckBox* box = engine->mCenterCursor;
@@ -1044,7 +1018,7 @@ TEST_F(Engine, OptionBoxesFollowTheMouse) {
 }
 
 TEST_F(Engine, OpeningFiles) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   const fs::path gpx = loadTestTrack(scratch);
   const OsmReadResult map = readOsmMap((kSource / "data/test-map.osm").string());
   EXPECT_EQ(engine->mPath, gpx.u8string());
@@ -1089,7 +1063,7 @@ TEST_F(Engine, OpeningFiles) {
 }
 
 TEST_F(Engine, CommandLineFiles) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   const fs::path a = scratch.copy(kSource / "data/test-track.gpx", "a.gpx");
   scratch.copy(kSource / "data/test-map.osm", "a.osm");
   const fs::path b = scratch.write("b.gpx", kOneTrackGpx);
@@ -1097,11 +1071,13 @@ TEST_F(Engine, CommandLineFiles) {
   // Two GPX files: the first is the track, the second goes to the map reader.
   StartupOptions two;
   two.files = {a.u8string(), b.u8string()};
+  // A GPX file is no map: that is reported and the map stays as it was; the
+  // track's own map (a.osm beside it) is not looked for, since a map was named.
+  const std::string mapBefore = engine->mMapPath;
   loadInitialContent(*engine, two);
   EXPECT_EQ(engine->mPath, a.u8string());
-  EXPECT_EQ(engine->mMapPath, b.u8string());
-  EXPECT_TRUE(engine->mMapWays.empty());
-  EXPECT_EQ(status(), "b.gpx  |  0 map ways loaded");
+  EXPECT_EQ(engine->mMapPath, mapBefore);
+  EXPECT_EQ(status(), "Invalid OSM map: the file has no <osm> root element");
 
   // A map first: the sample under it.
   StartupOptions mapFirst;
@@ -1113,7 +1089,7 @@ TEST_F(Engine, CommandLineFiles) {
 }
 
 TEST_F(Engine, FileDialogsOpenModallyAndLoadWhatIsChosen) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   const fs::path gpx = scratch.copy(kSource / "data/test-track.gpx", "chosen.gpx");
   scratch.copy(kSource / "data/test-map.osm", "chosen.osm");
   const fs::path osm = scratch.copy(kSource / "data/data.osm", "other.osm");
@@ -1249,7 +1225,7 @@ TEST_F(Engine, SelfTestTourPassesOnTheTestData) {
 }
 
 TEST_F(Engine, SelfTestNeedsTwoTracks) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   engine->mTestmode = true;
   engine->loadFile(scratch.write("one.gpx", kOneTrackGpx).u8string());
   engine->loadMap((kSource / "data/test-map.osm").string());
@@ -1266,12 +1242,13 @@ TEST_F(Engine, SelfTestNeedsTwoTracks) {
 // stay in the user's language after a file was read. LANGUAGE alone (no
 // LANG) is the case where start-up has to adjust the locale.
 TEST_F(Engine, TextsStayTranslatedAfterReadingGpxFiles) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   unsetenv("LC_ALL");
   unsetenv("LC_MESSAGES");
   unsetenv("LANG");
   setenv("LANGUAGE", "de", 1);
-  initializeLocale(nullptr);
+  // The catalog lies in the build folder's share/locale, beside bin/.
+  initializeLocale(TARNVIK_BIN_DIR "/tarnvik");
   ASSERT_STREQ(_("Open GPX"), "GPX öffnen");
   loadTestTrack(scratch);
   EXPECT_STREQ(_("Open GPX"), "GPX öffnen");
@@ -1284,44 +1261,76 @@ TEST_F(Engine, TextsStayTranslatedAfterReadingGpxFiles) {
 
 // A track without a map beside it: its area comes from the Overpass server
 // (a loopback stand-in), is stored beside the track and shown.
-TEST_F(Engine, MissingMapIsDownloadedAndStoredBesideTheTrack) {
-  Scratch scratch;
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  std::string script = std::string(TARNVIK_SOURCE_DIR) + "/tests/map/overpass_server.py";
-  std::string logDir = scratch.dir.string();
-  std::vector<char*> argv = {const_cast<char*>("python3"), script.data(),
-                             const_cast<char*>("--log-dir"), logDir.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  pid_t server = -1;
-  const int spawned = posix_spawnp(&server, "python3", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (spawned != 0) {
+namespace {
+
+// The loopback Overpass server of the map tests, answering "good" at the
+// download URL it sets for the viewer; its requests land in `logDir`.
+struct LoopbackOverpass {
+  pid_t pid = -1;
+  std::string error;  // why it did not start; empty when it runs
+  bool skipped = false;  // python3 is missing
+
+  explicit LoopbackOverpass(const fs::path& logDir) {
+    int out[2];
+    if (pipe(out) != 0) {
+      error = "pipe";
+      return;
+    }
+    std::string script = std::string(TARNVIK_SOURCE_DIR) + "/tests/map/overpass_server.py";
+    std::string dir = logDir.string();
+    std::vector<char*> argv = {const_cast<char*>("python3"), script.data(),
+                               const_cast<char*>("--log-dir"), dir.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const int spawned = posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+      close(out[0]);
+      pid = -1;
+      skipped = true;
+      return;
+    }
+    std::string line;
+    pollfd wait{out[0], POLLIN, 0};
+    while (line.find('\n') == std::string::npos && poll(&wait, 1, 10000) > 0) {
+      char c = 0;
+      if (read(out[0], &c, 1) != 1) break;
+      line += c;
+    }
     close(out[0]);
-    GTEST_SKIP() << "python3 is not installed";
+    if (line.rfind("PORT ", 0) != 0) {
+      error = "no port: " + line;
+      return;
+    }
+    const std::string url =
+        "http://127.0.0.1:" + line.substr(5, line.size() - 6) + "/good/api/interpreter";
+    setenv("TARNVIK_OVERPASS_URL", url.c_str(), 1);
   }
-  std::string line;
-  pollfd wait{out[0], POLLIN, 0};
-  while (line.find('\n') == std::string::npos && poll(&wait, 1, 10000) > 0) {
-    char c = 0;
-    if (read(out[0], &c, 1) != 1) break;
-    line += c;
+  ~LoopbackOverpass() { stop(); }
+  void stop() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+    unsetenv("TARNVIK_OVERPASS_URL");
   }
-  close(out[0]);
-  ASSERT_EQ(line.rfind("PORT ", 0), 0u) << line;
-  const std::string url =
-      "http://127.0.0.1:" + line.substr(5, line.size() - 6) + "/good/api/interpreter";
-  setenv("TARNVIK_OVERPASS_URL", url.c_str(), 1);
+};
+
+}  // namespace
+
+TEST_F(Engine, MissingMapIsDownloadedAndStoredBesideTheTrack) {
+  ScratchFolder scratch("tarnvik-engine");
+  LoopbackOverpass overpass(scratch.dir);
+  if (overpass.skipped) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_EQ(overpass.error, "");
 
   const fs::path gpx = scratch.write("fresh.gpx", kOneTrackGpx);
   engine->loadFile(gpx.u8string());
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
-  unsetenv("TARNVIK_OVERPASS_URL");
+  overpass.stop();
 
   EXPECT_TRUE(fs::is_regular_file(scratch.dir / "fresh.osm"));
   EXPECT_FALSE(fs::exists(scratch.dir / "fresh.osm.part"));
@@ -1363,7 +1372,7 @@ TEST_F(Engine, AttachBuildsTheWindowFromTheControlTable) {
 // does: the button's command, or a click on the check box. (Ctrl+O and F11,
 // which open a dialog and resize the window, have tests of their own.)
 TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   const int optionIds[] = {ID_CENTER_CURSOR, ID_FOLLOW_DIRECTION, ID_SHOW_WAYPOINTS,
                            ID_SHOW_HEIGHT,   ID_SHOW_DIRECT,      ID_SHOW_MAP};
@@ -1423,4 +1432,75 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
     ++checked;
   }
   EXPECT_EQ(checked, 18);
+}
+
+// A map the user names is the map: `tarnvik walk.gpx map.osm` downloads
+// nothing, and a map chosen in the Open OSM dialog stays for the tracks it
+// covers; a track elsewhere gets its own map again.
+TEST_F(Engine, AMapTheUserNamesIsNotReplacedByADownload) {
+  ScratchFolder scratch("tarnvik-engine");
+  LoopbackOverpass overpass(scratch.dir);
+  if (overpass.skipped) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_EQ(overpass.error, "");
+  const fs::path request = scratch.dir / "good.request";
+
+  // On the command line, also when the map does not cover the track.
+  const fs::path walk = scratch.write("walk.gpx", kOneTrackGpx);
+  const fs::path oakland = scratch.copy(kSource / "data/data.osm", "oakland.osm");
+  StartupOptions named;
+  named.files = {walk.u8string(), oakland.u8string()};
+  loadInitialContent(*engine, named);
+  EXPECT_EQ(engine->mPath, walk.u8string());
+  EXPECT_EQ(engine->mMapPath, oakland.u8string());
+  EXPECT_FALSE(fs::exists(scratch.dir / "walk.osm"));
+  EXPECT_FALSE(fs::exists(request));
+
+  // Chosen in the dialog: a track inside that map keeps it.
+  button(ID_OPEN_MAP);
+  ASSERT_EQ(GuiGlobalWindowList.size(), 2u);
+  AppWindow* dialogWindow = GuiGlobalWindowList[1];
+  auto* dialog = dynamic_cast<GuiOpenFileDialog*>(dialogWindow->main_window);
+  ASSERT_NE(dialog, nullptr);
+  dialog->mFileNameInput->setText(oakland.u8string());
+  command(GUI_CMD_BUTTON, 1, dialogWindow, dialog->mOkButton);
+  engine->processDestroyRequests();
+  EXPECT_EQ(engine->mMapPath, oakland.u8string());
+  const fs::path inside = scratch.write(
+      "inside.gpx",
+      "<gpx version=\"1.1\"><trk><name>In town</name><trkseg>"
+      "<trkpt lat=\"37.8065\" lon=\"-122.3005\"/><trkpt lat=\"37.8075\" lon=\"-122.2995\"/>"
+      "</trkseg></trk></gpx>\n");
+  engine->loadFile(inside.u8string());
+  EXPECT_EQ(engine->mPath, inside.u8string());
+  EXPECT_EQ(engine->mMapPath, oakland.u8string());
+  EXPECT_FALSE(fs::exists(scratch.dir / "inside.osm"));
+  EXPECT_FALSE(fs::exists(request));
+
+  // A track the chosen map does not cover: the usual map step, here a download.
+  const fs::path far = scratch.write("far.gpx", kOneTrackGpx);
+  engine->loadFile(far.u8string());
+  EXPECT_EQ(engine->mMapPath, (scratch.dir / "far.osm").u8string());
+  EXPECT_TRUE(fs::exists(request));
+  overpass.stop();
+}
+
+// "Custom" shows the angles in force, not what was typed and never applied.
+TEST_F(Engine, CustomPerspectiveShowsTheAnglesInForce) {
+  ScratchFolder scratch("tarnvik-engine");
+  loadTestTrack(scratch);
+  choose(engine->mPerspective, 1);  // North-side: Z 180
+  button(ID_ROTATE_X_LEFT);         // X 355, "Custom" selected
+  ASSERT_EQ(engine->mAngleX, 355);
+  engine->mAngleXInput->setText("45");
+  engine->mAngleYInput->setText("abc");
+  engine->mAngleZInput->setText("90");
+  choose(engine->mPerspective, 5);
+  EXPECT_EQ(engine->mAngleX, 355);
+  EXPECT_EQ(engine->mAngleY, 0);
+  EXPECT_EQ(engine->mAngleZ, 180);
+  EXPECT_EQ(engine->mAngleXInput->mText, "355");
+  EXPECT_EQ(engine->mAngleYInput->mText, "0");
+  EXPECT_EQ(engine->mAngleZInput->mText, "180");
+  EXPECT_EQ(engine->mPerspective->getSelectedIndex(), 5);
+  EXPECT_EQ(status(), "Perspective: Custom");
 }

@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include "ScratchFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -30,20 +32,6 @@ std::string joined(const std::vector<std::string>& args) {
   for (const std::string& arg : args) text += "[" + arg + "]";
   return text;
 }
-
-// A fresh directory below the test's temporary folder, removed with the object.
-struct TempDir {
-  fs::path path;
-  explicit TempDir(const std::string& name) {
-    path = fs::temp_directory_path() / ("tarnvik-startup-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code error;
-    fs::remove_all(path, error);
-  }
-};
 
 }  // namespace
 
@@ -206,38 +194,79 @@ TEST(StartupOptions, InitialContentFollowsTheFileArguments) {
 }
 
 TEST(StartupOptions, AssetDirectoryRule) {
-  TempDir root("assets");
+  ScratchFolder root("tarnvik-startup-assets");
   // root/data beside the executable's folder: the folder itself.
-  fs::create_directories(root.path / "beside" / "data");
-  EXPECT_EQ(resolveAssetDirectory(root.path / "beside"), root.path / "beside");
+  fs::create_directories(root.dir / "beside" / "data");
+  EXPECT_EQ(resolveAssetDirectory(root.dir / "beside"), root.dir / "beside");
   // The build layout: project/build/bin with project/data.
-  fs::create_directories(root.path / "project" / "data");
-  fs::create_directories(root.path / "project" / "build" / "bin");
-  EXPECT_EQ(fs::canonical(resolveAssetDirectory(root.path / "project" / "build" / "bin")),
-            fs::canonical(root.path / "project"));
+  fs::create_directories(root.dir / "project" / "data");
+  fs::create_directories(root.dir / "project" / "build" / "bin");
+  EXPECT_EQ(fs::canonical(resolveAssetDirectory(root.dir / "project" / "build" / "bin")),
+            fs::canonical(root.dir / "project"));
   // Both present: the executable's own data wins.
-  fs::create_directories(root.path / "project" / "build" / "bin" / "data");
-  EXPECT_EQ(resolveAssetDirectory(root.path / "project" / "build" / "bin"),
-            root.path / "project" / "build" / "bin");
+  fs::create_directories(root.dir / "project" / "build" / "bin" / "data");
+  EXPECT_EQ(resolveAssetDirectory(root.dir / "project" / "build" / "bin"),
+            root.dir / "project" / "build" / "bin");
   // A file named data does not count.
-  fs::create_directories(root.path / "filed" / "x" / "y");
-  std::ofstream(root.path / "filed" / "data") << "not a folder";
-  EXPECT_EQ(resolveAssetDirectory(root.path / "filed" / "x" / "y"),
-            root.path / "filed" / "x" / "y");
+  fs::create_directories(root.dir / "filed" / "x" / "y");
+  std::ofstream(root.dir / "filed" / "data") << "not a folder";
+  EXPECT_EQ(resolveAssetDirectory(root.dir / "filed" / "x" / "y"),
+            root.dir / "filed" / "x" / "y");
   // Neither: the executable's folder.
-  fs::create_directories(root.path / "bare");
-  EXPECT_EQ(resolveAssetDirectory(root.path / "bare"), root.path / "bare");
+  fs::create_directories(root.dir / "bare");
+  EXPECT_EQ(resolveAssetDirectory(root.dir / "bare"), root.dir / "bare");
+  // Installed under any prefix: prefix/bin with prefix/share/tarnvik, which
+  // holds the assets themselves.
+  fs::create_directories(root.dir / "prefix" / "bin");
+  fs::create_directories(root.dir / "prefix" / "share" / "tarnvik" / "images");
+  const fs::path installed = resolveAssetDirectory(root.dir / "prefix" / "bin");
+  EXPECT_EQ(installed, root.dir / "prefix" / "share" / "tarnvik");
+  EXPECT_EQ(assetFolderOf(installed), installed);
+  // The build-tree rules come first.
+  fs::create_directories(root.dir / "prefix" / "bin" / "data");
+  EXPECT_EQ(resolveAssetDirectory(root.dir / "prefix" / "bin"), root.dir / "prefix" / "bin");
+  EXPECT_EQ(assetFolderOf(root.dir / "prefix" / "bin"), root.dir / "prefix" / "bin" / "data");
+}
+
+TEST(StartupOptions, AssetPathsAndMissingAssets) {
+  EXPECT_EQ(assetPath("images/logo.png"), "data/images/logo.png");  // before start-up sets it
+  setAssetFolder("/usr/share/tarnvik");
+  EXPECT_EQ(assetPath("images/logo.png"), "/usr/share/tarnvik/images/logo.png");
+  setAssetFolder("data");
+
+  EXPECT_EQ(missingAssetsText({}), "");
+  reportMissingAsset("/p/images/logo.png");
+  reportMissingAsset("/p/images/zoom_in.png");
+  reportMissingAsset("/p/images/logo.png");  // reported twice, listed once
+  const std::vector<std::string> missing = takeMissingAssets();
+  EXPECT_EQ(missing, (std::vector<std::string>{"/p/images/logo.png", "/p/images/zoom_in.png"}));
+  EXPECT_TRUE(takeMissingAssets().empty());
+  EXPECT_EQ(missingAssetsText({"/p/data.osm"}), "Missing file: /p/data.osm");
+  EXPECT_EQ(missingAssetsText(missing), "Missing file: /p/images/logo.png (and 1 more)");
+}
+
+TEST(StartupOptions, HelpTextUnderTheProgramsName) {
+  const std::string help = startupHelpText("tarnvik");
+  EXPECT_EQ(help.rfind("Usage: tarnvik [--window-size", 0), 0u) << help;
+  EXPECT_EQ(help.find("tarnvik.bin"), std::string::npos);
+  for (const char* wanted : {"--window-size", "--testmode", "--log FILE", "--demo-speed N",
+                             "--help", "--version", "Ctrl+O", "Page Up", "F11", "A / B",
+                             "TARNVIK_OVERPASS_URL", "XDG_CACHE_HOME", "Exit status",
+                             "OpenStreetMap contributors"}) {
+    EXPECT_NE(help.find(wanted), std::string::npos) << wanted;
+  }
+  EXPECT_EQ(help.back(), '\n');
 }
 
 TEST(StartupOptions, FileArgumentsBecomeAbsoluteAgainstTheStartDirectory) {
-  TempDir dir("files");
+  ScratchFolder scratch("tarnvik-startup-files");
   const fs::path before = fs::current_path();
-  fs::current_path(dir.path);
+  fs::current_path(scratch.dir);
   std::vector<std::string> files = {"walk.gpx", "maps/area.osm", "/abs/x.gpx", "Weg ü.gpx"};
   makeFileArgumentsAbsolute(files);
   fs::current_path(before);
-  EXPECT_EQ(files[0], (dir.path / "walk.gpx").u8string());
-  EXPECT_EQ(files[1], (dir.path / "maps" / "area.osm").u8string());
+  EXPECT_EQ(files[0], (scratch.dir / "walk.gpx").u8string());
+  EXPECT_EQ(files[1], (scratch.dir / "maps" / "area.osm").u8string());
   EXPECT_EQ(files[2], "/abs/x.gpx");
-  EXPECT_EQ(files[3], (dir.path / "Weg ü.gpx").u8string());
+  EXPECT_EQ(files[3], (scratch.dir / "Weg ü.gpx").u8string());
 }

@@ -133,7 +133,7 @@ TEST_F(GpxReader, SegmentsOfATrackFollowEachOther) {
   }
 }
 
-TEST_F(GpxReader, WaypointKeepsNameCommentDescriptionButNotEleOrTime) {
+TEST_F(GpxReader, WaypointKeepsNameCommentDescriptionEleAndTime) {
   const auto gpx = readFile(fixture("mixed.gpx"));
   ASSERT_TRUE(gpx);
   const WayPoint& summit = pointAt(*gpx, 3, 0);
@@ -142,11 +142,125 @@ TEST_F(GpxReader, WaypointKeepsNameCommentDescriptionButNotEleOrTime) {
   EXPECT_EQ(summit.getDescription(), "View to the Alps");
   EXPECT_DOUBLE_EQ(summit.getLatitude(), 47.25);
   EXPECT_DOUBLE_EQ(summit.getLongitude(), 8.55);
-  EXPECT_EQ(summit.getElevation(), 0);
-  EXPECT_EQ(summit.getTime(), "");
-  EXPECT_EQ(summit.getSecond(), 0);
-  EXPECT_EQ(pointAt(*gpx, 4, 0).getName(), "");
+  EXPECT_DOUBLE_EQ(summit.getElevation(), 1098.5);
+  EXPECT_EQ(summit.getTime(), "2023-05-01T09:00:00Z");
+  EXPECT_EQ(summit.getSecond(), 1682931600);
+  EXPECT_TRUE(summit.hasTime());
+  const WayPoint& bare = pointAt(*gpx, 4, 0);  // neither ele nor time
+  EXPECT_EQ(bare.getName(), "");
+  EXPECT_EQ(bare.getElevation(), 0);
+  EXPECT_FALSE(bare.hasTime());
   EXPECT_EQ(pointAt(*gpx, 5, 0).getName(), "Hut & Co");
+}
+
+// Each trkseg starts a segment of its track; a route is one segment.
+TEST_F(GpxReader, SegmentStartsAreRecorded) {
+  const auto mixed = readFile(fixture("mixed.gpx"));
+  const auto gaps = readFile(fixture("two-segments.gpx"));
+  const auto empty = readText(
+      "<?xml version=\"1.0\"?><gpx><trk><trkseg></trkseg><trkseg><trkpt lat=\"1\" lon=\"1\"/>"
+      "<trkpt lat=\"2\" lon=\"2\"/></trkseg><trkseg></trkseg><trkseg><trkpt lat=\"3\" "
+      "lon=\"3\"/></trkseg></trk></gpx>");
+  ASSERT_TRUE(mixed && gaps && empty);
+  const struct {
+    const Track* track;
+    std::vector<size_t> starts;
+  } cases[] = {
+      {mixed->getTrack(0), {0, 2}},
+      {mixed->getTrack(1), {0, 1}},
+      {mixed->getTrack(2), {0}},     // the route
+      {mixed->getTrack(3), {0}},     // a waypoint
+      {gaps->getTrack(0), {0, 3}},
+      {empty->getTrack(0), {0, 2}},  // empty segments start nothing
+  };
+  for (size_t c = 0; c < std::size(cases); ++c) {
+    const Track& track = *cases[c].track;
+    std::vector<size_t> starts;
+    for (size_t s = 0; s < track.getSegmentCount(); ++s) starts.push_back(track.getSegmentStart(s));
+    EXPECT_EQ(starts, cases[c].starts) << c;
+    for (size_t i = 0; i < track.getWayPointCount(); ++i) {
+      const bool start = std::find(starts.begin(), starts.end(), i) != starts.end();
+      EXPECT_EQ(track.continuesSegment(i), !start) << c << "/" << i;
+    }
+  }
+}
+
+// Points without a time, or with one that does not parse, have no time.
+TEST_F(GpxReader, PointsKnowWhetherTheyHaveATime) {
+  const auto gpx = readFile(fixture("partial-times.gpx"));
+  ASSERT_TRUE(gpx);
+  const bool timed[] = {false, true, true, false, true, true, false};
+  const Track& track = *gpx->getTrack(0);
+  ASSERT_EQ(track.getWayPointCount(), std::size(timed));
+  for (size_t i = 0; i < std::size(timed); ++i)
+    EXPECT_EQ(track.getWayPoint(static_cast<long>(i))->hasTime(), timed[i]) << i;
+  EXPECT_EQ(track.getWayPoint(3)->getTime(), "yesterday noon");  // the text stays
+  EXPECT_EQ(track.getWayPoint(3)->getSecond(), -1);
+  EXPECT_EQ(track.getWayPoint(0)->getSecond(), 0);
+  // 1970-01-01T00:00:00Z is a time like any other.
+  const auto epoch = readText(
+      "<?xml version=\"1.0\"?><gpx><trk><trkseg><trkpt lat=\"1\" lon=\"1\">\n"
+      "<time>1970-01-01T00:00:00Z</time></trkpt></trkseg></trk></gpx>");
+  ASSERT_TRUE(epoch);
+  EXPECT_TRUE(pointAt(*epoch, 0, 0).hasTime());
+  EXPECT_EQ(pointAt(*epoch, 0, 0).getSecond(), 0);
+}
+
+// A file in another encoding than UTF-8 is read in the encoding it declares
+// (or its byte order mark shows), and its texts come out in UTF-8.
+TEST_F(GpxReader, DeclaredEncodingsAreHonoured) {
+  const struct {
+    const char* file;
+    const char* track;
+    const char* waypoint;
+  } cases[] = {
+      {"latin1.gpx", "M\xc3\xbcnchen - Gr\xc3\xbcnwald", "WP: Marienplatz M\xc3\xbcnchen"},
+      {"windows-1252.gpx", "M\xc3\xbcnchen \xe2\x80\x93 Gr\xc3\xbcnwald",
+       "WP: Caf\xc3\xa9 \xe2\x82\xac" "5 Marienplatz M\xc3\xbcnchen"},
+      {"utf16.gpx", "M\xc3\xbcnchen \xe2\x80\x93 Gr\xc3\xbcnwald", "WP: Marienplatz M\xc3\xbcnchen"},
+  };
+  for (const auto& c : cases) {
+    const auto gpx = readFile(fixture(c.file));
+    ASSERT_TRUE(gpx) << c.file;
+    ASSERT_EQ(gpx->getTrackCount(), 2u) << c.file;
+    EXPECT_EQ(gpx->getTrack(0)->getTrackName(), c.track) << c.file;
+    EXPECT_EQ(gpx->getTrack(1)->getTrackName(), c.waypoint) << c.file;
+    EXPECT_DOUBLE_EQ(pointAt(*gpx, 1, 0).getElevation(), 519) << c.file;
+    EXPECT_EQ(gpx->getTrack(0)->getWayPointCount(), 2u) << c.file;
+  }
+  // The text variant, for the 8-bit encodings (UTF-16 holds NUL bytes).
+  const auto fromText = readText(readAll(fixture("latin1.gpx")));
+  ASSERT_TRUE(fromText);
+  EXPECT_EQ(fromText->getTrack(0)->getTrackName(), "M\xc3\xbcnchen - Gr\xc3\xbcnwald");
+
+  const struct {
+    const char* text;
+    const char* name;
+  } texts[] = {
+      // A byte windows-1252 leaves undefined becomes U+FFFD; the rest stays.
+      {"<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<gpx><wpt lat=\"1\" lon=\"1\">\n"
+       "<name>a\x81\xe4</name></wpt></gpx>",
+       "WP: a\xef\xbf\xbd\xc3\xa4"},
+      // UTF-8 as declared, and an encoding nobody knows: read as they are.
+      {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<gpx><wpt lat=\"1\" lon=\"1\">\n"
+       "<name>\xc3\xa4</name></wpt></gpx>",
+       "WP: \xc3\xa4"},
+      {"<?xml version=\"1.0\" encoding=\"x-no-such-code\"?>\n<gpx><wpt lat=\"1\" lon=\"1\">\n"
+       "<name>\xc3\xa4</name></wpt></gpx>",
+       "WP: \xc3\xa4"},
+      // UTF-16 declared by an 8-bit text (no byte order mark): read as UTF-8.
+      {"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<gpx><wpt lat=\"1\" lon=\"1\">\n"
+       "<name>\xc3\xa4</name></wpt></gpx>",
+       "WP: \xc3\xa4"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n<gpx><wpt lat=\"1\" lon=\"1\">\n"
+       "<name>\xa4</name></wpt></gpx>",
+       "WP: \xe2\x82\xac"},  // the euro sign of Latin-9
+  };
+  for (const auto& t : texts) {
+    const auto gpx = readText(t.text);
+    ASSERT_TRUE(gpx) << t.name;
+    EXPECT_EQ(gpx->getTrack(0)->getTrackName(), t.name);
+  }
 }
 
 TEST_F(GpxReader, BoundsInsideMetadataAreFound) {

@@ -785,8 +785,8 @@ TEST(EngineFont, WithoutAMemoryFontTheFileBesideTheAssetsIsUsedOrNone) {
     window->main_window->render(window->renderer);  // draws without text, no crash
   }
   {
-    // The build copies the font to data/fonts/Vera.ttf in the source tree.
-    ASSERT_EQ(chdir(TARNVIK_SOURCE_DIR), 0);
+    // The build copies the font to data/fonts/Vera.ttf in the build folder.
+    ASSERT_EQ(chdir(TARNVIK_BIN_DIR "/.."), 0);
     RecordingEngine engine;
     EXPECT_NE(GuiDefaultFont, nullptr);
     EXPECT_NE(GuiDefaultFace, nullptr);

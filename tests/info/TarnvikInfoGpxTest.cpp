@@ -10,6 +10,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "ScratchFolder.h"
+
 namespace {
 
 std::string fixture(const char* name) { return std::string(TARNVIK_SOURCE_DIR) + "/tests/gpx/data/" + name; }
@@ -30,7 +32,8 @@ struct InfoRun {
 // Runs tarnvik-info with `args` (already quoted for the shell), its standard
 // input piped from the file `input`.
 InfoRun info(const std::string& args, const std::string& input = "/dev/null") {
-  const std::string base = testing::TempDir() + "tarnvik-info-" + std::to_string(getpid());
+  const ScratchFolder scratch("tarnvik-info");
+  const std::string base = (scratch.dir / "run").string();
   const std::string command = "cat '" + input + "' | '" + TARNVIK_BIN_DIR + "/tarnvik-info' " +
                               args + " >'" + base + ".out' 2>'" + base + ".err'";
   InfoRun run;
@@ -38,8 +41,6 @@ InfoRun info(const std::string& args, const std::string& input = "/dev/null") {
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   run.out = readAll(base + ".out");
   run.err = readAll(base + ".err");
-  std::remove((base + ".out").c_str());
-  std::remove((base + ".err").c_str());
   return run;
 }
 
@@ -177,8 +178,11 @@ TEST(TarnvikInfo, StatisticsOfEveryTrack) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   for (const char* line : {"stat\t0\t10\tMorning ride\n", "stat\t0\t11\t7\n",
-                           "stat\t0\t26\t0:05:00\n", "stat\t0\t27\t1.35 km\n",
-                           "stat\t0\t30\t1\n", "stat\t0\t31\t3\n", "stat\t0\t36\t1.35 km\n",
+                           // two segments: 134.5 m within the first, the 1210.6 m
+                           // jump to the second is no way travelled
+                           "stat\t0\t26\t0:05:00\n", "stat\t0\t27\t0.13 km\n",
+                           "stat\t0\t30\t1\n", "stat\t0\t31\t3\n", "stat\t0\t33\t0.13 km\n",
+                           "stat\t0\t36\t1.35 km\n",
                            "stat\t1\t10\tUnnamed\n", "stat\t1\t20\t\n"}) {
     EXPECT_NE(run.out.find(line), std::string::npos) << line;
   }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -91,13 +93,13 @@ TEST(InfoMap, WayLinesInFileOrder) {
 }
 
 TEST(InfoMap, FailuresGiveAnErrorLine) {
-  const fs::path dir = fs::temp_directory_path() / ("tarnvik-info-map-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const ScratchFolder scratch("tarnvik-info-map");
+  const fs::path& dir = scratch.dir;
   const std::string bad = (dir / "bad.osm").string();
   std::ofstream(bad) << "<osm>\n<node id=\"1\" lat=\"north\" lon=\"10\"/>\n</osm>\n";
   const std::string tabs = (dir / "tabs.osm").string();
   std::ofstream(tabs)
-      << "<node id=\"1\" lat=\"1\" lon=\"1\"/>\n<node id=\"2\" lat=\"2\" lon=\"2\"/>\n"
+      << "<osm>\n<node id=\"1\" lat=\"1\" lon=\"1\"/>\n<node id=\"2\" lat=\"2\" lon=\"2\"/>\n"
          "<way id=\"1\">\n<nd ref=\"1\"/>\n<nd ref=\"2\"/>\n"
          "<tag k=\"highway\" v=\"path\"/>\n<tag k=\"name\" v=\"a&#9;b&#10;c\"/>\n"
          "</way>\n";
@@ -114,7 +116,8 @@ TEST(InfoMap, FailuresGiveAnErrorLine) {
       {{"--map", missing}, 1, "error\tCould not open OSM map: " + missing + "\n"},
       {{"--map", dir.string()}, 1, "error\tCould not open OSM map: " + dir.string() + "\n"},
       {{"--map", bad}, 1, "error\tInvalid OSM map: Invalid XML number: north\n"},
-      {{"--map", empty}, 0, "ways\t0\n"},
+      // An empty file is no map: it has no <osm> element.
+      {{"--map", empty}, 1, "error\tInvalid OSM map: the file has no <osm> root element\n"},
       // Tabs and line breaks in a name must not break the line format.
       {{"--map", "--ways", tabs},
        0,
@@ -129,7 +132,6 @@ TEST(InfoMap, FailuresGiveAnErrorLine) {
     EXPECT_EQ(run.status, c.status) << args;
     EXPECT_EQ(run.out, c.out) << args;
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -22,10 +22,14 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <regex>
+#include <set>
 #include <system_error>
 #include <vector>
 
 #include "MapTestSupport.h"
+#include "ScratchFolder.h"
+#include "map/OsmReader.h"
 #include "tarnvik_version.h"
 
 namespace fs = std::filesystem;
@@ -53,23 +57,6 @@ void writeFile(const fs::path& path, const std::string& text) {
   out << text;
 }
 
-// A fresh directory under the system's temporary directory, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tarnvik-download-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) mPath = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(mPath, ignored);
-  }
-  const fs::path& path() const { return mPath; }
-
- private:
-  fs::path mPath;
-};
-
 // The test server as a child process on a port of its own choosing.
 class OverpassServer {
  public:
@@ -77,7 +64,7 @@ class OverpassServer {
     int out[2];
     if (pipe(out) != 0) return;
     const std::string script = std::string(TARNVIK_TEST_DIR) + "/overpass_server.py";
-    const std::string logDir = mLog.path().string();
+    const std::string logDir = mLog.dir.string();
     mPid = fork();
     if (mPid == 0) {
       dup2(out[1], STDOUT_FILENO);
@@ -122,7 +109,7 @@ class OverpassServer {
   };
   Request lastRequest(const std::string& answer) const {
     Request request;
-    const std::string text = readFile(mLog.path() / (answer + ".request"));
+    const std::string text = readFile(mLog.dir / (answer + ".request"));
     const size_t end = text.find("\n\n");
     if (end == std::string::npos) return request;
     std::istringstream head(text.substr(0, end));
@@ -135,10 +122,10 @@ class OverpassServer {
     request.body = text.substr(end + 2);
     return request;
   }
-  void forget(const std::string& answer) const { fs::remove(mLog.path() / (answer + ".request")); }
+  void forget(const std::string& answer) const { fs::remove(mLog.dir / (answer + ".request")); }
 
  private:
-  TempDir mLog;
+  ScratchFolder mLog{"tarnvik-download-log"};
   pid_t mPid = -1;
   int mPort = 0;
 };
@@ -196,10 +183,20 @@ TEST(MapDownloadArea, BoxHasMarginsAndClamps) {
        {{0, 179.9998}},
        "-0.0005000,179.9993000,0.0005000,180.0000000",
        false},
+      // Across the antimeridian: the short box, its west edge east of its
+      // east edge as the query language writes such a box.
       {"across the antimeridian",
        {{0, 179.9}, {0.01, -179.9}},
-       "-0.0005000,-180.0000000,0.0105000,180.0000000",
-       true},
+       "-0.0005000,179.8900000,0.0105000,-179.8900000",
+       false},
+      {"600 m across the antimeridian",
+       {{-16.8, 179.9972}, {-16.8, -180}, {-16.8001, -179.9972}},
+       "-16.8006000,179.9967000,-16.7995000,-179.9967000",
+       false},
+      {"along the antimeridian",
+       {{0, 180}, {0.01, -180}},
+       "-0.0005000,179.9995000,0.0105000,-179.9995000",
+       false},
       {"a long ride",
        {{48, 11}, {48.3, 11.3}},
        "47.9850000,10.9850000,48.3150000,11.3150000",
@@ -214,6 +211,13 @@ TEST(MapDownloadArea, BoxHasMarginsAndClamps) {
   }
   const auto empty = makeTrack({});
   EXPECT_FALSE(mapDownloadBox(*empty));
+}
+
+TEST(MapDownloadArea, WidthAcrossTheAntimeridian) {
+  EXPECT_NEAR(mapBoxWidth({0, 179.9, 1, -179.9}), 0.2, 1e-9);
+  EXPECT_NEAR(mapBoxWidth({0, -0.1, 1, 0.1}), 0.2, 1e-9);
+  EXPECT_FALSE(mapBoxTooLarge({0, 179.95, 0.1, -179.95}));  // 0.1 x 0.1
+  EXPECT_TRUE(mapBoxTooLarge({0, 179.8, 0.1, -179.8}));     // 0.1 x 0.4
 }
 
 TEST(MapDownloadArea, LimitIsTwoHundredthsOfASquareDegree) {
@@ -245,14 +249,91 @@ TEST(MapDownloadArea, BoxTextIgnoresTheLocale) {
 
 TEST(MapDownloadQuery, AsksForEveryClassifiedWayAndItsNodes) {
   const MapBox box{47.9995, 10.9995, 48.0005, 11.0005};
-  const std::string b = "(47.9995000,10.9995000,48.0005000,11.0005000)";
+  const std::string b = "(47.9995000,10.9995000,48.0005000,11.0005000);";
   EXPECT_EQ(overpassQuery(box),
-            "[out:xml][timeout:60];(way[highway]" + b + ";way[railway]" + b + ";way[waterway]" + b +
-                ";way[natural~\"^(water|bay|wood)$\"]" + b +
-                ";way[landuse~\"^(reservoir|basin|forest|orchard|vineyard|grass|meadow|"
+            "[out:xml][timeout:60];(way[highway]" + b + "way[railway]" + b + "way[waterway]" + b +
+                "way[natural~\"^(water|bay|wood|grassland)$\"]" + b +
+                "way[landuse~\"^(reservoir|basin|forest|orchard|vineyard|grass|meadow|"
                 "residential|industrial|commercial|retail|construction)$\"]" +
-                b + ";way[leisure~\"^(park|garden|recreation_ground)$\"]" + b +
-                ";);(._;>;);out body;");
+                b + "way[leisure~\"^(park|garden|recreation_ground)$\"]" + b + "way[building]" +
+                b + "way[amenity~\"^(parking)$\"]" + b + "way[boundary]" + b +
+                ");(._;>;);out body;");
+  // Across the antimeridian the box keeps its form (west > east).
+  EXPECT_NE(overpassQuery({-0.0005, 179.99, 0.0005, -179.99})
+                .find("way[highway](-0.0005000,179.9900000,0.0005000,-179.9900000);"),
+            std::string::npos);
+}
+
+namespace {
+
+// The way filters of a query as (key, values) pairs; values empty for a filter
+// on the key alone. Read from the text with a pattern of its own.
+std::vector<std::pair<std::string, std::vector<std::string>>> queryFilters(
+    const std::string& query) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> filters;
+  const std::regex filter(R"re(way\[([a-z_]+)(?:~"\^\(([a-z_|]+)\)\$")?\]\()re");
+  for (auto it = std::sregex_iterator(query.begin(), query.end(), filter);
+       it != std::sregex_iterator(); ++it) {
+    std::vector<std::string> values;
+    std::stringstream list((*it)[2].str());
+    for (std::string value; std::getline(list, value, '|');) values.push_back(value);
+    filters.emplace_back((*it)[1].str(), values);
+  }
+  return filters;
+}
+
+bool queryAsksFor(const std::string& query, const std::string& key, const std::string& value) {
+  for (const auto& [k, values] : queryFilters(query)) {
+    if (k != key) continue;
+    if (values.empty() || std::find(values.begin(), values.end(), value) != values.end())
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// What the download brings and what the reader keeps must match: every tag
+// the classifier gives a class is asked for, and every filter of the query
+// brings ways of some class.
+TEST(MapDownloadQuery, BringsEveryClassTheReaderKeeps) {
+  const std::string query = overpassQuery({47.9995, 10.9995, 48.0005, 11.0005});
+  // Tags of every class of the legend and beyond, and tags of no class.
+  const std::pair<const char*, const char*> tags[] = {
+      {"highway", "motorway"},  {"highway", "primary"},     {"highway", "tertiary"},
+      {"highway", "residential"}, {"highway", "service"},   {"highway", "footway"},
+      {"railway", "rail"},      {"railway", "tram"},        {"waterway", "stream"},
+      {"natural", "water"},     {"natural", "bay"},         {"natural", "wood"},
+      {"natural", "grassland"}, {"natural", "scrub"},       {"natural", "peak"},
+      {"landuse", "reservoir"}, {"landuse", "basin"},       {"landuse", "forest"},
+      {"landuse", "orchard"},   {"landuse", "vineyard"},    {"landuse", "grass"},
+      {"landuse", "meadow"},    {"landuse", "residential"}, {"landuse", "industrial"},
+      {"landuse", "commercial"}, {"landuse", "retail"},     {"landuse", "construction"},
+      {"landuse", "farmland"},  {"landuse", "cemetery"},    {"building", "yes"},
+      {"building", "house"},    {"amenity", "parking"},     {"amenity", "school"},
+      {"leisure", "park"},      {"leisure", "garden"},      {"leisure", "recreation_ground"},
+      {"leisure", "pitch"},     {"boundary", "administrative"}, {"boundary", "protected_area"},
+      {"shop", "bakery"},       {"power", "line"},
+  };
+  int classified = 0;
+  for (const auto& [key, value] : tags) {
+    OsmTags one;
+    one[key] = value;
+    const bool kept = classifyOsmWay(one) != OsmFeature::None;
+    classified += kept;
+    EXPECT_EQ(queryAsksFor(query, key, value), kept) << key << "=" << value;
+  }
+  EXPECT_GT(classified, 30);
+  // Every class of the legend comes with the download.
+  std::set<OsmFeature> features;
+  for (const auto& [key, value] : tags) {
+    OsmTags one;
+    one[key] = value;
+    if (queryAsksFor(query, key, value)) features.insert(classifyOsmWay(one));
+  }
+  for (int f = static_cast<int>(OsmFeature::Motorway); f <= static_cast<int>(OsmFeature::Building);
+       ++f)
+    EXPECT_EQ(features.count(static_cast<OsmFeature>(f)), 1u) << osmFeatureName(static_cast<OsmFeature>(f));
 }
 
 TEST(MapDownloadAnswer, IsAnOsmDocumentWithoutRemarkAndWithItsEnd) {
@@ -348,9 +429,9 @@ class MapDownloadServer : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(server->running()) << "the test server did not start";
-    ASSERT_FALSE(dir.path().empty());
-    destination = dir.path() / "ride.osm";
-    partial = dir.path() / "ride.osm.part";
+    ASSERT_FALSE(scratch.dir.empty());
+    destination = scratch.dir / "ride.osm";
+    partial = scratch.dir / "ride.osm.part";
   }
 
   MapDownloadSettings settingsFor(const std::string& answer, long totalMs = 20000) const {
@@ -367,13 +448,13 @@ class MapDownloadServer : public ::testing::Test {
     hooks.status = [this](const std::string& text) { statuses.push_back(text); };
     hooks.log = &log;
     return downloadOsmMap(which ? which : track.get(), destination,
-                          (dir.path() / "ride.gpx").string(), settings, hooks);
+                          (scratch.dir / "ride.gpx").string(), settings, hooks);
   }
 
   // The files beside the GPX file, by name.
   std::vector<std::string> files() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
+    for (const auto& entry : fs::directory_iterator(scratch.dir)) {
       names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
@@ -381,7 +462,7 @@ class MapDownloadServer : public ::testing::Test {
   }
 
   static OverpassServer* server;
-  TempDir dir;
+  ScratchFolder scratch{"tarnvik-download"};
   fs::path destination, partial;
   std::unique_ptr<Track> track = makeTrack({{48.0, 11.0}, {48.001, 11.001}});
   std::vector<std::string> statuses;
@@ -414,6 +495,35 @@ TEST_F(MapDownloadServer, GoodAnswersAreStoredAsTheMap) {
       EXPECT_EQ(log.str(), "OSM map downloaded to \"" + destination.string() + "\"\n");
       fs::remove(destination);
     }
+  }
+}
+
+// The loopback server answers the query as an interpreter would, from a small
+// world of ways: what arrives is every class the legend shows, and only that.
+TEST_F(MapDownloadServer, AnswerToTheQueryHoldsEveryClassOfTheArea) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> track;
+    std::vector<std::string> classes;  // of the ways read from the download
+  } cases[] = {
+      {"around Munich",
+       {{48.0, 11.0}, {48.001, 11.001}},
+       {"Boundary", "Building", "Grass", "Grass", "LocalRoad", "Parking"}},
+      {"across the antimeridian",
+       {{-16.8, 179.9997}, {-16.8001, -179.9993}},
+       {"Building", "Path"}},
+  };
+  for (const Case& c : cases) {
+    const auto ride = makeTrack(c.track);
+    const MapDownloadResult result = download(settingsFor("query"), ride.get());
+    ASSERT_TRUE(result.ok()) << c.what << ": " << result.reason;
+    const OsmReadResult map = readOsmMap(destination.string());
+    ASSERT_TRUE(map.ok()) << c.what << ": " << map.detail;
+    std::vector<std::string> classes;
+    for (const OsmWay& way : map.ways) classes.push_back(osmFeatureName(way.feature));
+    std::sort(classes.begin(), classes.end());
+    EXPECT_EQ(classes, c.classes) << c.what;
+    fs::remove(destination);
   }
 }
 
@@ -450,25 +560,42 @@ TEST_F(MapDownloadServer, RequestIsTheEscapedQueryPostedWithOurUserAgent) {
 TEST_F(MapDownloadServer, BadAnswersLeaveNoFileAndKeepAnExistingMap) {
   const std::string partialFile = curl_easy_strerror(CURLE_PARTIAL_FILE);
   const std::string timedOut = curl_easy_strerror(CURLE_OPERATION_TIMEDOUT);
+  // The reason is the technical detail (a good status with a bad answer
+  // says what was wrong with it); the explanation names the cause in words.
   struct Case {
     std::string answer;
     std::string reason;
     MapDownloadError error;
     long totalMs;
+    std::string explanation;
   } cases[] = {
-      {"error500", "Download failed: HTTP 500", MapDownloadError::BadAnswer, 20000},
-      {"remark", "Download failed: HTTP 200", MapDownloadError::BadAnswer, 20000},
-      {"remark-end", "Download failed: HTTP 200", MapDownloadError::BadAnswer, 20000},
-      {"empty", "Download failed: HTTP 200", MapDownloadError::BadAnswer, 20000},
-      {"not-osm", "Download failed: HTTP 200", MapDownloadError::BadAnswer, 20000},
-      {"cut-close", "Download failed: HTTP 200", MapDownloadError::BadAnswer, 20000},
-      {"nowhere", "Download failed: HTTP 404", MapDownloadError::BadAnswer, 20000},
-      {"cut", "Download failed: " + partialFile, MapDownloadError::TransferFailed, 20000},
-      {"silent", "Download failed: " + timedOut, MapDownloadError::TransferFailed, 1000},
-      {"stall", "Download failed: " + timedOut, MapDownloadError::TransferFailed, 1000},
+      {"error500", "Download failed: HTTP 500", MapDownloadError::BadAnswer, 20000,
+       "The map server refused the request."},
+      {"remark",
+       "Download failed: HTTP 200, remark: runtime error: Query timed out in \"query\" at line 1 "
+       "after 61 seconds.",
+       MapDownloadError::BadAnswer, 20000, "The map server reported an error instead of the map."},
+      {"remark-end",
+       "Download failed: HTTP 200, remark: runtime error: Query ran out of memory in \"recurse\" "
+       "at line 1.",
+       MapDownloadError::BadAnswer, 20000, "The map server reported an error instead of the map."},
+      {"empty", "Download failed: HTTP 200, empty answer", MapDownloadError::BadAnswer, 20000,
+       "The map server sent an empty answer."},
+      {"not-osm", "Download failed: HTTP 200, no OSM document", MapDownloadError::BadAnswer, 20000,
+       "The map server's answer is not an OpenStreetMap map."},
+      {"cut-close", "Download failed: HTTP 200, answer cut off before </osm>",
+       MapDownloadError::BadAnswer, 20000, "The map server's answer was cut off."},
+      {"nowhere", "Download failed: HTTP 404", MapDownloadError::BadAnswer, 20000,
+       "The map server refused the request."},
+      {"cut", "Download failed: " + partialFile, MapDownloadError::TransferFailed, 20000,
+       "The connection to the map server broke off."},
+      {"silent", "Download failed: " + timedOut, MapDownloadError::TransferFailed, 1000,
+       "The map server did not answer in time."},
+      {"stall", "Download failed: " + timedOut, MapDownloadError::TransferFailed, 1000,
+       "The map server did not answer in time."},
       {"redirect-ftp",
        std::string("Download failed: ") + curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL),
-       MapDownloadError::TransferFailed, 20000},
+       MapDownloadError::TransferFailed, 20000, "The address of the map server cannot be used."},
   };
   for (const Case& c : cases) {
     for (bool existing : {false, true}) {
@@ -477,6 +604,7 @@ TEST_F(MapDownloadServer, BadAnswersLeaveNoFileAndKeepAnExistingMap) {
       const MapDownloadResult result = download(settingsFor(c.answer, c.totalMs));
       EXPECT_EQ(result.error, c.error) << c.answer;
       EXPECT_EQ(result.reason, c.reason) << c.answer;
+      EXPECT_EQ(result.explanation, c.explanation) << c.answer;
       EXPECT_EQ(log.str(), "OSM download failed: " + c.reason.substr(17) + "\n") << c.answer;
       if (existing) {
         EXPECT_EQ(readFile(destination), "old map") << c.answer;
@@ -496,6 +624,7 @@ TEST_F(MapDownloadServer, ServerThatIsNotThereFailsFast) {
   EXPECT_EQ(result.error, MapDownloadError::TransferFailed);
   EXPECT_EQ(result.reason,
             std::string("Download failed: ") + curl_easy_strerror(CURLE_COULDNT_CONNECT));
+  EXPECT_EQ(result.explanation, "The map server could not be reached.");
   EXPECT_EQ(result.httpStatus, 0);
   EXPECT_EQ(files(), std::vector<std::string>{});
 }
@@ -511,7 +640,7 @@ TEST_F(MapDownloadServer, OnlyHttpAndHttpsAreSpoken) {
 TEST_F(MapDownloadServer, UnwritableDirectoryIsReportedBeforeAnyTransfer) {
   // A regular file where the directory should be: no one, root included, can
   // create a file below it.
-  const fs::path notADirectory = dir.path() / "plain-file";
+  const fs::path notADirectory = scratch.dir / "plain-file";
   writeFile(notADirectory, "x");
   destination = notADirectory / "ride.osm";
   server->forget("good");

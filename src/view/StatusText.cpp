@@ -1,0 +1,92 @@
+#include "view/StatusText.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iomanip>
+#include <locale>
+#include <ostream>
+#include <sstream>
+
+#include "gpx/Track.h"
+#include "gpx/WayPoint.h"
+#include "view/TrackAnalysis.h"
+#include "view/ViewLogic.h"
+
+std::string fileNamePart(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string cursorStatusText(const std::string& path, const CursorStatus& status,
+                             Translator tr) {
+  DisplayStyle style;
+  style.tr = tr;
+  return cursorStatusText(path, status, style);
+}
+
+std::string cursorStatusText(const std::string& path, const CursorStatus& status,
+                             const DisplayStyle& style) {
+  if (!status.track || status.cursor < 0) return std::string();
+  const Translator tr = style.tr ? style.tr : untranslated;
+  const Track& track = *status.track;
+  std::ostringstream text;
+  text.imbue(std::locale::classic());  // numbers take the style's separator, nothing else
+  text << fileNamePart(path) << "  |  ";
+  if (status.freeCursorMode) {
+    // A decimal comma would make the comma between the two ambiguous.
+    const char* between = style.decimalPoint == "." ? ", " : "; ";
+    text << tr("free cursor") << "  |  "
+         << formatDecimal(status.freeLatitude, 6, nullptr, style.decimalPoint) << between
+         << formatDecimal(status.freeLongitude, 6, nullptr, style.decimalPoint);
+    return text.str();
+  }
+  const WayPoint* point = track.getWayPoint(status.cursor);
+  if (!point) return std::string();
+  std::ostringstream elevation;
+  elevation.imbue(std::locale::classic());
+  elevation << point->getElevation();
+  text << tr("point") << ' ' << status.cursor + 1 << '/' << track.getWayPointCount() << "  |  "
+       << withDecimalPoint(elevation.str(), style.decimalPoint) << " m";
+  const bool haveA = validMark(track, status.markA);
+  const bool haveB = validMark(track, status.markB);
+  if (haveA || haveB) {
+    text << "  |  A: " << markText(track, status.markA) << "  B: " << markText(track, status.markB);
+  }
+  if (haveA && haveB) {
+    const SectionStatistics section = sectionStatistics(track, status.markA, status.markB);
+    text << "  |  A-B: " << std::llround(section.metres) << " m";
+    if (!section.timed) {
+      text << ", - s";
+    } else if (section.seconds > 0) {
+      text << ", " << section.seconds << " s";
+    }
+  }
+  return text.str();
+}
+
+std::string trackSelectedStatusText(const std::string& path, const Gpx* gpx, const Track& track,
+                                    const DisplayStyle& style) {
+  const Translator tr = style.tr ? style.tr : untranslated;
+  const PluralTranslator ntr = style.ntr ? style.ntr : untranslatedPlural;
+  const size_t count = track.getWayPointCount();
+  if (count == 0) return tr("Selected track contains no waypoints");
+  // TRANSLATORS: the point count of the selected track, in the status line.
+  const char* format = ntr("%lu point", "%lu points", static_cast<unsigned long>(count));
+  char points[96];
+  std::snprintf(points, sizeof points, format, static_cast<unsigned long>(count));
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text << fileNamePart(path) << "  |  " << trackTitle(gpx, track, tr) << "  |  " << points;
+  return text.str();
+}
+
+std::string zoomStatusText(double zoom, Translator tr) {
+  if (!tr) tr = untranslated;
+  return std::string(tr("Zoom: ")) + std::to_string(ViewLogic::zoomPercent(zoom)) + "%";
+}
+
+std::string anglesAppliedStatusText(int angleX, int angleY, int angleZ, Translator tr) {
+  if (!tr) tr = untranslated;
+  return std::string(tr("Angles applied: X ")) + std::to_string(angleX) + "\u00b0, Y " +
+         std::to_string(angleY) + "\u00b0, Z " + std::to_string(angleZ) + "\u00b0";
+}

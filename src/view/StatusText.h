@@ -1,0 +1,48 @@
+// The texts of the status line: the cursor's description, the track
+// selection, the zoom and the applied angles. Texts the user reads pass
+// through the translation hook of holmark/translation.h (the viewer passes
+// gettext's lookup, tests and tarnvik-info the identity).
+#pragma once
+
+#include <string>
+
+#include "translation.h"
+#include "view/TrackAnalysis.h"
+
+class Gpx;
+class Track;
+
+// The cursor description of the status line; empty (leave the status as it
+// is) without a track or with a negative cursor. `path` is the document's
+// path; only its file name is shown.
+struct CursorStatus {
+  const Track* track = nullptr;
+  int cursor = -1;
+  int markA = -1;
+  int markB = -1;
+  bool freeCursorMode = false;
+  double freeLatitude = 0;   // degrees
+  double freeLongitude = 0;  // degrees
+};
+std::string cursorStatusText(const std::string& path, const CursorStatus& status,
+                             Translator tr = untranslated);
+// The same in `style`. With a decimal comma the two coordinates of the free
+// cursor are parted by "; " instead of ", ".
+std::string cursorStatusText(const std::string& path, const CursorStatus& status,
+                             const DisplayStyle& style);
+
+// The status after selecting `track` of `gpx`: file name, its trackTitle and
+// the point count ("1 point", "250 points" in the catalog's plural forms), or
+// "Selected track contains no waypoints".
+std::string trackSelectedStatusText(const std::string& path, const Gpx* gpx, const Track& track,
+                                    const DisplayStyle& style = DisplayStyle());
+
+// "Zoom: " and the zoom percentage with "%".
+std::string zoomStatusText(double zoom, Translator tr = untranslated);
+
+// "Angles applied: X 10°, Y 20°, Z 30°".
+std::string anglesAppliedStatusText(int angleX, int angleY, int angleZ,
+                                    Translator tr = untranslated);
+
+// The last path component of `path` (the whole text when it has no '/').
+std::string fileNamePart(const std::string& path);
