@@ -632,11 +632,12 @@ void drawStatLabel(cairo_t* cr, const std::string& text, double x, double y, dou
   cairo_new_path(cr);
 }
 
-// A scale label at the foot of an axis: a lighter box and the text in the
+// A scale label at the foot of an axis, its baseline at `y`: a lighter box
+// (reaching 9 pixels above the baseline and 2 below) and the text in the
 // colour of its series.
 void drawAxisLabel(cairo_t* cr, const std::string& text, double x, double y, bool secondary) {
   const double w = textWidth(cr, text);
-  cairo_rectangle(cr, x - 2, y - 10, w + 4, 13);
+  cairo_rectangle(cr, x - 2, y - 9, w + 4, 11);
   cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
   cairo_fill(cr);
   if (secondary) {
@@ -740,12 +741,13 @@ bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
 
   // The scale at the foot of each axis, with its unit.
   cairo_save(cr);
-  cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
   cairo_set_font_size(cr, 10);
   for (const AxisLabel& label : axisLabels(scene.mode, mRange, mSpeedRange, point, !mSpeedless)) {
     const double w = textWidth(cr, label.text);
     const double x = label.right ? SW - w - 7 : 7;
-    drawAxisLabel(cr, label.text, x, SH - 4, label.secondary);
+    // In the margin below the plotting area, clear of the minimum's line.
+    drawAxisLabel(cr, label.text, x, SH - 2, label.secondary);
   }
   cairo_restore(cr);
 
