@@ -249,7 +249,7 @@ void TarnvikEngine::typeIntoAngleField(AppWindow* aw, GuiEvent& event) {
   SDL_Event filtered = *event.raw;
   std::string kept;
   for (const char* c = filtered.text.text; *c; ++c) {
-    if ((*c >= '0' && *c <= '9') || *c == '-') kept += *c;
+    if (ViewLogic::isAngleFieldCharacter(*c)) kept += *c;
   }
   if (kept.empty()) return;
   SDL_strlcpy(filtered.text.text, kept.c_str(), sizeof(filtered.text.text));
