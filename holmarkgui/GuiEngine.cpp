@@ -33,6 +33,8 @@ namespace {
 constexpr const char* kFallbackFontPath = "data/fonts/Vera.ttf";
 // Key of the AppWindow record in the SDL window's data.
 constexpr const char* kWindowDataKey = "AppWindow";
+// Most events handled in one pass of the main loop before its frame is drawn.
+constexpr int kMaxEventsPerPass = 256;
 // Size of the default font in points (SDL_ttf) and pixels (FreeType).
 constexpr int kDefaultFontSize = 14;
 
@@ -589,8 +591,12 @@ void GuiEngine::run() {
       SDL_StopTextInput();
       return;
     }
+    // Every event that is waiting is handled before the frame, so that typing and key repeat
+    // never queue up behind the frame rate. The bound keeps a flood of events from starving
+    // the frames; what is left waits for the next pass.
     SDL_Event event;
-    if (pollEvent(event)) {
+    for (int handled = 0; handled < kMaxEventsPerPass && !mQuitRequested && pollEvent(event);
+         ++handled) {
       requestFrame();
       routeEvent(event);
       processDestroyRequests();

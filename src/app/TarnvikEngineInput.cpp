@@ -165,6 +165,8 @@ void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {
   }
 
   if (raw->type == SDL_KEYDOWN) {
+    // An open drop-down takes every key (Escape closes it) before any shortcut.
+    if (aw->main_window->hasOpenPopup()) return aw->main_window->handleEvent(event);
     // 5. An angle field has the focus: Enter applies, every other key edits.
     if (angleInputFocused()) {
       const SDL_Keycode key = raw->key.keysym.sym;
