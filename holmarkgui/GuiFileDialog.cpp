@@ -109,7 +109,9 @@ std::vector<std::string> userFolders(const std::string& home, const std::string&
     if (!fs::is_directory(path, ec) || ec) continue;
     // "$HOME/" is how the file says that a folder is not set up: it is the home folder.
     if (!home.empty() && fs::equivalent(path, fromUtf8(home), ec)) continue;
-    const std::string folder = toUtf8(path.lexically_normal());
+    fs::path normal = path.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+    const std::string folder = toUtf8(normal);
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
       folders.push_back(folder);
     }
@@ -124,7 +126,10 @@ std::vector<std::string> mediaFolders(const std::string& mediaDir) {
   const fs::directory_iterator end;
   while (!ec && it != end) {
     std::error_code typeError;
-    if (it->is_directory(typeError) && !typeError) folders.push_back(toUtf8(it->path()));
+    const std::string name = toUtf8(it->path().filename());
+    if (!name.empty() && name[0] != '.' && it->is_directory(typeError) && !typeError) {
+      folders.push_back(toUtf8(it->path()));
+    }
     it.increment(ec);
   }
   std::sort(folders.begin(), folders.end());

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "GuiTranslation.h"
@@ -48,10 +49,14 @@ bool GuiOpenFileDialog::validateAndAccept(const std::string& path) {
     setWarning(GuiTr("Not a regular file."));
     return false;
   }
-  if (::access(file.c_str(), R_OK) != 0) {
+  // Opened once to learn whether it may be read (no byte is read; non-blocking as the file
+  // could be swapped for a FIFO in between).
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
     setWarning(GuiTr("File cannot be read."));
     return false;
   }
+  ::close(fd);
   // The folder is resolved ("sub/../a.gpx" names a.gpx beside sub); the file keeps its name,
   // also when it is a link.
   const fs::path folder = fs::canonical(file.parent_path().empty() ? fs::path(".")
