@@ -24,6 +24,7 @@
 #include "GuiDialog.h"
 #include "GuiObject.h"
 #include "GuiWindow.h"
+#include "detail/GuiFontFallback.h"
 #include "detail/GuiFramePacer.h"
 
 namespace {
@@ -138,9 +139,13 @@ TTF_Font* GuiOpenFontAtSize(int points) {
     SDL_RWops* stream =
         SDL_RWFromConstMem(GuiDefaultFontMemory, static_cast<int>(GuiDefaultFontMemorySize));
     if (!stream) return nullptr;
-    return TTF_OpenFontRW(stream, 1, points);  // the font closes the stream
+    TTF_Font* font = TTF_OpenFontRW(stream, 1, points);  // the font closes the stream
+    GuiFontFallback::rememberPointSize(font, points);
+    return font;
   }
-  return TTF_OpenFont(kFallbackFontPath, points);
+  TTF_Font* font = TTF_OpenFont(kFallbackFontPath, points);
+  GuiFontFallback::rememberPointSize(font, points);
+  return font;
 }
 
 void GuiSetWindowsDpiAware(bool on) { g_windowsDpiAware = on; }
@@ -274,6 +279,7 @@ GuiEngine::~GuiEngine() {
   GuiDestroyAllRetiredTextures();
   // TTF_Quit frees every face SDL_ttf opened, so the default font must not outlive it as a
   // dangling global; the FreeType face and library go with it.
+  GuiFontFallback::releaseAll();
   if (GuiDefaultFont) TTF_CloseFont(GuiDefaultFont);
   GuiDefaultFont = nullptr;
   if (GuiDefaultFace) FT_Done_Face(GuiDefaultFace);

@@ -21,6 +21,7 @@
 #include "GuiEngine.h"
 #include "GuiWindow.h"
 #include "detail/GuiDrawing.h"
+#include "detail/GuiFontFallback.h"
 
 using namespace holmarkgui::detail;
 
@@ -813,9 +814,10 @@ void GuiTextCtrl::renderSelection(SDL_Renderer* renderer) {
 
 void GuiTextCtrl::renderGlyph(SDL_Renderer* renderer, int i, bool selected) {
   const CharMetrics& c = mChars[static_cast<size_t>(i)];
-  const FT_UInt index = FT_Get_Char_Index(mFace, c.codepoint);
-  if (FT_Load_Glyph(mFace, index, FT_LOAD_RENDER) != 0) return;
-  const FT_GlyphSlot slot = mFace->glyph;
+  const FT_Face face = GuiFontFallback::faceFor(mFace, c.codepoint);
+  const FT_UInt index = FT_Get_Char_Index(face, c.codepoint);
+  if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) return;
+  const FT_GlyphSlot slot = face->glyph;
   const FT_Bitmap& bitmap = slot->bitmap;
   if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.width == 0 || bitmap.rows == 0) return;
   const int w = static_cast<int>(bitmap.width);

@@ -15,6 +15,7 @@
 
 #include "GuiCairoPanel.h"
 #include "GuiEngine.h"
+#include "detail/GuiFontFallback.h"
 
 namespace {
 
@@ -486,7 +487,7 @@ void GuiWindow::renderTooltip(SDL_Renderer* renderer) {
   const std::string& text = mTooltipObject->mTooltip;
   int tw = 0;
   int th = 0;
-  if (TTF_SizeUTF8(GuiDefaultFont, text.c_str(), &tw, &th) != 0) return;
+  if (!GuiFontFallback::measure(GuiDefaultFont, text, tw, th)) return;
   const int boxW = tw + 12;
   const int boxH = th + 6;
   int left = mMouseX + 14;
