@@ -6,23 +6,11 @@
 # characters is reported).
 #   gallery_input_xtest.sh GALLERY_BINARY SCREENSHOT_DIR
 set -uo pipefail
-GALLERY=$1
-SHOTS=$2
-source "$(dirname "$0")/../../support/xsession.sh"
 source "$(dirname "$0")/gallery_session.sh"
-
-gallery_start "$GALLERY" "$SHOTS"
+gallery_begin "$@"
 xs_require convert
 MAIN_WID=$XS_WID
-read -r ox oy <<<"$(xs_window_origin)"
 
-click_widget() {
-  local xy
-  xy=$(gallery_centre "$1")
-  [[ -n "$xy" ]] || xs_fail "the gallery did not report widget $1"
-  # shellcheck disable=SC2086
-  xs_click $xy "${2:-1}"
-}
 # The text the field holds as last reported.
 field_text() { sed -n 's/^field [0-9]* [0-9]* \{0,1\}//p' "$XS_LOG" | tail -n 1; }
 expect_field() {
@@ -51,11 +39,11 @@ xs_note "dark pixels of the Greek and Cyrillic label: $ink"
 (( ink > 150 )) || xs_fail "the Greek and Cyrillic label shows almost nothing"
 
 # 1. Typing goes on after a drop-down was used: choose with the mouse, then type.
-click_widget combo
+gallery_click combo
 sleep 0.2
 xs_click $((cx + 40)) $((cy + ch + 21 + 10))   # the second row
 xs_expect '^command combobox_changed source=61 param=1$'
-click_widget field
+gallery_click field
 xs_focus
 xdotool type --delay 40 -- "right click test here"
 expect_field "right click test here"
@@ -81,9 +69,9 @@ xs_note "after the middle click: $text"
 xs_screenshot "$SHOTS/input-field.png"
 
 # 5. The combo box's list from the keyboard: Down opens, Down moves, Return applies.
-click_widget combo
+gallery_click combo
 sleep 0.1
-click_widget combo                              # closed again, the box keeps the focus
+gallery_click combo                              # closed again, the box keeps the focus
 xs_key Down
 sleep 0.2
 xs_key Down Down
@@ -105,7 +93,7 @@ kill -0 "$XS_PID" 2>/dev/null || xs_fail "the gallery ended"
 
 # 6. At the window's lower edge the list opens upwards; its last item can be reached.
 before=$(pixel_at "$SHOTS/input-escape.png" $((bx + 100)) $((by - 6)))
-click_widget bottom
+gallery_click bottom
 sleep 0.3
 xs_screenshot "$SHOTS/input-upwards.png"
 after=$(pixel_at "$SHOTS/input-upwards.png" $((bx + 100)) $((by - 6)))
@@ -115,14 +103,14 @@ xs_key End Return
 xs_expect '^command combobox_changed source=64 param=9$'
 
 # 3. With the modal dialog open, nothing in the gallery changes.
-click_widget dialog
+gallery_click dialog
 xs_expect '^dialog opened$'
 xs_wait_window "Gallery dialog"
 DIALOG_WID=$XS_WID
 XS_WID=$MAIN_WID
 listeners=$(xs_count_output '^listener 22 ')
-click_widget waypoints
-click_widget combo
+gallery_click waypoints
+gallery_click combo
 sleep 0.3
 xs_screenshot "$SHOTS/input-modal.png"
 [[ $(xs_count_output '^listener 22 ') -eq $listeners ]] ||
@@ -133,11 +121,11 @@ XS_WID=$DIALOG_WID
 xs_click 130 85
 xs_expect '^dialog closed$'
 XS_WID=$MAIN_WID
-click_widget waypoints
+gallery_click waypoints
 xs_expect '^listener 22 '
 
 # 14. Fifty characters typed fast all arrive at once; the delay of the last one is reported.
-click_widget field
+gallery_click field
 xs_focus
 xs_key ctrl+a BackSpace
 expect_field ""
