@@ -58,8 +58,13 @@ void TarnvikEngine::loadInitialSample() {
 bool TarnvikEngine::openChooserDialog(const std::string& title, const std::string& beside,
                                       const std::vector<std::string>& extensions) {
   try {
-    const std::string start = beside.empty() ? fs::current_path().u8string()
-                                             : fs::u8path(beside).parent_path().u8string();
+    // The folder of the file now shown, else the folder the program was started from (the
+    // current directory is the asset folder by now).
+    const fs::path besideFolder = fs::u8path(beside).parent_path();
+    std::error_code missing;
+    const std::string start = !besideFolder.empty() && fs::is_directory(besideFolder, missing)
+                                  ? besideFolder.u8string()
+                                  : GuiFileDialog::startDirectory();
     AppWindow* dialog = createAppDialogAs<GuiOpenFileDialog>(
         this, title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDialogWidth, kDialogHeight,
         start, extensions);
@@ -77,7 +82,7 @@ void TarnvikEngine::openFileDialog() {
   // One modal dialog at a time (Ctrl+O also reaches the engine from a dialog).
   if (mModalWindow) return;
   mOpeningMap = false;
-  openChooserDialog(_("Open GPX"), "", {".gpx"});
+  openChooserDialog(_("Open GPX"), mPath, {".gpx"});
 }
 
 void TarnvikEngine::loadFile(const std::string& path, bool findMap) {
