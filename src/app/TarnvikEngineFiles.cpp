@@ -78,11 +78,16 @@ void TarnvikEngine::loadFile(const std::string& path) {
   try {
     const fs::path file = fs::u8path(path);
     std::error_code error;
-    if (!fs::is_regular_file(file, error)) {
+    if (!fs::exists(file, error)) {
       setStatus(_("File not found: ") + path);
       return;
     }
-    std::unique_ptr<Gpx> loaded(AnalyzeXmlFile(path.c_str()));
+    GpxRefusal refusal = GpxRefusal::None;
+    std::unique_ptr<Gpx> loaded(AnalyzeXmlFile(path.c_str(), refusal));
+    if (refusal != GpxRefusal::None) {  // a pipe, a device, too large, too deep
+      setStatus(_("Could not load GPX: ") + path + ": " + _(GpxRefusalText(refusal)));
+      return;
+    }
     // A file without tracks leaves the document, and so its map, as they were.
     if (!adoptGpx(std::move(loaded), path)) return;
     const std::string mapPath = fs::path(file).replace_extension(".osm").u8string();

@@ -7,8 +7,14 @@
 // [SECTION] Documents
 #include "gpx/GpxAnalyzer.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <climits>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -375,18 +381,135 @@ char* emptyText() {
   return text;
 }
 
-struct TidyDocRelease {
-  void operator()(const _TidyDoc* doc) const { tidyRelease(doc); }
-};
-using TidyDocPtr = std::unique_ptr<const _TidyDoc, TidyDocRelease>;
+// Tidy's memory, counted block by block, so that running out of it ends the
+// pass instead of the process: Tidy expects an allocation never to fail and
+// stops the program when one does. Here a failed allocation jumps back to the
+// start of the pass (only Tidy's C code lies between), and the arena then
+// releases every block Tidy held. Each block carries a 16-byte link.
+class TidyArena {
+ public:
+  TidyArena() : mAllocator{{&kVtbl}, this} {}
+  ~TidyArena() {
+    while (mHead.next != &mHead) {
+      Block* block = mHead.next;
+      unlink(block);
+      std::free(block);
+    }
+  }
+  TidyArena(const TidyArena&) = delete;
+  TidyArena& operator=(const TidyArena&) = delete;
 
-struct TidyBufferGuard {
-  TidyBuffer buffer;
-  TidyBufferGuard() { tidyBufInit(&buffer); }
-  ~TidyBufferGuard() { tidyBufFree(&buffer); }
-  TidyBufferGuard(const TidyBufferGuard&) = delete;
-  TidyBufferGuard& operator=(const TidyBufferGuard&) = delete;
+  TidyAllocator* allocator() { return &mAllocator.base; }
+  // Where a failed allocation returns to; null outside a pass.
+  std::jmp_buf* escape = nullptr;
+
+ private:
+  struct alignas(16) Block {
+    Block* prev;
+    Block* next;
+  };
+  static_assert(sizeof(Block) == 16, "the link keeps the data aligned");
+
+  // Tidy's allocator, first, and the arena it belongs to.
+  struct Allocator {
+    TidyAllocator base;
+    TidyArena* arena;
+  };
+  static TidyArena& of(TidyAllocator* allocator) {
+    return *reinterpret_cast<Allocator*>(allocator)->arena;
+  }
+  void link(Block* block) {
+    block->prev = &mHead;
+    block->next = mHead.next;
+    mHead.next->prev = block;
+    mHead.next = block;
+  }
+  static void unlink(Block* block) {
+    block->prev->next = block->next;
+    block->next->prev = block->prev;
+  }
+  [[noreturn]] void outOfMemory() {
+    if (escape) std::longjmp(*escape, 1);
+    std::abort();  // no pass to return to: cannot happen
+  }
+
+  static void* TIDY_CALL alloc(TidyAllocator* self, size_t size) {
+    TidyArena& arena = of(self);
+    void* raw = size <= SIZE_MAX - sizeof(Block) ? std::malloc(sizeof(Block) + size) : nullptr;
+    if (!raw) arena.outOfMemory();
+    auto* block = static_cast<Block*>(raw);
+    arena.link(block);
+    return block + 1;
+  }
+  static void* TIDY_CALL grow(TidyAllocator* self, void* data, size_t size) {
+    if (!data) return alloc(self, size);
+    TidyArena& arena = of(self);
+    Block* block = static_cast<Block*>(data) - 1;
+    unlink(block);
+    void* raw =
+        size <= SIZE_MAX - sizeof(Block) ? std::realloc(block, sizeof(Block) + size) : nullptr;
+    if (!raw) {
+      arena.link(block);
+      arena.outOfMemory();
+    }
+    block = static_cast<Block*>(raw);
+    arena.link(block);
+    return block + 1;
+  }
+  static void TIDY_CALL release(TidyAllocator*, void* data) {
+    if (!data) return;
+    Block* block = static_cast<Block*>(data) - 1;
+    unlink(block);
+    std::free(block);
+  }
+  static void TIDY_CALL panic(TidyAllocator* self, ctmbstr) { of(self).outOfMemory(); }
+
+  static constexpr TidyAllocatorVtbl kVtbl = {alloc, grow, release, panic};
+  Allocator mAllocator;
+  Block mHead{&mHead, &mHead};
 };
+
+// What one Tidy pass produced.
+struct TidyPass {
+  int parseStatus = 0, cleanStatus = 0, saveStatus = 0;
+  TidyBuffer output{};
+  TidyBuffer errors{};
+};
+
+// Gives the memory of a text back.
+void releaseText(std::string* text) {
+  if (text) std::string().swap(*text);
+}
+
+// Parses, repairs and prints `text` with Tidy, all of Tidy's memory in
+// `arena`; false when the memory ran out. `owner`, when given, holds the text
+// and is emptied once Tidy holds its own copy. Nothing here may need a
+// destructor: a failed allocation leaves this function by a jump.
+bool runTidy(TidyArena& arena, const char* text, size_t size, std::string* owner, TidyPass& pass) {
+  std::jmp_buf escape;
+  if (setjmp(escape) != 0) {
+    arena.escape = nullptr;
+    return false;
+  }
+  arena.escape = &escape;
+  TidyDoc doc = tidyCreateWithAllocator(arena.allocator());
+  SetTidyDefaults(doc);
+  // Tidy's report goes to a buffer that is thrown away, not to stderr.
+  tidyBufInitWithAllocator(&pass.errors, arena.allocator());
+  tidySetErrorBuffer(doc, &pass.errors);
+  TidyBuffer input;
+  tidyBufInitWithAllocator(&input, arena.allocator());
+  tidyBufAttach(&input, reinterpret_cast<byte*>(const_cast<char*>(text)), static_cast<uint>(size));
+  pass.parseStatus = tidyParseBuffer(doc, &input);
+  tidyBufDetach(&input);
+  releaseText(owner);
+  pass.cleanStatus = tidyCleanAndRepair(doc);
+  tidyBufInitWithAllocator(&pass.output, arena.allocator());
+  pass.saveStatus = tidySaveBuffer(doc, &pass.output);
+  tidyRelease(doc);
+  arena.escape = nullptr;
+  return true;
+}
 
 // Puts the process locale (every category) back as it was when the guard was
 // made: creating a Tidy document sets LC_ALL behind the program's back, which
@@ -406,32 +529,29 @@ class LocaleGuard {
   std::string mSaved;  // setlocale's name of the whole locale
 };
 
-TidyDocPtr newTidyDoc() {
-  TidyDocPtr doc(tidyCreate());
-  SetTidyDefaults(doc.get());
-  return doc;
-}
-
-// Cleans the parsed document and hands out its text. The output is printed
-// once into a Tidy buffer; the document is released before the copy so that
-// the text is held at most twice at any moment.
-char* cleanAndSave(TidyDocPtr doc) {
+// Cleans `size` bytes of `text` in one pass and hands out the cleaned text
+// (empty when Tidy ran out of memory, which `outOfMemory` tells). The output
+// is printed once into a Tidy buffer; the document is released before the
+// copy, so that the text is held at most twice at any moment.
+char* cleanText(const char* text, size_t size, std::string* owner, bool& outOfMemory) {
+  const LocaleGuard locale;
+  TidyArena arena;
+  TidyPass pass;
+  outOfMemory = !runTidy(arena, text, size, owner, pass);
+  if (outOfMemory) return emptyText();
   // The log macros skip their arguments when the level is filtered out, so
   // the calls stand on their own.
-  const int cleanStatus = tidyCleanAndRepair(doc.get());
-  HM_INFO("tidyCleanAndRepair: %d", cleanStatus);
-  TidyBufferGuard output;
-  const int saveStatus = tidySaveBuffer(doc.get(), &output.buffer);
-  HM_INFO("tidySaveBuffer: %d", saveStatus);
-  doc.reset();
-  const size_t length = output.buffer.size;
+  HM_INFO("tidyParseFile: %d", pass.parseStatus);
+  HM_INFO("tidyCleanAndRepair: %d", pass.cleanStatus);
+  HM_INFO("tidySaveBuffer: %d", pass.saveStatus);
+  const size_t length = pass.output.size;
   HM_INFO("Allocating %zu bytes of memory", length + 1);
-  char* text = new char[length + 1];
-  if (length > 0) std::memcpy(text, output.buffer.bp, length);
-  text[length] = '\0';
+  char* cleaned = new char[length + 1];
+  if (length > 0) std::memcpy(cleaned, pass.output.bp, length);
+  cleaned[length] = '\0';
   HM_INFO("tidySaveBuffer (buflen): %zu", length);
   HM_INFO("tidyme - end");
-  return text;
+  return cleaned;
 }
 
 // ---------------------------------------------------------------------------
@@ -571,25 +691,23 @@ void SetTidyDefaults(TidyDoc doc) {
 namespace {
 
 // Cleans `text` (the whole text, or its first `check.cut` bytes).
-char* tidyText(std::string& text, const TextCheck& check) {
-  if (text.size() > UINT_MAX) {  // Tidy counts in unsigned int
-    logRefusal(GpxRefusal::TooLarge);
+// `owner`, when given, holds the text and is emptied as soon as Tidy needs it
+// no longer.
+char* tidyText(const char* text, size_t size, std::string* owner, const TextCheck& check,
+               GpxRefusal& refusal) {
+  if (check.cut != std::string::npos) size = std::min(size, check.cut);
+  if (size > UINT_MAX) {  // Tidy counts in unsigned int
+    refusal = GpxRefusal::TooLarge;
+    logRefusal(refusal);
     return emptyText();
   }
-  if (check.cut != std::string::npos) text.resize(check.cut);
-  const LocaleGuard locale;
-  TidyDocPtr doc = newTidyDoc();
-  // Tidy's report goes to a buffer that is thrown away, not to stderr.
-  TidyBufferGuard errors;
-  tidySetErrorBuffer(doc.get(), &errors.buffer);
-  TidyBuffer input;
-  tidyBufInit(&input);
-  tidyBufAttach(&input, reinterpret_cast<byte*>(text.data()), static_cast<uint>(text.size()));
-  const int parseStatus = tidyParseBuffer(doc.get(), &input);
-  tidyBufDetach(&input);
-  std::string().swap(text);  // Tidy holds its own copy now
-  HM_INFO("tidyParseFile: %d", parseStatus);
-  return cleanAndSave(std::move(doc));
+  bool outOfMemory = false;
+  char* cleaned = cleanText(text, size, owner, outOfMemory);
+  if (outOfMemory) {
+    refusal = GpxRefusal::OutOfMemory;
+    logRefusal(refusal);
+  }
+  return cleaned;
 }
 
 // TidyFile, telling why a file was not cleaned.
@@ -602,7 +720,7 @@ char* tidyFile(const char* filename, GpxRefusal& refusal) {
   if (refusal == GpxRefusal::None) {
     const TextCheck check = checkText(text.data(), text.size());
     refusal = check.refusal;
-    if (refusal == GpxRefusal::None) return tidyText(text, check);
+    if (refusal == GpxRefusal::None) return tidyText(text.data(), text.size(), &text, check, refusal);
   }
   logRefusal(refusal);
   return emptyText();
@@ -638,8 +756,8 @@ char* TidyBuf(const char* text) {
     logRefusal(check.refusal);
     return emptyText();
   }
-  std::string copy(text, size);
-  return tidyText(copy, check);
+  GpxRefusal refusal = GpxRefusal::None;
+  return tidyText(text, size, nullptr, check, refusal);
 }
 
 double ParseXmlDouble(const char* text) {
@@ -784,8 +902,13 @@ mxml_node_t* LoadXmlTree(const char* cleaned) {
   // its gpx element below the top.
   mxml_node_t* top = mxmlNewXML(nullptr);
   if (!top) throw std::bad_alloc();
+  // Mini-XML gives up in the same way on a malformed text and when memory
+  // runs out; only the latter leaves ENOMEM behind.
+  errno = 0;
   if (!mxmlLoadString(top, cleaned, MXML_OPAQUE_CALLBACK)) {
+    const bool outOfMemory = errno == ENOMEM;
     mxmlDelete(top);
+    if (outOfMemory) throw std::bad_alloc();
     return nullptr;
   }
   return top;

@@ -47,7 +47,7 @@ void SetTidyDefaults(TidyDoc doc);
 
 // Parses Tidy's cleaned text into a Mini-XML tree whose top node holds every
 // node of the document (declaration, comments, the gpx element). Null when
-// the text is not well-formed. The caller deletes the tree with mxmlDelete.
+// the text is not well-formed; std::bad_alloc when memory ran out. The caller deletes the tree with mxmlDelete.
 mxml_node_t* LoadXmlTree(const char* cleaned);
 // Builds the document from a tree made by LoadXmlTree; null (and nothing
 // logged) when the tree holds no gpx element.

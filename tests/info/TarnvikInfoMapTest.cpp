@@ -112,7 +112,9 @@ TEST(InfoMap, FailuresGiveAnErrorLine) {
   };
   const Case cases[] = {
       {{"--map", missing}, 1, "error\tCould not open OSM map: " + missing + "\n"},
-      {{"--map", dir.string()}, 1, "error\tCould not open OSM map: " + dir.string() + "\n"},
+      {{"--map", dir.string()}, 1,
+       "error\tCould not open OSM map: " + dir.string() + ": not a regular file\n"},
+      {{"--map", "/dev/zero"}, 1, "error\tCould not open OSM map: /dev/zero: not a regular file\n"},
       {{"--map", bad}, 1, "error\tInvalid OSM map: Invalid XML number: north\n"},
       {{"--map", empty}, 0, "ways\t0\n"},
       // Tabs and line breaks in a name must not break the line format.
