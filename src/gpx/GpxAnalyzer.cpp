@@ -51,9 +51,12 @@ namespace {
 constexpr size_t kMaxNesting = 256;
 // Tidy checks every new attribute of an element against all earlier ones, so
 // the work grows with the square of their number; a GPX element has a handful.
-constexpr size_t kMaxAttributes = 1000;
+constexpr size_t kMaxAttributes = 100;
 // The longest start tag, from "<" to ">", in characters.
 constexpr size_t kMaxTagLength = 1 << 20;
+// Below this many "&", and 16 times this many blanks of indentation, a text
+// is never refused for them.
+constexpr size_t kSmallText = 1 << 20;
 // The largest GPX file read, bytes: some five million points. Tidy and the
 // tree need about twelve times the file's size while it is read.
 constexpr unsigned long long kMaxGpxFileSize = 512ull << 20;
@@ -87,6 +90,10 @@ class NestingGauge {
   }
 
   GpxRefusal refusal() const { return mRefusal; }
+  // The "&" characters of texts and values so far.
+  size_t ampersands() const { return mAmpersands; }
+  // The blanks that Tidy's indentation of the text so far will print.
+  size_t indentation() const { return mIndentation; }
 
   // Where an XML declaration begins that the text, fed to its end, leaves
   // unfinished, or npos. Tidy loses memory on such a text, and nothing of
@@ -125,7 +132,12 @@ class NestingGauge {
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':' || u >= 0x80;
   }
 
+  // Tidy prints every element on a line of its own, indented by two blanks a
+  // level: the blanks it will print.
+  void addLine() { mIndentation += 2 * mOpen.size(); }
+
   void openElement() {
+    addLine();
     mOpen.push_back(mName);
     if (mOpen.size() > kMaxNesting) mRefusal = GpxRefusal::TooDeep;
   }
@@ -146,6 +158,7 @@ class NestingGauge {
     for (size_t i = mOpen.size(); i > 0; --i) {
       if (mOpen[i - 1] == mName) {
         mOpen.resize(i - 1);
+        addLine();
         return;
       }
     }
@@ -154,6 +167,8 @@ class NestingGauge {
   void step(char c) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 0x20 && !isSpace(c)) return;  // dropped by Tidy
+    if (c == '&' && (mState == State::Text || mState == State::Quoted || mState == State::Unquoted))
+      ++mAmpersands;
     if (mState == State::StartName || mState == State::InTag || mState == State::AfterEquals ||
         mState == State::Quoted || mState == State::Unquoted)
       countTag(c, mState);
@@ -250,7 +265,11 @@ class NestingGauge {
         break;
       case State::InTag:
         if (c == '>') {
-          if (!mSlash) openElement();
+          if (mSlash) {
+            addLine();
+          } else {
+            openElement();
+          }
           mState = State::Text;
         } else if (c == '=') {
           mSlash = false;
@@ -313,6 +332,8 @@ class NestingGauge {
   size_t mTagLength = 0;           // characters of the start tag being read
   size_t mAttributes = 0;          // attributes of the start tag being read
   bool mInAttributeName = false;   // inside an attribute name of that tag
+  size_t mAmpersands = 0;
+  size_t mIndentation = 0;
   GpxRefusal mRefusal = GpxRefusal::None;
 };
 
@@ -337,6 +358,13 @@ TextCheck checkText(const char* text, size_t size) {
     gauge.feed(text, size);
   }
   check.refusal = gauge.refusal();
+  // Tidy spends some time on every "&" (valid or not), and on every blank it
+  // indents the cleaned text with: in the amounts that real files hold, in
+  // proportion to their size, far below these bounds.
+  if (check.refusal == GpxRefusal::None && gauge.ampersands() > std::max<size_t>(kSmallText, size / 16))
+    check.refusal = GpxRefusal::TooManyAmpersands;
+  if (check.refusal == GpxRefusal::None && gauge.indentation() > std::max<size_t>(16 * kSmallText, size * 8))
+    check.refusal = GpxRefusal::TooMuchIndentation;
   check.cut = gauge.unfinishedDeclaration();
   return check;
 }
@@ -735,8 +763,11 @@ const char* GpxRefusalText(GpxRefusal refusal) {
     case GpxRefusal::NotRegularFile: return N_("not a regular file");
     case GpxRefusal::TooLarge: return N_("the file is larger than 512 MB");
     case GpxRefusal::TooDeep: return N_("elements nested more than 256 levels deep");
-    case GpxRefusal::TooManyAttributes: return N_("an element with more than 1000 attributes");
+    case GpxRefusal::TooManyAttributes: return N_("an element with more than 100 attributes");
     case GpxRefusal::ElementTooLong: return N_("an element longer than 1 MB");
+    case GpxRefusal::TooManyAmpersands: return N_("too many \"&\" characters for the file's size");
+    case GpxRefusal::TooMuchIndentation:
+      return N_("too many elements nested too deeply for the file's size");
     case GpxRefusal::OutOfMemory: return N_("not enough memory to read the file");
   }
   return "";

@@ -23,8 +23,10 @@ enum class GpxRefusal {
   NotRegularFile,     // a directory, pipe, socket or device
   TooLarge,           // larger than 512 MB
   TooDeep,            // elements nested more than 256 levels deep
-  TooManyAttributes,  // an element with more than 1000 attributes
+  TooManyAttributes,  // an element with more than 100 attributes
   ElementTooLong,     // a start tag longer than 1 MB
+  TooManyAmpersands,  // more "&" than one in 16 bytes (and a million)
+  TooMuchIndentation, // the cleaned text's indentation would be 8 times the file
   OutOfMemory,        // an allocation failed while it was read
 };
 // The English text of a refusal, a message id of the catalog: "not a regular

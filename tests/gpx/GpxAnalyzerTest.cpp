@@ -630,8 +630,10 @@ TEST_F(GpxReader, NestingIsMeasuredAsTidyWillSeeIt) {
   }
 }
 
-// Tidy's work on an element grows with the square of its attributes: many
-// attributes, and start tags of megabytes, are refused at once.
+// Tidy's work on an element grows with the square of its attributes, its
+// work on "&" and on indentation is large for their size: many attributes,
+// start tags of megabytes, texts made of "&" and deep nesting with many
+// elements inside are refused at once, before Tidy sees them.
 TEST_F(GpxReader, ElementsWithTooManyAttributesOrTooLongAreRefused) {
   // n attributes a0, a1, ..., each followed by `rest` (a value, a blank).
   auto attributes = [](size_t n, const std::string& rest) {
@@ -648,7 +650,7 @@ TEST_F(GpxReader, ElementsWithTooManyAttributesOrTooLongAreRefused) {
   } cases[] = {
       {"100000 attributes", head + attributes(100000, "=\"1\" ") + tail,
        GpxRefusal::TooManyAttributes},
-      {"1001 attributes", head + attributes(999, "=\"1\" ") + tail,
+      {"101 attributes", head + attributes(99, "=\"1\" ") + tail,
        GpxRefusal::TooManyAttributes},
       {"attributes without values", head + attributes(100000, " ") + tail,
        GpxRefusal::TooManyAttributes},
@@ -658,8 +660,25 @@ TEST_F(GpxReader, ElementsWithTooManyAttributesOrTooLongAreRefused) {
        GpxRefusal::ElementTooLong},
       {"an unquoted value of 2 MB", head + "x=" + std::string(2 << 20, 'v') + tail,
        GpxRefusal::ElementTooLong},
-      {"1000 attributes", head + attributes(998, "=\"1\" ") + tail, GpxRefusal::None},
+      {"100 attributes", head + attributes(98, "=\"1\" ") + tail, GpxRefusal::None},
       {"a value of 1000 kB", head + "x=\"" + std::string(1000 << 10, 'v') + "\"" + tail,
+       GpxRefusal::None},
+      {"3 MB of \"&\"", head + tail + "<!-- x -->" + std::string(3 << 20, '&'),
+       GpxRefusal::TooManyAmpersands},
+      {"a million \"&amp;\" in a value", head + "x=\"" + repeat("&amp;", 1 << 20) + "\"" + tail,
+       GpxRefusal::ElementTooLong},
+      {"one \"&amp;\" in 20 bytes", head + tail + repeat("<a>x&amp;yyyyyyyyyy</a>", 200000),
+       GpxRefusal::None},
+      {"three million \"&\" in values",
+       head + tail + repeat("<a b=\"&&&\"/>", 1 << 20), GpxRefusal::TooManyAmpersands},
+      {"250 levels of 400000 siblings",
+       head + tail + repeat("<a>", 250) + repeat("<b>x</b>", 400000) + repeat("</a>", 250),
+       GpxRefusal::TooMuchIndentation},
+      {"60 levels of 750000 empty elements",
+       head + tail + repeat("<a>", 60) + repeat("<b/>", 750000) + repeat("</a>", 60),
+       GpxRefusal::TooMuchIndentation},
+      {"250 levels of 1000 siblings",
+       head + tail + repeat("<a>", 250) + repeat("<b>x</b>", 1000) + repeat("</a>", 250),
        GpxRefusal::None},
       {"100000 attributes in a comment",
        head + tail + "<!-- <a " + attributes(100000, "=\"1\" ") + "> -->", GpxRefusal::None},

@@ -157,7 +157,7 @@ TEST(TarnvikInfo, HostileFilesAreRefusedWithTheirReason) {
        "elements nested more than 256 levels deep"},
       {"deep16.gpx", deep16, "elements nested more than 256 levels deep"},
       {"attributes.gpx", "<?xml version=\"1.0\"?><gpx><trk " + attributes + "/></gpx>",
-       "an element with more than 1000 attributes"},
+       "an element with more than 100 attributes"},
   };
   for (const auto& c : cases) {
     const ScratchFile file(c.name, c.text);
