@@ -120,7 +120,7 @@ bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& pat
     for (size_t i = 0; i < mGpx->getTrackCount(); ++i) {
       const std::string& name = mGpx->getTrack(static_cast<long>(i))->getTrackName();
       mTrackChoice->addItem(static_cast<int>(i),
-                            name.empty() ? _("Track ") + std::to_string(i + 1) : name);
+                            name.empty() ? _("Track ") + std::to_string(i + 1) : shownTrackName(name));
     }
     mTrackChoice->setSelectedIndex(0, false);
   }
