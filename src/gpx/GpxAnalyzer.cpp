@@ -81,10 +81,9 @@ class NestingGauge {
     return mRefusal == GpxRefusal::None;
   }
 
-  // Feeds the next code unit of a UTF-16 text, at byte offset `offset`.
-  // Every unit beyond ASCII is a letter as far as markup goes.
-  bool feedUnit(unsigned unit, size_t offset) {
-    mOffset = offset;
+  // Feeds the next code unit of a UTF-16 text. Every unit beyond ASCII is a
+  // letter as far as markup goes.
+  bool feedUnit(unsigned unit) {
     if (mRefusal == GpxRefusal::None) step(unit < 0x80 ? static_cast<char>(unit) : '\x80');
     return mRefusal == GpxRefusal::None;
   }
@@ -352,7 +351,7 @@ TextCheck checkText(const char* text, size_t size) {
   if (little || big) {
     for (size_t i = 2; i + 1 < size; i += 2) {
       const unsigned unit = little ? bytes[i] | bytes[i + 1] << 8 : bytes[i] << 8 | bytes[i + 1];
-      if (!gauge.feedUnit(unit, i)) break;
+      if (!gauge.feedUnit(unit)) break;
     }
   } else {
     gauge.feed(text, size);
@@ -365,7 +364,9 @@ TextCheck checkText(const char* text, size_t size) {
     check.refusal = GpxRefusal::TooManyAmpersands;
   if (check.refusal == GpxRefusal::None && gauge.indentation() > std::max<size_t>(16 * kSmallText, size * 8))
     check.refusal = GpxRefusal::TooMuchIndentation;
-  check.cut = gauge.unfinishedDeclaration();
+  // (A UTF-16 text is handed over whole: the arena takes back what Tidy
+  // would lose on it.)
+  if (!little && !big) check.cut = gauge.unfinishedDeclaration();
   return check;
 }
 
