@@ -89,11 +89,16 @@ void TarnvikEngine::loadFile(const std::string& path, bool findMap) {
   try {
     const fs::path file = fs::u8path(path);
     std::error_code error;
-    if (!fs::is_regular_file(file, error)) {
+    if (!fs::exists(file, error)) {
       setStatus(_("File not found: ") + path);
       return;
     }
-    std::unique_ptr<Gpx> loaded(AnalyzeXmlFile(path.c_str()));
+    GpxRefusal refusal = GpxRefusal::None;
+    std::unique_ptr<Gpx> loaded(AnalyzeXmlFile(path.c_str(), refusal));
+    if (refusal != GpxRefusal::None) {  // a pipe, a device, too large, too deep
+      setStatus(_("Could not load GPX: ") + path + ": " + _(GpxRefusalText(refusal)));
+      return;
+    }
     // A file without tracks leaves the document, and so its map, as they were.
     if (!adoptGpx(std::move(loaded), path)) return;
     // A map the user named stays: no map beside the track, no download.
@@ -135,7 +140,7 @@ bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& pat
     for (size_t i = 0; i < mGpx->getTrackCount(); ++i) {
       const std::string& name = mGpx->getTrack(static_cast<long>(i))->getTrackName();
       mTrackChoice->addItem(static_cast<int>(i),
-                            name.empty() ? _("Track ") + std::to_string(i + 1) : name);
+                            name.empty() ? _("Track ") + std::to_string(i + 1) : shownTrackName(name));
     }
     mTrackChoice->setSelectedIndex(0, false);
   }
