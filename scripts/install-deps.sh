@@ -11,6 +11,8 @@ packages=(
   libcurl4-openssl-dev libtidy-dev libmxml-dev
   # the default font, embedded at build time
   ttf-bitstream-vera
+  # fontconfig, and the face it finds for the Greek and Cyrillic letters the default font lacks
+  libfontconfig-dev fonts-dejavu-core
   # translations
   gettext
   # tests: GoogleTest, sanitizer and fuzzer runtimes, a virtual X server and its drivers

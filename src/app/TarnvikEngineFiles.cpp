@@ -58,8 +58,13 @@ void TarnvikEngine::loadInitialSample() {
 bool TarnvikEngine::openChooserDialog(const std::string& title, const std::string& beside,
                                       const std::vector<std::string>& extensions) {
   try {
-    const std::string start = beside.empty() ? fs::current_path().u8string()
-                                             : fs::u8path(beside).parent_path().u8string();
+    // The folder of the file now shown, else the folder the program was started from (the
+    // current directory is the asset folder by now).
+    const fs::path besideFolder = fs::u8path(beside).parent_path();
+    std::error_code missing;
+    const std::string start = !besideFolder.empty() && fs::is_directory(besideFolder, missing)
+                                  ? besideFolder.u8string()
+                                  : GuiFileDialog::startDirectory();
     AppWindow* dialog = createAppDialogAs<GuiOpenFileDialog>(
         this, title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDialogWidth, kDialogHeight,
         start, extensions);
@@ -77,18 +82,23 @@ void TarnvikEngine::openFileDialog() {
   // One modal dialog at a time (Ctrl+O also reaches the engine from a dialog).
   if (mModalWindow) return;
   mOpeningMap = false;
-  openChooserDialog(_("Open GPX"), "", {".gpx"});
+  openChooserDialog(_("Open GPX"), mPath, {".gpx"});
 }
 
 void TarnvikEngine::loadFile(const std::string& path, bool findMap) {
   try {
     const fs::path file = fs::u8path(path);
     std::error_code error;
-    if (!fs::is_regular_file(file, error)) {
+    if (!fs::exists(file, error)) {
       setStatus(_("File not found: ") + path);
       return;
     }
-    std::unique_ptr<Gpx> loaded(AnalyzeXmlFile(path.c_str()));
+    GpxRefusal refusal = GpxRefusal::None;
+    std::unique_ptr<Gpx> loaded(AnalyzeXmlFile(path.c_str(), refusal));
+    if (refusal != GpxRefusal::None) {  // a pipe, a device, too large, too deep
+      setStatus(_("Could not load GPX: ") + path + ": " + _(GpxRefusalText(refusal)));
+      return;
+    }
     // A file without tracks leaves the document, and so its map, as they were.
     if (!adoptGpx(std::move(loaded), path)) return;
     // A map the user named stays: no map beside the track, no download.
@@ -129,7 +139,8 @@ bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& pat
     mTrackChoice->clear();
     for (size_t i = 0; i < mGpx->getTrackCount(); ++i) {
       mTrackChoice->addItem(static_cast<int>(i),
-                            trackTitle(mGpx->getTrack(static_cast<long>(i))->getTrackName(), i, _));
+                            trackTitle(shownTrackName(mGpx->getTrack(static_cast<long>(i))->getTrackName()),
+                                       i, _));
     }
     mTrackChoice->setSelectedIndex(0, false);
   }

@@ -196,6 +196,11 @@ TarnvikEngine::OptionControl TarnvikEngine::option(int id) {
 
 bool TarnvikEngine::onKeyDown(AppWindow* aw, GuiEvent& event) {
   const SDL_Keysym& keysym = event.raw->key.keysym;
+  // An open drop-down takes every key (Escape closes it) before any shortcut.
+  if (aw->main_window->hasOpenPopup()) {
+    aw->main_window->handleEvent(event);
+    return true;
+  }
   if (angleInputFocused()) {
     angleFieldKey(aw, event);
     return true;

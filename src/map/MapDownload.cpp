@@ -7,6 +7,9 @@
 #include "map/MapDownload.h"
 
 #include <curl/curl.h>
+#include <ext/stdio_filebuf.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +20,7 @@
 #include <iomanip>
 #include <locale>
 #include <ostream>
+#include <random>
 #include <sstream>
 #include <system_error>
 
@@ -329,6 +333,48 @@ void removeQuietly(const fs::path& path) {
   fs::remove(path, ignored);
 }
 
+// Creates a new file for writing beside `destination`, never through a link
+// and never over a file that exists: "<destination>.part", or when that name
+// is taken "<destination>.XXXXXX.part" with random letters. The descriptor,
+// or -1 with errno set.
+int createPartialFile(const fs::path& destination, fs::path& partial) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    partial = destination;
+    if (attempt > 0) {
+      std::string infix = ".";
+      for (int i = 0; i < 6; ++i) infix += kLetters[random() % (sizeof kLetters - 1)];
+      partial += infix;
+    }
+    partial += ".part";
+    const int fd =
+        ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// The write target of a transfer: the stream into the temporary file and the
+// bytes still allowed.
+struct DownloadSink {
+  std::ostream* out = nullptr;
+  unsigned long long left = 0;
+  bool overLimit = false;
+};
+
+size_t writeLimitedMap(char* data, size_t size, size_t count, void* sink) {
+  auto* target = static_cast<DownloadSink*>(sink);
+  const unsigned long long bytes = static_cast<unsigned long long>(size) * count;
+  if (bytes > target->left) {
+    target->overLimit = true;
+    return 0;
+  }
+  target->left -= bytes;
+  return writeDownloadedMap(data, size, count, target->out);
+}
+
 // Sets the options that keep the transfer to http and https and verify TLS;
 // false when the library refuses one.
 bool setTransportSafety(CURL* curl) {
@@ -362,13 +408,15 @@ MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination
   }
   const std::string query = overpassQuery(*box);
 
-  fs::path partial = destination;
-  partial += ".part";
-  std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-  if (!out) {
+  fs::path partial;
+  const int fd = createPartialFile(destination, partial);
+  if (fd < 0) {
     return fail(MapDownloadError::CannotCreateFile,
                 std::string(_("The file could not be created:\n")) + destination.string());
   }
+  // The stream owns the descriptor from here on and closes it.
+  __gnu_cxx::stdio_filebuf<char> file(fd, std::ios::out | std::ios::binary);
+  std::ostream out(&file);
 
   if (hooks.status) {
     hooks.status(std::string(_("Downloading OSM map for ")) +
@@ -377,7 +425,7 @@ MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination
 
   CURL* curl = curl_easy_init();
   if (curl == nullptr) {
-    out.close();
+    file.close();
     removeQuietly(partial);
     return fail(MapDownloadError::InitFailed, _("The OSM download could not be initialized."));
   }
@@ -385,7 +433,7 @@ MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination
   if (escaped == nullptr || !setTransportSafety(curl)) {
     if (escaped != nullptr) curl_free(escaped);
     curl_easy_cleanup(curl);
-    out.close();
+    file.close();
     removeQuietly(partial);
     return fail(MapDownloadError::PrepareFailed, _("The OSM download could not be prepared."));
   }
@@ -406,18 +454,35 @@ MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, settings.totalTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeDownloadedMap);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<std::ostream*>(&out));
+  // An answer that announces its size is refused before it arrives.
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                   static_cast<curl_off_t>(settings.maxAnswerBytes));
+  DownloadSink sink;
+  sink.out = &out;
+  sink.left = settings.maxAnswerBytes;
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeLimitedMap);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
 
   CURLcode code = curl_easy_perform(curl);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(curl);
-  out.close();
   // Data still in the stream's buffer is written only now; a full disk shows
-  // here and must not leave a shortened map behind.
+  // here and must not leave a shortened map behind. The data reaches the disk
+  // before the rename can make it the map.
+  out.flush();
+  const bool written = !out.fail() && ::fsync(file.fd()) == 0;
+  if (file.close() == nullptr || !written) out.setstate(std::ios::failbit);
   if (code == CURLE_OK && out.fail()) code = CURLE_WRITE_ERROR;
   result.httpStatus = status;
+
+  if (sink.overLimit || code == CURLE_FILESIZE_EXCEEDED) {
+    removeQuietly(partial);
+    const std::string why = std::string(_("the answer is larger than ")) +
+                            std::to_string(settings.maxAnswerBytes >> 20) + " MB";
+    if (hooks.log != nullptr) *hooks.log << _("OSM download failed: ") << why << "\n";
+    return fail(MapDownloadError::AnswerTooLarge, std::string(_("Download failed: ")) + why);
+  }
 
   bool isMap = false;
   OsmAnswerProblem problem = OsmAnswerProblem::None;

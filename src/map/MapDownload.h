@@ -50,6 +50,11 @@ std::string overpassQuery(const MapBox& box);
 // False for an empty map or a track without points.
 bool osmMapCoversTrack(const std::vector<OsmWay>& ways, const Track& track);
 
+// The largest answer that is stored, bytes (after a compressed answer is
+// decoded): many times any real answer for the largest box, and small enough
+// that a compressed answer cannot fill the disk.
+constexpr unsigned long long kMaxMapDownloadSize = 256ull << 20;
+
 // --- Settings ------------------------------------------------------------------
 
 struct MapDownloadSettings {
@@ -57,6 +62,7 @@ struct MapDownloadSettings {
   std::string userAgent;  // "Tarnvik/<version> (GPX map download)"
   long connectTimeoutMs = 10000;
   long totalTimeoutMs = 60000;
+  unsigned long long maxAnswerBytes = kMaxMapDownloadSize;  // smaller in tests
 };
 
 // The user agent: the product name, "/", the build's version number and
@@ -80,6 +86,7 @@ enum class MapDownloadError {
   InitFailed,        // no libcurl handle
   PrepareFailed,     // the query could not be escaped
   TransferFailed,    // a network error, time-out or write error
+  AnswerTooLarge,    // the answer grew past kMaxMapDownloadSize
   BadAnswer,         // an HTTP status other than 200, or an answer that is no OSM map
   SaveFailed,        // the rename to the destination failed
 };
@@ -108,8 +115,12 @@ struct MapDownloadHooks {
 
 // Downloads the area of `track` into `destination` (the GPX file's name with
 // ".osm"); `sourceName` is the GPX path, whose file name the status text
-// shows. Blocks for up to the total time-out. The destination is replaced only
-// by a good answer, and "<destination>.part" never outlives the call.
+// shows. Blocks for up to the total time-out. The answer goes into a new
+// temporary file beside the destination, "<destination>.part" (or, when a
+// file or link of that name exists, which is left alone,
+// "<destination>.XXXXXX.part"), created without following a link; it never
+// outlives the call. The destination is replaced only by a good answer, by a
+// rename that replaces a link of that name rather than the file it points to.
 MapDownloadResult downloadOsmMap(const Track* track, const std::filesystem::path& destination,
                                  const std::string& sourceName, const MapDownloadSettings& settings,
                                  const MapDownloadHooks& hooks = {});

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,11 +19,17 @@
 #include <istream>
 #include <limits>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "translation.h"
 
 namespace {
@@ -899,17 +906,76 @@ OsmReadResult readOsmMap(std::istream& in, Translator translate) {
   return scanner.finish();
 }
 
+namespace {
+
+// Reads a file descriptor through a stream, up to a number of bytes; reading
+// more marks the buffer as over its limit and ends the stream.
+class LimitedFileBuffer : public std::streambuf {
+ public:
+  LimitedFileBuffer(int fd, unsigned long long limit) : mFd(fd), mLeft(limit) {}
+  ~LimitedFileBuffer() override { ::close(mFd); }
+  LimitedFileBuffer(const LimitedFileBuffer&) = delete;
+  LimitedFileBuffer& operator=(const LimitedFileBuffer&) = delete;
+  bool overLimit() const { return mOverLimit; }
+  bool failed() const { return mFailed; }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    ssize_t got = 0;
+    do got = ::read(mFd, mBuffer, sizeof mBuffer);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) mFailed = true;
+    if (got <= 0) return traits_type::eof();
+    if (static_cast<unsigned long long>(got) > mLeft) {
+      mOverLimit = true;
+      return traits_type::eof();
+    }
+    mLeft -= static_cast<unsigned long long>(got);
+    setg(mBuffer, mBuffer, mBuffer + got);
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  int mFd;
+  unsigned long long mLeft;
+  bool mOverLimit = false, mFailed = false;
+  char mBuffer[1 << 16];
+};
+
+}  // namespace
+
 OsmReadResult readOsmMap(const std::string& path, Translator translate) {
   OsmReadResult failed;
   failed.status = OsmReadStatus::CannotOpen;
   failed.detail = path;
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return failed;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return failed;
-  OsmScanner scanner(translate);
-  if (!scanStream(in, scanner)) return failed;
-  return scanner.finish();
+  // Opened without waiting, so that a pipe does not block before it is refused.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return failed;
+  auto buffer = std::make_unique<LimitedFileBuffer>(fd, kMaxOsmFileSize);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return failed;
+  if (!S_ISREG(info.st_mode)) {
+    failed.reason = N_("not a regular file");
+    return failed;
+  }
+  if (static_cast<unsigned long long>(info.st_size) > kMaxOsmFileSize) {
+    failed.reason = N_("the file is larger than 2 GB");
+    return failed;
+  }
+  try {
+    std::istream in(buffer.get());
+    OsmScanner scanner(translate);
+    if (!scanStream(in, scanner) || buffer->failed()) return failed;
+    if (buffer->overLimit()) {
+      failed.reason = N_("the file is larger than 2 GB");
+      return failed;
+    }
+    return scanner.finish();
+  } catch (const std::bad_alloc&) {
+    failed.reason = N_("not enough memory to read the file");
+    return failed;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -921,7 +987,8 @@ std::string osmReadErrorText(const OsmReadResult& result, Translator translate) 
     case OsmReadStatus::Ok:
       return std::string();
     case OsmReadStatus::CannotOpen:
-      return tr(translate, N_("Could not open OSM map: ")) + result.detail;
+      return tr(translate, N_("Could not open OSM map: ")) + result.detail +
+             (result.reason ? std::string(": ") + tr(translate, result.reason) : std::string());
     case OsmReadStatus::Invalid:
       return tr(translate, N_("Invalid OSM map: ")) + result.detail;
   }

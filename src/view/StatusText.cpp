@@ -64,6 +64,18 @@ std::string cursorStatusText(const std::string& path, const CursorStatus& status
   return text.str();
 }
 
+std::string shownTrackName(const std::string& name, std::size_t maxCharacters) {
+  if (maxCharacters == 0) maxCharacters = 1;
+  // Byte offset where each character starts; a continuation byte starts none.
+  std::size_t characters = 0, cut = name.size();
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
+    if (characters == maxCharacters - 1) cut = i;  // the ellipsis takes the last place
+    if (++characters > maxCharacters) return name.substr(0, cut) + "\u2026";
+  }
+  return name;
+}
+
 std::string trackSelectedStatusText(const std::string& path, const Gpx* gpx, const Track& track,
                                     const DisplayStyle& style) {
   const Translator tr = style.tr ? style.tr : untranslated;
@@ -76,7 +88,9 @@ std::string trackSelectedStatusText(const std::string& path, const Gpx* gpx, con
   std::snprintf(points, sizeof points, format, static_cast<unsigned long>(count));
   std::ostringstream text;
   text.imbue(std::locale::classic());
-  text << fileNamePart(path) << "  |  " << trackTitle(gpx, track, tr) << "  |  " << points;
+  const std::string& name = track.getTrackName();
+  text << fileNamePart(path) << "  |  "
+       << (name.empty() ? trackTitle(gpx, track, tr) : shownTrackName(name)) << "  |  " << points;
   return text.str();
 }
 

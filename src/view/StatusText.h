@@ -4,6 +4,7 @@
 // gettext's lookup, tests and tarnvik-info the identity).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "translation.h"
@@ -30,6 +31,11 @@ std::string cursorStatusText(const std::string& path, const CursorStatus& status
 // cursor are parted by "; " instead of ", ".
 std::string cursorStatusText(const std::string& path, const CursorStatus& status,
                              const DisplayStyle& style);
+
+// A track name as the track box and the status line show it: a name of more
+// than `maxCharacters` characters (UTF-8) is cut after the last whole
+// character that fits with an ellipsis ("\u2026") behind it.
+std::string shownTrackName(const std::string& name, std::size_t maxCharacters = 100);
 
 // The status after selecting `track` of `gpx`: file name, its trackTitle and
 // the point count ("1 point", "250 points" in the catalog's plural forms), or

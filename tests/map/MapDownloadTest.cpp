@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <netinet/in.h>
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -652,20 +654,134 @@ TEST_F(MapDownloadServer, UnwritableDirectoryIsReportedBeforeAnyTransfer) {
   EXPECT_EQ(files(), std::vector<std::string>{"plain-file"});
 }
 
+// Keeps the files this process writes below `bytes` for its lifetime, so that
+// writing past that fails as on a full disk (EFBIG instead of SIGXFSZ).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    mOldHandler = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &mOld);
+    rlimit limit = mOld;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &mOld);
+    signal(SIGXFSZ, mOldHandler);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit mOld{};
+  sighandler_t mOldHandler;
+};
+
 TEST_F(MapDownloadServer, FullDiskIsAWriteErrorWhateverTheAnswersSize) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const std::string writeError = curl_easy_strerror(CURLE_WRITE_ERROR);
   // The small answer fits the stream's buffer and fails only when the file is
   // closed; the big one fails while it arrives.
   for (const char* answer : {"good", "big"}) {
     writeFile(destination, "old map");
-    fs::create_symlink("/dev/full", partial);
-    const MapDownloadResult result = download(settingsFor(answer));
+    MapDownloadResult result;
+    {
+      const FileSizeLimit full(100);
+      result = download(settingsFor(answer));
+    }
     EXPECT_EQ(result.error, MapDownloadError::TransferFailed) << answer;
     EXPECT_EQ(result.reason, "Download failed: " + writeError) << answer;
     EXPECT_EQ(readFile(destination), "old map") << answer;
     EXPECT_EQ(files(), std::vector<std::string>{"ride.osm"}) << answer;
   }
+}
+
+// Whatever lies at the temporary file's name (a link to another file, a
+// dangling link, a file of someone else's) stays as it was: the answer goes
+// into a file of its own, and a failed download touches nothing either.
+TEST_F(MapDownloadServer, TemporaryFileNeverFollowsALinkOrReplacesAFile) {
+  const fs::path victim = scratch.dir / "victim.txt";
+  const fs::path absent = scratch.dir / "absent.txt";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    std::vector<std::string> after;  // besides ride.osm
+  };
+  const std::vector<Case> cases = {
+      {"link to a file", [&] { fs::create_symlink(victim, partial); },
+       {"ride.osm.part", "victim.txt"}},
+      {"dangling link", [&] { fs::create_symlink(absent, partial); },
+       {"ride.osm.part", "victim.txt"}},
+      {"regular file", [&] { writeFile(partial, "someone else's"); },
+       {"ride.osm.part", "victim.txt"}},
+  };
+  for (const Case& c : cases) {
+    for (const char* answer : {"good", "error500"}) {
+      fs::remove_all(scratch.dir);
+      fs::create_directories(scratch.dir);
+      writeFile(victim, "precious");
+      c.plant();
+      const MapDownloadResult result = download(settingsFor(answer));
+      EXPECT_EQ(result.ok(), std::string(answer) == "good") << c.what << " " << answer;
+      EXPECT_EQ(readFile(victim), "precious") << c.what << " " << answer;
+      EXPECT_FALSE(fs::exists(absent)) << c.what << " " << answer;
+      std::vector<std::string> expected = c.after;
+      if (result.ok()) expected.push_back("ride.osm");
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(files(), expected) << c.what << " " << answer;
+      if (fs::is_symlink(partial)) {
+        EXPECT_EQ(fs::read_symlink(partial), c.what == std::string("dangling link") ? absent : victim);
+      } else {
+        EXPECT_EQ(readFile(partial), "someone else's") << c.what;
+      }
+      if (result.ok()) {
+        EXPECT_EQ(readFile(destination).substr(0, 5), "<?xml") << c.what;
+      }
+    }
+  }
+}
+
+// A link where the map will be is replaced by the map, not followed.
+TEST_F(MapDownloadServer, MapFileThatIsALinkIsReplacedNotFollowed) {
+  const fs::path elsewhere = scratch.dir / "elsewhere.osm";
+  fs::create_symlink(elsewhere, destination);  // dangling: the caller downloads
+  const MapDownloadResult result = download(settingsFor("good"));
+  ASSERT_TRUE(result.ok()) << result.reason;
+  EXPECT_FALSE(fs::is_symlink(destination));
+  EXPECT_TRUE(fs::is_regular_file(destination));
+  EXPECT_FALSE(fs::exists(elsewhere));
+  EXPECT_EQ(files(), std::vector<std::string>{"ride.osm"});
+}
+
+// A compressed answer that expands past the limit, and one that announces a
+// size past it, are stopped and leave no file behind.
+TEST_F(MapDownloadServer, AnswersPastTheSizeLimitAreStopped) {
+  struct Case {
+    const char* answer;
+    unsigned long long limit;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"bomb", 4ull << 20, "Download failed: the answer is larger than 4 MB"},
+      {"huge", kMaxMapDownloadSize, "Download failed: the answer is larger than 256 MB"},
+  };
+  for (const Case& c : cases) {
+    writeFile(destination, "old map");
+    log.str("");
+    MapDownloadSettings settings = settingsFor(c.answer);
+    settings.maxAnswerBytes = c.limit;
+    const MapDownloadResult result = download(settings);
+    EXPECT_EQ(result.error, MapDownloadError::AnswerTooLarge) << c.answer;
+    EXPECT_EQ(result.reason, c.reason) << c.answer;
+    EXPECT_EQ(log.str(), "OSM download failed: " + result.reason.substr(17) + "\n") << c.answer;
+    EXPECT_EQ(readFile(destination), "old map") << c.answer;
+    EXPECT_EQ(files(), std::vector<std::string>{"ride.osm"}) << c.answer;
+  }
+  // Below the limit the same answer is stored (it is an OSM start, no map).
+  MapDownloadSettings roomy = settingsFor("bomb");
+  roomy.maxAnswerBytes = 64ull << 20;
+  const MapDownloadResult stored = download(roomy);
+  EXPECT_EQ(stored.error, MapDownloadError::BadAnswer);
+  EXPECT_EQ(stored.httpStatus, 200);
 }
 
 TEST_F(MapDownloadServer, FailedRenameRemovesTheDownload) {

@@ -1,6 +1,8 @@
 // The OSM XML reader: attributes, numbers, the line scanner's rules, real
 // extracts, the forms other writers use, and bad input.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -498,13 +500,47 @@ TEST(OsmReader, FilesThatCannotBeRead) {
   const ScratchFolder scratch("tarnvik-osm");
   const fs::path& dir = scratch.dir;
   fs::create_directories(dir / "map.osm");
-  for (const std::string& path :
-       {(dir / "missing.osm").string(), (dir / "map.osm").string(), std::string()}) {
+  for (const std::string& path : {(dir / "missing.osm").string(), std::string()}) {
     const OsmReadResult r = readOsmMap(path);
     EXPECT_EQ(r.status, OsmReadStatus::CannotOpen) << path;
     EXPECT_EQ(r.detail, path);
     EXPECT_EQ(osmReadErrorText(r), "Could not open OSM map: " + path);
   }
+}
+
+// Only regular files are read: a pipe is refused without waiting for a
+// writer, a device without reading from it, a file past the limit unread.
+TEST(OsmReader, OnlyRegularFilesWithinTheLimitAreRead) {
+  const fs::path dir = fs::temp_directory_path() / ("tarnvik-osm-kinds-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "folder.osm");
+  const std::string fifo = (dir / "pipe.osm").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = (dir / "huge.osm").string();
+  {
+    std::ofstream(huge, std::ios::binary) << "<osm>\n";
+    fs::resize_file(huge, kMaxOsmFileSize + 1);  // sparse: no blocks on the disk
+  }
+  const std::string link = (dir / "link.osm").string();
+  fs::create_symlink("/dev/zero", link);
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {fifo, "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {link, "not a regular file"},
+      {(dir / "folder.osm").string(), "not a regular file"},
+      {huge, "the file is larger than 2 GB"},
+  };
+  for (const auto& c : cases) {
+    const OsmReadResult r = readOsmMap(c.path, testTranslate);
+    EXPECT_EQ(r.status, OsmReadStatus::CannotOpen) << c.path;
+    ASSERT_NE(r.reason, nullptr) << c.path;
+    EXPECT_STREQ(r.reason, c.reason);
+    EXPECT_EQ(osmReadErrorText(r, testTranslate),
+              "[de] Could not open OSM map: " + c.path + ": [de] " + c.reason);
+  }
+  fs::remove_all(dir);
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@ import http.server
 import os
 import sys
 import time
+import zlib
 
 OSM = (
     b'<?xml version="1.0" encoding="UTF-8"?>\n'
@@ -111,6 +112,17 @@ def evaluate(query):
     return b''.join(lines)
 
 
+def gzip_bomb(megabytes):
+    """A gzip stream of an OSM start followed by `megabytes` MB of blanks."""
+    packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+    parts = [packer.compress(b'<?xml version="1.0"?>\n<osm version="0.6">\n')]
+    blank = b" " * (1 << 20)
+    for _ in range(megabytes):
+        parts.append(packer.compress(blank))
+    parts.append(packer.flush())
+    return b"".join(parts)
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     log_dir = "."
@@ -158,6 +170,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send(400, b"gzip not offered")
             else:
                 self.send(200, gzip.compress(OSM), xml + [("Content-Encoding", "gzip")])
+        elif name == "bomb":
+            # 12 MB of map from some 12 kB on the wire.
+            self.send(200, gzip_bomb(12), xml + [("Content-Encoding", "gzip")])
+        elif name == "huge":
+            # Announces 1 GB; sends the start and waits to be hung up on.
+            self.send_response(200)
+            self.send_header("Content-Length", str(1 << 30))
+            self.end_headers()
+            self.wfile.write(OSM)
+            self.wfile.flush()
+            self.close_connection = True
         elif name == "redirect":
             self.send(301, b"", [("Location", "/moved/api/interpreter")])
         elif name == "moved":
@@ -210,13 +233,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(404, b"unknown answer")
 
 
+class Server(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A client that hangs up on a too large answer is expected.
+        if not isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
+            super().handle_error(request, client_address)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--log-dir", required=True)
     parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
     Handler.log_dir = args.log_dir
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server = Server(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     sys.stdout.write("PORT %d\n" % server.server_address[1])
     sys.stdout.flush()

@@ -472,6 +472,38 @@ TEST(TrackAnalysis, OtherStatusTexts) {
   EXPECT_EQ(fileNamePart("c.gpx"), "c.gpx");
 }
 
+// Long names are shortened for the track box and the status line, at a
+// character boundary, with an ellipsis; a name of 1 MB stays one short line.
+TEST(TrackAnalysis, LongTrackNamesAreShortenedWithAnEllipsis) {
+  const std::string ellipsis = "\u2026";
+  auto times = [](const std::string& piece, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"", ""},
+      {"Morning", "Morning"},
+      {std::string(100, 'x'), std::string(100, 'x')},
+      {std::string(101, 'x'), std::string(99, 'x') + ellipsis},
+      {times("\u00e4", 100), times("\u00e4", 100)},
+      {times("\u00e4", 101), times("\u00e4", 99) + ellipsis},
+      {times("\U0001F6B2", 150), times("\U0001F6B2", 99) + ellipsis},
+      {std::string(1 << 20, 'n'), std::string(99, 'n') + ellipsis},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shownTrackName(c.name), c.shown) << c.name.size();
+  EXPECT_EQ(shownTrackName("abcdef", 3), "ab" + ellipsis);
+
+  Track track;
+  track.setTrackName(std::string(1 << 20, 'n'));
+  track.addWayPoint(new WayPoint());
+  EXPECT_EQ(trackSelectedStatusText("/data/ride.gpx", nullptr, track),
+            "ride.gpx  |  " + std::string(99, 'n') + ellipsis + "  |  1 point");
+}
+
 TEST(TrackAnalysis, PrintTrackStatsWritesTheTreeFigures) {
   auto gpx = timedDocument();
   auto* second = new Track;
