@@ -23,8 +23,6 @@ packages=(
   openbox locales
   # an independent reading of GPX files for the figure checks
   python3-gpxpy
-  # the X core fonts, which SDL's message boxes draw with (a virtual X server has none)
-  xfonts-base
   # assets: renders the SVG pictures under data/images/src to PNG
   librsvg2-bin
   # benchmarks and their peers
