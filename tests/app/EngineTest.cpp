@@ -27,6 +27,7 @@
 #include "GuiImagePanel.h"
 #include "GuiLabel.h"
 #include "GuiListCtrl.h"
+#include "GuiMessageDialog.h"
 #include "GuiOpenFileDialog.h"
 #include "GuiTextCtrl.h"
 #include "GuiTreeListCtrl.h"
@@ -662,6 +663,72 @@ TEST_F(Engine, AngleFieldsGiveTheKeysBack) {
   EXPECT_FALSE(engine->angleInputFocused());
   EXPECT_EQ(z->mText, "0");
   EXPECT_EQ(engine->mAngleZ, 0);
+
+  // Ctrl+O from a field opens the file dialog.
+  root->setFocus(y);
+  key(SDLK_o, KMOD_LCTRL);
+  ASSERT_NE(engine->mModalWindow, nullptr);
+  ASSERT_EQ(GuiGlobalWindowList.size(), 2u);
+  command(GUI_CMD_BUTTON, 0, GuiGlobalWindowList[1]);  // Cancel
+  engine->processDestroyRequests();
+  EXPECT_EQ(engine->mModalWindow, nullptr);
+  EXPECT_EQ(y->mText, "0");  // no "o" typed into it
+}
+
+TEST_F(Engine, MapDownloadErrorsInTheToolkitsOwnDialog) {
+  engine->reportMapDownloadError("The map server could not be reached.",
+                                 "Download failed: Couldn't connect to server");
+  ASSERT_NE(engine->mModalWindow, nullptr);
+  ASSERT_EQ(GuiGlobalWindowList.size(), 2u);
+  AppWindow* dialogWindow = GuiGlobalWindowList[1];
+  auto* dialog = dynamic_cast<GuiMessageDialog*>(dialogWindow->main_window);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialogWindow->title, "OSM map unavailable");
+  // The explanation first, the technical detail after it.
+  EXPECT_EQ(dialog->mExplanationLines,
+            (std::vector<std::string>{"Could not create the OSM map.", "",
+                                      "The map server could not be reached."}));
+  EXPECT_EQ(dialog->mDetailLines,
+            std::vector<std::string>{"Download failed: Couldn't connect to server"});
+  EXPECT_EQ(status(), "Could not create the OSM map. The map server could not be reached. "
+                      "Download failed: Couldn't connect to server");
+  // The window is tall enough for every line and the button.
+  EXPECT_GE(dialogWindow->h, dialog->mOkButton->mY + dialog->mOkButton->mH);
+  frames(2);
+  // Return closes it; the main window has its keys again.
+  key(SDLK_RETURN, KMOD_NONE, dialogWindow);
+  engine->processDestroyRequests();
+  EXPECT_EQ(engine->mModalWindow, nullptr);
+  EXPECT_EQ(GuiGlobalWindowList.size(), 1u);
+
+  // A detail that only repeats the explanation is not shown twice.
+  engine->reportMapDownloadError("The track area is too large for the automatic download.",
+                                 "The track area is too large for the automatic download.");
+  ASSERT_EQ(GuiGlobalWindowList.size(), 2u);
+  dialog = dynamic_cast<GuiMessageDialog*>(GuiGlobalWindowList[1]->main_window);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->mDetailLines.empty());
+  key(SDLK_ESCAPE, KMOD_NONE, GuiGlobalWindowList[1]);
+  engine->processDestroyRequests();
+  EXPECT_EQ(engine->mModalWindow, nullptr);
+
+  // A long explanation is broken between words into lines that fit.
+  const std::string text =
+      "Der Kartenserver wurde nicht gefunden. Bitte die Internetverbindung pr\u00fcfen, "
+      "dann die Strecke erneut \u00f6ffnen.\nZweiter Absatz";
+  const int width = 200;
+  const std::vector<std::string> lines = GuiMessageDialog::wrapLines(GuiDefaultFont, text, width);
+  ASSERT_GT(lines.size(), 3u);
+  std::string joined;
+  for (const std::string& line : lines) {
+    int w = 0;
+    int h = 0;
+    ASSERT_EQ(TTF_SizeUTF8(GuiDefaultFont, line.c_str(), &w, &h), 0);
+    EXPECT_LE(w, width) << line;
+    joined += (joined.empty() || line == "Zweiter Absatz" ? "" : " ") + line;
+  }
+  EXPECT_EQ(lines.back(), "Zweiter Absatz");  // a line break starts a line of its own
+  EXPECT_EQ(joined + "", std::string(text).replace(text.find("\n"), 1, ""));
 }
 
 TEST_F(Engine, LongMapFileNameStaysInTheMapBox) {
