@@ -21,10 +21,6 @@
 #include "view/gpsmath.h"
 
 
-const char* untranslatedPlural(const char* singular, const char* plural, unsigned long count) {
-  return count == 1 ? singular : plural;
-}
-
 std::string trackTitle(const std::string& name, size_t index, Translator tr) {
   if (!name.empty()) return name;
   if (!tr) tr = untranslated;

@@ -23,7 +23,10 @@ class Track;
 using PluralTranslator = const char* (*)(const char* singular, const char* plural,
                                          unsigned long count);
 // English: the singular for 1, else the plural.
-const char* untranslatedPlural(const char* singular, const char* plural, unsigned long count);
+inline const char* untranslatedPlural(const char* singular, const char* plural,
+                                      unsigned long count) {
+  return count == 1 ? singular : plural;
+}
 
 // How the texts for people are written: the translation hooks, the decimal
 // separator of the numbers and the name of an unnamed track. The default is
