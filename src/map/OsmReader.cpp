@@ -736,21 +736,8 @@ void OsmScanner::finishWay() {
   OsmWay way;
   way.points.assign(mPoints.begin(), mPoints.end());
   way.feature = feature;
-  static const std::string kNameDe = "name:de", kName = "name", kBoundary = "boundary",
-                           kBridge = "bridge", kTunnel = "tunnel", kLayer = "layer";
-  const std::string& nameDe = tagValue(kNameDe);
-  way.name = nameDe.empty() ? tagValue(kName) : nameDe;
   way.area = mRefs.size() >= 3 && mRefs.front() == mRefs.back();
-  way.boundary = !tagValue(kBoundary).empty();
-  const std::string& bridge = tagValue(kBridge);
-  way.bridge = bridge == "yes" || bridge == "viaduct";
-  way.tunnel = tagValue(kTunnel) == "yes";
-  const std::string& layer = tagValue(kLayer);
-  if (!layer.empty()) {
-    char* used = nullptr;
-    const long number = std::strtol(layer.c_str(), &used, 10);
-    if (used != layer.c_str()) way.layer = static_cast<int>(std::clamp(number, -10L, 10L));
-  }
+  describeOsmWay(way, mTags);
   mWays.push_back(std::move(way));
 }
 
