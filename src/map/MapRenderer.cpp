@@ -745,13 +745,17 @@ void drawLabels(cairo_t* cr, const std::vector<MapPlacedLabel>& placed, double z
 
 }  // namespace
 
+void drawPlacedMapLabels(cairo_t* cr, const std::vector<MapPlacedLabel>& placed, double zoom) {
+  const double inf = std::numeric_limits<double>::infinity();
+  drawLabels(cr, placed, zoom, {-inf, -inf, inf, inf});
+}
+
 std::vector<MapPlacedLabel> renderMapLabels(cairo_t* cr, const std::vector<OsmWay>& ways,
                                             const ViewProjector& projector, double zoom) {
   std::vector<MapPlacedLabel> placed =
       placeMapLabels(cr, collectMapLabelCandidates(ways, projector, zoom), zoom, projector.width(),
                      projector.height());
-  const double inf = std::numeric_limits<double>::infinity();
-  drawLabels(cr, placed, zoom, {-inf, -inf, inf, inf});
+  drawPlacedMapLabels(cr, placed, zoom);
   return placed;
 }
 
@@ -785,8 +789,7 @@ std::vector<MapPlacedLabel> renderMapLabelsInBands(cairo_surface_t* image, doubl
   if (!turned.empty()) {
     cairo_t* cr = cairo_create(image);
     cairo_translate(cr, originX, originY);
-    const double inf = std::numeric_limits<double>::infinity();
-    drawLabels(cr, turned, zoom, {-inf, -inf, inf, inf});
+    drawPlacedMapLabels(cr, turned, zoom);
     cairo_destroy(cr);
   }
   return placed;

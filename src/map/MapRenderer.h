@@ -96,6 +96,9 @@ std::vector<MapLabelCandidate> collectMapLabelCandidates(const std::vector<OsmWa
 std::vector<MapPlacedLabel> placeMapLabels(cairo_t* cr, std::vector<MapLabelCandidate> candidates,
                                            double zoom, double canvasWidth, double canvasHeight);
 
+// Draws placed labels in order: white halo, dark text. `cr` keeps its state.
+void drawPlacedMapLabels(cairo_t* cr, const std::vector<MapPlacedLabel>& placed, double zoom);
+
 // Collects, places and draws the labels of a map: white halo, dark text.
 // Returns the placed labels in drawing order.
 std::vector<MapPlacedLabel> renderMapLabels(cairo_t* cr, const std::vector<OsmWay>& ways,
