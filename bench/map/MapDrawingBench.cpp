@@ -45,7 +45,7 @@ GeneratedMap generateMap(int count) {
   std::mt19937 random(static_cast<unsigned>(count) * 7919u);
   std::uniform_real_distribution<double> unit(0, 1);
   const double sideMetres = std::sqrt(count / 4000.0) * 1000;
-  const double lonPerMetre = kMetre / std::cos(kLat * ViewProjector::kPi / 180);
+  const double lonPerMetre = kMetre / std::cos(kLat * gpsmath::kPi / 180);
   auto place = [&](double xMetres, double yMetres) {
     return OsmPoint{kLat + yMetres * kMetre, kLon + xMetres * lonPerMetre};
   };
@@ -58,7 +58,7 @@ GeneratedMap generateMap(int count) {
   }
   auto polyline = [&](OsmWay& way, int points, double stepMetres) {
     double x = unit(random) * sideMetres, y = unit(random) * sideMetres;
-    double heading = unit(random) * 2 * ViewProjector::kPi;
+    double heading = unit(random) * 2 * gpsmath::kPi;
     for (int i = 0; i < points; ++i) {
       way.points.push_back(place(x, y));
       heading += (unit(random) - 0.5) * 0.6;
@@ -68,9 +68,9 @@ GeneratedMap generateMap(int count) {
   };
   auto polygon = [&](OsmWay& way, int corners, double radiusMetres) {
     const double cx = unit(random) * sideMetres, cy = unit(random) * sideMetres;
-    const double turn = unit(random) * ViewProjector::kPi;
+    const double turn = unit(random) * gpsmath::kPi;
     for (int i = 0; i < corners; ++i) {
-      const double a = turn + 2 * ViewProjector::kPi * i / corners;
+      const double a = turn + 2 * gpsmath::kPi * i / corners;
       const double r = radiusMetres * (0.75 + 0.5 * unit(random));
       way.points.push_back(place(cx + std::cos(a) * r, cy + std::sin(a) * r));
     }

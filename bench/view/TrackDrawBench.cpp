@@ -12,6 +12,7 @@
 
 #include "gpx/Gpx.h"
 #include "gpx/Track.h"
+#include "view/StatusText.h"
 #include "view/TrackAnalysis.h"
 #include "view/TrackPainter.h"
 #include "view/TrackProjection.h"

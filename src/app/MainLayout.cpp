@@ -10,7 +10,8 @@ MainLayout computeMainLayout(int width, int height) {
   layout.statistics = {kInfoWidth, height - kStatusHeight - kStatHeight, centerWidth, kStatHeight};
   layout.status = {kStatusMargin, height - kStatusLineHeight, std::max(1, width - 2 * kStatusMargin),
                    kStatusLineHeight};
-  layout.infoHeight = std::max(1, height - kInfoTop - kStatusHeight);
+  layout.info = {kInfoMargin, kInfoTop, kInfoWidth - 2 * kInfoMargin,
+                 std::max(1, height - kInfoTop - kStatusHeight)};
   layout.rightShift = width - kWindowWidth;
   return layout;
 }

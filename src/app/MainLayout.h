@@ -16,6 +16,7 @@ constexpr int kInfoWidth = 340;     // left band (tree); the canvas starts at th
 constexpr int kNaviWidth = 240;     // right-hand band
 constexpr int kStatHeight = 130;    // height of the statistics graph
 constexpr int kInfoTop = 102;       // top edge of the information tree
+constexpr int kInfoMargin = 10;     // left and right margin of the tree in its band
 constexpr int kStatusMargin = 8;    // left and right margin of the status line
 constexpr int kStatusLineHeight = 22;  // height of the status line
 // Left edge of the right-hand column at the design width (870).
@@ -34,12 +35,13 @@ struct MainLayout {
   LayoutRect canvas;     // track canvas
   LayoutRect statistics; // statistics graph below it
   LayoutRect status;     // status line (its x and height never change)
-  int infoHeight = 0;    // height of the information tree (its x, y, width never change)
+  LayoutRect info;       // information tree (only its height changes)
   int rightShift = 0;    // added to the design x of every right-hand control
 };
 
 // The layout for a window `width` x `height` pixels. Sizes never drop below 1,
-// also for windows smaller than the minimum.
+// also for windows smaller than the minimum. At kWindowWidth x kWindowHeight
+// it gives the rectangles the window is built with.
 MainLayout computeMainLayout(int width, int height);
 
 // The information tree's two columns share kInfoColumnsWidth pixels. The

@@ -7,8 +7,9 @@
 // concern:
 //
 //   TarnvikEngineStartup.cpp  start-up sequence (runTarnvik), main window creation
-//   TarnvikEngineWindow.cpp   attach, layout, options, fit-to-screen
-//   TarnvikEngineInput.cpp    onFrame, onEvent, mouse position tests
+//   TarnvikEngineWindow.cpp   attach (from the control table), layout, options, fit-to-screen
+//   TarnvikEngineInput.cpp    onFrame, onEvent and its steps, each control's action, the keys
+//                             (through the key table), mouse position tests
 //   TarnvikEngineFiles.cpp    loading GPX files, the sample, selecting tracks, status, dialogs
 //   TarnvikEngineView.cpp     projection, zoom, pan, angles, perspectives
 //   TarnvikEngineCursor.cpp   cursor, markers, free cursor, direction, cursor status
@@ -30,6 +31,7 @@
 #include <cairo.h>
 
 #include "GuiEngine.h"
+#include "app/ControlId.h"
 #include "app/MainLayout.h"
 #include "map/MapCache.h"
 #include "map/OsmMap.h"
@@ -48,49 +50,8 @@ class GuiTreeListCtrl;
 class Track;
 class TrackProjection;
 class WayPoint;
-
-// Command source ids of the main window's controls; a control without an
-// entry is created with id -1.
-enum ControlId : int {
-  ID_OPEN = 100,
-  ID_PREVIOUS_TRACK = 101,
-  ID_NEXT_TRACK = 102,
-  ID_ZOOM_IN = 103,
-  ID_ZOOM_OUT = 104,
-  ID_RESET_VIEW = 105,
-  ID_TRACK_CHOICE = 106,
-  ID_CURSOR_PREVIOUS = 107,
-  ID_CURSOR_NEXT = 108,
-  ID_CURSOR_HOME = 109,
-  ID_CURSOR_END = 110,
-  ID_CURSOR_MODE = 111,
-  ID_CENTER_VIEW = 112,
-  ID_CENTER_CURSOR = 113,
-  ID_FOLLOW_DIRECTION = 114,
-  ID_SHOW_WAYPOINTS = 115,
-  ID_SHOW_HEIGHT = 116,
-  ID_SHOW_DIRECT = 117,
-  ID_STAT_CHOICE = 118,
-  ID_SET_MARK_A = 119,
-  ID_SET_MARK_B = 120,
-  ID_ROTATE_X_LEFT = 121,
-  ID_ROTATE_X_RIGHT = 122,
-  ID_ROTATE_Y_LEFT = 123,
-  ID_ROTATE_Y_RIGHT = 124,
-  ID_ROTATE_Z_LEFT = 125,
-  ID_ROTATE_Z_RIGHT = 126,
-  ID_OPEN_MAP = 127,
-  ID_ANGLE_X = 128,
-  ID_ANGLE_Y = 129,
-  ID_ANGLE_Z = 130,
-  ID_SHOW_MAP = 131,
-  ID_PERSPECTIVE = 132,
-  ID_MAXIMIZE_WINDOW = 133,
-};
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kMinZoom = 0.05;  // lower zoom limit
-constexpr double kMaxZoom = 50.0;  // upper zoom limit
+struct ControlRow;
+struct KeyBinding;
 
 // libcurl's global state for the whole run: initialised on construction
 // (throws std::runtime_error "Could not initialize libcurl" on failure),
@@ -136,8 +97,12 @@ class TarnvikEngine : public GuiEngine {
   void onEvent(AppWindow* aw, GuiEvent& event) override;
 
   // --- Main window (TarnvikEngineWindow.cpp) -------------------------------------------------
-  // Builds the 50 controls of the main window (once, before any file is loaded).
+  // Builds the 50 controls of the main window from mainWindowControls (once,
+  // before any file is loaded).
   void attach(AppWindow* window, bool fullscreen);
+  // Creates the widget of one row of the control table, adds it to the
+  // window's root and keeps it in the row's field.
+  GuiObject* createControl(const ControlRow& row);
   // Places the stretching parts and the right-hand column for the window's size.
   void layout(AppWindow* aw);
   // Ties a check box to an option flag: a click copies its state into *value
@@ -170,8 +135,6 @@ class TarnvikEngine : public GuiEngine {
   // --- Cursor and markers (TarnvikEngineCursor.cpp) ------------------------------------------
   // The shown track, null without a document or selection.
   Track* currentTrack() const;
-  static double pointDistance(WayPoint* a, WayPoint* b);
-  static double trackDistance(const Track* track, int begin, int end);
   void updateMarkInfo();
   // -1 without a track, else the last point's index (0 for an empty track).
   int lastWaypoint() const;
@@ -188,14 +151,30 @@ class TarnvikEngine : public GuiEngine {
   // --- Drawing (TarnvikEngineDrawing.cpp) ----------------------------------------------------
   // Paints the track canvas and the statistics graph.
   void drawTrack();
-  static std::string formatDuration(long seconds);
-  static std::string formatClockTime(const std::string& timestamp);
-  static std::string formatDecimal(double value, int precision, const char* unit);
   void rebuildInfoTree();
 
   // --- Input (TarnvikEngineInput.cpp) --------------------------------------------------------
   bool mouseOverCanvas() const;
-  bool mouseOverStatistics() const;
+  // The steps of onEvent. Each returns whether it consumed the event (the
+  // commands always are).
+  bool handleSystemEvent(const SDL_Event& raw);  // focus, lost textures, quit
+  void onCommand(AppWindow* aw, GuiEvent& event);
+  bool onKeyDown(AppWindow* aw, GuiEvent& event);
+  bool onViewMouse(AppWindow* aw, GuiEvent& event);  // canvas, graph, drag
+  // The action of each control of the main window, run by its command and by
+  // its keys. pressButton: the buttons (`step` points for the cursor steps);
+  // false for an id without a button.
+  bool pressButton(int id, int step = 1);
+  void comboBoxChanged(int id);
+  // An option's check box and flag (both null for an id that is no option).
+  struct OptionControl {
+    GuiCheckBox* box = nullptr;
+    bool* value = nullptr;
+  };
+  OptionControl option(int id);
+  // A key of the key table: its control's action (the option toggled, the
+  // button pressed) or its pan.
+  void runKeyBinding(const KeyBinding& binding, Uint16 mod);
 
   // --- Files (TarnvikEngineFiles.cpp) --------------------------------------------------------
   void loadInitialFile(const std::string& path);
@@ -219,23 +198,39 @@ class TarnvikEngine : public GuiEngine {
   // Loads the first default map file that exists; nothing when none does.
   void loadDefaultMap();
   void openMapDialog();
-  static std::string xmlAttribute(const std::string& line, const std::string& name);
-  static double xmlNumber(const std::string& text);
   // Reads a map; on success it replaces the current one, else it stays.
   void loadMap(const std::string& path);
   void drawMapLegend(cairo_t* cr);
-  void drawMapGeometry(cairo_t* cr, Track* track);
-  void drawMapLabels(cairo_t* cr, Track* track);
   // Releases the map picture; the next drawCachedMap rebuilds it.
   void destroyMapCache();
   // Paints the map picture of `track` through mMapCache, rebuilt first when the
   // view or the map changed.
   void drawCachedMap(cairo_t* cr, Track* track);
-  static size_t writeDownloadedMap(char* data, size_t size, size_t count, void* stream);
   void reportMapDownloadError(const std::string& reason);
   // Downloads the current track's area into `destination`; true when it now
   // holds the new map. Never in test mode.
   bool downloadMap(const std::string& destination);
+
+  // --- Kept for the engine's interface; nothing calls them ----------------------------------
+  // The engine's interface names these members, so they stay; the program and
+  // the tests call the functions they forward to directly (gpsmath, the
+  // formatters of view/TrackAnalysis.h, the map reader, renderer and download).
+  // Cursor (TarnvikEngineCursor.cpp)
+  static double pointDistance(WayPoint* a, WayPoint* b);
+  static double trackDistance(const Track* track, int begin, int end);
+  // Drawing (TarnvikEngineDrawing.cpp)
+  static std::string formatDuration(long seconds);
+  static std::string formatClockTime(const std::string& timestamp);
+  static std::string formatDecimal(double value, int precision, const char* unit);
+  // Input (TarnvikEngineInput.cpp)
+  bool mouseOverStatistics() const;
+  // Map (TarnvikEngineMap.cpp)
+  static std::string xmlAttribute(const std::string& line, const std::string& name);
+  static double xmlNumber(const std::string& text);
+  // Draw all ways, then all labels, of the map into a context in canvas coordinates.
+  void drawMapGeometry(cairo_t* cr, Track* track);
+  void drawMapLabels(cairo_t* cr, Track* track);
+  static size_t writeDownloadedMap(char* data, size_t size, size_t count, void* stream);
 
   // --- Fields --------------------------------------------------------------------------------
   bool mTestmode = false;       // the self-test tour is running

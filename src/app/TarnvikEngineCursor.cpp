@@ -11,6 +11,7 @@
 #include "GuiComboBox.h"
 #include "app/Locale.h"
 #include "gpx/Track.h"
+#include "view/StatusText.h"
 #include "view/TrackAnalysis.h"
 #include "view/TrackProjection.h"
 #include "view/ViewLogic.h"

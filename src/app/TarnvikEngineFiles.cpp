@@ -20,6 +20,7 @@
 #include "GuiTextCtrl.h"
 #include "app/Locale.h"
 #include "gpx/Track.h"
+#include "view/StatusText.h"
 #include "view/TrackAnalysis.h"
 #include "app/res.h"
 

@@ -10,6 +10,7 @@
 #include "app/Locale.h"
 #include "view/NavigationLogic.h"
 #include "gpx/Track.h"
+#include "view/StatusText.h"
 #include "view/TrackAnalysis.h"
 #include "view/TrackProjection.h"
 #include "view/ViewLogic.h"

@@ -142,13 +142,13 @@ bool isCompleteOsmAnswer(std::string_view head, std::string_view tail) {
 // The translation hook is called `_` where texts are looked up, so that the
 // catalog's extraction (xgettext, keyword `_`) finds these message ids.
 
-std::string mapDownloadErrorMessage(const std::string& reason, MapTranslate translate) {
-  const MapTranslate _ = translate != nullptr ? translate : mapUntranslated;
+std::string mapDownloadErrorMessage(const std::string& reason, Translator translate) {
+  const Translator _ = translate != nullptr ? translate : untranslated;
   return std::string(_("Could not create the OSM map.\n\n")) + reason;
 }
 
-std::string mapDownloadErrorTitle(MapTranslate translate) {
-  const MapTranslate _ = translate != nullptr ? translate : mapUntranslated;
+std::string mapDownloadErrorTitle(Translator translate) {
+  const Translator _ = translate != nullptr ? translate : untranslated;
   return _("OSM map unavailable");
 }
 
@@ -203,7 +203,7 @@ bool setTransportSafety(CURL* curl) {
 MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination,
                                  const std::string& sourceName, const MapDownloadSettings& settings,
                                  const MapDownloadHooks& hooks) {
-  const MapTranslate _ = hooks.translate != nullptr ? hooks.translate : mapUntranslated;
+  const Translator _ = hooks.translate != nullptr ? hooks.translate : untranslated;
   MapDownloadResult result;
   auto fail = [&](MapDownloadError error, std::string reason) {
     result.error = error;

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "map/MapTranslate.h"
+#include "translation.h"
 
 class Track;
 
@@ -82,7 +82,7 @@ struct MapDownloadResult {
 
 // What the download reports along the way.
 struct MapDownloadHooks {
-  MapTranslate translate = mapUntranslated;
+  Translator translate = untranslated;
   // Receives "Downloading OSM map for <file name>" before the transfer.
   std::function<void(const std::string&)> status;
   // Receives the lines "OSM download failed: ..." and "OSM map downloaded to
@@ -112,6 +112,6 @@ bool isCompleteOsmAnswer(std::string_view head, std::string_view tail);
 // The text of the error message box and the status line after a failure:
 // the translation of "Could not create the OSM map.\n\n" followed by `reason`.
 std::string mapDownloadErrorMessage(const std::string& reason,
-                                    MapTranslate translate = mapUntranslated);
+                                    Translator translate = untranslated);
 // The title of that message box.
-std::string mapDownloadErrorTitle(MapTranslate translate = mapUntranslated);
+std::string mapDownloadErrorTitle(Translator translate = untranslated);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/global.h"
+#include "translation.h"
 #include "gpx/Gpx.h"
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
@@ -14,7 +14,7 @@ namespace {
 constexpr double kMetresPerDegree = 111320;  // of latitude, and of longitude at the equator
 constexpr double kAxisMetres = 1000;
 
-const char* tr(MapTranslate translate, const char* text) {
+const char* tr(Translator translate, const char* text) {
   const char* translated = translate ? translate(text) : text;
   return translated && isValidUtf8(translated) ? translated : text;
 }
@@ -88,7 +88,7 @@ OverlayPlace overlayPlace(double width, double height) {
 }
 
 void drawScaleAndNorth(cairo_t* cr, const ViewProjector& projector, double width, double height,
-                       MapTranslate translate) {
+                       Translator translate) {
   const GroundAxes axes = groundAxes(projector);
   const OverlayPlace place = overlayPlace(width, height);
   cairo_save(cr);
@@ -206,7 +206,7 @@ bool mapOverlapsTrack(const std::vector<OsmWay>& ways, const Track& track) {
          west <= tEast + lonMargin && east >= tWest - lonMargin;
 }
 
-std::string mapNotCoveringText(const std::string& loadedText, MapTranslate translate) {
+std::string mapNotCoveringText(const std::string& loadedText, Translator translate) {
   return loadedText + " \u2013 " + tr(translate, N_("the map does not cover the track"));
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "map/MapRenderer.h"
-#include "map/MapTranslate.h"
+#include "translation.h"
 #include "map/OsmMap.h"
 #include "view/ViewProjection.h"
 
@@ -62,7 +62,7 @@ OverlayPlace overlayPlace(double width, double height);
 // and the arrow with its translated "N". Either is left out when it has no
 // sensible value.
 void drawScaleAndNorth(cairo_t* cr, const ViewProjector& projector, double width, double height,
-                       MapTranslate translate = mapUntranslated);
+                       Translator translate = untranslated);
 
 // --- Legend ------------------------------------------------------------------
 
@@ -86,7 +86,7 @@ bool mapOverlapsTrack(const std::vector<OsmWay>& ways, const Track& track);
 // loaded text (osmMapLoadedText) followed by " – " and the translation of
 // "the map does not cover the track".
 std::string mapNotCoveringText(const std::string& loadedText,
-                               MapTranslate translate = mapUntranslated);
+                               Translator translate = untranslated);
 
 // --- Document waypoints --------------------------------------------------------
 

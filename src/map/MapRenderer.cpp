@@ -249,15 +249,15 @@ void paintWay(cairo_t* cr, const OsmWay& way, bool areaClass, bool roundJoins, d
     cairo_fill_preserve(cr);
     double baseWidth;
     if (way.boundary) {
+      // A boundary outline looks like the boundary line, a little lighter.
+      const OsmLineStyle boundary = osmLineStyle(OsmFeature::Boundary);
       cairo_set_dash(cr, kDash, 2, 0);
-      cairo_set_source_rgba(cr, 0.55, 0.43, 0.65, 0.72);
-      baseWidth = 1.2;
-    } else if (way.feature == OsmFeature::WaterArea) {
-      cairo_set_source_rgba(cr, 0.18, 0.52, 0.74, 0.86);
-      baseWidth = 1.1;
+      cairo_set_source_rgba(cr, boundary.color.r, boundary.color.g, boundary.color.b, 0.72);
+      baseWidth = boundary.width;
     } else {
-      cairo_set_source_rgba(cr, 0.38, 0.40, 0.40, 0.42);
-      baseWidth = 0.8;
+      cairo_set_source_rgba(cr, style.outline.r, style.outline.g, style.outline.b,
+                            style.outlineAlpha);
+      baseWidth = style.outlineWidth;
     }
     cairo_set_line_width(cr, baseWidth * strokeScale);
     cairo_stroke(cr);
@@ -461,18 +461,6 @@ constexpr double kLabelCell = 64;    // pixels, side of a collision grid cell
 constexpr double kLabelPadding = 4;  // pixels around the ink box
 constexpr double kLabelSlack = 256;  // pixels outside the cache area still considered
 
-bool isLabelledClass(OsmFeature feature) {
-  switch (feature) {
-    case OsmFeature::Building:
-    case OsmFeature::ServiceRoad:
-    case OsmFeature::Path:
-    case OsmFeature::Boundary:
-      return false;
-    default:
-      return true;
-  }
-}
-
 void selectLabelFont(cairo_t* cr, double zoom) {
   cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, 11 * mapLabelScale(zoom));
@@ -532,7 +520,7 @@ std::vector<MapLabelCandidate> collectMapLabelCandidates(const std::vector<OsmWa
   ProjectedLine line;
   for (const OsmWay& way : ways) {
     if (way.name.empty() || way.points.size() < 2) continue;
-    if (zoom < minimumOsmLabelZoom(way.feature) || !isLabelledClass(way.feature)) continue;
+    if (zoom < minimumOsmLabelZoom(way.feature) || !isOsmLabelledFeature(way.feature)) continue;
     MapLabelCandidate candidate;
     candidate.text = &way.name;
     candidate.priority = osmLabelPriority(way.feature);
@@ -822,10 +810,10 @@ MapLegendLayout mapLegendLayout(double canvasWidth, double canvasHeight) {
   return layout;
 }
 
-void renderMapLegend(cairo_t* cr, double canvasWidth, double canvasHeight, MapTranslate translate) {
+void renderMapLegend(cairo_t* cr, double canvasWidth, double canvasHeight, Translator translate) {
   const MapLegendLayout layout = mapLegendLayout(canvasWidth, canvasHeight);
   const std::vector<OsmLegendEntry>& legend = osmLegendEntries();
-  if (translate == nullptr) translate = mapUntranslated;
+  if (translate == nullptr) translate = untranslated;
 
   cairo_save(cr);
   cairo_rectangle(cr, layout.boxLeft, layout.boxTop, layout.boxWidth, layout.boxHeight);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "map/MapTranslate.h"
+#include "translation.h"
 #include "map/OsmMap.h"
 #include "view/ViewProjection.h"
 
@@ -134,7 +134,7 @@ MapLegendLayout mapLegendLayout(double canvasWidth, double canvasHeight);
 // `translate` (a translation that is not valid UTF-8 falls back to the English
 // text). The context's state is restored afterwards.
 void renderMapLegend(cairo_t* cr, double canvasWidth, double canvasHeight,
-                     MapTranslate translate = mapUntranslated);
+                     Translator translate = untranslated);
 
 // True when `text` is well-formed UTF-8 (no overlong forms, surrogates or
 // code points beyond U+10FFFF), the form cairo's text functions accept.

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include "app/global.h"
+#include <iterator>
+#include "translation.h"
 
 namespace {
 
@@ -19,39 +20,6 @@ const std::string& tagValue(const OsmTags& tags, const std::string& key) {
 bool isOneOf(const std::string& value, std::initializer_list<const char*> values) {
   if (value.empty()) return false;
   return std::any_of(values.begin(), values.end(), [&](const char* v) { return value == v; });
-}
-
-// Per-class drawing order, zoom thresholds and label priority.
-struct ClassTable {
-  int renderOrder;
-  double geometryZoom;
-  double labelZoom;
-  int labelPriority;
-};
-
-const ClassTable& classTable(OsmFeature feature) {
-  static const ClassTable kTable[] = {
-      {6, 50, 50, 7},       // None
-      {6, 0.05, 0.2, 0},    // Motorway
-      {6, 0.05, 0.2, 1},    // PrimaryRoad
-      {6, 0.2, 0.45, 3},    // SecondaryRoad
-      {6, 0.35, 1.25, 6},   // LocalRoad
-      {6, 0.75, 50, 7},     // ServiceRoad
-      {6, 0.5, 50, 7},      // Path
-      {5, 0.2, 0.75, 4},    // Railway
-      {4, 0.2, 0.45, 2},    // Waterway
-      {1, 0.05, 0.45, 2},   // WaterArea
-      {4, 0.2, 50, 7},      // Boundary
-      {0, 0.05, 0.75, 5},   // Forest
-      {0, 0.35, 1.25, 5},   // Grass
-      {0, 0.05, 0.75, 5},   // ResidentialArea
-      {0, 0.05, 0.75, 5},   // IndustrialArea
-      {2, 0.75, 1.25, 5},   // Parking
-      {3, 1.25, 50, 7},     // Building
-  };
-  const int index = static_cast<int>(feature);
-  if (index < 0 || index > static_cast<int>(OsmFeature::Building)) return kTable[0];
-  return kTable[index];
 }
 
 }  // namespace
@@ -117,65 +85,85 @@ void describeOsmWay(OsmWay& way, const OsmTags& tags) {
   }
 }
 
-bool isOsmAreaFeature(OsmFeature feature) {
-  switch (feature) {
-    case OsmFeature::WaterArea:
-    case OsmFeature::Forest:
-    case OsmFeature::Grass:
-    case OsmFeature::ResidentialArea:
-    case OsmFeature::IndustrialArea:
-    case OsmFeature::Parking:
-    case OsmFeature::Building:
-      return true;
-    default:
-      return false;
-  }
+namespace {
+
+// Styles shared by the rows below. A class that is not drawn as a line or as
+// an area carries the neutral style of the other kind.
+constexpr OsmLineStyle kNoLine{{0.5, 0.5, 0.5}, 1.0, false};
+constexpr OsmColor kAreaOutline{0.38, 0.40, 0.40};
+constexpr OsmAreaStyle kNoArea{{0.8, 0.8, 0.8}, 0.4, kAreaOutline, 0.42, 0.8};
+
+constexpr OsmAreaStyle areaStyle(OsmColor fill, double alpha) {
+  return {fill, alpha, kAreaOutline, 0.42, 0.8};
 }
 
-int osmRenderOrder(OsmFeature feature) { return classTable(feature).renderOrder; }
-double minimumOsmGeometryZoom(OsmFeature feature) { return classTable(feature).geometryZoom; }
-double minimumOsmLabelZoom(OsmFeature feature) { return classTable(feature).labelZoom; }
-int osmLabelPriority(OsmFeature feature) { return classTable(feature).labelPriority; }
+// One row per class, in enumerator order.
+constexpr OsmFeatureClass kClasses[] = {
+    // feature, name, area, line style, area style,
+    //   render order, geometry zoom, label zoom, label priority, labelled
+    {OsmFeature::None, "None", false, kNoLine, kNoArea, 6, 50, 50, 7, true},
+    {OsmFeature::Motorway, "Motorway", false, {{0.88, 0.43, 0.18}, 4.2, false}, kNoArea,
+     6, 0.05, 0.2, 0, true},
+    {OsmFeature::PrimaryRoad, "PrimaryRoad", false, {{0.91, 0.62, 0.30}, 3.5, false}, kNoArea,
+     6, 0.05, 0.2, 1, true},
+    {OsmFeature::SecondaryRoad, "SecondaryRoad", false, {{0.88, 0.76, 0.40}, 3.0, false},
+     kNoArea, 6, 0.2, 0.45, 3, true},
+    {OsmFeature::LocalRoad, "LocalRoad", false, {{0.62, 0.61, 0.58}, 2.2, false}, kNoArea,
+     6, 0.35, 1.25, 6, true},
+    {OsmFeature::ServiceRoad, "ServiceRoad", false, {{0.58, 0.57, 0.54}, 1.5, false}, kNoArea,
+     6, 0.75, 50, 7, false},
+    {OsmFeature::Path, "Path", false, {{0.54, 0.42, 0.27}, 1.2, true}, kNoArea,
+     6, 0.5, 50, 7, false},
+    {OsmFeature::Railway, "Railway", false, {{0.35, 0.36, 0.38}, 2.0, true}, kNoArea,
+     5, 0.2, 0.75, 4, true},
+    {OsmFeature::Waterway, "Waterway", false, {{0.20, 0.55, 0.78}, 1.6, false}, kNoArea,
+     4, 0.2, 0.45, 2, true},
+    {OsmFeature::WaterArea, "WaterArea", true, kNoLine,
+     {{0.48, 0.74, 0.89}, 0.82, {0.18, 0.52, 0.74}, 0.86, 1.1}, 1, 0.05, 0.45, 2, true},
+    {OsmFeature::Boundary, "Boundary", false, {{0.55, 0.43, 0.65}, 1.2, true}, kNoArea,
+     4, 0.2, 50, 7, false},
+    {OsmFeature::Forest, "Forest", true, kNoLine, areaStyle({0.53, 0.73, 0.48}, 0.48),
+     0, 0.05, 0.75, 5, true},
+    {OsmFeature::Grass, "Grass", true, kNoLine, areaStyle({0.73, 0.84, 0.55}, 0.45),
+     0, 0.35, 1.25, 5, true},
+    {OsmFeature::ResidentialArea, "ResidentialArea", true, kNoLine,
+     areaStyle({0.82, 0.80, 0.76}, 0.40), 0, 0.05, 0.75, 5, true},
+    {OsmFeature::IndustrialArea, "IndustrialArea", true, kNoLine,
+     areaStyle({0.72, 0.67, 0.64}, 0.42), 0, 0.05, 0.75, 5, true},
+    {OsmFeature::Parking, "Parking", true, kNoLine, areaStyle({0.70, 0.72, 0.74}, 0.48),
+     2, 0.75, 1.25, 5, true},
+    {OsmFeature::Building, "Building", true, kNoLine, areaStyle({0.66, 0.58, 0.50}, 0.52),
+     3, 1.25, 50, 7, false},
+};
+
+constexpr bool rowsInEnumeratorOrder() {
+  for (int i = 0; i < static_cast<int>(std::size(kClasses)); ++i)
+    if (static_cast<int>(kClasses[i].feature) != i) return false;
+  return true;
+}
+static_assert(rowsInEnumeratorOrder(), "one row per OsmFeature, in enumerator order");
+static_assert(std::size(kClasses) == static_cast<size_t>(OsmFeature::Building) + 1,
+              "one row per OsmFeature");
+
+}  // namespace
+
+const OsmFeatureClass& osmFeatureClass(OsmFeature feature) {
+  const int index = static_cast<int>(feature);
+  if (index < 0 || index >= static_cast<int>(std::size(kClasses))) return kClasses[0];
+  return kClasses[index];
+}
+
+bool isOsmAreaFeature(OsmFeature feature) { return osmFeatureClass(feature).area; }
+int osmRenderOrder(OsmFeature feature) { return osmFeatureClass(feature).renderOrder; }
+double minimumOsmGeometryZoom(OsmFeature feature) { return osmFeatureClass(feature).geometryZoom; }
+double minimumOsmLabelZoom(OsmFeature feature) { return osmFeatureClass(feature).labelZoom; }
+int osmLabelPriority(OsmFeature feature) { return osmFeatureClass(feature).labelPriority; }
+bool isOsmLabelledFeature(OsmFeature feature) { return osmFeatureClass(feature).labelled; }
+const char* osmFeatureName(OsmFeature feature) { return osmFeatureClass(feature).name; }
+OsmLineStyle osmLineStyle(OsmFeature feature) { return osmFeatureClass(feature).line; }
+OsmAreaStyle osmAreaStyle(OsmFeature feature) { return osmFeatureClass(feature).fill; }
 
 double osmStrokeScale(double zoom) { return std::clamp(std::pow(zoom, 0.18), 0.72, 1.65); }
-
-const char* osmFeatureName(OsmFeature feature) {
-  static const char* const kNames[] = {
-      "None",     "Motorway",  "PrimaryRoad", "SecondaryRoad", "LocalRoad",       "ServiceRoad",
-      "Path",     "Railway",   "Waterway",    "WaterArea",     "Boundary",        "Forest",
-      "Grass",    "ResidentialArea", "IndustrialArea", "Parking", "Building"};
-  const int index = static_cast<int>(feature);
-  if (index < 0 || index > static_cast<int>(OsmFeature::Building)) return "None";
-  return kNames[index];
-}
-
-OsmLineStyle osmLineStyle(OsmFeature feature) {
-  switch (feature) {
-    case OsmFeature::Motorway: return {{0.88, 0.43, 0.18}, 4.2, false};
-    case OsmFeature::PrimaryRoad: return {{0.91, 0.62, 0.30}, 3.5, false};
-    case OsmFeature::SecondaryRoad: return {{0.88, 0.76, 0.40}, 3.0, false};
-    case OsmFeature::LocalRoad: return {{0.62, 0.61, 0.58}, 2.2, false};
-    case OsmFeature::ServiceRoad: return {{0.58, 0.57, 0.54}, 1.5, false};
-    case OsmFeature::Path: return {{0.54, 0.42, 0.27}, 1.2, true};
-    case OsmFeature::Railway: return {{0.35, 0.36, 0.38}, 2.0, true};
-    case OsmFeature::Waterway: return {{0.20, 0.55, 0.78}, 1.6, false};
-    case OsmFeature::Boundary: return {{0.55, 0.43, 0.65}, 1.2, true};
-    default: return {{0.5, 0.5, 0.5}, 1.0, false};
-  }
-}
-
-OsmAreaStyle osmAreaStyle(OsmFeature feature) {
-  switch (feature) {
-    case OsmFeature::WaterArea: return {{0.48, 0.74, 0.89}, 0.82};
-    case OsmFeature::Forest: return {{0.53, 0.73, 0.48}, 0.48};
-    case OsmFeature::Grass: return {{0.73, 0.84, 0.55}, 0.45};
-    case OsmFeature::ResidentialArea: return {{0.82, 0.80, 0.76}, 0.40};
-    case OsmFeature::IndustrialArea: return {{0.72, 0.67, 0.64}, 0.42};
-    case OsmFeature::Parking: return {{0.70, 0.72, 0.74}, 0.48};
-    case OsmFeature::Building: return {{0.66, 0.58, 0.50}, 0.52};
-    default: return {{0.8, 0.8, 0.8}, 0.4};
-  }
-}
 
 const std::vector<OsmLegendEntry>& osmLegendEntries() {
   static const std::vector<OsmLegendEntry> kEntries = {

@@ -68,6 +68,8 @@ double minimumOsmGeometryZoom(OsmFeature feature);
 double minimumOsmLabelZoom(OsmFeature feature);
 // Label priority; lower is placed first.
 int osmLabelPriority(OsmFeature feature);
+// False for the classes whose names are never shown, whatever the zoom.
+bool isOsmLabelledFeature(OsmFeature feature);
 // pow(zoom, 0.18) clamped into [0.72, 1.65]; multiplies every map line width.
 double osmStrokeScale(double zoom);
 // The enumerator's name ("Motorway", ...), for reports.
@@ -85,16 +87,38 @@ struct OsmLineStyle {
   bool dashed = false;  // dashed always (5 on, 4 off); otherwise only in a tunnel
 };
 
-// Drawing of a class that is filled as an area.
+// Drawing of a class that is filled as an area: the fill, then the outline
+// stroked over it (a way with the boundary flag takes the boundary outline
+// instead, whatever its class).
 struct OsmAreaStyle {
   OsmColor fill;
   double alpha = 0;
+  OsmColor outline;
+  double outlineAlpha = 0;
+  double outlineWidth = 0;  // base width in pixels, before osmStrokeScale
 };
 
 // Style of a line class (meaningful for line classes only).
 OsmLineStyle osmLineStyle(OsmFeature feature);
 // Style of an area class (meaningful for area classes only).
 OsmAreaStyle osmAreaStyle(OsmFeature feature);
+
+// Everything that depends on a way's class, in one row per class; the
+// functions above read their column of it.
+struct OsmFeatureClass {
+  OsmFeature feature;
+  const char* name;      // the enumerator's name
+  bool area;             // filled as an area, else stroked as a line
+  OsmLineStyle line;     // meaningful for line classes only
+  OsmAreaStyle fill;     // meaningful for area classes only
+  int renderOrder;       // secondary drawing-order key, lower first
+  double geometryZoom;   // drawn from this view zoom on
+  double labelZoom;      // name shown from this view zoom on
+  int labelPriority;     // lower is placed first
+  bool labelled;         // false: the name is never shown
+};
+// The row of `feature`; a value outside the enumeration gets the row of None.
+const OsmFeatureClass& osmFeatureClass(OsmFeature feature);
 
 // One entry of the map legend; `text` is an untranslated message id.
 struct OsmLegendEntry {

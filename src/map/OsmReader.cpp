@@ -23,11 +23,11 @@
 #include <system_error>
 #include <unordered_map>
 #include <utility>
-#include "app/global.h"
+#include "translation.h"
 
 namespace {
 
-const char* tr(MapTranslate translate, const char* text) {
+const char* tr(Translator translate, const char* text) {
   const char* translated = translate ? translate(text) : text;
   return translated ? translated : text;
 }
@@ -551,7 +551,7 @@ bool startsWith(const char* p, const char* end, std::string_view prefix) {
 
 class OsmScanner {
  public:
-  explicit OsmScanner(MapTranslate translate) : mTranslate(translate) {}
+  explicit OsmScanner(Translator translate) : mTranslate(translate) {}
 
   // Handles one line without its "\n". Returns false after a malformed number.
   bool line(const char* begin, const char* end);
@@ -572,7 +572,7 @@ class OsmScanner {
     return found == mTags.end() ? mNoValue : found->second;
   }
 
-  MapTranslate mTranslate;
+  Translator mTranslate;
   NodeTable mNodes;
   std::deque<OsmWay> mWays;  // chunked: no copy of all ways while they grow
   bool mInWay = false;
@@ -811,20 +811,20 @@ std::string xmlAttribute(const std::string& line, const std::string& name) {
   return result;
 }
 
-double xmlNumber(const std::string& text, MapTranslate translate) {
+double xmlNumber(const std::string& text, Translator translate) {
   double value = 0;
   if (!parseXmlNumber(text, value))
     throw std::invalid_argument(tr(translate, N_("Invalid XML number: ")) + shownValue(text));
   return value;
 }
 
-OsmReadResult readOsmMap(std::istream& in, MapTranslate translate) {
+OsmReadResult readOsmMap(std::istream& in, Translator translate) {
   OsmScanner scanner(translate);
   scanStream(in, scanner);
   return scanner.finish();
 }
 
-OsmReadResult readOsmMap(const std::string& path, MapTranslate translate) {
+OsmReadResult readOsmMap(const std::string& path, Translator translate) {
   OsmReadResult failed;
   failed.status = OsmReadStatus::CannotOpen;
   failed.detail = path;
@@ -841,7 +841,7 @@ OsmReadResult readOsmMap(const std::string& path, MapTranslate translate) {
 // [SECTION] Texts and default map files
 // ---------------------------------------------------------------------------
 
-std::string osmReadErrorText(const OsmReadResult& result, MapTranslate translate) {
+std::string osmReadErrorText(const OsmReadResult& result, Translator translate) {
   switch (result.status) {
     case OsmReadStatus::Ok:
       return std::string();
@@ -860,11 +860,11 @@ std::string mapSummary(const std::string& path, std::size_t ways, const char* ta
 }
 }  // namespace
 
-std::string osmMapInfoText(const std::string& path, std::size_t ways, MapTranslate translate) {
+std::string osmMapInfoText(const std::string& path, std::size_t ways, Translator translate) {
   return mapSummary(path, ways, tr(translate, N_("map ways")));
 }
 
-std::string osmMapLoadedText(const std::string& path, std::size_t ways, MapTranslate translate) {
+std::string osmMapLoadedText(const std::string& path, std::size_t ways, Translator translate) {
   return mapSummary(path, ways, tr(translate, N_("map ways loaded")));
 }
 

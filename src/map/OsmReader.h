@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "map/MapTranslate.h"
+#include "translation.h"
 #include "map/OsmMap.h"
 
 // The decoded value of the attribute `name` in one text line, or an empty
@@ -30,7 +30,7 @@ std::string xmlAttribute(const std::string& line, const std::string& name);
 // std::invalid_argument with translate("Invalid XML number: ") + text when the
 // text is not such a number, or is out of the range of double, NaN or infinite
 // (a text longer than 64 bytes is shown by its start and an ellipsis).
-double xmlNumber(const std::string& text, MapTranslate translate = mapUntranslated);
+double xmlNumber(const std::string& text, Translator translate = untranslated);
 
 // How a read ended.
 enum class OsmReadStatus {
@@ -51,22 +51,22 @@ struct OsmReadResult {
 // a malformed number gives Invalid, an unreadable file CannotOpen; ways whose
 // references are missing lose those points. `translate` is used for the texts
 // of Invalid results.
-OsmReadResult readOsmMap(const std::string& path, MapTranslate translate = mapUntranslated);
+OsmReadResult readOsmMap(const std::string& path, Translator translate = untranslated);
 // The same, from a stream (read to its end).
-OsmReadResult readOsmMap(std::istream& in, MapTranslate translate = mapUntranslated);
+OsmReadResult readOsmMap(std::istream& in, Translator translate = untranslated);
 
 // The status text of a failed read: translate("Could not open OSM map: ") +
 // path, or translate("Invalid OSM map: ") + detail. Empty for a successful read.
-std::string osmReadErrorText(const OsmReadResult& result, MapTranslate translate = mapUntranslated);
+std::string osmReadErrorText(const OsmReadResult& result, Translator translate = untranslated);
 
 // The label of a loaded map: file name of `path`, "  |  ", the number of ways
 // and translate("map ways").
 std::string osmMapInfoText(const std::string& path, std::size_t ways,
-                           MapTranslate translate = mapUntranslated);
+                           Translator translate = untranslated);
 // The status text after a successful load: as osmMapInfoText, ending with
 // translate("map ways loaded").
 std::string osmMapLoadedText(const std::string& path, std::size_t ways,
-                             MapTranslate translate = mapUntranslated);
+                             Translator translate = untranslated);
 
 // The default map files in the order they are tried. `executableDir` is the
 // program's directory, or empty when the platform does not report it.

@@ -1,7 +1,7 @@
 // The figures the viewer shows about a track: the whole track's and a
 // section's statistics, the value formatters, the rows of the information
-// tree, the status line texts of the cursor and of a track selection, and the
-// "stat" report of tarnvik-info, which is built on the same rows.
+// tree, and the "stat" report of tarnvik-info, which is built on the same
+// rows. The status line texts are in view/StatusText.h.
 //
 // Texts the user reads pass through a translation hook: a function from an
 // English message id to its translation (the viewer passes gettext's `_`,
@@ -13,13 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "translation.h"
+
 class Gpx;
 class Track;
-
-using Translator = const char* (*)(const char*);
-
-// The identity translation.
-const char* untranslated(const char* text);
 
 // [SECTION] Formatters
 
@@ -73,6 +70,9 @@ SectionStatistics sectionStatistics(const Track& track, long a, long b);
 // True when `mark` is a point index of `track` (not unset, not past the end).
 bool validMark(const Track& track, long mark);
 
+// The marker as the user counts points: its 1-based number, or "-" when unset.
+std::string markText(const Track& track, long mark);
+
 // [SECTION] Information tree
 
 // One row of the information tree. Section rows (ids 1, 2, 3) have parent -1
@@ -91,35 +91,3 @@ struct InfoRow {
 // when both markers are set, 32 to 36. No rows without a document or track.
 std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA, long markB,
                                   Translator tr = untranslated);
-
-// [SECTION] Status line
-
-// The cursor description of the status line; empty (leave the status as it
-// is) without a track or with a negative cursor. `path` is the document's
-// path; only its file name is shown.
-struct CursorStatus {
-  const Track* track = nullptr;
-  int cursor = -1;
-  int markA = -1;
-  int markB = -1;
-  bool freeCursorMode = false;
-  double freeLatitude = 0;   // degrees
-  double freeLongitude = 0;  // degrees
-};
-std::string cursorStatusText(const std::string& path, const CursorStatus& status,
-                             Translator tr = untranslated);
-
-// The status after selecting `track`: file name, track name (or "Unnamed
-// track") and point count, or "Selected track contains no waypoints".
-std::string trackSelectedStatusText(const std::string& path, const Track& track,
-                                    Translator tr = untranslated);
-
-// "Zoom: " and the zoom percentage with "%".
-std::string zoomStatusText(double zoom, Translator tr = untranslated);
-
-// "Angles applied: X 10°, Y 20°, Z 30°".
-std::string anglesAppliedStatusText(int angleX, int angleY, int angleZ,
-                                    Translator tr = untranslated);
-
-// The last path component of `path` (the whole text when it has no '/').
-std::string fileNamePart(const std::string& path);

@@ -60,7 +60,7 @@ double followDirectionRotation(const Track* track, int cursor, bool enabled) {
   const WayPoint* q = track->getWayPoint(a + 1);
   const double dx = q->getLongitude() - p->getLongitude();
   const double dy = -(q->getLatitude() - p->getLatitude());
-  return -ViewProjector::kPi / 2 - std::atan2(dy, dx);
+  return -gpsmath::kPi / 2 - std::atan2(dy, dx);
 }
 
 bool freeCursorPosition(const Track& track, const ViewState& view, double canvasWidth,

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "view/gpsmath.h"
+
 class Track;
 
 // The view of the track canvas: what turns, zooms and pans the picture. The
@@ -48,7 +50,6 @@ double trackGroundElevation(const Track& track);
 // multiplications.
 class ViewProjector {
  public:
-  static constexpr double kPi = 3.141592653589793;
   static constexpr double kFrame = 28;            // pixels of margin on every side
   static constexpr double kMinExtent = 1e-12;     // degrees, lower limit of an extent
   static constexpr double kMetresPerDegree = 111320;  // for the elevation axis
@@ -63,9 +64,9 @@ class ViewProjector {
     mScale = view.zoom * std::min(lonScale, latScale);
     mCenterLat = (bounds.minLat + bounds.maxLat) / 2;
     mCenterLon = (bounds.minLon + bounds.maxLon) / 2;
-    const double ax = kPi * view.angleX / 180;
-    const double ay = kPi * view.angleY / 180;
-    const double az = view.rotation + kPi * view.angleZ / 180;
+    const double ax = gpsmath::kPi * view.angleX / 180;
+    const double ay = gpsmath::kPi * view.angleY / 180;
+    const double az = view.rotation + gpsmath::kPi * view.angleZ / 180;
     mCosX = std::cos(ax);
     mSinX = std::sin(ax);
     mCosY = std::cos(ay);

@@ -30,11 +30,15 @@
 #include "GuiTextCtrl.h"
 #include "GuiTreeListCtrl.h"
 #include "gpx/Gpx.h"
+#include "app/ControlTable.h"
+#include "app/KeyBindings.h"
 #include "app/Locale.h"
 #include "map/OsmReader.h"
 #include "PrivateDisplay.h"
 #include "app/StartupOptions.h"
 #include "gpx/Track.h"
+#include "CairoPixels.h"
+#include "ScratchFolder.h"
 #include "TrackFixtures.h"
 #include "view/ViewLogic.h"
 #include "gpx/WayPoint.h"
@@ -66,30 +70,6 @@ const ::testing::Environment* const kDisplay =
     ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
 
 const fs::path kSource = TARNVIK_SOURCE_DIR;
-
-// A scratch folder below the system's temporary folder, removed afterwards.
-struct Scratch {
-  fs::path dir;
-  Scratch() {
-    dir = fs::temp_directory_path() /
-          ("tarnvik-engine-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~Scratch() {
-    std::error_code error;
-    fs::remove_all(dir, error);
-  }
-  fs::path copy(const fs::path& from, const std::string& name) const {
-    fs::copy_file(from, dir / name, fs::copy_options::overwrite_existing);
-    return dir / name;
-  }
-  fs::path write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir / name) << text;
-    return dir / name;
-  }
-};
 
 const char* const kNoTracksGpx =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -221,7 +201,7 @@ class Engine : public ::testing::Test {
   }
 
   // The test track beside its map, loaded as a person opens it.
-  fs::path loadTestTrack(const Scratch& scratch) {
+  fs::path loadTestTrack(const ScratchFolder& scratch) {
     const fs::path gpx = scratch.copy(kSource / "data/test-track.gpx", "walk.gpx");
     scratch.copy(kSource / "data/test-map.osm", "walk.osm");
     engine->loadFile(gpx.u8string());
@@ -231,13 +211,9 @@ class Engine : public ::testing::Test {
   // The track canvas's bytes after one more frame.
   std::vector<unsigned char> canvasAfterFrame() {
     frames();
-    cairo_surface_t* surface = engine->mCanvas->mSurface;
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    return std::vector<unsigned char>(
-        data, data + cairo_image_surface_get_stride(surface) *
-                         cairo_image_surface_get_height(surface));
+    return surfaceBytes(engine->mCanvas->mSurface);
   }
+
 
   std::string status() const { return engine->mStatus->mText; }
   Track* track() const { return engine->currentTrack(); }
@@ -405,7 +381,7 @@ TEST_F(Engine, StartsWithTheSampleOnTheDefaultMap) {
 }
 
 TEST_F(Engine, ButtonCommandsReachTheirOperations) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   ASSERT_EQ(engine->mSelectedTrack, 0);
   const int last = static_cast<int>(track()->getWayPointCount()) - 1;
@@ -477,7 +453,7 @@ TEST_F(Engine, ButtonCommandsReachTheirOperations) {
 }
 
 TEST_F(Engine, ComboBoxCommands) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   choose(engine->mTrackChoice, 2);
   EXPECT_EQ(engine->mSelectedTrack, 2);
@@ -504,7 +480,7 @@ TEST_F(Engine, ComboBoxCommands) {
 }
 
 TEST_F(Engine, KeysOfTheMainWindow) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   const int last = static_cast<int>(track()->getWayPointCount()) - 1;
   const struct {
@@ -586,7 +562,7 @@ TEST_F(Engine, KeysOfTheMainWindow) {
 }
 
 TEST_F(Engine, AngleFieldsApplyOnEnter) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   root->setFocus(engine->mAngleXInput);
   ASSERT_TRUE(engine->angleInputFocused());
@@ -617,7 +593,7 @@ TEST_F(Engine, AngleFieldsApplyOnEnter) {
 }
 
 TEST_F(Engine, WheelZoomsAboutThePointer) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   GuiCairoPanel* canvas = engine->mCanvas;
   const int cx = canvas->mX + canvas->mW / 2;
@@ -661,7 +637,7 @@ TEST_F(Engine, WheelZoomsAboutThePointer) {
 }
 
 TEST_F(Engine, MouseOnTheCanvasAndTheGraph) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   int x = 0;
   int y = 0;
@@ -750,7 +726,7 @@ TEST_F(Engine, ProjectionBoundsAreKeptWhileTheTrackStays) {
 // press on the canvas or the graph ends typing in an angle field, so the
 // shortcuts work again.
 TEST_F(Engine, PressesOnTheViewAfterADropDownOrAnAngleField) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   GuiComboBox* tracks = engine->mTrackChoice;
   mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, tracks->mX + 20, tracks->mY + 10);
@@ -809,7 +785,7 @@ TEST_F(Engine, PressesOnTheViewAfterADropDownOrAnAngleField) {
 // "Track analyses" and "GPX version" are wider than the tree's design column:
 // the column grows to them, the values take the rest of the tree's width.
 TEST_F(Engine, InfoTreeShowsEveryLabelInFull) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   GuiTreeListCtrl* tree = engine->mInfoTree;
   ASSERT_FALSE(tree->mItems.empty());
@@ -822,7 +798,7 @@ TEST_F(Engine, InfoTreeShowsEveryLabelInFull) {
 // The canvas keeps its picture while nothing it shows changes; another map
 // for the same track and view, and another document, are such changes.
 TEST_F(Engine, AnotherMapOrDocumentIsDrawnAtOnce) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   const fs::path gpx = loadTestTrack(scratch);
   auto canvas = [this] { return canvasAfterFrame(); };
   const std::vector<unsigned char> first = canvas();
@@ -841,7 +817,7 @@ TEST_F(Engine, AnotherMapOrDocumentIsDrawnAtOnce) {
 // after pans that reuse a picture built at another pan it looks as when the
 // picture is built afresh at the pan it has now.
 TEST_F(Engine, MapPictureMovesWithThePan) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   auto canvas = [this] { return canvasAfterFrame(); };
   auto differing = [](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
@@ -875,7 +851,7 @@ TEST_F(Engine, MapPictureMovesWithThePan) {
 // change is neither painted nor uploaded again: each change of what it shows
 // marks it, an idle frame marks nothing.
 TEST_F(Engine, CanvasesAreUploadedWhenTheirPictureChanges) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   frames(2);
   GuiCairoPanel* canvas = engine->mCanvas;
@@ -922,7 +898,7 @@ TEST_F(Engine, CanvasesAreUploadedWhenTheirPictureChanges) {
 }
 
 TEST_F(Engine, OptionBoxesFollowTheMouse) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   engine->setCursor(20);
   GuiCheckBox* box = engine->mCenterCursor;
@@ -942,7 +918,7 @@ TEST_F(Engine, OptionBoxesFollowTheMouse) {
 }
 
 TEST_F(Engine, OpeningFiles) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   const fs::path gpx = loadTestTrack(scratch);
   const OsmReadResult map = readOsmMap((kSource / "data/test-map.osm").string());
   EXPECT_EQ(engine->mPath, gpx.u8string());
@@ -987,7 +963,7 @@ TEST_F(Engine, OpeningFiles) {
 }
 
 TEST_F(Engine, CommandLineFiles) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   const fs::path a = scratch.copy(kSource / "data/test-track.gpx", "a.gpx");
   scratch.copy(kSource / "data/test-map.osm", "a.osm");
   const fs::path b = scratch.write("b.gpx", kOneTrackGpx);
@@ -1011,7 +987,7 @@ TEST_F(Engine, CommandLineFiles) {
 }
 
 TEST_F(Engine, FileDialogsOpenModallyAndLoadWhatIsChosen) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   const fs::path gpx = scratch.copy(kSource / "data/test-track.gpx", "chosen.gpx");
   scratch.copy(kSource / "data/test-map.osm", "chosen.osm");
   const fs::path osm = scratch.copy(kSource / "data/data.osm", "other.osm");
@@ -1147,7 +1123,7 @@ TEST_F(Engine, SelfTestTourPassesOnTheTestData) {
 }
 
 TEST_F(Engine, SelfTestNeedsTwoTracks) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   engine->mTestmode = true;
   engine->loadFile(scratch.write("one.gpx", kOneTrackGpx).u8string());
   engine->loadMap((kSource / "data/test-map.osm").string());
@@ -1164,7 +1140,7 @@ TEST_F(Engine, SelfTestNeedsTwoTracks) {
 // stay in the user's language after a file was read. LANGUAGE alone (no
 // LANG) is the case where start-up has to adjust the locale.
 TEST_F(Engine, TextsStayTranslatedAfterReadingGpxFiles) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   unsetenv("LC_ALL");
   unsetenv("LC_MESSAGES");
   unsetenv("LANG");
@@ -1183,7 +1159,7 @@ TEST_F(Engine, TextsStayTranslatedAfterReadingGpxFiles) {
 // A track without a map beside it: its area comes from the Overpass server
 // (a loopback stand-in), is stored beside the track and shown.
 TEST_F(Engine, MissingMapIsDownloadedAndStoredBesideTheTrack) {
-  Scratch scratch;
+  ScratchFolder scratch("tarnvik-engine");
   int out[2];
   ASSERT_EQ(pipe(out), 0);
   std::string script = std::string(TARNVIK_SOURCE_DIR) + "/tests/map/overpass_server.py";
@@ -1231,4 +1207,94 @@ TEST_F(Engine, MissingMapIsDownloadedAndStoredBesideTheTrack) {
   std::string body;
   for (std::string text; std::getline(request, text);) body += text + "\n";
   EXPECT_NE(body.find("data="), std::string::npos) << body;
+}
+
+// attach builds the window row by row from the control table: each control
+// where its row puts it, with its id and texts.
+TEST_F(Engine, AttachBuildsTheWindowFromTheControlTable) {
+  const auto& rows = mainWindowControls();
+  ASSERT_EQ(root->mChildren.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const ControlRow& row = rows[i];
+    const GuiObject* child = root->mChildren[i];
+    SCOPED_TRACE("control " + std::to_string(i + 1));
+    EXPECT_EQ(child->mId, row.id);
+    EXPECT_EQ(child->mX, row.rect.x);
+    EXPECT_EQ(child->mY, row.rect.y);
+    EXPECT_EQ(child->mW, row.rect.w);
+    EXPECT_EQ(child->mH, row.rect.h);
+    EXPECT_EQ(child->mTooltip, row.tooltip ? row.tooltip : "");
+    if (auto* label = dynamic_cast<const GuiLabel*>(child)) {
+      EXPECT_EQ(label->mText, row.label ? row.label : "");
+    } else if (auto* button = dynamic_cast<const GuiButton*>(child);
+               button && !dynamic_cast<const GuiImageButton*>(child)) {
+      EXPECT_EQ(button->mLabel, row.label ? row.label : "");
+    }
+  }
+}
+
+// Every key of the key table leaves the viewer as the use of its control
+// does: the button's command, or a click on the check box. (Ctrl+O and F11,
+// which open a dialog and resize the window, have tests of their own.)
+TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
+  ScratchFolder scratch("tarnvik-engine");
+  loadTestTrack(scratch);
+  const int optionIds[] = {ID_CENTER_CURSOR, ID_FOLLOW_DIRECTION, ID_SHOW_WAYPOINTS,
+                           ID_SHOW_HEIGHT,   ID_SHOW_DIRECT,      ID_SHOW_MAP};
+  auto prepare = [&] {
+    for (int id : optionIds) {
+      const TarnvikEngine::OptionControl option = engine->option(id);
+      if (*option.value != (id == ID_SHOW_MAP)) engine->toggleOption(option.box, *option.value);
+    }
+    engine->resetView();
+    engine->rotateAngle(engine->mAngleX, 10);
+    engine->setCursor(5);
+    engine->mMarkA = -1;
+    engine->mMarkB = -1;
+    engine->setStatus("");
+  };
+  struct State {
+    double zoom, panX, panY, rotation;
+    int angleX, angleY, angleZ, cursor, markA, markB;
+    std::vector<bool> options, boxes;
+    std::string status;
+    bool operator==(const State& o) const {
+      return zoom == o.zoom && panX == o.panX && panY == o.panY && rotation == o.rotation &&
+             angleX == o.angleX && angleY == o.angleY && angleZ == o.angleZ &&
+             cursor == o.cursor && markA == o.markA && markB == o.markB &&
+             options == o.options && boxes == o.boxes && status == o.status;
+    }
+  };
+  auto state = [&] {
+    State s{engine->mZoom,   engine->mPanX,   engine->mPanY,  engine->mRotation,
+            engine->mAngleX, engine->mAngleY, engine->mAngleZ, engine->mCursor,
+            engine->mMarkA,  engine->mMarkB,  {},             {},
+            status()};
+    for (int id : optionIds) {
+      s.options.push_back(*engine->option(id).value);
+      s.boxes.push_back(engine->option(id).box->mPressed);
+    }
+    return s;
+  };
+  int checked = 0;
+  for (const KeyBinding& binding : keyBindings()) {
+    if (binding.control < 0 || binding.control == ID_OPEN ||
+        binding.control == ID_MAXIMIZE_WINDOW)
+      continue;
+    SCOPED_TRACE("key " + std::string(SDL_GetKeyName(binding.key)));
+    const State before = [&] { prepare(); return state(); }();
+    key(binding.key);
+    const State byKey = state();
+    EXPECT_FALSE(byKey == before) << "the key changed nothing";
+    prepare();
+    if (GuiCheckBox* box = engine->option(binding.control).box) {
+      mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, box->mX + 8, box->mY + 12);
+      mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, box->mX + 8, box->mY + 12);
+    } else {
+      button(binding.control);
+    }
+    EXPECT_TRUE(state() == byKey) << "the control did something else";
+    ++checked;
+  }
+  EXPECT_EQ(checked, 18);
 }

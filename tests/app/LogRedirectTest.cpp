@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ScratchFolder.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -54,11 +56,10 @@ bool endsWith(const std::string& text, const std::string& tail) {
 }  // namespace
 
 TEST(LogRedirect, EmptiesTheFileAndKeepsBothStreamsInOrder) {
-  const fs::path log = fs::temp_directory_path() / ("tarnvik-log-" + std::to_string(getpid()) + ".log");
-  std::ofstream(log) << "left over from an earlier run\nsecond old line\n";
+  const ScratchFolder scratch("tarnvik-log");
+  const fs::path log = scratch.write("run.log", "left over from an earlier run\nsecond old line\n");
   ASSERT_EQ(runChild({"--log", log.string()}), 0);
   const std::vector<std::string> lines = readLines(log);
-  fs::remove(log);
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0], "out 1");
   EXPECT_EQ(lines[1], "err 2");
@@ -72,16 +73,17 @@ TEST(LogRedirect, EmptiesTheFileAndKeepsBothStreamsInOrder) {
 }
 
 TEST(LogRedirect, UnopenableFileEndsWithStatusTwo) {
-  const fs::path missingDir = fs::temp_directory_path() / "tarnvik-no-such-dir" / "x" / "run.log";
+  const ScratchFolder scratch("tarnvik-log");
+  const fs::path missingDir = scratch.dir / "no-such-dir" / "x" / "run.log";
   EXPECT_EQ(runChild({"--log", missingDir.string()}), 2);
   // A directory is not a log file either.
-  EXPECT_EQ(runChild({"--log", fs::temp_directory_path().string()}), 2);
+  EXPECT_EQ(runChild({"--log", scratch.dir.string()}), 2);
 }
 
 TEST(LogRedirect, Utf8NameIsUsedAsItIs) {
-  const fs::path log = fs::temp_directory_path() / ("Protokoll ä ✓ " + std::to_string(getpid()) + ".log");
+  const ScratchFolder scratch("tarnvik-log");
+  const fs::path log = scratch.dir / "Protokoll ä ✓.log";
   ASSERT_EQ(runChild({"--log", log.string()}), 0);
   EXPECT_TRUE(fs::exists(log));
   EXPECT_EQ(readLines(log).size(), 7u);
-  fs::remove(log);
 }

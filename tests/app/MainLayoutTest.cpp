@@ -39,7 +39,7 @@ TEST(MainLayout, StretchesTheCentreAndKeepsTheRightColumnAtItsMargin) {
     expectRect(layout.canvas, 340, 42, c.canvasW, c.canvasH, "canvas", c.width, c.height);
     expectRect(layout.statistics, 340, c.statY, c.canvasW, 130, "statistics", c.width, c.height);
     expectRect(layout.status, 8, c.statusY, c.statusW, 22, "status", c.width, c.height);
-    EXPECT_EQ(layout.infoHeight, c.infoH) << c.width << "x" << c.height;
+    expectRect(layout.info, 10, 102, 320, c.infoH, "tree", c.width, c.height);
     EXPECT_EQ(layout.rightShift, c.shift) << c.width << "x" << c.height;
     EXPECT_EQ(kRightColumnX + layout.rightShift, 870 + c.width - 1100);
   }

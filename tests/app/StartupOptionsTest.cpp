@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include "ScratchFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -30,20 +32,6 @@ std::string joined(const std::vector<std::string>& args) {
   for (const std::string& arg : args) text += "[" + arg + "]";
   return text;
 }
-
-// A fresh directory below the test's temporary folder, removed with the object.
-struct TempDir {
-  fs::path path;
-  explicit TempDir(const std::string& name) {
-    path = fs::temp_directory_path() / ("tarnvik-startup-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code error;
-    fs::remove_all(path, error);
-  }
-};
 
 }  // namespace
 
@@ -206,38 +194,38 @@ TEST(StartupOptions, InitialContentFollowsTheFileArguments) {
 }
 
 TEST(StartupOptions, AssetDirectoryRule) {
-  TempDir root("assets");
+  ScratchFolder root("tarnvik-startup-assets");
   // root/data beside the executable's folder: the folder itself.
-  fs::create_directories(root.path / "beside" / "data");
-  EXPECT_EQ(resolveAssetDirectory(root.path / "beside"), root.path / "beside");
+  fs::create_directories(root.dir / "beside" / "data");
+  EXPECT_EQ(resolveAssetDirectory(root.dir / "beside"), root.dir / "beside");
   // The build layout: project/build/bin with project/data.
-  fs::create_directories(root.path / "project" / "data");
-  fs::create_directories(root.path / "project" / "build" / "bin");
-  EXPECT_EQ(fs::canonical(resolveAssetDirectory(root.path / "project" / "build" / "bin")),
-            fs::canonical(root.path / "project"));
+  fs::create_directories(root.dir / "project" / "data");
+  fs::create_directories(root.dir / "project" / "build" / "bin");
+  EXPECT_EQ(fs::canonical(resolveAssetDirectory(root.dir / "project" / "build" / "bin")),
+            fs::canonical(root.dir / "project"));
   // Both present: the executable's own data wins.
-  fs::create_directories(root.path / "project" / "build" / "bin" / "data");
-  EXPECT_EQ(resolveAssetDirectory(root.path / "project" / "build" / "bin"),
-            root.path / "project" / "build" / "bin");
+  fs::create_directories(root.dir / "project" / "build" / "bin" / "data");
+  EXPECT_EQ(resolveAssetDirectory(root.dir / "project" / "build" / "bin"),
+            root.dir / "project" / "build" / "bin");
   // A file named data does not count.
-  fs::create_directories(root.path / "filed" / "x" / "y");
-  std::ofstream(root.path / "filed" / "data") << "not a folder";
-  EXPECT_EQ(resolveAssetDirectory(root.path / "filed" / "x" / "y"),
-            root.path / "filed" / "x" / "y");
+  fs::create_directories(root.dir / "filed" / "x" / "y");
+  std::ofstream(root.dir / "filed" / "data") << "not a folder";
+  EXPECT_EQ(resolveAssetDirectory(root.dir / "filed" / "x" / "y"),
+            root.dir / "filed" / "x" / "y");
   // Neither: the executable's folder.
-  fs::create_directories(root.path / "bare");
-  EXPECT_EQ(resolveAssetDirectory(root.path / "bare"), root.path / "bare");
+  fs::create_directories(root.dir / "bare");
+  EXPECT_EQ(resolveAssetDirectory(root.dir / "bare"), root.dir / "bare");
 }
 
 TEST(StartupOptions, FileArgumentsBecomeAbsoluteAgainstTheStartDirectory) {
-  TempDir dir("files");
+  ScratchFolder scratch("tarnvik-startup-files");
   const fs::path before = fs::current_path();
-  fs::current_path(dir.path);
+  fs::current_path(scratch.dir);
   std::vector<std::string> files = {"walk.gpx", "maps/area.osm", "/abs/x.gpx", "Weg ü.gpx"};
   makeFileArgumentsAbsolute(files);
   fs::current_path(before);
-  EXPECT_EQ(files[0], (dir.path / "walk.gpx").u8string());
-  EXPECT_EQ(files[1], (dir.path / "maps" / "area.osm").u8string());
+  EXPECT_EQ(files[0], (scratch.dir / "walk.gpx").u8string());
+  EXPECT_EQ(files[1], (scratch.dir / "maps" / "area.osm").u8string());
   EXPECT_EQ(files[2], "/abs/x.gpx");
-  EXPECT_EQ(files[3], (dir.path / "Weg ü.gpx").u8string());
+  EXPECT_EQ(files[3], (scratch.dir / "Weg ü.gpx").u8string());
 }

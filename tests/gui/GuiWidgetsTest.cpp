@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "GuiLabel.h"
 #include "GuiTestKit.h"
 #include "GuiWindow.h"
+#include "ScratchFolder.h"
 #include "detail/GuiPictureFit.h"
 
 using namespace GuiTestKit;
@@ -78,17 +80,13 @@ class WidgetTest : public ::testing::Test {
   }
   void TearDown() override {
     engine.reset();
-    if (!tempDir.empty()) fs::remove_all(tempDir);
   }
   GuiButton* button(int flags, int x = 10, int y = 10, int w = 40, int h = 20) {
     return root->addChild(new GuiButton(nullptr, 100, x, y, w, h, kGrey, "OK", font, flags));
   }
   fs::path temp() {
-    if (tempDir.empty()) {
-      tempDir = fs::temp_directory_path() / ("gui_widgets_" + std::to_string(getpid()));
-      fs::create_directories(tempDir);
-    }
-    return tempDir;
+    if (!tempDir) tempDir.emplace("gui-widgets");
+    return tempDir->dir;
   }
   int textWidth(const std::string& text) const {
     int w = 0;
@@ -99,7 +97,7 @@ class WidgetTest : public ::testing::Test {
   AppWindow* window = nullptr;
   GuiWindow* root = nullptr;
   TTF_Font* font = nullptr;
-  fs::path tempDir;
+  std::optional<ScratchFolder> tempDir;  // made on first use
 };
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "ScratchFolder.h"
+
 namespace {
 
 std::string fixture(const char* name) { return std::string(TARNVIK_SOURCE_DIR) + "/tests/gpx/data/" + name; }
@@ -30,7 +32,8 @@ struct InfoRun {
 // Runs tarnvik-info with `args` (already quoted for the shell), its standard
 // input piped from the file `input`.
 InfoRun info(const std::string& args, const std::string& input = "/dev/null") {
-  const std::string base = testing::TempDir() + "tarnvik-info-" + std::to_string(getpid());
+  const ScratchFolder scratch("tarnvik-info");
+  const std::string base = (scratch.dir / "run").string();
   const std::string command = "cat '" + input + "' | '" + TARNVIK_BIN_DIR + "/tarnvik-info' " +
                               args + " >'" + base + ".out' 2>'" + base + ".err'";
   InfoRun run;
@@ -38,8 +41,6 @@ InfoRun info(const std::string& args, const std::string& input = "/dev/null") {
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   run.out = readAll(base + ".out");
   run.err = readAll(base + ".err");
-  std::remove((base + ".out").c_str());
-  std::remove((base + ".err").c_str());
   return run;
 }
 

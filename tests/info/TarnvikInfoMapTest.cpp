@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -91,8 +93,8 @@ TEST(InfoMap, WayLinesInFileOrder) {
 }
 
 TEST(InfoMap, FailuresGiveAnErrorLine) {
-  const fs::path dir = fs::temp_directory_path() / ("tarnvik-info-map-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const ScratchFolder scratch("tarnvik-info-map");
+  const fs::path& dir = scratch.dir;
   const std::string bad = (dir / "bad.osm").string();
   std::ofstream(bad) << "<osm>\n<node id=\"1\" lat=\"north\" lon=\"10\"/>\n</osm>\n";
   const std::string tabs = (dir / "tabs.osm").string();
@@ -129,7 +131,6 @@ TEST(InfoMap, FailuresGiveAnErrorLine) {
     EXPECT_EQ(run.status, c.status) << args;
     EXPECT_EQ(run.out, c.out) << args;
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "MapTestSupport.h"
+#include "ScratchFolder.h"
 #include "tarnvik_version.h"
 
 namespace fs = std::filesystem;
@@ -53,23 +54,6 @@ void writeFile(const fs::path& path, const std::string& text) {
   out << text;
 }
 
-// A fresh directory under the system's temporary directory, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tarnvik-download-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) mPath = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(mPath, ignored);
-  }
-  const fs::path& path() const { return mPath; }
-
- private:
-  fs::path mPath;
-};
-
 // The test server as a child process on a port of its own choosing.
 class OverpassServer {
  public:
@@ -77,7 +61,7 @@ class OverpassServer {
     int out[2];
     if (pipe(out) != 0) return;
     const std::string script = std::string(TARNVIK_TEST_DIR) + "/overpass_server.py";
-    const std::string logDir = mLog.path().string();
+    const std::string logDir = mLog.dir.string();
     mPid = fork();
     if (mPid == 0) {
       dup2(out[1], STDOUT_FILENO);
@@ -122,7 +106,7 @@ class OverpassServer {
   };
   Request lastRequest(const std::string& answer) const {
     Request request;
-    const std::string text = readFile(mLog.path() / (answer + ".request"));
+    const std::string text = readFile(mLog.dir / (answer + ".request"));
     const size_t end = text.find("\n\n");
     if (end == std::string::npos) return request;
     std::istringstream head(text.substr(0, end));
@@ -135,10 +119,10 @@ class OverpassServer {
     request.body = text.substr(end + 2);
     return request;
   }
-  void forget(const std::string& answer) const { fs::remove(mLog.path() / (answer + ".request")); }
+  void forget(const std::string& answer) const { fs::remove(mLog.dir / (answer + ".request")); }
 
  private:
-  TempDir mLog;
+  ScratchFolder mLog{"tarnvik-download-log"};
   pid_t mPid = -1;
   int mPort = 0;
 };
@@ -348,9 +332,9 @@ class MapDownloadServer : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(server->running()) << "the test server did not start";
-    ASSERT_FALSE(dir.path().empty());
-    destination = dir.path() / "ride.osm";
-    partial = dir.path() / "ride.osm.part";
+    ASSERT_FALSE(scratch.dir.empty());
+    destination = scratch.dir / "ride.osm";
+    partial = scratch.dir / "ride.osm.part";
   }
 
   MapDownloadSettings settingsFor(const std::string& answer, long totalMs = 20000) const {
@@ -367,13 +351,13 @@ class MapDownloadServer : public ::testing::Test {
     hooks.status = [this](const std::string& text) { statuses.push_back(text); };
     hooks.log = &log;
     return downloadOsmMap(which ? which : track.get(), destination,
-                          (dir.path() / "ride.gpx").string(), settings, hooks);
+                          (scratch.dir / "ride.gpx").string(), settings, hooks);
   }
 
   // The files beside the GPX file, by name.
   std::vector<std::string> files() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
+    for (const auto& entry : fs::directory_iterator(scratch.dir)) {
       names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
@@ -381,7 +365,7 @@ class MapDownloadServer : public ::testing::Test {
   }
 
   static OverpassServer* server;
-  TempDir dir;
+  ScratchFolder scratch{"tarnvik-download"};
   fs::path destination, partial;
   std::unique_ptr<Track> track = makeTrack({{48.0, 11.0}, {48.001, 11.001}});
   std::vector<std::string> statuses;
@@ -511,7 +495,7 @@ TEST_F(MapDownloadServer, OnlyHttpAndHttpsAreSpoken) {
 TEST_F(MapDownloadServer, UnwritableDirectoryIsReportedBeforeAnyTransfer) {
   // A regular file where the directory should be: no one, root included, can
   // create a file below it.
-  const fs::path notADirectory = dir.path() / "plain-file";
+  const fs::path notADirectory = scratch.dir / "plain-file";
   writeFile(notADirectory, "x");
   destination = notADirectory / "ride.osm";
   server->forget("good");

@@ -1,4 +1,5 @@
-// Small builders shared by the map drawing tests: tracks, ways and pixel reads.
+// Small builders shared by the map drawing tests: tracks, ways and a canvas
+// (over the shared ones of tests/support).
 #pragma once
 
 #include <cairo.h>
@@ -10,22 +11,18 @@
 #include <utility>
 #include <vector>
 
+#include "CairoPixels.h"
+#include "TrackFixtures.h"
 #include "map/OsmMap.h"
 #include "gpx/Track.h"
-#include "gpx/WayPoint.h"
 
 namespace maptest {
 
+// A track through the given (latitude, longitude) points, all at `elevation`.
 inline std::unique_ptr<Track> makeTrack(const std::vector<std::pair<double, double>>& latLon,
                                         double elevation = 0) {
   auto track = std::make_unique<Track>();
-  for (const auto& [lat, lon] : latLon) {
-    auto* point = new WayPoint();
-    point->setLatitude(lat);
-    point->setLongitude(lon);
-    point->setElevation(elevation);
-    track->addWayPoint(point);
-  }
+  for (const auto& [lat, lon] : latLon) track->addWayPoint(makePoint({lat, lon, elevation}));
   return track;
 }
 
@@ -62,52 +59,15 @@ inline OsmWay rectangle(OsmFeature feature, double south, double west, double no
   return way;
 }
 
-// An image surface with its context, painted in one colour.
-struct Canvas {
-  cairo_surface_t* surface = nullptr;
-  cairo_t* cr = nullptr;
-  int width = 0, height = 0;
+// An image surface with its context, painted in one colour (white unless
+// given), whose pixels read as un-premultiplied RGB and alpha.
+struct Canvas : CairoCanvas {
+  Canvas(int w, int h, double r = 1, double g = 1, double b = 1) : CairoCanvas(w, h, r, g, b) {}
 
-  Canvas(int w, int h, double r = 1, double g = 1, double b = 1) : width(w), height(h) {
-    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, r, g, b);
-    cairo_paint(cr);
-  }
-  ~Canvas() {
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-  }
-  Canvas(const Canvas&) = delete;
-  Canvas& operator=(const Canvas&) = delete;
-
-  // The pixel at (x, y) as un-premultiplied RGB in 0..1 and its alpha.
-  struct Rgba {
-    double r, g, b, a;
-  };
-  Rgba at(int x, int y) const {
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    uint32_t v = 0;
-    const unsigned char* p = data + static_cast<ptrdiff_t>(y) * stride + x * 4;
-    v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-        static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-    const double a = ((v >> 24) & 0xFF) / 255.0;
-    if (a == 0) return {0, 0, 0, 0};
-    return {((v >> 16) & 0xFF) / 255.0 / a, ((v >> 8) & 0xFF) / 255.0 / a, (v & 0xFF) / 255.0 / a,
-            a};
-  }
+  using Rgba = PixelRgba;
+  Rgba at(int x, int y) const { return unpremultiplied(raw(x, y)); }
   Rgba at(double x, double y) const {
     return at(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
-  }
-  uint32_t raw(int x, int y) const {
-    cairo_surface_flush(surface);
-    const unsigned char* p = cairo_image_surface_get_data(surface) +
-                             static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(surface) +
-                             x * 4;
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
   }
 };
 

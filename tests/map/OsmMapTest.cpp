@@ -222,6 +222,33 @@ TEST(OsmStyles, AreaClasses) {
   }
 }
 
+TEST(OsmStyles, AreaOutlinesAndUnlabelledClasses) {
+  // The outline stroked over an area's fill: water gets a blue one, every
+  // other area class the same grey.
+  for (F f : kAllFeatures) {
+    if (!isOsmAreaFeature(f)) continue;
+    SCOPED_TRACE(osmFeatureName(f));
+    const OsmAreaStyle style = osmAreaStyle(f);
+    if (f == F::WaterArea) {
+      expectColor(style.outline, 0.18, 0.52, 0.74);
+      EXPECT_DOUBLE_EQ(style.outlineAlpha, 0.86);
+      EXPECT_DOUBLE_EQ(style.outlineWidth, 1.1);
+    } else {
+      expectColor(style.outline, 0.38, 0.40, 0.40);
+      EXPECT_DOUBLE_EQ(style.outlineAlpha, 0.42);
+      EXPECT_DOUBLE_EQ(style.outlineWidth, 0.8);
+    }
+  }
+  // Names of these four classes are never shown; all others may be.
+  for (F f : kAllFeatures) {
+    const bool never = f == F::Building || f == F::ServiceRoad || f == F::Path || f == F::Boundary;
+    EXPECT_EQ(isOsmLabelledFeature(f), !never) << osmFeatureName(f);
+  }
+  // Every row answers for its own class.
+  for (F f : kAllFeatures) EXPECT_EQ(osmFeatureClass(f).feature, f) << osmFeatureName(f);
+  EXPECT_EQ(osmFeatureClass(static_cast<F>(99)).feature, F::None);
+}
+
 TEST(OsmStyles, LegendEntriesInOrder) {
   struct Row {
     const char* text;

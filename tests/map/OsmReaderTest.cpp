@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "map/OsmReader.h"
 
 namespace fs = std::filesystem;
@@ -492,7 +493,8 @@ TEST(OsmReader, ErrorTextsGoThroughTheTranslationHook) {
 }
 
 TEST(OsmReader, FilesThatCannotBeRead) {
-  const fs::path dir = fs::temp_directory_path() / ("tarnvik-osm-" + std::to_string(::getpid()));
+  const ScratchFolder scratch("tarnvik-osm");
+  const fs::path& dir = scratch.dir;
   fs::create_directories(dir / "map.osm");
   for (const std::string& path :
        {(dir / "missing.osm").string(), (dir / "map.osm").string(), std::string()}) {
@@ -501,7 +503,6 @@ TEST(OsmReader, FilesThatCannotBeRead) {
     EXPECT_EQ(r.detail, path);
     EXPECT_EQ(osmReadErrorText(r), "Could not open OSM map: " + path);
   }
-  fs::remove_all(dir);
 }
 
 // ---------------------------------------------------------------------------
@@ -824,8 +825,8 @@ TEST(OsmDefaultMap, CandidatesInOrder) {
 }
 
 TEST(OsmDefaultMap, FirstExistingRegularFile) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("tarnvik-default-" + std::to_string(::getpid()));
+  const ScratchFolder scratch("tarnvik-default");
+  const fs::path& dir = scratch.dir;
   fs::create_directories(dir / "a.osm");  // a directory, not a map
   std::ofstream(dir / "b.osm") << "<osm/>\n";
   std::ofstream(dir / "c.osm") << "<osm/>\n";
@@ -835,7 +836,6 @@ TEST(OsmDefaultMap, FirstExistingRegularFile) {
   EXPECT_EQ(firstExistingOsmMap({c, b}), c);
   EXPECT_EQ(firstExistingOsmMap({none, a}), "");
   EXPECT_EQ(firstExistingOsmMap({}), "");
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 #   xs_screenshot "$OUT/shot.png"
 #
 # Each call of xs_start_display starts its own server on a display number the server picks
-# itself (-displayfd), so tests run in parallel (ctest -j) without clashing. No window manager
+# itself (-displayfd), so it never clashes with another display; CTest still runs these
+# scripts one at a time (RUN_SERIAL in XTest.cmake), for their time limits. No window manager
 # runs: windows appear where the program puts them, without decorations, and nothing gives
 # them the keyboard focus; xs_focus does that (XSetInputFocus through xdotool windowfocus),
 # which is needed before xs_key or xs_type. Clicks need no focus. A test whose tools are

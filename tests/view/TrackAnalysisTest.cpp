@@ -1,5 +1,6 @@
 // The figures of the information tree, the formatters, the status texts and
 // the "stat" report.
+#include "view/StatusText.h"
 #include "view/TrackAnalysis.h"
 
 #include <gtest/gtest.h>

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CairoPixels.h"
 #include "TrackFixtures.h"
 #include "view/TrackProjection.h"
 
@@ -55,31 +56,13 @@ const Rgb kGraphCursor = rgb(0.90, 0.55, 0.05);
 const Rgb kFlagRed{255, 0, 0};
 const Rgb kFlagGreen{0, 255, 0};
 
-// An image surface with the cairo context the painter draws on.
-struct Canvas {
-  cairo_surface_t* surface;
-  cairo_t* cr;
-  Canvas(int w, int h)
-      : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)), cr(cairo_create(surface)) {}
-  ~Canvas() {
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-  }
-  Rgb at(int x, int y) {
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x);
+// An image surface with the cairo context the painter draws on; pixels read
+// as stored, 8 bits per channel.
+struct Canvas : CairoCanvas {
+  using CairoCanvas::CairoCanvas;
+  Rgb at(int x, int y) const {
+    const uint32_t p = raw(x, y);
     return {int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)};
-  }
-  void fill(double r, double g, double b) {
-    cairo_set_source_rgb(cr, r, g, b);
-    cairo_paint(cr);
-  }
-  // Written when TARNVIK_TEST_PNG_DIR names a folder, to look at.
-  void save(const std::string& name) {
-    if (const char* dir = std::getenv("TARNVIK_TEST_PNG_DIR"))
-      cairo_surface_write_to_png(surface, (std::string(dir) + "/" + name + ".png").c_str());
   }
 };
 

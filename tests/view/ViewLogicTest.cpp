@@ -150,7 +150,7 @@ TEST(ViewLogic, FollowDirectionTurnsTheSegmentAtTheCursorStraightUp) {
     v.rotation = followDirectionRotation(track.get(), c.cursor, true);
     if (c.from == 3) {
       // Two identical points: atan2(0, 0) = 0 gives -pi/2.
-      EXPECT_DOUBLE_EQ(v.rotation, -ViewProjector::kPi / 2);
+      EXPECT_DOUBLE_EQ(v.rotation, -gpsmath::kPi / 2);
       continue;
     }
     const TrackProjection p = projectionOf(*track, v);

@@ -58,8 +58,8 @@ TEST(ViewProjection, AnglesTurnTheFlatPicture) {
       {0, 0, 0, 0, 232, -116},
       {0, 0, 180, 0, -232, 116},         // upside down
       {0, 0, 90, 0, 116, 232},           // east points down
-      {0, 0, 0, ViewProjector::kPi / 2, 116, 232},  // the follow rotation adds to Z
-      {0, 0, 270, ViewProjector::kPi / 2, 232, -116},
+      {0, 0, 0, gpsmath::kPi / 2, 116, 232},  // the follow rotation adds to Z
+      {0, 0, 270, gpsmath::kPi / 2, 232, -116},
       {180, 0, 0, 0, 232, 116},          // tilted over: north down
       {0, 180, 0, 0, -232, -116},        // turned about the vertical axis
       {90, 0, 0, 0, 232, 0},             // seen edge-on: latitude vanishes

@@ -1,0 +1,194 @@
+#include "app/ControlTable.h"
+
+#include "app/ControlId.h"
+#include "translation.h"
+
+namespace {
+
+// A toolbar control at x, `w` wide.
+LayoutRect toolbar(int x, int w) { return {x, 8, w, 26}; }
+// A control of the right-hand column, dx right of its left edge.
+LayoutRect right(int dx, int y, int w, int h) { return {kRightColumnX + dx, y, w, h}; }
+
+ControlRow make(ControlKind kind, int id, ControlField field, LayoutRect rect) {
+  ControlRow row;
+  row.kind = kind;
+  row.id = id;
+  row.field = field;
+  row.rect = rect;
+  return row;
+}
+
+ControlRow button(int id, ControlField field, LayoutRect rect, const char* label,
+                  const char* tooltip, bool translateLabel = true) {
+  ControlRow row = make(ControlKind::Button, id, field, rect);
+  row.label = label;
+  row.translateLabel = translateLabel;
+  row.tooltip = tooltip;
+  return row;
+}
+
+ControlRow imageButton(int id, LayoutRect rect, const char* image, const char* tooltip,
+                       bool repeats = false) {
+  ControlRow row = make(ControlKind::ImageButton, id, ControlField::None, rect);
+  row.image = image;
+  row.tooltip = tooltip;
+  row.repeats = repeats;
+  return row;
+}
+
+ControlRow label(LayoutRect rect, const char* text, SDL_Color background = kControlColor,
+                 ControlField field = ControlField::None, bool translate = true) {
+  ControlRow row = make(ControlKind::Label, -1, field, rect);
+  row.label = text;
+  row.translateLabel = translate;
+  row.background = background;
+  return row;
+}
+
+ControlRow axisLabel(int dx, const char* axis) {
+  return label(right(dx, 154, 18, 22), axis, kPaleColor, ControlField::None, false);
+}
+
+ControlRow combo(int id, ControlField field, LayoutRect rect, const char* tooltip,
+                 std::vector<const char*> items = {}) {
+  ControlRow row = make(ControlKind::ComboBox, id, field, rect);
+  row.tooltip = tooltip;
+  row.items = std::move(items);
+  return row;
+}
+
+ControlRow checkBox(int id, ControlField field, int y, const char* text, const char* tooltip,
+                    bool checked = false) {
+  ControlRow row = make(ControlKind::CheckBox, id, field, right(0, y, 220, 24));
+  row.label = text;
+  row.tooltip = tooltip;
+  row.checked = checked;
+  return row;
+}
+
+ControlRow angleField(int id, ControlField field, int dx, const char* tooltip) {
+  ControlRow row = make(ControlKind::TextField, id, field, right(dx, 152, 48, 24));
+  row.tooltip = tooltip;
+  row.background = kWhiteColor;
+  return row;
+}
+
+ControlRow panel(ControlKind kind, ControlField field, LayoutRect rect, SDL_Color background,
+                 const char* image = nullptr) {
+  ControlRow row = make(kind, -1, field, rect);
+  row.background = background;
+  row.image = image;
+  return row;
+}
+
+std::vector<ControlRow> buildControls() {
+  using F = ControlField;
+  const MainLayout design = computeMainLayout(kWindowWidth, kWindowHeight);
+  ControlRow status = label(design.status, N_("Open a GPX file to begin"), kControlColor,
+                            F::Status);
+  status.alignLeft = true;  // the status line is read from its start
+  return {
+      // Toolbar
+      button(ID_OPEN, F::Open, toolbar(8, 90), N_("Open GPX"), N_("Open a GPX track file")),
+      button(ID_PREVIOUS_TRACK, F::Previous, toolbar(106, 32), "<",
+             N_("Select the previous track"), false),
+      combo(ID_TRACK_CHOICE, F::TrackChoice, toolbar(146, 260),
+            N_("Select a track from the GPX file")),
+      button(ID_NEXT_TRACK, F::Next, toolbar(414, 32), ">", N_("Select the next track"), false),
+      button(ID_ZOOM_IN, F::None, toolbar(464, 34), "+", N_("Zoom in"), false),
+      button(ID_ZOOM_OUT, F::None, toolbar(506, 34), "-", N_("Zoom out"), false),
+      button(ID_RESET_VIEW, F::None, toolbar(548, 70), N_("Reset"), N_("Reset the map view")),
+      // Left band: logo and information tree
+      panel(ControlKind::ImagePanel, F::None, {15, 48, 190, 47}, kLogoColor, "logo.png"),
+      panel(ControlKind::TreeList, F::InfoTree, design.info, kPaleColor),
+      // Right-hand column: cursor
+      label(right(0, 52, 62, 24), N_("Cursor")),
+      combo(ID_CURSOR_MODE, F::CursorMode, right(76, 52, 154, 24),
+            N_("Choose how the cursor moves along the track"), {N_("Waypoint"), N_("Free")}),
+      imageButton(ID_CURSOR_PREVIOUS, right(0, 82, 32, 30), "cursor_prev.png",
+                  N_("Move the cursor backward"), true),
+      imageButton(ID_CURSOR_NEXT, right(36, 82, 32, 30), "cursor_next.png",
+                  N_("Move the cursor forward"), true),
+      imageButton(ID_CURSOR_HOME, right(72, 82, 32, 30), "signpost.png",
+                  N_("Jump to the start of the track")),
+      imageButton(ID_CURSOR_END, right(108, 82, 32, 30), "mini_finish.png",
+                  N_("Jump to the end of the track")),
+      imageButton(ID_ZOOM_IN, right(144, 82, 32, 30), "zoom_in.png", N_("Zoom in")),
+      imageButton(ID_ZOOM_OUT, right(180, 82, 32, 30), "zoom_out.png", N_("Zoom out")),
+      // Angle
+      label(right(0, 126, 62, 24), N_("Angle")),
+      combo(ID_PERSPECTIVE, F::Perspective, right(66, 126, 154, 24),
+            N_("Select a predefined map perspective"),
+            {N_("Reset"), N_("North-side"), N_("East-side"), N_("South-side"), N_("West-side"),
+             N_("Custom")}),
+      axisLabel(0, "X"),
+      angleField(ID_ANGLE_X, F::AngleX, 18, N_("Enter the X rotation angle")),
+      axisLabel(74, "Y"),
+      angleField(ID_ANGLE_Y, F::AngleY, 92, N_("Enter the Y rotation angle")),
+      axisLabel(148, "Z"),
+      angleField(ID_ANGLE_Z, F::AngleZ, 166, N_("Enter the Z rotation angle")),
+      imageButton(ID_ROTATE_X_LEFT, right(0, 178, 32, 24), "angle_x_left.png",
+                  N_("Rotate counterclockwise"), true),
+      imageButton(ID_ROTATE_X_RIGHT, right(36, 178, 32, 24), "angle_x_right.png",
+                  N_("Rotate clockwise"), true),
+      imageButton(ID_ROTATE_Y_LEFT, right(72, 178, 32, 24), "angle_y_left.png",
+                  N_("Rotate counterclockwise"), true),
+      imageButton(ID_ROTATE_Y_RIGHT, right(108, 178, 32, 24), "angle_y_right.png",
+                  N_("Rotate clockwise"), true),
+      imageButton(ID_ROTATE_Z_LEFT, right(144, 178, 32, 24), "angle_z_left.png",
+                  N_("Rotate counterclockwise"), true),
+      imageButton(ID_ROTATE_Z_RIGHT, right(180, 178, 32, 24), "angle_z_right.png",
+                  N_("Rotate clockwise"), true),
+      // Options (the label lies below the marker row)
+      label(right(0, 238, 220, 24), N_("Options")),
+      imageButton(ID_SET_MARK_A, right(0, 206, 68, 24), "flag_mark_a.png",
+                  N_("Set analysis marker A at the cursor")),
+      imageButton(ID_SET_MARK_B, right(74, 206, 68, 24), "flag_mark_b.png",
+                  N_("Set analysis marker B at the cursor")),
+      button(ID_CENTER_VIEW, F::None, right(148, 206, 72, 24), N_("Center"),
+             N_("Center the map on the cursor")),
+      checkBox(ID_CENTER_CURSOR, F::CenterCursor, 270, N_("Center cursor"),
+               N_("Keep the cursor centered and zoom around it")),
+      checkBox(ID_FOLLOW_DIRECTION, F::FollowDirection, 298, N_("Follow direction"),
+               N_("Rotate the view to follow the travel direction")),
+      checkBox(ID_SHOW_WAYPOINTS, F::ShowWaypoints, 326, N_("Waypoints"),
+               N_("Show or hide track waypoints")),
+      checkBox(ID_SHOW_HEIGHT, F::ShowHeight, 354, N_("Height"),
+               N_("Show or hide the elevation profile")),
+      checkBox(ID_SHOW_DIRECT, F::ShowDirect, 382, N_("Direct line"),
+               N_("Show or hide the direct line between markers A and B")),
+      // Statistics
+      label(right(0, 422, 220, 24), N_("Statistics")),
+      combo(ID_STAT_CHOICE, F::StatChoice, right(0, 454, 220, 26),
+            N_("Choose the data shown in the statistics graph"),
+            {N_("Height"), N_("Speed"), N_("Height + km/h")}),
+      // Map
+      label(right(0, 494, 78, 24), N_("Map")),
+      button(ID_OPEN_MAP, F::None, right(82, 494, 138, 24), N_("Open OSM"),
+             N_("Open an OpenStreetMap file")),
+      checkBox(ID_SHOW_MAP, F::ShowMap, 524, N_("OSM background"),
+               N_("Show or hide the OpenStreetMap background"), true),
+      label(right(0, 554, 220, 38), N_("No map loaded"), kPaleColor, F::MapInfo),
+      button(ID_MAXIMIZE_WINDOW, F::Maximize, right(0, 598, 220, 24), N_("Fit window to screen"),
+             N_("Fit the window to the available screen area")),
+      // Centre: the track canvas and the statistics graph; the layout sizes them.
+      panel(ControlKind::CairoPanel, F::Canvas, design.canvas, kWhiteColor),
+      panel(ControlKind::CairoPanel, F::StatCanvas, design.statistics, kWhiteColor),
+      // Status line
+      status,
+  };
+}
+
+}  // namespace
+
+const std::vector<ControlRow>& mainWindowControls() {
+  static const std::vector<ControlRow> rows = buildControls();
+  return rows;
+}
+
+std::string controlName(const ControlRow& row) {
+  if (row.label) return row.label;
+  if (row.tooltip) return row.tooltip;
+  return {};
+}

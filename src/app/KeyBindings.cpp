@@ -1,0 +1,64 @@
+#include "app/KeyBindings.h"
+
+#include "app/ControlId.h"
+
+namespace {
+
+constexpr Uint16 kCtrl = KMOD_CTRL;                           // either Ctrl key
+constexpr Uint16 kNotPlain = KMOD_CTRL | KMOD_ALT | KMOD_GUI; // Shift is allowed
+constexpr int kPanStep = 50;  // pixels per arrow key
+
+}  // namespace
+
+const std::vector<KeyBinding>& keyBindings() {
+  using M = KeyModifiers;
+  static const std::vector<KeyBinding> bindings = {
+      {SDLK_o, M::Ctrl, ID_OPEN},
+      {SDLK_PLUS, M::Any, ID_ZOOM_IN},
+      {SDLK_KP_PLUS, M::Any, ID_ZOOM_IN},
+      // "=" too: where "+" is Shift and that key (US and UK layouts), SDL
+      // reports the key's own symbol.
+      {SDLK_EQUALS, M::Any, ID_ZOOM_IN},
+      {SDLK_MINUS, M::Any, ID_ZOOM_OUT},
+      {SDLK_KP_MINUS, M::Any, ID_ZOOM_OUT},
+      {SDLK_PAGEUP, M::Any, ID_CURSOR_NEXT},
+      {SDLK_PAGEDOWN, M::Any, ID_CURSOR_PREVIOUS},
+      {SDLK_HOME, M::Any, ID_CURSOR_HOME},
+      {SDLK_END, M::Any, ID_CURSOR_END},
+      {SDLK_ESCAPE, M::Any, ID_RESET_VIEW},
+      // A plain F11 in the main window is the toolkit's fullscreen key and
+      // never arrives here.
+      {SDLK_F11, M::Any, ID_MAXIMIZE_WINDOW},
+      {SDLK_a, M::Plain, ID_SET_MARK_A},
+      {SDLK_b, M::Plain, ID_SET_MARK_B},
+      {SDLK_w, M::Plain, ID_SHOW_WAYPOINTS},
+      {SDLK_h, M::Plain, ID_SHOW_HEIGHT},
+      {SDLK_d, M::Plain, ID_SHOW_DIRECT},
+      {SDLK_m, M::Plain, ID_SHOW_MAP},
+      {SDLK_c, M::Plain, ID_CENTER_CURSOR},
+      {SDLK_f, M::Plain, ID_FOLLOW_DIRECTION},
+      {SDLK_LEFT, M::Any, -1, -kPanStep, 0},
+      {SDLK_RIGHT, M::Any, -1, kPanStep, 0},
+      {SDLK_UP, M::Any, -1, 0, -kPanStep},
+      {SDLK_DOWN, M::Any, -1, 0, kPanStep},
+  };
+  return bindings;
+}
+
+bool modifiersMatch(KeyModifiers modifiers, Uint16 mod) {
+  switch (modifiers) {
+    case KeyModifiers::Any: return true;
+    case KeyModifiers::Plain: return (mod & kNotPlain) == 0;
+    case KeyModifiers::Ctrl: return (mod & kCtrl) != 0;
+  }
+  return false;
+}
+
+const KeyBinding* findKeyBinding(SDL_Keycode key, Uint16 mod) {
+  for (const KeyBinding& binding : keyBindings()) {
+    if (binding.key == key && modifiersMatch(binding.modifiers, mod)) return &binding;
+  }
+  return nullptr;
+}
+
+int keyStep(Uint16 mod) { return (mod & kCtrl) != 0 ? 10 : 1; }

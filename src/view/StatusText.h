@@ -1,0 +1,41 @@
+// The texts of the status line: the cursor's description, the track
+// selection, the zoom and the applied angles. Texts the user reads pass
+// through the translation hook of holmark/translation.h (the viewer passes
+// gettext's lookup, tests and tarnvik-info the identity).
+#pragma once
+
+#include <string>
+
+#include "translation.h"
+
+class Track;
+
+// The cursor description of the status line; empty (leave the status as it
+// is) without a track or with a negative cursor. `path` is the document's
+// path; only its file name is shown.
+struct CursorStatus {
+  const Track* track = nullptr;
+  int cursor = -1;
+  int markA = -1;
+  int markB = -1;
+  bool freeCursorMode = false;
+  double freeLatitude = 0;   // degrees
+  double freeLongitude = 0;  // degrees
+};
+std::string cursorStatusText(const std::string& path, const CursorStatus& status,
+                             Translator tr = untranslated);
+
+// The status after selecting `track`: file name, track name (or "Unnamed
+// track") and point count, or "Selected track contains no waypoints".
+std::string trackSelectedStatusText(const std::string& path, const Track& track,
+                                    Translator tr = untranslated);
+
+// "Zoom: " and the zoom percentage with "%".
+std::string zoomStatusText(double zoom, Translator tr = untranslated);
+
+// "Angles applied: X 10°, Y 20°, Z 30°".
+std::string anglesAppliedStatusText(int angleX, int angleY, int angleZ,
+                                    Translator tr = untranslated);
+
+// The last path component of `path` (the whole text when it has no '/').
+std::string fileNamePart(const std::string& path);
