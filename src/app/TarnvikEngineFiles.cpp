@@ -87,8 +87,11 @@ void TarnvikEngine::loadFile(const std::string& path) {
     // A file without tracks leaves the document, and so its map, as they were.
     if (!adoptGpx(std::move(loaded), path)) return;
     const std::string mapPath = fs::path(file).replace_extension(".osm").u8string();
+    const std::string extractPath = mapPath + ".pbf";
     if (fs::is_regular_file(fs::u8path(mapPath), error)) {
       loadMap(mapPath);
+    } else if (fs::is_regular_file(fs::u8path(extractPath), error)) {
+      loadMap(extractPath);  // an extract the user put beside the track
     } else if (downloadMap(mapPath)) {
       loadMap(mapPath);
     } else {

@@ -9,12 +9,15 @@
 
 #include <SDL.h>
 
+#include "GuiCheckBox.h"
 #include "GuiLabel.h"
 #include "app/Locale.h"
 #include "map/MapCache.h"
 #include "map/MapDownload.h"
 #include "map/MapRenderer.h"
+#include "map/MapOverlays.h"
 #include "map/OsmReader.h"
+#include "map/PbfReader.h"
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
 
@@ -59,7 +62,7 @@ void TarnvikEngine::loadDefaultMap() {
 void TarnvikEngine::openMapDialog() {
   if (mModalWindow) return;
   mOpeningMap = true;
-  if (!openChooserDialog(_("Open OSM map"), mPath, {".osm", ".xml"})) mOpeningMap = false;
+  if (!openChooserDialog(_("Open OSM map"), mPath, {".osm", ".xml", ".pbf"})) mOpeningMap = false;
 }
 
 std::string TarnvikEngine::xmlAttribute(const std::string& line, const std::string& name) {
@@ -69,7 +72,7 @@ std::string TarnvikEngine::xmlAttribute(const std::string& line, const std::stri
 double TarnvikEngine::xmlNumber(const std::string& text) { return ::xmlNumber(text, _); }
 
 void TarnvikEngine::loadMap(const std::string& path) {
-  OsmReadResult result = readOsmMap(path, _);
+  OsmReadResult result = readOsmMapFile(path, _, currentTrack());
   if (!result.ok()) {
     setStatus(osmReadErrorText(result, _));
     return;
@@ -81,7 +84,12 @@ void TarnvikEngine::loadMap(const std::string& path) {
     mMapInfo->mText = osmMapInfoText(path, mMapWays.size(), _);
     mMapInfo->invalidate();
   }
-  setStatus(osmMapLoadedText(path, mMapWays.size(), _));
+  const Track* track = currentTrack();
+  const std::string loaded = osmMapLoadedText(path, mMapWays.size(), _);
+  // A map of another place would be drawn as nothing at all: say so.
+  const bool elsewhere = track && track->getWayPointCount() > 0 && !mMapWays.empty() &&
+                         !mapOverlapsTrack(mMapWays, *track);
+  setStatus(elsewhere ? mapNotCoveringText(loaded, _) : loaded);
 }
 
 void TarnvikEngine::clearMap() {
@@ -96,6 +104,27 @@ void TarnvikEngine::clearMap() {
 
 void TarnvikEngine::drawMapLegend(cairo_t* cr) {
   renderMapLegend(cr, canvasWidth(), canvasHeight(), _);
+}
+
+void TarnvikEngine::drawMapOverlays(cairo_t* cr, Track* track) {
+  if (!track || track->getWayPointCount() == 0) return;
+  const ViewProjector projector = mapProjector(*this, *track, canvasWidth(), canvasHeight());
+  if (mShowPlacesEnabled && mGpx) {
+    drawDocumentWaypoints(cr, documentWaypoints(*mGpx), projector, mZoom, canvasWidth(),
+                          canvasHeight());
+  }
+  drawScaleAndNorth(cr, projector, canvasWidth(), canvasHeight(), _);
+}
+
+void TarnvikEngine::updateLegendDefault() {
+  if (mLegendChoice != LegendChoice::Auto) return;
+  const bool visible = mapLegendVisible(LegendChoice::Auto, canvasWidth(), canvasHeight());
+  if (visible == mShowLegendEnabled) return;
+  mShowLegendEnabled = visible;
+  if (mShowLegend) {
+    mShowLegend->mPressed = visible;
+    mShowLegend->invalidate();
+  }
 }
 
 void TarnvikEngine::drawMapGeometry(cairo_t* cr, Track* track) {

@@ -121,6 +121,7 @@ void drawScaleAndNorth(cairo_t* cr, const ViewProjector& projector, double width
   const double angle = northArrowAngle(axes);
   if (std::isfinite(angle)) {
     const double x = place.arrowX, y = place.arrowY, r = 15;
+    cairo_new_path(cr);  // the bar's text left a current point
     cairo_arc(cr, x, y, r, 0, 2 * M_PI);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
     cairo_fill_preserve(cr);
@@ -145,6 +146,7 @@ void drawScaleAndNorth(cairo_t* cr, const ViewProjector& projector, double width
     cairo_fill(cr);
     cairo_restore(cr);
     // The letter stays upright, beside the needle's tip outside the disc.
+    // TRANSLATORS: the letter on the north arrow, short for north.
     const char* letter = tr(translate, N_("N"));
     cairo_set_font_size(cr, 11);
     cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);

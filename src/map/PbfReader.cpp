@@ -14,7 +14,10 @@
 #include <deque>
 #include <exception>
 #include <fstream>
+#include <filesystem>
 #include <utility>
+
+#include "map/MapCorridor.h"
 
 
 namespace {
@@ -223,4 +226,33 @@ bool osmPbfHeaderBox(const std::string& path, double& south, double& west, doubl
   } catch (const std::exception&) {
     return false;
   }
+}
+
+double extractNearRadiusMetres(double trackDiagonalMetres) {
+  if (!std::isfinite(trackDiagonalMetres)) return 3000;
+  return std::max(3000.0, trackDiagonalMetres / 4);
+}
+
+OsmReadResult readOsmMapFile(const std::string& path, Translator translate, const Track* track) {
+  if (!isOsmPbfPath(path)) return readOsmMap(path, translate);
+  const std::vector<OsmPoint> line = track ? trackLinePoints(*track) : std::vector<OsmPoint>{};
+  if (line.empty()) return readOsmPbf(path);
+  const double radius = extractNearRadiusMetres(boxDiagonalMetres(line));
+  const MapNearArea near(line, radius);
+  // The ground the near area spans, in square degrees, against the extract's.
+  const double nearArea = (near.north() - near.south()) * (near.east() - near.west());
+  double south, west, north, east;
+  bool large;
+  if (osmPbfHeaderBox(path, south, west, north, east)) {
+    large = (north - south) * (east - west) > kExtractMuchLarger * nearArea;
+  } else {
+    // Without a declared box: about 1 MB of PBF per 10 square km of
+    // countryside, so the file's size stands in for its area.
+    std::error_code error;
+    const double megabytes = static_cast<double>(std::filesystem::file_size(path, error)) / 1e6;
+    const double cosLat = std::max(0.01, std::cos((near.south() + near.north()) / 2 * M_PI / 180));
+    const double nearKm2 = nearArea * 111.32 * 111.32 * cosLat;
+    large = !error && megabytes * 10 > kExtractMuchLarger * nearKm2;
+  }
+  return readOsmPbf(path, large ? &near : nullptr);
 }

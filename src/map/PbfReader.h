@@ -10,6 +10,9 @@
 
 #include "map/OsmMap.h"
 #include "map/OsmReader.h"
+#include "translation.h"
+
+class Track;
 
 // The ground near a set of points: grid cells of about `radius` metres that
 // hold a point or a stretch between two consecutive points, and their eight
@@ -52,6 +55,19 @@ bool isOsmPbfPath(const std::string& path);
 // opened gives CannotOpen; one that is not a valid PBF file Invalid, its detail
 // the library's message (osmReadErrorText puts "Invalid OSM map: " before it).
 OsmReadResult readOsmPbf(const std::string& path, const MapNearArea* near = nullptr);
+
+// An extract is read whole unless its declared box (or, without one, its file
+// size in MB) exceeds this many times the ground around the track.
+constexpr double kExtractMuchLarger = 16;
+// Everything within this distance of the track is kept from a large extract:
+// a quarter of the track's box diagonal, at least 3 km.
+double extractNearRadiusMetres(double trackDiagonalMetres);
+
+// Reads the map at `path` with the reader its name asks for: PBF for a
+// ".pbf" file, else OSM XML. For a PBF extract much larger than the ground
+// around `track` (see kExtractMuchLarger), only the ways near the track are
+// kept. `track` may be null (the whole file is read).
+OsmReadResult readOsmMapFile(const std::string& path, Translator translate, const Track* track);
 
 // The latitude/longitude box that a PBF file's header declares; false when
 // the file has none or cannot be read.

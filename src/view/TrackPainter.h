@@ -33,6 +33,8 @@ struct TrackScene {
   bool showHeight = false;     // points at their own elevation, with height lines
   bool showDirect = false;     // draw the straight line from marker A to B
   bool showWaypoints = false;  // draw a dot on every point
+  bool showLegend = false;     // the map painter draws the legend
+  bool showPlaces = false;     // the document's waypoints are drawn over the picture
   int markA = -1;              // marker point indices, -1 when unset
   int markB = -1;
   // Flag images, not owned; a null surface or one in an error state is not drawn.

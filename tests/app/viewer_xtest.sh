@@ -267,11 +267,12 @@ case $scenario in
     ;;
 
   map)
-    # A map file alone: the sample under it.
+    # A map file alone: the sample under it. The map is of another town, and
+    # the status line says so.
     xs_start_display
     start_viewer "$SRC/data/test-map.osm"
     expect_log 'Status: sample\.gpx  \|  Morning walk'
-    expect_status '^test-map\.osm  \|  [0-9]+ map ways loaded$'
+    expect_status '^test-map\.osm  \|  [0-9]+ map ways loaded – the map does not cover the track$'
     shot window
     close_viewer
     ;;
@@ -527,17 +528,17 @@ GPX
       previous=$picture
     done
     # Street names are drawn near-black on a white halo, below the credit line
-    # and above the legend. A way is named at its middle point, which at zoom
-    # 10 often lies outside the view, so names are checked at zoom 3.
+    # and above the legend, along the part of each street that is in view, so
+    # the closer views both carry names.
     names() {
       convert "$1" -crop "520x396+$((OX + 340))+$((OY + 42 + 24))" +repage -fuzz 8% -transparent \
         "rgb(56,59,62)" -alpha extract -negate -format '%[fx:round(mean*w*h)]' info:
     }
-    for zoom in 3; do
+    for zoom in 3 10; do
       expect_count "zoom $zoom: street names" "$(names "$SHOTS/$scenario-zoom-$zoom.png")" -gt 10
     done
     # Another map for the same track and view, chosen through "Open OSM": the
-    # canvas shows it at once.
+    # canvas shows it at once, and the status line says it is of another town.
     xs_key Escape
     sleep 0.3
     shot own-map
@@ -552,7 +553,7 @@ GPX
     xs_type "$WORK/other.osm"
     xs_key Return
     XS_WID=$main
-    expect_status '^other\.osm  \|  [0-9]+ map ways loaded$'
+    expect_status '^other\.osm  \|  [0-9]+ map ways loaded – the map does not cover the track$'
     sleep 0.3
     shot other-map
     canvas_changed "$SHOTS/$scenario-own-map.png" "$SHOTS/$scenario-other-map.png" ||

@@ -117,6 +117,12 @@ TEST(Overlays, ScaleAndArrowAreDrawnInTheirCornersOnly) {
     const Canvas::Rgba p = canvas.at(x, y);
     EXPECT_NEAR(p.g, 0.6, 0.01) << x << "," << y;
   }
+  // Nothing between the arrow and the bar (no stray line from one to the other).
+  int stray = 0;
+  for (int y = 70; y < 470; ++y) {
+    for (int x = 380; x < 515; ++x) stray += std::abs(canvas.at(x, y).g - 0.6) > 0.01;
+  }
+  EXPECT_EQ(stray, 0);
   // The red tip of the needle stands above the arrow's centre, the bar's
   // right end at its place.
   const Canvas::Rgba tip = canvas.at(static_cast<int>(place.arrowX), static_cast<int>(place.arrowY) - 7);
