@@ -178,12 +178,14 @@ class TarnvikEngine : public GuiEngine {
   void runKeyBinding(const KeyBinding& binding, Uint16 mod);
 
   // --- Files (TarnvikEngineFiles.cpp) --------------------------------------------------------
-  void loadInitialFile(const std::string& path);
+  // `findMap` as for loadFile: false when the command line names the map.
+  void loadInitialFile(const std::string& path, bool findMap = true);
   void loadInitialSample();
   void openFileDialog();
   // Loads a GPX file; when it is adopted, also its map (beside it, else
-  // downloaded, else none). Reports in the status line; never throws.
-  void loadFile(const std::string& path);
+  // downloaded, else none), unless `findMap` is false or the map the user
+  // chose still covers the new track. Reports in the status line; never throws.
+  void loadFile(const std::string& path, bool findMap = true);
   // Makes `loaded` the current document; false (keeping the current one) when
   // it is null or has no tracks.
   bool adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& path);
@@ -201,10 +203,14 @@ class TarnvikEngine : public GuiEngine {
   void openMapDialog();
   // Reads a map; on success it replaces the current one, else it stays.
   void loadMap(const std::string& path);
+  // loadMap for a map the user named (command line, Open OSM dialog): it is
+  // kept for the tracks opened later that it covers, so no download replaces it.
+  void loadChosenMap(const std::string& path);
   void drawMapLegend(cairo_t* cr);
-  // Over the finished canvas picture of `track`: the document's waypoints
-  // (with "Places" on), the scale bar and the north arrow.
-  void drawMapOverlays(cairo_t* cr, Track* track);
+  // The document's waypoints as named markers, in the view of `track`.
+  void drawDocumentPlaces(cairo_t* cr, Track* track);
+  // Over the finished canvas picture of `track`: the scale bar and the north arrow.
+  void drawScaleAndNorthArrow(cairo_t* cr, Track* track);
   // With the legend left to the canvas size (no choice by the user yet):
   // shows or hides it, and its check box, for the canvas's current size.
   void updateLegendDefault();
@@ -271,6 +277,7 @@ class TarnvikEngine : public GuiEngine {
   std::unique_ptr<Gpx> mGpx;            // the loaded document
   std::string mPath;                    // its path ("sample.gpx" for the built-in sample)
   std::string mMapPath;                 // path of the loaded map, empty for none
+  bool mMapChosen = false;              // the loaded map is one the user named
   std::vector<OsmWay> mMapWays;         // the loaded map, empty for none
   // The right-hand column with each control's x at the design width.
   std::vector<std::pair<GuiObject*, int>> mRightControls;

@@ -72,6 +72,7 @@ GraphScene TarnvikEngine::graphScene(const Track* track) const {
   graph.mode = mStatisticMode;
   graph.cursor = mCursor;
   graph.maxText = _("Max: ");
+  graph.noSpeedText = _(kNoSpeedNote);
   graph.revision = mMapRevision;
   return graph;
 }
@@ -89,12 +90,13 @@ void TarnvikEngine::drawTrack() {
     mCanvasScene = scene;
     mCanvasDrawn = true;
     mCanvas->contentChanged();
-    const MapPainter map = [this, track](cairo_t* cr) {
-      drawCachedMap(cr, track);
-      if (mShowLegendEnabled) drawMapLegend(cr);
+    const MapPainter map = [this, track, &scene](cairo_t* cr) {
+      if (scene.showMap) drawCachedMap(cr, track);
+      if (scene.showPlaces) drawDocumentPlaces(cr, track);
+      if (scene.showMap && scene.showLegend) drawMapLegend(cr);
     };
     mPainter.drawCanvas(mCanvas->mCairo, mCanvas->mW, mCanvas->mH, scene, map);
-    if (drawable) drawMapOverlays(mCanvas->mCairo, track);
+    if (drawable) drawScaleAndNorthArrow(mCanvas->mCairo, track);
     if (drawable && scene.showMap) drawMapCredit(mCanvas->mCairo, mCanvas->mW);
   }
   // Without a drawable track the graph keeps what it shows.

@@ -12,10 +12,12 @@
 #include "GuiCheckBox.h"
 #include "GuiLabel.h"
 #include "app/Locale.h"
+#include "app/StartupOptions.h"
 #include "map/MapCache.h"
 #include "map/MapDownload.h"
 #include "map/MapRenderer.h"
 #include "map/MapOverlays.h"
+#include "map/MapStore.h"
 #include "map/OsmReader.h"
 #include "map/PbfReader.h"
 #include "gpx/Track.h"
@@ -47,7 +49,13 @@ std::string oneLine(std::string text) {
 
 }  // namespace
 
-void TarnvikEngine::loadInitialMap(const std::string& path) { loadMap(path); }
+void TarnvikEngine::loadInitialMap(const std::string& path) { loadChosenMap(path); }
+
+void TarnvikEngine::loadChosenMap(const std::string& path) {
+  const size_t revision = mMapRevision;
+  loadMap(path);
+  if (mMapRevision != revision) mMapChosen = true;
+}
 
 void TarnvikEngine::loadDefaultMap() {
   std::string executableDir;
@@ -55,8 +63,16 @@ void TarnvikEngine::loadDefaultMap() {
     executableDir = base;
     SDL_free(base);
   }
-  const std::string path = firstExistingOsmMap(osmDefaultMapCandidates(executableDir));
-  if (!path.empty()) loadMap(path);
+  // The default map of the asset folder first, then the places a map was
+  // looked for before there was one.
+  std::vector<std::string> candidates = osmDefaultMapCandidates(executableDir);
+  candidates.insert(candidates.begin(), assetPath("data.osm"));
+  const std::string path = firstExistingOsmMap(candidates);
+  if (path.empty()) {
+    reportMissingAsset(assetPath("data.osm"));
+    return;
+  }
+  loadMap(path);
 }
 
 void TarnvikEngine::openMapDialog() {
@@ -79,6 +95,7 @@ void TarnvikEngine::loadMap(const std::string& path) {
   }
   mMapWays = std::move(result.ways);
   mMapPath = path;
+  mMapChosen = false;
   ++mMapRevision;
   if (mMapInfo) {
     mMapInfo->mText = osmMapInfoText(path, mMapWays.size(), _);
@@ -95,6 +112,7 @@ void TarnvikEngine::loadMap(const std::string& path) {
 void TarnvikEngine::clearMap() {
   mMapWays.clear();
   mMapPath.clear();
+  mMapChosen = false;
   ++mMapRevision;
   if (mMapInfo) {
     mMapInfo->mText = _("No OSM map loaded");
@@ -106,14 +124,17 @@ void TarnvikEngine::drawMapLegend(cairo_t* cr) {
   renderMapLegend(cr, canvasWidth(), canvasHeight(), _);
 }
 
-void TarnvikEngine::drawMapOverlays(cairo_t* cr, Track* track) {
+void TarnvikEngine::drawDocumentPlaces(cairo_t* cr, Track* track) {
+  if (!track || track->getWayPointCount() == 0 || !mGpx) return;
+  drawDocumentWaypoints(cr, documentWaypoints(*mGpx),
+                        mapProjector(*this, *track, canvasWidth(), canvasHeight()), mZoom,
+                        canvasWidth(), canvasHeight());
+}
+
+void TarnvikEngine::drawScaleAndNorthArrow(cairo_t* cr, Track* track) {
   if (!track || track->getWayPointCount() == 0) return;
-  const ViewProjector projector = mapProjector(*this, *track, canvasWidth(), canvasHeight());
-  if (mShowPlacesEnabled && mGpx) {
-    drawDocumentWaypoints(cr, documentWaypoints(*mGpx), projector, mZoom, canvasWidth(),
-                          canvasHeight());
-  }
-  drawScaleAndNorth(cr, projector, canvasWidth(), canvasHeight(), _);
+  drawScaleAndNorth(cr, mapProjector(*this, *track, canvasWidth(), canvasHeight()),
+                    canvasWidth(), canvasHeight(), _);
 }
 
 void TarnvikEngine::updateLegendDefault() {
@@ -162,6 +183,13 @@ void TarnvikEngine::reportMapDownloadError(const std::string& reason) {
 
 bool TarnvikEngine::downloadMap(const std::string& destination) {
   if (mTestmode) return false;
+  // The cache folder is made on the first download into it.
+  std::error_code folderError;
+  if (!prepareMapFolder(fs::u8path(destination), folderError)) {
+    reportMapDownloadError(_("The file could not be created:\n") + destination + " (" +
+                           folderError.message() + ")");
+    return false;
+  }
   MapDownloadHooks hooks;
   hooks.translate = _;
   hooks.status = [this](const std::string& text) {

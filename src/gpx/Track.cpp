@@ -1,5 +1,6 @@
 #include "gpx/Track.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -46,4 +47,22 @@ WayPoint* Track::getWayPoint(long index) const {
   return mWayPoints[static_cast<size_t>(index)];
 }
 
-void Track::addWayPoint(WayPoint* point) { mWayPoints.push_back(point); }
+void Track::addWayPoint(WayPoint* point) {
+  if (mSegmentPending && !mWayPoints.empty()) mSegmentBreaks.push_back(mWayPoints.size());
+  mSegmentPending = false;
+  mWayPoints.push_back(point);
+}
+
+size_t Track::getSegmentCount() const {
+  return mWayPoints.empty() ? 0 : mSegmentBreaks.size() + 1;
+}
+
+size_t Track::getSegmentStart(size_t segment) const {
+  if (segment == 0 || mSegmentBreaks.empty()) return 0;
+  return mSegmentBreaks[std::min(segment, mSegmentBreaks.size()) - 1];
+}
+
+bool Track::continuesSegment(size_t index) const {
+  if (index == 0 || index >= mWayPoints.size()) return false;
+  return !std::binary_search(mSegmentBreaks.begin(), mSegmentBreaks.end(), index);
+}

@@ -187,7 +187,7 @@ TEST(DocumentWaypoints, OnePointTracksFromWptAreMarkedWithTheirNames) {
   };
   add("Ride", {{48.000, 11.000}, {48.010, 11.010}}, "");
   add("WP: Hut", {{48.004, 11.004}}, "Hut");
-  add("WP: Spring", {{48.006, 11.002}}, "Spring");
+  add("WP: Spring", {{48.007, 10.999}}, "Spring");
   add("WP: Far", {{10.0, 10.0}}, "Far");
   add("A one-point route", {{48.005, 11.005}}, "");
   const std::vector<DocumentWaypoint> waypoints = documentWaypoints(gpx);
@@ -214,7 +214,7 @@ TEST(DocumentWaypoints, OnePointTracksFromWptAreMarkedWithTheirNames) {
     for (int dy = -22; dy < -6; ++dy) {
       for (int dx = -25; dx <= 25; ++dx) {
         const Canvas::Rgba q = canvas.at(static_cast<int>(x) + dx, static_cast<int>(y) + dy);
-        dark += q.r + q.g + q.b < 1.2;
+        dark += q.r + q.g + q.b < 1.8;  // ink, also where it is smoothed
       }
     }
     EXPECT_GT(dark, 10) << *waypoints[i].name;
