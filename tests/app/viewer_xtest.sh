@@ -837,6 +837,92 @@ SH
     close_viewer
     ;;
 
+  map-corridor)
+    # A 100 km ride without a map: the download asks for a corridor along it,
+    # the loopback server answers with a countryside along that corridor, and
+    # the map is looked at at zoom 1, about 3 and about 10: the map along the
+    # whole ride, names along the streets in the closer views, the scale bar,
+    # the north arrow, the legend and the two waypoints of the file as named
+    # purple markers.
+    xs_start_display
+    work
+    python3 - "$WORK/ride.gpx" <<'PY'
+import math, sys
+points = []
+for i in range(10001):
+    t = i / 10000
+    lat = 48.2 + 0.03 * math.sin(t * 9) + 0.004 * math.sin(t * 70)
+    lon = 11.0 + 1.34 * t
+    points.append('<trkpt lat="%.6f" lon="%.6f"><ele>%.1f</ele><time>2024-06-01T%02d:%02d:%02dZ</time></trkpt>'
+                  % (lat, lon, 500 + 80 * math.sin(t * 13), 6 + i * 2 // 3600, i * 2 // 60 % 60, i * 2 % 60))
+with open(sys.argv[1], "w") as f:
+    f.write('<?xml version="1.0" encoding="UTF-8"?>\n<gpx version="1.1" creator="test">\n')
+    f.write('<wpt lat="48.2140" lon="11.6700"><name>Rast am Bach</name></wpt>\n')
+    f.write('<wpt lat="48.2300" lon="11.5800"><name>Aussicht</name></wpt>\n')
+    f.write('<trk><name>Lange Runde</name><trkseg>\n' + "\n".join(points) + '\n</trkseg></trk>\n</gpx>\n')
+PY
+    mkdir -p "$WORK/server"
+    python3 "$SRC/tests/map/overpass_server.py" --log-dir "$WORK/server" >"$WORK/server.out" &
+    server=$!
+    trap 'kill $server 2>/dev/null; xs_cleanup' EXIT
+    waited=0
+    until grep -q '^PORT ' "$WORK/server.out"; do
+      (( waited++ > 100 )) && xs_fail "the test server did not start"
+      sleep 0.05
+    done
+    export TARNVIK_OVERPASS_URL="http://127.0.0.1:$(sed -n 's/^PORT //p' "$WORK/server.out")/corridor/api/interpreter"
+    export XDG_CACHE_HOME=$WORK/cache
+    start_viewer "$WORK/ride.gpx"
+    expect_status '^ride\.osm  \|  [0-9]+ map ways loaded$'
+    grep -q 'around%3A' "$WORK/server/corridor.request" || xs_fail "the request was no corridor"
+    window_origin
+    sleep 0.3
+    shot zoom-1
+    focus
+    xs_key plus plus plus KP_Add KP_Add
+    expect_status '^Zoom: 305%$'
+    sleep 0.3
+    shot zoom-3
+    xs_move $CANVAS_CENTRE
+    for _ in 1 2 3; do xdotool click 4; done
+    expect_status '^Zoom: 1030%$'
+    sleep 0.3
+    shot zoom-10
+    previous=""
+    for zoom in 1 3 10; do
+      picture="$SHOTS/$scenario-zoom-$zoom.png"
+      colours=$(convert "$picture" -crop "520x522+$((OX + 340))+$((OY + 42))" -unique-colors \
+        txt:- | wc -l)
+      (( colours > 100 )) || xs_fail "zoom $zoom: the canvas holds only $colours colours"
+      # The legend box in the lower left, the scale bar's box in the lower right.
+      expect_count "zoom $zoom: legend box" "$(colour_count "$picture" 352 508 280 40 \
+        "rgb(255,255,255)")" -gt 2000
+      expect_count "zoom $zoom: scale bar" "$(dark_count "$picture" 720 524 136 30)" -gt 40
+      [[ -z "$previous" ]] || canvas_changed "$previous" "$picture" ||
+        xs_fail "zoom $zoom shows the same picture as the step before"
+      previous=$picture
+    done
+    # The map runs along the whole ride: village names (near-black map label
+    # ink) in the canvas's left, middle and right thirds at zoom 1, and in the
+    # closer views.
+    label_ink() {
+      convert "$1" -crop "$4x$5+$((OX + $2))+$((OY + $3))" +repage -fuzz 8% -transparent \
+        "rgb(56,59,62)" -alpha extract -negate -format '%[fx:round(mean*w*h)]' info:
+    }
+    for third in 0 1 2; do
+      expect_count "zoom 1: map names in third $third" \
+        "$(label_ink "$SHOTS/$scenario-zoom-1.png" $((340 + third * 173)) 66 173 420)" -gt 10
+    done
+    for zoom in 3 10; do
+      expect_count "zoom $zoom: map names" \
+        "$(label_ink "$SHOTS/$scenario-zoom-$zoom.png" 340 66 520 420)" -gt 10
+    done
+    # The waypoints' purple markers.
+    expect_count "zoom 1: waypoint markers" "$(colour_count "$SHOTS/$scenario-zoom-1.png" \
+      $CANVAS_RECT "rgb(133,41,143)")" -gt 20
+    close_viewer
+    ;;
+
   segments)
     # A track in two segments with a gap between them: neither the canvas nor
     # the graph draws a line across the gap, and the figures leave it out.

@@ -148,14 +148,19 @@ def osm_document(found):
     """An Overpass answer holding the ways `found` (id, tags, positions)."""
     lines = [b'<?xml version="1.0" encoding="UTF-8"?>\n',
              b'<osm version="0.6" generator="Overpass API 0.7.62">\n']
+    # Node ids: each way's block of ids starts after the previous way's.
+    first, next_node = {}, 1
+    for way in found:
+        first[way[0]] = next_node
+        next_node += len(way[2])
     for way in found:
         for i, (lat, lon) in enumerate(way[2]):
-            lines.append(b'  <node id="%d" lat="%.7f" lon="%.7f"/>\n' % (way[0] * 100 + i, lat, lon))
+            lines.append(b'  <node id="%d" lat="%.7f" lon="%.7f"/>\n' % (first[way[0]] + i, lat, lon))
     for way in found:
         lines.append(b'  <way id="%d">\n' % way[0])
         for i, _ in enumerate(way[2]):
             # A closed outline ends on its first node.
-            ref = way[0] * 100 + (0 if i == len(way[2]) - 1 and way[2][0] == way[2][-1] else i)
+            ref = first[way[0]] + (0 if i == len(way[2]) - 1 and way[2][0] == way[2][-1] else i)
             lines.append(b'    <nd ref="%d"/>\n' % ref)
         for k, v in sorted(way[1].items()):
             lines.append(b'    <tag k="%s" v="%s"/>\n' % (k.encode(), v.encode()))
