@@ -573,11 +573,6 @@ class OsmScanner {
   void finishWay();
   bool fail(std::string_view text);
   bool notOsm();
-  // The value of tag `key` of the way being read, empty when it has none.
-  const std::string& tagValue(const std::string& key) const {
-    const auto found = mTags.find(key);
-    return found == mTags.end() ? mNoValue : found->second;
-  }
 
   Translator mTranslate;
   NodeTable mNodes;
@@ -591,7 +586,6 @@ class OsmScanner {
   std::string mKey, mDecodeA, mDecodeB, mDecodeC;
   bool mFailed = false;
   std::string mError;  // the message once mFailed
-  const std::string mNoValue;
 };
 
 // Whether the element at p is named `name`: "<" + name followed by white

@@ -13,11 +13,16 @@
 #include <cstring>
 #include <deque>
 #include <exception>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <new>
 #include <filesystem>
 #include <utility>
 
 #include "map/MapCorridor.h"
+#include "translation.h"
 
 
 namespace {
@@ -183,12 +188,25 @@ bool isOsmPbfPath(const std::string& path) {
 
 OsmReadResult readOsmPbf(const std::string& path, const MapNearArea* near) {
   OsmReadResult result;
+  OsmReadResult failed;
+  failed.status = OsmReadStatus::CannotOpen;
+  failed.detail = path;
   {
-    std::ifstream probe(path, std::ios::binary);
-    if (!probe) {
-      result.status = OsmReadStatus::CannotOpen;
-      result.detail = path;
-      return result;
+    // The same gate as the XML reader's: opened without waiting, so a pipe is
+    // refused instead of blocking; only regular files up to kMaxOsmFileSize.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return failed;
+    struct stat info {};
+    const bool known = ::fstat(fd, &info) == 0;
+    ::close(fd);
+    if (!known) return failed;
+    if (!S_ISREG(info.st_mode)) {
+      failed.reason = N_("not a regular file");
+      return failed;
+    }
+    if (static_cast<unsigned long long>(info.st_size) > kMaxOsmFileSize) {
+      failed.reason = N_("the file is larger than 2 GB");
+      return failed;
     }
   }
   using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
@@ -203,6 +221,9 @@ OsmReadResult readOsmPbf(const std::string& path, const MapNearArea* near) {
     reader.close();
     result.ways.assign(std::make_move_iterator(collector.ways().begin()),
                        std::make_move_iterator(collector.ways().end()));
+  } catch (const std::bad_alloc&) {
+    failed.reason = N_("not enough memory to read the file");
+    return failed;
   } catch (const std::exception& error) {
     result = OsmReadResult{};
     result.status = OsmReadStatus::Invalid;

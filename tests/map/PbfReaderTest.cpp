@@ -3,6 +3,7 @@
 #include "map/PbfReader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -150,6 +151,17 @@ TEST(PbfReader, BadFilesAreReportedAndNeverThrow) {
   const OsmReadResult none = readOsmPbf(missing);
   EXPECT_EQ(none.status, OsmReadStatus::CannotOpen);
   EXPECT_EQ(osmReadErrorText(none), "Could not open OSM map: " + missing);
+  // A folder and a pipe are refused at once (the pipe is never waited for).
+  const std::string folder = (dir / "folder.osm.pbf").string();
+  fs::create_directories(folder);
+  const std::string pipe = (dir / "pipe.osm.pbf").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {folder, pipe}) {
+    const OsmReadResult refused = readOsmPbf(path);
+    EXPECT_EQ(refused.status, OsmReadStatus::CannotOpen) << path;
+    ASSERT_NE(refused.reason, nullptr) << path;
+    EXPECT_STREQ(refused.reason, "not a regular file") << path;
+  }
 
   struct Case {
     const char* name;
