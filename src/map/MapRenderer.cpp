@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -595,6 +596,33 @@ std::vector<MapLabelCandidate> collectMapLabelCandidates(const std::vector<OsmWa
   return candidates;
 }
 
+bool mapLabelsOverlap(const MapPlacedLabel& a, const MapPlacedLabel& b) {
+  const MapLabelBox &p = a.box, &q = b.box;
+  if (!(p.left < q.right && p.right > q.left && p.top < q.bottom && p.bottom > q.top)) return false;
+  if (a.angle == 0 && b.angle == 0) return true;
+  // Separating axes: the two directions of each turned box. The boxes are
+  // apart when their shadows on one axis do not overlap.
+  const MapPlacedLabel* labels[2] = {&a, &b};
+  for (const MapPlacedLabel* owner : labels) {
+    const double c = std::cos(owner->angle), s = std::sin(owner->angle);
+    for (const auto& [ux, uy] : {std::pair{c, s}, std::pair{-s, c}}) {
+      double low[2], high[2];
+      for (int i = 0; i < 2; ++i) {
+        const MapPlacedLabel& l = *labels[i];
+        const double centre = l.x * ux + l.y * uy;
+        const double lc = std::cos(l.angle), ls = std::sin(l.angle);
+        // Shadow of the half-extents along (ux, uy).
+        const double reach = l.halfWidth * std::abs(lc * ux + ls * uy) +
+                             l.halfHeight * std::abs(-ls * ux + lc * uy);
+        low[i] = centre - reach;
+        high[i] = centre + reach;
+      }
+      if (!(low[0] < high[1] && high[0] > low[1])) return false;
+    }
+  }
+  return true;
+}
+
 std::vector<MapPlacedLabel> placeMapLabels(cairo_t* cr, std::vector<MapLabelCandidate> candidates,
                                            double zoom, double canvasWidth, double canvasHeight) {
   std::stable_sort(candidates.begin(), candidates.end(),
@@ -647,6 +675,8 @@ std::vector<MapPlacedLabel> placeMapLabels(cairo_t* cr, std::vector<MapLabelCand
     label.y = candidate.y;
     label.angle = candidate.angle;
     MapLabelBox& box = label.box;
+    label.halfWidth = extents.width / 2 + kLabelPadding;
+    label.halfHeight = extents.height / 2 + kLabelPadding;
     if (candidate.angle == 0) {
       label.textX = candidate.x - extents.width / 2 - extents.x_bearing;
       label.textY = candidate.y - extents.height / 2 - extents.y_bearing;
@@ -677,9 +707,7 @@ std::vector<MapPlacedLabel> placeMapLabels(cairo_t* cr, std::vector<MapLabelCand
     for (int row = firstRow; row <= lastRow && !overlaps; ++row) {
       for (int column = firstColumn; column <= lastColumn && !overlaps; ++column) {
         for (size_t index : grid[static_cast<size_t>(row) * columns + column]) {
-          const MapLabelBox& other = placed[index].box;
-          if (box.left < other.right && box.right > other.left && box.top < other.bottom &&
-              box.bottom > other.top) {
+          if (mapLabelsOverlap(label, placed[index])) {
             overlaps = true;
             break;
           }

@@ -73,7 +73,14 @@ struct MapPlacedLabel {
   MapLabelBox box;
   double x = 0, y = 0;  // the anchor
   double angle = 0;     // as in the candidate
+  // Half the padded ink box's width and height along and across the
+  // baseline: the turned box that decides overlaps between turned labels.
+  double halfWidth = 0, halfHeight = 0;
 };
+
+// True when the padded boxes of two placed labels overlap (touching edges do
+// not): their upright boxes for two upright labels, else the turned boxes.
+bool mapLabelsOverlap(const MapPlacedLabel& a, const MapPlacedLabel& b);
 
 // The label candidates of a map in map order, before sorting: named ways whose
 // class and the zoom allow a label. An area (and a closed line) is anchored
@@ -91,7 +98,7 @@ std::vector<MapLabelCandidate> collectMapLabelCandidates(const std::vector<OsmWa
 // area (-W..2W x -H..2H, 256 pixels of slack) dropped, then each in turn kept
 // unless its box overlaps a box already kept (found through a grid of 64-pixel
 // cells). The box of a turned label is the upright box around its turned
-// padded ink box. Texts are measured on `cr` with the label font; `cr` keeps its state.
+// padded ink box; two labels overlap as mapLabelsOverlap says. Texts are measured on `cr` with the label font; `cr` keeps its state.
 // Labels whose text is not valid UTF-8 are dropped (cairo would refuse them).
 std::vector<MapPlacedLabel> placeMapLabels(cairo_t* cr, std::vector<MapLabelCandidate> candidates,
                                            double zoom, double canvasWidth, double canvasHeight);

@@ -604,6 +604,40 @@ TEST(MapLabels, LongStreetIsNamedWhereverItIsSeenAndNeverUpsideDown) {
   }
 }
 
+TEST(MapLabels, TurnedBoxesDecideOverlapsBetweenTurnedLabels) {
+  auto label = [](double x, double y, double angle, double halfWidth, double halfHeight) {
+    MapPlacedLabel l;
+    l.x = x, l.y = y, l.angle = angle, l.halfWidth = halfWidth, l.halfHeight = halfHeight;
+    const double c = std::abs(std::cos(angle)), s = std::abs(std::sin(angle));
+    const double sx = halfWidth * c + halfHeight * s, sy = halfWidth * s + halfHeight * c;
+    l.box = {x - sx, y - sy, x + sx, y + sy};
+    return l;
+  };
+  const double d = M_PI / 4;
+  struct Case {
+    const char* what;
+    MapPlacedLabel a, b;
+    bool overlap;
+  } cases[] = {
+      // Two names on parallel diagonal streets 20 pixels apart: their upright
+      // boxes overlap widely, the turned ones (8 pixels high) do not.
+      {"parallel diagonals", label(100, 100, -d, 40, 8), label(100 + 14.1, 100 + 14.1, -d, 40, 8),
+       false},
+      {"crossing diagonals", label(100, 100, -d, 40, 8), label(100, 100, d, 40, 8), true},
+      {"end to end on one diagonal", label(100, 100, -d, 40, 8),
+       label(100 + 60, 100 - 60, -d, 40, 8), false},
+      {"overlapping on one diagonal", label(100, 100, -d, 40, 8),
+       label(100 + 50, 100 - 50, -d, 40, 8), true},
+      {"upright, touching", label(100, 100, 0, 40, 8), label(180, 100, 0, 40, 8), false},
+      {"upright, one pixel in", label(100, 100, 0, 40, 8), label(179, 100, 0, 40, 8), true},
+      {"upright and turned, apart", label(100, 100, 0, 40, 8), label(100, 140, d / 2, 40, 8), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(mapLabelsOverlap(c.a, c.b), c.overlap) << c.what;
+    EXPECT_EQ(mapLabelsOverlap(c.b, c.a), c.overlap) << c.what;
+  }
+}
+
 TEST(MapLabels, TurnedLabelIsDrawnAlongItsStreet) {
   // A street at 45 degrees: its name's dark ink lies along the diagonal, and
   // the box holds all of it.
