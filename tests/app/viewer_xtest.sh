@@ -920,6 +920,28 @@ PY
     # The waypoints' purple markers.
     expect_count "zoom 1: waypoint markers" "$(colour_count "$SHOTS/$scenario-zoom-1.png" \
       $CANVAS_RECT "rgb(133,41,143)")" -gt 20
+    # L hides the legend, and its check box says so; P the markers.
+    focus
+    xs_key l p
+    sleep 0.3
+    shot no-legend
+    # (the legend's first swatch, "Major road", is the only such orange here)
+    expect_count "legend swatch before" "$(colour_count "$SHOTS/$scenario-zoom-10.png" 352 480 280 90 \
+      "rgb(224,122,51)")" -gt 60
+    expect_count "no legend swatch" "$(colour_count "$SHOTS/$scenario-no-legend.png" 352 480 280 90 \
+      "rgb(224,122,51)")" -lt 5
+    expect_count "no waypoint markers" "$(colour_count "$SHOTS/$scenario-no-legend.png" \
+      $CANVAS_RECT "rgb(133,41,143)")" -lt 5
+    close_viewer
+    # In the smallest window the legend would cover a fifth of the canvas: it
+    # starts hidden, and its check box unticked.
+    start_viewer --window-size 850x650 "$WORK/ride.gpx"
+    expect_status '^ride\.osm  \|  [0-9]+ map ways loaded$'
+    window_origin
+    sleep 0.3
+    shot small-window
+    expect_count "small window: no legend swatch" "$(colour_count \
+      "$SHOTS/$scenario-small-window.png" 340 300 270 350 "rgb(224,122,51)")" -lt 5
     close_viewer
     ;;
 
