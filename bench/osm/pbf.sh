@@ -32,15 +32,8 @@ fi
 tmp=$(mktemp)
 trap 'rm -f "$tmp"' EXIT
 
-# Runs a command once; sets `secs` (wall time) and `kib` (peak resident set).
-run_once() {
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -f "%M" -o "$tmp" "$@" >/dev/null 2>&1
-  end=$(date +%s%N)
-  secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
-  kib=$(tail -n 1 "$tmp")
-}
+# shellcheck source=bench/osm/lib.sh
+source bench/osm/lib.sh  # the folder is the project root from here
 # best NAME COMMAND...: the best time and the largest peak of RUNS runs.
 best() {
   local name=$1

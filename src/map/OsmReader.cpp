@@ -926,24 +926,32 @@ class LimitedFileBuffer : public std::streambuf {
 
 }  // namespace
 
-OsmReadResult readOsmMap(const std::string& path, Translator translate) {
-  OsmReadResult failed;
-  failed.status = OsmReadStatus::CannotOpen;
-  failed.detail = path;
-  // Opened without waiting, so that a pipe does not block before it is refused.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return failed;
-  auto buffer = std::make_unique<LimitedFileBuffer>(fd, kMaxOsmFileSize);
+bool refuseOsmMapFile(int fd, const std::string& path, OsmReadResult& refused) {
+  refused = OsmReadResult{};
+  refused.status = OsmReadStatus::CannotOpen;
+  refused.detail = path;
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return failed;
+  if (fd < 0 || ::fstat(fd, &info) != 0) return true;
   if (!S_ISREG(info.st_mode)) {
-    failed.reason = N_("not a regular file");
-    return failed;
+    refused.reason = N_("not a regular file");
+    return true;
   }
   if (static_cast<unsigned long long>(info.st_size) > kMaxOsmFileSize) {
-    failed.reason = N_("the file is larger than 2 GB");
+    refused.reason = N_("the file is larger than 2 GB");
+    return true;
+  }
+  return false;
+}
+
+OsmReadResult readOsmMap(const std::string& path, Translator translate) {
+  OsmReadResult failed;
+  // Opened without waiting, so that a pipe does not block before it is refused.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (refuseOsmMapFile(fd, path, failed)) {
+    if (fd >= 0) ::close(fd);
     return failed;
   }
+  auto buffer = std::make_unique<LimitedFileBuffer>(fd, kMaxOsmFileSize);
   try {
     std::istream in(buffer.get());
     OsmScanner scanner(translate);

@@ -189,25 +189,12 @@ bool isOsmPbfPath(const std::string& path) {
 OsmReadResult readOsmPbf(const std::string& path, const MapNearArea* near) {
   OsmReadResult result;
   OsmReadResult failed;
-  failed.status = OsmReadStatus::CannotOpen;
-  failed.detail = path;
   {
-    // The same gate as the XML reader's: opened without waiting, so a pipe is
-    // refused instead of blocking; only regular files up to kMaxOsmFileSize.
+    // The XML reader's gate: a pipe is refused instead of waited for.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return failed;
-    struct stat info {};
-    const bool known = ::fstat(fd, &info) == 0;
-    ::close(fd);
-    if (!known) return failed;
-    if (!S_ISREG(info.st_mode)) {
-      failed.reason = N_("not a regular file");
-      return failed;
-    }
-    if (static_cast<unsigned long long>(info.st_size) > kMaxOsmFileSize) {
-      failed.reason = N_("the file is larger than 2 GB");
-      return failed;
-    }
+    const bool refused = refuseOsmMapFile(fd, path, failed);
+    if (fd >= 0) ::close(fd);
+    if (refused) return failed;
   }
   using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
   try {
