@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "MapTestSupport.h"
 #include "map/OsmReader.h"
 
 namespace fs = std::filesystem;
@@ -196,4 +197,24 @@ TEST(PbfReader, PbfPathsAreKnownByTheirEnding) {
   } cases[] = {{"a.osm.pbf", true}, {"A.OSM.PBF", true}, {"x.pbf", true},
                {"a.osm", false},    {"pbf", false},      {"a.pbf.osm", false}};
   for (const Case& c : cases) EXPECT_EQ(isOsmPbfPath(c.path), c.pbf) << c.path;
+}
+
+TEST(PbfReader, MapFilesAreReadByTheirNameAndSmallExtractsWhole) {
+  // A track in the middle of the Oakland extract: the extract is no larger
+  // than the track's surroundings, so every way is kept, as readOsmPbf alone
+  // keeps them; the XML form goes to the XML reader.
+  const auto track = maptest::makeTrack({{37.807, -122.300}, {37.808, -122.299}});
+  const OsmReadResult whole = readOsmPbf(fixture("west-oakland.osm.pbf"));
+  const OsmReadResult viaName = readOsmMapFile(fixture("west-oakland.osm.pbf"), untranslated,
+                                               track.get());
+  ASSERT_TRUE(viaName.ok()) << viaName.detail;
+  EXPECT_EQ(viaName.ways.size(), whole.ways.size());
+  const OsmReadResult xml = readOsmMapFile(fixture("west-oakland.osm"), untranslated, track.get());
+  ASSERT_TRUE(xml.ok());
+  expectSameWays(xml.ways, viaName.ways, "by name");
+  // No track: read whole as well.
+  EXPECT_EQ(readOsmMapFile(fixture("west-oakland.osm.pbf"), untranslated, nullptr).ways.size(),
+            whole.ways.size());
+  EXPECT_EQ(extractNearRadiusMetres(1000), 3000);
+  EXPECT_EQ(extractNearRadiusMetres(40000), 10000);
 }
