@@ -2,9 +2,15 @@
 // filter that keeps the ways near a track, and bad files.
 #include "map/PbfReader.h"
 
+#include <osmium/builder/attr.hpp>
+#include <osmium/io/pbf_output.hpp>
+#include <osmium/io/writer.hpp>
+#include <osmium/memory/buffer.hpp>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -217,4 +223,54 @@ TEST(PbfReader, MapFilesAreReadByTheirNameAndSmallExtractsWhole) {
             whole.ways.size());
   EXPECT_EQ(extractNearRadiusMetres(1000), 3000);
   EXPECT_EQ(extractNearRadiusMetres(40000), 10000);
+}
+
+// An extract of 0.6 x 0.6 degrees (about 45 x 67 km), written with libosmium
+// and declaring its box: a named street every 0.01 degrees north to south.
+// A 2 km track in its south-west corner keeps only the streets near it.
+TEST(PbfReader, LargeExtractKeepsOnlyTheWaysNearTheTrack) {
+  const fs::path dir = fs::temp_directory_path() / "tarnvik-pbf-large";
+  fs::create_directories(dir);
+  const std::string path = (dir / "region.osm.pbf").string();
+  {
+    using namespace osmium::builder::attr;
+    osmium::io::Header header;
+    header.add_box(osmium::Box{osmium::Location{11.0, 48.0}, osmium::Location{11.6, 48.6}});
+    osmium::io::Writer writer{osmium::io::File{path, "pbf"}, header, osmium::io::overwrite::allow};
+    osmium::memory::Buffer buffer{1 << 20, osmium::memory::Buffer::auto_grow::yes};
+    for (int column = 0; column < 61; ++column) {
+      for (int row = 0; row < 2; ++row) {
+        osmium::builder::add_node(buffer, _id(1 + column * 2 + row),
+                                  _location(11.0 + column * 0.01, 48.0 + row * 0.6));
+      }
+    }
+    std::vector<std::string> names;
+    for (int column = 0; column < 61; ++column) names.push_back("Strasse " + std::to_string(column));
+    for (int column = 0; column < 61; ++column) {
+      osmium::builder::add_way(buffer, _id(1000 + column),
+                               _nodes({osmium::object_id_type(1 + column * 2),
+                                       osmium::object_id_type(2 + column * 2)}),
+                               _tag("highway", "residential"), _tag("name", names[column].c_str()));
+    }
+    writer(std::move(buffer));
+    writer.close();
+  }
+  const OsmReadResult whole = readOsmPbf(path);
+  ASSERT_TRUE(whole.ok()) << whole.detail;
+  EXPECT_EQ(whole.ways.size(), 61u);
+  // Along 48.3 N from 11.005 E to 11.03 E, about 1.9 km: near is within 3 km,
+  // that is 0.04 degrees of longitude, of it, so the streets from 11.00 to
+  // 11.07 E (and at most one cell more) stay.
+  const auto track = maptest::makeTrack({{48.3, 11.005}, {48.3, 11.03}});
+  const OsmReadResult near = readOsmMapFile(path, untranslated, track.get());
+  ASSERT_TRUE(near.ok()) << near.detail;
+  std::vector<std::string> kept;
+  for (const OsmWay& way : near.ways) kept.push_back(way.name);
+  for (int column = 0; column <= 7; ++column) {
+    EXPECT_NE(std::find(kept.begin(), kept.end(), "Strasse " + std::to_string(column)), kept.end())
+        << column;
+  }
+  EXPECT_LE(kept.size(), 14u);
+  EXPECT_GE(kept.size(), 8u);
+  fs::remove_all(dir);
 }
