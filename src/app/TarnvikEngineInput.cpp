@@ -26,6 +26,9 @@ void TarnvikEngine::onFrame(AppWindow* aw) {
     mTestChecked = now;
     runTestStep(aw);
   }
+  if (aw == mWindow && mTestmode) {
+    GuiEngine::requestFrameAt(mTestChecked + static_cast<Uint32>(400.0 / mTestSpeed));
+  }
   presentFrame(aw);
   if (mExitAfterFirstFrame && aw == mWindow) {
     mExitAfterFirstFrame = false;

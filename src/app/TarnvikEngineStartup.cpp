@@ -196,6 +196,9 @@ int runTarnvik(int argc, char** argv) {
 }
 
 TarnvikEngine::TarnvikEngine() {
+  // Frames only when something changed: an idle window sleeps until the next event, timer or
+  // wake().
+  mFrameOnDemand = true;
   mTestChecked = SDL_GetTicks();
   const char* exitAfterFirstFrame = std::getenv("TARNVIK_EXIT_AFTER_FIRST_FRAME");
   mExitAfterFirstFrame = exitAfterFirstFrame && *exitAfterFirstFrame;
