@@ -22,7 +22,9 @@ namespace {
 
 constexpr double kTwoPi = 2 * 3.141592653589793;
 constexpr int kSegmentsPerStroke = 128;  // keeps cairo's paths short
-constexpr double kMinStepSquared = 1e-8; // points closer than 1e-4 px are dropped
+// Points of the track line closer than this to the last point drawn are left
+// out (pixels): at most a few grey levels of the line's edge change.
+constexpr double kLineTolerance = 0.25;
 
 bool finite(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
 
@@ -210,6 +212,89 @@ void drawCanvasGrid(cairo_t* cr, int width, int height) {
 
 }  // namespace
 
+void simplifyProjectedLine(const Track& track, const double* xy, size_t begin, size_t end,
+                           double tolerance, const std::vector<size_t>& exact,
+                           std::vector<std::uint32_t>& out) {
+  out.clear();
+  const size_t n = track.getWayPointCount();
+  if (n == 0 || begin > end || end >= n) return;
+  const double limit = tolerance * tolerance;
+  auto nextExact = std::lower_bound(exact.begin(), exact.end(), begin);
+  bool inPiece = false;  // a point of the current piece has been kept
+  bool held = false;     // `heldIndex` was left out so far; kept if it ends the piece
+  size_t heldIndex = 0;
+  double lastX = 0, lastY = 0;
+  for (size_t i = begin; i <= end; ++i) {
+    if (i > begin && !track.continuesSegment(i) && inPiece) {
+      if (held) out.push_back(static_cast<std::uint32_t>(heldIndex));
+      out.push_back(kLineBreak);
+      inPiece = held = false;
+    }
+    const bool mustKeep = nextExact != exact.end() && *nextExact == i;
+    if (mustKeep) ++nextExact;
+    const double x = xy[2 * i], y = xy[2 * i + 1];
+    if (!finite(x, y)) continue;
+    const double dx = x - lastX, dy = y - lastY;
+    if (inPiece && !mustKeep && dx * dx + dy * dy < limit) {
+      held = true;
+      heldIndex = i;
+      continue;
+    }
+    out.push_back(static_cast<std::uint32_t>(i));
+    inPiece = true;
+    held = false;
+    lastX = x;
+    lastY = y;
+  }
+  if (held) out.push_back(static_cast<std::uint32_t>(heldIndex));
+}
+
+bool TrackPainter::LineCacheKey::operator==(const LineCacheKey& o) const {
+  return track == o.track && points == o.points && revision == o.revision &&
+         bounds == o.bounds && view == o.view && showHeight == o.showHeight &&
+         markA == o.markA && markB == o.markB && width == o.width && height == o.height;
+}
+
+void TrackPainter::prepareLine(const TrackScene& scene, const TrackProjection& projection,
+                               int width, int height) {
+  const Track& track = projection.track();
+  const size_t n = track.getWayPointCount();
+  LineCacheKey key;
+  key.track = &track;
+  key.points = n;
+  key.revision = scene.revision;
+  key.bounds = scene.bounds;
+  key.view = scene.view;
+  key.view.panX = key.view.panY = 0;
+  key.showHeight = scene.showHeight;
+  key.markA = scene.markA;
+  key.markB = scene.markB;
+  key.width = width;
+  key.height = height;
+  if (!mLineKept || !(key == mLineKey) || mUnpannedXY.size() != 2 * n) {
+    mUnpannedXY.resize(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+      projection.project(i, mUnpannedXY[2 * i], mUnpannedXY[2 * i + 1], false);
+    }
+    std::vector<size_t> exact;
+    for (int mark : {scene.markA, scene.markB}) {
+      if (validIndex(mark, n)) exact.push_back(static_cast<size_t>(mark));
+    }
+    std::sort(exact.begin(), exact.end());
+    simplifyProjectedLine(track, mUnpannedXY.data(), 0, n - 1, kLineTolerance, exact, mLine);
+    mLineKey = key;
+    // A key holding a NaN never compares equal: such a view is projected anew each time.
+    mLineKept = true;
+  }
+  // The pan is added as the projection adds it.
+  const double panX = scene.view.panX, panY = scene.view.panY;
+  mXY.resize(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    mXY[2 * i] = mUnpannedXY[2 * i] + panX;
+    mXY[2 * i + 1] = mUnpannedXY[2 * i + 1] + panY;
+  }
+}
+
 bool TrackScene::sameBase(const TrackScene& o) const {
   return track == o.track && points == o.points && bounds == o.bounds && view == o.view &&
          showMap == o.showMap && showHeight == o.showHeight && showDirect == o.showDirect &&
@@ -319,9 +404,9 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
     cairo_new_path(cr);
   }
 
-  // Every point once through the point form; the elements below share it.
-  mXY.resize(2 * n);
-  for (size_t i = 0; i < n; ++i) projection.project(i, mXY[2 * i], mXY[2 * i + 1], true);
+  // Every point once through the point form (kept while only the pan
+  // changes); the elements below share it.
+  prepareLine(scene, projection, width, height);
   auto px = [this](size_t i) { return mXY[2 * i]; };
   auto py = [this](size_t i) { return mXY[2 * i + 1]; };
 
@@ -355,15 +440,12 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   {
     CanvasPolyline line(cr, W, H, kSegmentsPerStroke);
-    for (size_t i = 0; i < n; ++i) {
-      if (i > 0 && !track.continuesSegment(i)) line.breakLine();
-      const double x = px(i), y = py(i);
-      if (!finite(x, y)) continue;
-      if (line.started()) {
-        const double dx = x - line.lastX(), dy = y - line.lastY();
-        if (dx * dx + dy * dy < kMinStepSquared) continue;
+    for (const std::uint32_t i : mLine) {
+      if (i == kLineBreak) {
+        line.breakLine();
+      } else {
+        line.add(px(i), py(i));
       }
-      line.add(x, y);
     }
     line.finish();
   }
@@ -396,10 +478,19 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
     cairo_set_source_rgb(cr, 0.82, 0.12, 0.10);
     cairo_set_line_width(cr, 4);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    // The markers are points of the simplified line: the section is its part
+    // between them.
     CanvasPolyline section(cr, W, H, 0);
-    for (size_t i = begin; i <= end; ++i) {
-      if (i > begin && !track.continuesSegment(i)) section.breakLine();
-      if (finite(px(i), py(i))) section.add(px(i), py(i));
+    const auto from = std::find_if(mLine.begin(), mLine.end(), [begin](std::uint32_t i) {
+      return i != kLineBreak && i >= begin;
+    });
+    for (auto it = from; it != mLine.end(); ++it) {
+      if (*it == kLineBreak) {
+        section.breakLine();
+        continue;
+      }
+      if (*it > end) break;
+      section.add(px(*it), py(*it));
     }
     section.finish();
     drawDots(cr, kSectionDot, begin, end, W, H);
