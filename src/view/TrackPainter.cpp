@@ -286,12 +286,15 @@ void TrackPainter::prepareLine(const TrackScene& scene, const TrackProjection& p
     // A key holding a NaN never compares equal: such a view is projected anew each time.
     mLineKept = true;
   }
-  // The pan is added as the projection adds it.
-  const double panX = scene.view.panX, panY = scene.view.panY;
-  mXY.resize(2 * n);
-  for (size_t i = 0; i < n; ++i) {
-    mXY[2 * i] = mUnpannedXY[2 * i] + panX;
-    mXY[2 * i + 1] = mUnpannedXY[2 * i + 1] + panY;
+}
+
+void TrackPainter::panPoints(double offsetX, double offsetY) {
+  // Added as the projection adds the pan.
+  const size_t count = mUnpannedXY.size() / 2;
+  mXY.resize(2 * count);
+  for (size_t i = 0; i < count; ++i) {
+    mXY[2 * i] = mUnpannedXY[2 * i] + offsetX;
+    mXY[2 * i + 1] = mUnpannedXY[2 * i + 1] + offsetY;
   }
 }
 
@@ -391,10 +394,6 @@ bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackSce
 // Leaves the projected points in mXY.
 void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const TrackScene& scene,
                                   const TrackProjection& projection, const MapPainter& map) {
-  const double W = width;
-  const double H = height;
-  const Track& track = projection.track();
-  const size_t n = track.getWayPointCount();
   drawCanvasGrid(cr, width, height);
 
   if (scene.showMap && map) {
@@ -407,6 +406,83 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
   // Every point once through the point form (kept while only the pan
   // changes); the elements below share it.
   prepareLine(scene, projection, width, height);
+
+  // While the view is dragged (the pan moves by whole pixels and nothing else
+  // changes) the track's elements are drawn once into a layer three times the
+  // canvas each way and copied at the pan's offset: the same pixels as drawing
+  // them afresh. Any other change draws them straight onto the canvas.
+  const double panX = scene.view.panX, panY = scene.view.panY;
+  LayerKey key;
+  key.line = mLineKey;
+  key.showDirect = scene.showDirect;
+  key.showWaypoints = scene.showWaypoints;
+  key.flagStart = scene.flagStart;
+  key.flagFinish = scene.flagFinish;
+  const auto wholeShift = [&](double fromX, double fromY) {
+    const double dx = panX - fromX, dy = panY - fromY;
+    return dx == std::round(dx) && dy == std::round(dy) && std::fabs(dx) <= width &&
+           std::fabs(dy) <= height;
+  };
+  const bool reuse = mLayerValid && mLayerKey == key && wholeShift(mLayerPanX, mLayerPanY);
+  const bool dragged = mDirectValid && mDirectKey == key && wholeShift(mDirectPanX, mDirectPanY);
+  if (!reuse && !dragged) {
+    mDirectKey = key;
+    mDirectValid = true;
+    mDirectPanX = panX;
+    mDirectPanY = panY;
+    panPoints(panX, panY);
+    drawTrackElements(cr, width, height, scene, projection, panX, panY);
+    return;
+  }
+  if (!reuse) {
+    const int layerW = 3 * width, layerH = 3 * height;
+    mLayerValid = false;
+    if (!mLayer || cairo_image_surface_get_width(mLayer) != layerW ||
+        cairo_image_surface_get_height(mLayer) != layerH) {
+      if (mLayer) cairo_surface_destroy(mLayer);
+      mLayer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, layerW, layerH);
+    }
+    if (cairo_surface_status(mLayer) != CAIRO_STATUS_SUCCESS) {
+      // No memory for the layer: drawn straight onto the canvas.
+      cairo_surface_destroy(mLayer);
+      mLayer = nullptr;
+      panPoints(panX, panY);
+      drawTrackElements(cr, width, height, scene, projection, panX, panY);
+      return;
+    }
+    cairo_t* layer = cairo_create(mLayer);
+    cairo_set_operator(layer, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(layer);
+    cairo_set_operator(layer, CAIRO_OPERATOR_OVER);
+    panPoints(panX + width, panY + height);
+    drawTrackElements(layer, layerW, layerH, scene, projection, panX + width, panY + height);
+    cairo_destroy(layer);
+    cairo_surface_flush(mLayer);
+    mLayerKey = key;
+    mLayerValid = true;
+    mLayerPanX = panX;
+    mLayerPanY = panY;
+  }
+  cairo_save(cr);
+  cairo_set_source_surface(cr, mLayer, panX - mLayerPanX - width, panY - mLayerPanY - height);
+  cairo_rectangle(cr, 0, 0, width, height);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  // The points at the canvas's own pan, for whoever reads them next.
+  panPoints(panX, panY);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);  // as the track line leaves it
+}
+
+// The track's elements over the background: height lines, track line, direct
+// line, start and finish flags, dots, A-B section; at the points of mXY (the
+// projection moved by offsetX, offsetY) on a `width` x `height` surface.
+void TrackPainter::drawTrackElements(cairo_t* cr, int width, int height, const TrackScene& scene,
+                                     const TrackProjection& projection, double offsetX,
+                                     double offsetY) {
+  const double W = width;
+  const double H = height;
+  const Track& track = *scene.track;
+  const size_t n = track.getWayPointCount();
   auto px = [this](size_t i) { return mXY[2 * i]; };
   auto py = [this](size_t i) { return mXY[2 * i + 1]; };
 
@@ -419,7 +495,9 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
     for (size_t i = 0; i < n; ++i) {
       const WayPoint* point = track.getWayPoint(static_cast<long>(i));
       double gx = 0, gy = 0;
-      projection.project(point->getLatitude(), point->getLongitude(), ground, gx, gy, true);
+      projection.project(point->getLatitude(), point->getLongitude(), ground, gx, gy, false);
+      gx += offsetX;
+      gy += offsetY;
       if (!finite(px(i), py(i)) || !finite(gx, gy)) continue;
       cairo_move_to(cr, px(i), py(i));
       cairo_line_to(cr, gx, gy);
@@ -504,6 +582,7 @@ TrackPainter::~TrackPainter() {
       if (image) cairo_surface_destroy(image);
   if (mGraphImage) cairo_surface_destroy(mGraphImage);
   if (mCanvasImage) cairo_surface_destroy(mCanvasImage);
+  if (mLayer) cairo_surface_destroy(mLayer);
 }
 
 cairo_surface_t* TrackPainter::dotImage(DotKind kind, int phaseX, int phaseY) {

@@ -229,16 +229,43 @@ class TrackPainter {
     int width = 0, height = 0;
     bool operator==(const LineCacheKey& o) const;
   };
-  // Projects (when the key changed) and pans the points into mXY, and makes
+  // Projects the points (when the key changed) into mUnpannedXY and makes
   // mLine for them.
   void prepareLine(const TrackScene& scene, const TrackProjection& projection, int width,
                    int height);
+  // mXY = mUnpannedXY moved by the offset.
+  void panPoints(double offsetX, double offsetY);
+  void drawTrackElements(cairo_t* cr, int width, int height, const TrackScene& scene,
+                         const TrackProjection& projection, double offsetX, double offsetY);
+  // What the layer of the track's elements was drawn for (besides its pan).
+  struct LayerKey {
+    LineCacheKey line;
+    bool showDirect = false;
+    bool showWaypoints = false;
+    cairo_surface_t* flagStart = nullptr;
+    cairo_surface_t* flagFinish = nullptr;
+    bool operator==(const LayerKey& o) const {
+      return line == o.line && showDirect == o.showDirect && showWaypoints == o.showWaypoints &&
+             flagStart == o.flagStart && flagFinish == o.flagFinish;
+    }
+  };
 
   std::vector<double> mXY;         // projected points, x and y interleaved
   std::vector<double> mUnpannedXY; // the same before the pan
   std::vector<std::uint32_t> mLine;  // simplifyProjectedLine of the whole track
   LineCacheKey mLineKey;
   bool mLineKept = false;
+  // The track's elements on a transparent surface of 3 x 3 canvases, the
+  // canvas's own place in its middle when the pan is mLayerPanX, mLayerPanY.
+  cairo_surface_t* mLayer = nullptr;
+  LayerKey mLayerKey;
+  bool mLayerValid = false;
+  double mLayerPanX = 0, mLayerPanY = 0;
+  // What the last frame drawn without the layer showed: a whole-pixel pan
+  // from it starts a drag, which makes the layer.
+  LayerKey mDirectKey;
+  bool mDirectValid = false;
+  double mDirectPanX = 0, mDirectPanY = 0;
   std::vector<double> mPrimary;    // graph values of the primary series
   std::vector<double> mSecondary;  // speeds of the secondary series
   // Each dot drawn once per kind and quarter-pixel phase, then copied: far
