@@ -138,11 +138,13 @@ class CanvasPolyline {
         if (mPending) cairo_move_to(mCr, mLastX, mLastY);
         mPending = false;
         cairo_line_to(mCr, x, y);
-        if (mChunk > 0 && ++mSegments == mChunk) {
-          cairo_stroke(mCr);
-          mPending = true;
-          mSegments = 0;
-        }
+      }
+      // The strokes end at the same points whatever is left out, so that a
+      // larger surface (the drag layer) shows the canvas's pixels.
+      if (mChunk > 0 && ++mSegments == mChunk) {
+        if (!mPending) cairo_stroke(mCr);
+        mPending = true;
+        mSegments = 0;
       }
     }
     mStarted = true;
@@ -420,8 +422,8 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
   key.flagFinish = scene.flagFinish;
   const auto wholeShift = [&](double fromX, double fromY) {
     const double dx = panX - fromX, dy = panY - fromY;
-    return dx == std::round(dx) && dy == std::round(dy) && std::fabs(dx) <= width &&
-           std::fabs(dy) <= height;
+    return (dx != 0 || dy != 0) && dx == std::round(dx) && dy == std::round(dy) &&
+           std::fabs(dx) <= width && std::fabs(dy) <= height;
   };
   const bool reuse = mLayerValid && mLayerKey == key && wholeShift(mLayerPanX, mLayerPanY);
   const bool dragged = mDirectValid && mDirectKey == key && wholeShift(mDirectPanX, mDirectPanY);
