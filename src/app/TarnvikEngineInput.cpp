@@ -30,6 +30,7 @@ void TarnvikEngine::onFrame(AppWindow* aw) {
     GuiEngine::requestFrameAt(mTestChecked + static_cast<Uint32>(400.0 / mTestSpeed));
   }
   presentFrame(aw);
+  if (mLogFrames && aw == mWindow) SDL_Log("Frame presented %.1f ms after start", millisecondsSinceStart());
   if (mExitAfterFirstFrame && aw == mWindow) {
     mExitAfterFirstFrame = false;
     SDL_Log("First frame presented %.1f ms after start", millisecondsSinceStart());

@@ -202,6 +202,8 @@ TarnvikEngine::TarnvikEngine() {
   mTestChecked = SDL_GetTicks();
   const char* exitAfterFirstFrame = std::getenv("TARNVIK_EXIT_AFTER_FIRST_FRAME");
   mExitAfterFirstFrame = exitAfterFirstFrame && *exitAfterFirstFrame;
+  const char* logFrames = std::getenv("TARNVIK_LOG_FRAMES");
+  mLogFrames = logFrames && *logFrames;
 }
 
 TarnvikEngine::~TarnvikEngine() {
