@@ -24,18 +24,7 @@ mkdir -p "$dir"
 source tests/support/xsession.sh
 xs_start_display >/dev/null
 
-# window_id NAME: waits for a top-level window whose title starts with NAME.
-window_id() {
-  local id="" waited=0
-  while [[ -z "$id" ]]; do
-    id=$(xwininfo -root -tree 2>/dev/null | awk -v name="\"$1" 'index($0, name) {print $1; exit}') ||
-      id=""
-    [[ -n "$id" ]] && break
-    (( waited++ > 2400 )) && { echo "no window '$1'" >&2; exit 1; }
-    sleep 0.05
-  done
-  echo $((id))
-}
+source bench/app/window.sh
 
 # frames LOG: frames presented so far.
 frames() { grep -c "Frame presented" "$1" || true; }
@@ -48,7 +37,7 @@ measure() {
   TARNVIK_LOG_FRAMES=1 build/bin/tarnvik --log "$log" "$@" >/dev/null 2>&1 &
   local pid=$!
   local wid
-  wid=$(window_id "Tarnvik ")
+  wid=$(window_id "Tarnvik " 2400)
   local waited=0
   until [[ -f "$log" ]] && (( $(frames "$log") > 0 )); do
     (( waited++ > 1200 )) && { echo "no frame" >&2; kill "$pid"; exit 1; }
@@ -78,5 +67,6 @@ echo "| peer: the sample (2,000 points) | $(measure) fps | $(SDL_RENDER_DRIVER=s
 for points in $sizes; do
   file=$dir/drag-$points.gpx
   [[ -f "$file" ]] || build/bin/gpx_generate "$points" "$file" >/dev/null
-  echo "| $points points | $(measure "$file") fps | $(SDL_RENDER_DRIVER=software measure "$file") fps |"
+  echo "| $points points | $(measure "$file" data/data.osm) fps |" \
+    "$(SDL_RENDER_DRIVER=software measure "$file" data/data.osm) fps |"
 done

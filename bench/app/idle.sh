@@ -31,18 +31,7 @@ cpu_ticks() {
   sed 's/^.*) //' "$stat" | awk '{print $12 + $13}'
 }
 
-# window_id NAME: waits for a top-level window whose title starts with NAME.
-window_id() {
-  local id="" waited=0
-  while [[ -z "$id" ]]; do
-    id=$(xwininfo -root -tree 2>/dev/null | awk -v name="\"$1" 'index($0, name) {print $1; exit}') ||
-      id=""
-    [[ -n "$id" ]] && break
-    (( waited++ > 400 )) && { echo "no window '$1'" >&2; exit 1; }
-    sleep 0.05
-  done
-  echo $((id))
-}
+source bench/app/window.sh
 
 # measure NAME KEYS COMMAND...: starts COMMAND, waits for its window, presses
 # KEYS (or "-"; "drag" pans the canvas with the right button during the
