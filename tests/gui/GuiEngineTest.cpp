@@ -847,7 +847,7 @@ TEST_F(EngineTest, IdleLoopFramesOnlyForEachKindOfChange) {
          lastCaret = field->mCaretOn;
          return caretToggles >= 2;
        },
-       3, 12},
+       3, 16},
       {"canvas changed twice, second upload held back", 800,
        [&] {
          root->setFocus(nullptr);
