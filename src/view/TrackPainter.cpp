@@ -303,7 +303,8 @@ void TrackPainter::panPoints(double offsetX, double offsetY) {
 bool TrackScene::sameBase(const TrackScene& o) const {
   return track == o.track && points == o.points && bounds == o.bounds && view == o.view &&
          showMap == o.showMap && showHeight == o.showHeight && showDirect == o.showDirect &&
-         showWaypoints == o.showWaypoints && markA == o.markA && markB == o.markB &&
+         showWaypoints == o.showWaypoints && showLegend == o.showLegend &&
+         showPlaces == o.showPlaces && markA == o.markA && markB == o.markB &&
          flagStart == o.flagStart && flagFinish == o.flagFinish && revision == o.revision &&
          mapRevision == o.mapRevision;
 }
@@ -398,7 +399,7 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
                                   const TrackProjection& projection, const MapPainter& map) {
   drawCanvasGrid(cr, width, height);
 
-  if (scene.showMap && map) {
+  if ((scene.showMap || scene.showPlaces) && map) {
     cairo_save(cr);
     map(cr);
     cairo_restore(cr);
