@@ -65,6 +65,10 @@ void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {
   const SDL_Event* raw = event.type == GE_RawSDL ? event.raw : nullptr;
   if (!raw) return;
   if (handleSystemEvent(*raw)) return;
+  if (raw->type == SDL_DROPFILE) {
+    onDropFile(aw, raw->drop.file);
+    return;
+  }
   if (raw->type == SDL_KEYDOWN && onKeyDown(aw, event)) return;
   if (onViewMouse(aw, event)) return;
   // Everything else goes to the window's widgets.
@@ -218,6 +222,10 @@ bool TarnvikEngine::onKeyDown(AppWindow* aw, GuiEvent& event) {
 }
 
 void TarnvikEngine::runKeyBinding(const KeyBinding& binding, Uint16 mod) {
+  if (isKeyOnlyCommand(binding.control)) {
+    openNeighbourFile(binding.control == ID_NEXT_FILE ? 1 : -1);
+    return;
+  }
   if (binding.control < 0) {
     mPanX += binding.panX;
     mPanY += binding.panY;

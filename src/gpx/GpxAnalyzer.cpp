@@ -800,6 +800,9 @@ const char* GpxRefusalText(GpxRefusal refusal) {
     case GpxRefusal::TooMuchIndentation:
       return N_("too many elements nested too deeply for the file's size");
     case GpxRefusal::OutOfMemory: return N_("not enough memory to read the file");
+    case GpxRefusal::ConverterMissing:
+      return N_("the program gpsbabel is needed to read this format and is not installed");
+    case GpxRefusal::ConversionFailed: return N_("gpsbabel could not convert the file");
   }
   return "";
 }

@@ -361,7 +361,9 @@ TEST_F(GpxReader, SensorValuesFromThePointExtensions) {
     double value = -1;
     const bool has = track.getSensorValue(c.sensor, c.point, value);
     EXPECT_EQ(has, !std::isnan(c.value)) << c.point << " " << sensorSlot(c.sensor);
-    if (has) EXPECT_DOUBLE_EQ(value, c.value) << c.point << " " << sensorSlot(c.sensor);
+    if (has) {
+      EXPECT_DOUBLE_EQ(value, c.value) << c.point << " " << sensorSlot(c.sensor);
+    }
   }
   EXPECT_EQ(track.getSensorValueCount(Sensor::HeartRate), 84u);
   EXPECT_EQ(track.getSensorValueCount(Sensor::Temperature), 60u);
