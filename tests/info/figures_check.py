@@ -31,6 +31,7 @@ worked out here, in the same way the viewer defines them:
 Usage: figures_check.py TARNVIK_INFO FILE.gpx...
 """
 import datetime
+import json
 import math
 import os
 import re
@@ -81,6 +82,8 @@ SENSORS = [
     ("power", ("power", "powerinwatts", "watts"), 0, True, 5000, 0, " W"),
     ("temperature", ("atemp", "temp", "temperature"), -90, True, 70, 1, " \u00b0C"),
 ]
+
+JSON_SENSORS = ["hr_%s_bpm", "cadence_%s_rpm", "power_%s_w", "temperature_%s_c"]
 
 # file name -> (ascent, descent) the generator of the fixture built in
 KNOWN = {"climb-noise.gpx": (100.0, 0.0), "flat-noise.gpx": (0.0, 0.0)}
@@ -169,15 +172,22 @@ def effort(run, first_id, sensor_first, kinds):
     rows[first_id + 1] = "%.0f m" % descent if heights_seen else "-"
     rows[first_id + 2] = duration(moving_s) if timed else "-"
     rows[first_id + 3] = ("%.1f km/h" % (moving_m * 3.6 / moving_s if moving_s else 0.0)) if timed else "-"
+    raw = {"ascent_m": ascent if heights_seen else None, "descent_m": descent if heights_seen else None,
+           "moving_time_s": moving_s if timed else None,
+           "moving_distance_m": moving_m if timed else None}
     for kind in kinds:
         _, _, _, _, _, precision, unit = SENSORS[kind]
         values = [v[kind] for v in (sensor_values(p) for p, _ in run) if kind in v]
         row = sensor_first + 3 * kind
+        key = JSON_SENSORS[kind]
         if values:
-            for offset, value in enumerate((min(values), sum(values) / len(values), max(values))):
+            figures = (min(values), sum(values) / len(values), max(values))
+            for offset, value in enumerate(figures):
                 rows[row + offset] = "%.*f%s" % (precision, value, unit)
+            raw.update({key % "min": figures[0], key % "avg": figures[1], key % "max": figures[2]})
         else:
             rows.update({row: "-", row + 1: "-", row + 2: "-"})
+    rows["raw"] = raw
     return rows, (ascent, descent, moving_s)
 
 
@@ -202,6 +212,7 @@ def figures(name, segments):
     kinds = sorted({k for p in points for k in sensor_values(p)})
     extra, truth = effort(run, 37, 41, kinds)
     rows.update(extra)
+    rows["raw"] = dict(extra["raw"], points=len(points))
     rows["truth"] = truth
     rows["run"] = run
     rows["kinds"] = kinds
@@ -221,9 +232,11 @@ def figures(name, segments):
                         speeds.append(step * 3.6 / dt)
             way.append(metres)
     rows[27] = "%.2f km" % (metres / 1000)
+    rows["raw"]["distance_m"] = metres
     timed = [i for i, p in enumerate(points) if p.time]
     if not timed:
         rows.update({20: "", 21: "", 24: "-", 25: "-", 26: "-", 28: "-"})
+        rows["raw"]["duration_s"] = None
         return rows
     rows["gpxpy_moving"] = sum(
         int(round(s.get_moving_data(stopped_speed_threshold=PAUSE_KMH, raw=True).moving_time))
@@ -235,6 +248,7 @@ def figures(name, segments):
     rows[24] = "%.1f km/h" % (min(speeds) if speeds else 0.0)
     rows[25] = "%.1f km/h" % (max(speeds) if speeds else 0.0)
     rows[26] = duration(seconds)
+    rows["raw"]["duration_s"] = seconds
     timed_way = way[timed[-1]] - way[timed[0]]
     rows[28] = "%.1f km/h" % (timed_way * 3.6 / seconds if seconds > 0 else 0.0)
     return rows
@@ -280,6 +294,21 @@ def expected(path):
     return tracks
 
 
+def compare_json(name, tracks, document):
+    """--json numbers against the own figures: within the rounding of the
+    printed decimals, null where the own figure is unknown."""
+    failures = 0
+    for index, rows in enumerate(tracks):
+        shown = document["tracks"][index]
+        for key, value in rows["raw"].items():
+            got = shown.get(key, "missing")
+            ok = (got is None) if value is None else (isinstance(got, (int, float)) and abs(got - value) <= 0.051)
+            if not ok:
+                failures += 1
+                print("%s --json: track %d %s: %r, expected %r" % (name, index, key, got, value))
+    return failures
+
+
 def stats(info, path, *extra):
     env = dict(os.environ, TZ=ZONE)
     out = subprocess.run([info, "--stats", *extra, path], env=env, capture_output=True, text=True, check=True).stdout
@@ -317,6 +346,9 @@ def main():
                 if abs(ascent - want_up) > 4 or abs(descent - want_down) > 4:
                     failures += 1
                     print("%s: ascent %.1f, descent %.1f, built with %.0f and %.0f" % (name, ascent, descent, want_up, want_down))
+        document = json.loads(subprocess.run([info, "--stats", "--json", path], env=dict(os.environ, TZ=ZONE),
+                                             capture_output=True, text=True, check=True).stdout)
+        failures += compare_json(name, tracks, document[0])
         # A section of each track: from the fourth point to the fifth from the end.
         count = max(len(rows["run"]) for rows in tracks)
         a, b = min(3, count - 1), max(0, count - 5)
