@@ -321,10 +321,10 @@ struct SensorRows {
 
 const SensorRows& sensorRows(Sensor sensor) {
   static const SensorRows rows[kSensorCount] = {
-      {N_("Min. heart rate"), N_("Average heart rate"), N_("Max. heart rate"), 0, " bpm"},
-      {N_("Min. cadence"), N_("Average cadence"), N_("Max. cadence"), 0, " rpm"},
-      {N_("Min. power"), N_("Average power"), N_("Max. power"), 0, " W"},
-      {N_("Min. temperature"), N_("Average temperature"), N_("Max. temperature"), 1, " \u00b0C"},
+      {N_("Min. heart rate"), N_("Avg. heart rate"), N_("Max. heart rate"), 0, " bpm"},
+      {N_("Min. cadence"), N_("Avg. cadence"), N_("Max. cadence"), 0, " rpm"},
+      {N_("Min. power"), N_("Avg. power"), N_("Max. power"), 0, " W"},
+      {N_("Min. temperature"), N_("Avg. temperature"), N_("Max. temperature"), 1, " \u00b0C"},
   };
   return rows[sensorSlot(sensor)];
 }

@@ -1079,7 +1079,9 @@ TEST_F(Engine, FileDialogsOpenModallyAndLoadWhatIsChosen) {
   auto* dialog = dynamic_cast<GuiOpenFileDialog*>(dialogWindow->main_window);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialogWindow->title, "Open GPX");
-  EXPECT_EQ(dialog->mExtensions, std::vector<std::string>{".gpx"});
+  // GPX and the formats gpsbabel converts.
+  EXPECT_EQ(dialog->mExtensions,
+            (std::vector<std::string>{".gpx", ".fit", ".tcx", ".kml", ".igc"}));
 
   // The name field has the focus, so a name can be typed at once.
   EXPECT_TRUE(dialog->mFileNameInput->mFocused);

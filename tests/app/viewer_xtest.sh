@@ -171,10 +171,12 @@ STAT_CHOICE="980 467"
 STAT_HEIGHT_SPEED="980 532"   # third item of the open drop-down
 OPEN_MAP="1021 506"
 # Rectangles (x y w h): the track canvas, the graph, the value column of the
-# tree's A-B rows below "Waypoint B" (Duration ... Direct).
+# tree's A-B rows below "Waypoint B" that the tree shows without scrolling
+# (Duration ... Waypoints; the track's ascent, descent and moving rows come
+# before them).
 CANVAS_RECT="340 42 520 522"
 GRAPH_RECT="340 564 520 130"
-AB_VALUES_RECT="134 522 186 105"
+AB_VALUES_RECT="134 606 186 84"
 TREE_CREATOR="250 196"         # the value of the tree's "Creator" row
 TOOLTIP="rgb(255,255,225)"     # the tooltip's background
 AB_RED="rgb(209,31,26)"        # the A-B section
@@ -929,6 +931,55 @@ SH
     expect_colour "height line without time stamps" graph $GRAPH_RECT "rgb(31,107,173)" -gt 100
     # The note: dark text across the middle of the graph.
     expect_count "note in the graph" "$(dark_count "$SHOTS/$scenario-graph.png" 440 614 320 30)" -gt 100
+    close_viewer
+    ;;
+
+  formats | formats-de)
+    # FIT, TCX and IGC files open through gpsbabel; the tree shows ascent,
+    # moving time and the heart rate and cadence of the ride; Ctrl+N and
+    # Ctrl+P step through the folder; without gpsbabel the status line names
+    # the missing program.
+    xs_require gpsbabel
+    xs_start_display
+    work
+    missing="the program gpsbabel is needed to read this format and is not installed"
+    none="No next track file in this folder"
+    if [[ $scenario == formats-de ]]; then
+      export LANGUAGE=de
+      unset LANG LC_ALL LC_MESSAGES
+      missing="das Programm gpsbabel wird für dieses Format gebraucht und ist nicht installiert"
+      none="Im Ordner folgt keine weitere Track-Datei"
+    fi
+    for f in ride.fit ride.igc ride.tcx; do cp "$SRC/tests/gpx/data/formats/$f" "$WORK/$f"; done
+    # The map beside the files (ride.osm for each): nothing is downloaded.
+    cp "$SRC/data/test-map.osm" "$WORK/ride.osm"
+    start_viewer "$WORK/ride.fit"
+    window_origin
+    expect_log 'Status: ride\.fit  \|  .*  \|  20 '
+    focus
+    xs_key ctrl+n
+    expect_log 'Status: ride\.igc  \|  .*  \|  20 '
+    xs_key ctrl+n
+    expect_log 'Status: ride\.tcx  \|  .*  \|  20 '
+    sleep 0.5
+    shot tcx
+    # The sensor rows below the moving average: heart rate, cadence.
+    expect_count "sensor rows in the tree" \
+      "$(dark_count "$SHOTS/$scenario-tcx.png" 134 606 186 84)" -gt 100
+    xs_key ctrl+n
+    expect_status "^$none\$"
+    xs_key ctrl+p
+    expect_log 'Status: ride\.igc  \|  .*  \|  20 '
+    close_viewer
+    # Without gpsbabel on the search path (the viewer alone runs with an
+    # empty one).
+    mkdir -p "$WORK/no-programs"
+    printf '#!/bin/sh\nPATH="%s" exec "%s" "$@"\n' "$WORK/no-programs" "$VIEWER" >"$WORK/viewer"
+    chmod +x "$WORK/viewer"
+    VIEWER=$WORK/viewer start_viewer "$WORK/ride.tcx"
+    expect_log "Status: .*ride\.tcx: $missing"
+    sleep 0.3
+    shot no-gpsbabel
     close_viewer
     ;;
 
