@@ -82,7 +82,10 @@ bool Track::hasElevation(size_t index) const {
 void Track::setSensorValue(Sensor sensor, size_t index, float value) {
   std::vector<float>& values = mSensors[sensorSlot(sensor)];
   if (values.size() <= index) {
-    values.reserve(mWayPoints.size());
+    // Room for every point so far at once; beyond that the usual doubling,
+    // so that a value per point as the points are read stays linear.
+    if (values.capacity() <= index)
+      values.reserve(std::max({index + 1, mWayPoints.size(), 2 * values.capacity()}));
     values.resize(index + 1, NAN);
   }
   const bool had = !std::isnan(values[index]);
