@@ -6,13 +6,11 @@
 // sensor part alone.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
-#include <random>
 
+#include "RideTrack.h"
 #include "gpx/Gpx.h"
 #include "gpx/Track.h"
-#include "gpx/WayPoint.h"
 #include "view/TrackAnalysis.h"
 #include "view/gpsmath.h"
 
@@ -23,32 +21,16 @@ struct Ride {
   Track* track = nullptr;
 };
 
-// Built once: a smooth random walk of about 5 m/s with rolling heights, a
-// stop now and then, heart rate and cadence on every point.
+// Built once: the ride of RideTrack.h with a stop of half a minute every
+// ten, heart rate and cadence on every point.
 Ride& ride(size_t count) {
   static std::unique_ptr<Ride> built;
   if (built && built->track->getWayPointCount() == count) return *built;
   built = std::make_unique<Ride>();
-  auto* track = new Track;
-  std::mt19937 random(7);
-  std::normal_distribution<double> turn(0, 0.08), climb(0, 0.4);
-  double lat = 48.1, lon = 11.5, heading = 0.3, elevation = 520;
+  Track* track = rideTrack(count, 600).release();
   for (size_t i = 0; i < count; ++i) {
-    auto* p = new WayPoint;
-    p->setLatitude(lat);
-    p->setLongitude(lon);
-    p->setElevation(elevation);
-    p->setSecond(static_cast<long>(1700000000 + i));
-    track->addWayPoint(p);
     track->setSensorValue(Sensor::HeartRate, i, static_cast<float>(120 + i % 40));
     track->setSensorValue(Sensor::Cadence, i, static_cast<float>(80 + i % 15));
-    const bool stopped = i % 600 < 30;  // half a minute of every ten standing
-    heading += turn(random);
-    elevation += climb(random);
-    if (!stopped) {
-      lat += 4.5e-5 * std::cos(heading);
-      lon += 6.7e-5 * std::sin(heading);
-    }
   }
   built->gpx.addTrack(track);
   built->track = track;
