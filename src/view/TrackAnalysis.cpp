@@ -179,10 +179,20 @@ void climbOf(const double* heights, size_t count, double& ascent, double& descen
   descent = counter.descent();
 }
 
-EffortStatistics effortStatistics(const Track& track, long begin, long end) {
-  EffortStatistics effort;
-  const long count = static_cast<long>(track.getWayPointCount());
-  if (begin < 0 || end >= count || begin > end) return effort;
+namespace {
+
+// The pause rule of kPauseSpeed for one step with a time step of `seconds`.
+bool movingStep(double metres, long seconds) {
+  return metres * 3.6 / static_cast<double>(seconds) > kPauseSpeed;
+}
+
+void finishMoving(EffortStatistics& effort) {
+  effort.movingSpeed = effort.movingSeconds > 0 ? effort.movingMetres * 3.6 /
+                                                      static_cast<double>(effort.movingSeconds)
+                                                : 0.0;
+}
+
+void climbAndMoving(const Track& track, long begin, long end, EffortStatistics& effort) {
   ClimbCounter climb;
   const WayPoint* previous = nullptr;
   for (long i = begin; i <= end; ++i) {
@@ -192,7 +202,7 @@ EffortStatistics effortStatistics(const Track& track, long begin, long end) {
       long seconds = 0;
       if (gpsmath::timeStep(*previous, *point, seconds)) {
         const double metres = gpsmath::pointDistance(previous, point);
-        if (metres * 3.6 / static_cast<double>(seconds) > kPauseSpeed) {
+        if (movingStep(metres, seconds)) {
           effort.movingSeconds += seconds;
           effort.movingMetres += metres;
         }
@@ -209,8 +219,10 @@ EffortStatistics effortStatistics(const Track& track, long begin, long end) {
   climb.finish();
   effort.ascent = climb.ascent();
   effort.descent = climb.descent();
-  if (effort.movingSeconds > 0)
-    effort.movingSpeed = effort.movingMetres * 3.6 / static_cast<double>(effort.movingSeconds);
+  finishMoving(effort);
+}
+
+void sensorFigures(const Track& track, long begin, long end, EffortStatistics& effort) {
   for (Sensor sensor : kSensors) {
     if (!track.hasSensor(sensor)) continue;
     SensorFigures& figures = effort.sensors[sensorSlot(sensor)];
@@ -226,7 +238,24 @@ EffortStatistics effortStatistics(const Track& track, long begin, long end) {
     }
     if (figures.count > 0) figures.average = sum / static_cast<double>(figures.count);
   }
+}
+
+// effortStatistics; without `points` only the sensor figures, and the
+// climbing and moving figures are left to the caller, which walks the points
+// anyway.
+EffortStatistics effortOver(const Track& track, long begin, long end, bool points) {
+  EffortStatistics effort;
+  const long count = static_cast<long>(track.getWayPointCount());
+  if (begin < 0 || end >= count || begin > end) return effort;
+  if (points) climbAndMoving(track, begin, end, effort);
+  sensorFigures(track, begin, end, effort);
   return effort;
+}
+
+}  // namespace
+
+EffortStatistics effortStatistics(const Track& track, long begin, long end) {
+  return effortOver(track, begin, end, true);
 }
 
 TrackStatistics trackStatistics(const Track& track) {
@@ -244,17 +273,28 @@ TrackStatistics trackStatistics(const Track& track) {
     stats.maxElevation = heightSeen ? std::max(stats.maxElevation, height) : height;
     heightSeen = true;
   };
+  ClimbCounter climb;
+  auto climbTo = [&](size_t i, const WayPoint* point) {
+    if (track.hasElevation(i)) climb.add(point->getElevation());
+  };
   widenHeights(0, first);
+  climbTo(0, first);
   bool speedSeen = false;
   const WayPoint* previous = first;
   for (size_t i = 1; i < count; ++i) {
     const WayPoint* point = track.getWayPoint(static_cast<long>(i));
     widenHeights(i, point);
     long stepSeconds = 0;
+    if (!track.continuesSegment(i)) climb.finish();
+    climbTo(i, point);
     if (track.continuesSegment(i)) {
       const double metres = gpsmath::pointDistance(previous, point);
       stats.metres += metres;
       if (gpsmath::timeStep(*previous, *point, stepSeconds)) {
+        if (movingStep(metres, stepSeconds)) {
+          stats.effort.movingSeconds += stepSeconds;
+          stats.effort.movingMetres += metres;
+        }
         const double speed = metres * 3.6 / static_cast<double>(stepSeconds);
         if (!speedSeen) {
           stats.minSpeed = stats.maxSpeed = speed;
@@ -273,7 +313,17 @@ TrackStatistics trackStatistics(const Track& track) {
   stats.stopSecond = span.last;
   stats.seconds = std::labs(span.last - span.first);
   stats.averageSpeed = averageKmh(track, span);
-  stats.effort = effortStatistics(track, 0, static_cast<long>(count - 1));
+  // Climbing and moving came with the loop above.
+  climb.finish();
+  const long movingSeconds = stats.effort.movingSeconds;
+  const double movingMetres = stats.effort.movingMetres;
+  stats.effort = effortOver(track, 0, static_cast<long>(count - 1), false);
+  stats.effort.elevated = heightSeen;
+  stats.effort.ascent = climb.ascent();
+  stats.effort.descent = climb.descent();
+  stats.effort.movingSeconds = movingSeconds;
+  stats.effort.movingMetres = movingMetres;
+  finishMoving(stats.effort);
   return stats;
 }
 
