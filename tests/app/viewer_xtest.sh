@@ -983,6 +983,44 @@ SH
     close_viewer
     ;;
 
+  drop | drop-de)
+    # Files dragged from a file manager onto the window (XDND, xdnd_drop): a
+    # GPX file opens, an .osm file becomes the map, a TCX file opens through
+    # gpsbabel, a file that is no track is reported.
+    xs_start_display
+    work
+    notracks="No tracks found in "
+    if [[ $scenario == drop-de ]]; then
+      export LANGUAGE=de
+      unset LANG LC_ALL LC_MESSAGES
+      notracks="Keine Strecken gefunden in "
+    fi
+    cp "$SRC/data/test-track.gpx" "$WORK/dropped walk.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/dropped walk.osm"
+    cp "$SRC/data/test-map.osm" "$WORK/other.osm"
+    echo "no track" >"$WORK/notes.txt"
+    start_viewer
+    window_origin
+    "$BIN/xdnd_drop" "$XS_WID" "$WORK/dropped walk.gpx" || xs_fail "the drop of a GPX file failed"
+    expect_log 'Status: dropped walk\.gpx  \|  .*  \|  92 '
+    expect_status '^dropped walk\.osm  \|  [0-9]+ '
+    sleep 0.5
+    shot gpx
+    "$BIN/xdnd_drop" "$XS_WID" "$WORK/other.osm" || xs_fail "the drop of a map failed"
+    expect_status '^other\.osm  \|  [0-9]+ '
+    if command -v gpsbabel >/dev/null; then
+      cp "$SRC/tests/gpx/data/formats/ride.tcx" "$WORK/ride.tcx"
+      cp "$SRC/data/test-map.osm" "$WORK/ride.osm"
+      "$BIN/xdnd_drop" "$XS_WID" "$WORK/ride.tcx" || xs_fail "the drop of a TCX file failed"
+      expect_log 'Status: ride\.tcx  \|  .*  \|  20 '
+      sleep 0.5
+      shot tcx
+    fi
+    "$BIN/xdnd_drop" "$XS_WID" "$WORK/notes.txt" || xs_fail "the drop of a text file failed"
+    expect_status "^$notracks.*notes\.txt\$"
+    close_viewer
+    ;;
+
   *)
     echo "unknown scenario $scenario" >&2
     exit 2
