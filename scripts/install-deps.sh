@@ -18,6 +18,8 @@ packages=(
   # tests: GoogleTest, sanitizer and fuzzer runtimes, a virtual X server and its drivers
   googletest libgtest-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-apps
   x11-utils imagemagick python3
+  # the XDND drop helper of the X tests (a file dragged onto the window)
+  libx11-dev
   # an independent reading of GPX files for the figure checks
   python3-gpxpy
   # the X core fonts, which SDL's message boxes draw with (a virtual X server has none)
@@ -25,6 +27,7 @@ packages=(
   # assets: renders the SVG pictures under data/images/src to PNG
   librsvg2-bin
   # benchmarks and their peers
+  # gpsbabel also converts FIT, TCX, KML and IGC files for the tests
   libbenchmark-dev gpsbabel osmium-tool time
   # the Debian package and the checks of the desktop files and manual pages
   dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream man-db bsdextrautils
