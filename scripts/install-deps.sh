@@ -22,10 +22,11 @@ packages=(
   x11-utils imagemagick python3
   # the XDND drop helper of the X tests (a file dragged onto the window)
   libx11-dev
+  # a window manager for the fit-to-screen scenario, and the locale sources
+  # the German scenario builds its de_DE locale from (localedef)
+  openbox locales
   # an independent reading of GPX files for the figure checks
   python3-gpxpy
-  # the X core fonts, which SDL's message boxes draw with (a virtual X server has none)
-  xfonts-base
   # assets: renders the SVG pictures under data/images/src to PNG
   librsvg2-bin
   # benchmarks and their peers
