@@ -602,8 +602,8 @@ cairo_surface_t* TrackPainter::dotImage(DotKind kind, int phaseX, int phaseY) {
 }
 
 // The dots of the points begin .. end, in that order, each over the ones
-// before, leaving out every point nearer than kDotSpacing to the dot drawn
-// last (zoomed in far enough, every point has its dot). A dot is copied from
+// before, leaving out every point nearer than kDotSpacing to the point kept
+// last, on the canvas or off it (zoomed in far enough, every point has its dot). A dot is copied from
 // the image of its quarter-pixel phase (at most 1/8 pixel from its exact
 // place); dots wholly off the canvas are skipped.
 void TrackPainter::drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end, double width,
@@ -615,7 +615,9 @@ void TrackPainter::drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end,
   double lastX = 0, lastY = 0;
   for (size_t i = begin; i <= end; ++i) {
     const double x = mXY[2 * i], y = mXY[2 * i + 1];
-    if (!(x > -reach && x < width + reach && y > -reach && y < height + reach)) continue;
+    // Which points keep a dot is decided along the whole track, on the canvas
+    // or not, so a pan (or a kept layer wider than the canvas) keeps the same
+    // dots in place.
     if (drawnOne) {
       const double dx = x - lastX, dy = y - lastY;
       if (dx * dx + dy * dy < kDotSpacing * kDotSpacing) continue;
@@ -623,6 +625,7 @@ void TrackPainter::drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end,
     drawnOne = true;
     lastX = x;
     lastY = y;
+    if (!(x > -reach && x < width + reach && y > -reach && y < height + reach)) continue;
     if (!copy) {
       drawDot(cr, style, x, y);
       continue;
