@@ -20,6 +20,8 @@ packages=(
   # tests: GoogleTest, sanitizer and fuzzer runtimes, a virtual X server and its drivers
   googletest libgtest-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-apps
   x11-utils imagemagick python3
+  # the XDND drop helper of the X tests (a file dragged onto the window)
+  libx11-dev
   # a window manager for the fit-to-screen scenario, and the locale sources
   # the German scenario builds its de_DE locale from (localedef)
   openbox locales
@@ -28,6 +30,7 @@ packages=(
   # assets: renders the SVG pictures under data/images/src to PNG
   librsvg2-bin
   # benchmarks and their peers
+  # gpsbabel also converts FIT, TCX, KML and IGC files for the tests
   libbenchmark-dev gpsbabel osmium-tool time
   # the Debian package and the checks of the desktop files and manual pages
   dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream man-db bsdextrautils

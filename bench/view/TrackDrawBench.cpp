@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "RideTrack.h"
 #include "gpx/Gpx.h"
 #include "gpx/Track.h"
 #include "view/StatusText.h"
@@ -21,28 +22,6 @@
 namespace {
 
 constexpr int kCanvasW = 520, kCanvasH = 522, kGraphW = 520, kGraphH = 130;
-
-// A recorded ride: a smooth random walk of about 5 m per second with a
-// changing heading, rolling elevation and one point per second.
-std::unique_ptr<Track> rideTrack(size_t count) {
-  auto track = std::make_unique<Track>();
-  std::mt19937 random(42);
-  std::normal_distribution<double> turn(0, 0.08), climb(0, 0.4);
-  double lat = 48.1, lon = 11.5, heading = 0.3, elevation = 520;
-  for (size_t i = 0; i < count; ++i) {
-    auto* p = new WayPoint;
-    p->setLatitude(lat);
-    p->setLongitude(lon);
-    p->setElevation(elevation);
-    p->setSecond(static_cast<long>(1700000000 + i));
-    track->addWayPoint(p);
-    heading += turn(random);
-    elevation += climb(random);
-    lat += 4.5e-5 * std::cos(heading);
-    lon += 6.7e-5 * std::sin(heading);
-  }
-  return track;
-}
 
 struct Surface {
   cairo_surface_t* surface;

@@ -44,3 +44,9 @@ enum ControlId : int {
 // The first and last id, for tables that cover them all.
 constexpr int kFirstControlId = ID_OPEN;
 constexpr int kLastControlId = ID_SHOW_LEGEND;
+
+// Commands that only keys run (no control of the window carries them).
+enum CommandId : int {
+  ID_PREVIOUS_FILE = 200,  // the previous track file of the current one's folder
+  ID_NEXT_FILE = 201,      // the next one
+};

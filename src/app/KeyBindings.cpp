@@ -14,6 +14,8 @@ const std::vector<KeyBinding>& keyBindings() {
   using M = KeyModifiers;
   static const std::vector<KeyBinding> bindings = {
       {SDLK_o, M::Ctrl, ID_OPEN},
+      {SDLK_n, M::Ctrl, ID_NEXT_FILE},
+      {SDLK_p, M::Ctrl, ID_PREVIOUS_FILE},
       {SDLK_PLUS, M::Any, ID_ZOOM_IN},
       {SDLK_KP_PLUS, M::Any, ID_ZOOM_IN},
       // "=" too: where "+" is Shift and that key (US and UK layouts), SDL
@@ -46,6 +48,8 @@ const std::vector<KeyBinding>& keyBindings() {
   };
   return bindings;
 }
+
+bool isKeyOnlyCommand(int id) { return id == ID_PREVIOUS_FILE || id == ID_NEXT_FILE; }
 
 bool modifiersMatch(KeyModifiers modifiers, Uint16 mod) {
   switch (modifiers) {

@@ -17,10 +17,13 @@ enum class KeyModifiers {
 struct KeyBinding {
   SDL_Keycode key = SDLK_UNKNOWN;
   KeyModifiers modifiers = KeyModifiers::Any;
-  int control = -1;  // ControlId whose action the key runs; -1: a pan key
+  int control = -1;  // ControlId whose action the key runs, or a CommandId; -1: a pan key
   int panX = 0;      // pixels a pan key moves the view
   int panY = 0;
 };
+
+// True for the CommandIds: actions of keys that no control carries.
+bool isKeyOnlyCommand(int id);
 
 // The bindings in the order they are tried.
 const std::vector<KeyBinding>& keyBindings();

@@ -41,6 +41,7 @@ std::string startupHelpText(const std::string& program) {
          "\n"
          "Keys:\n"
          "  Ctrl+O                 open a GPX file\n"
+         "  Ctrl+N / Ctrl+P        open the next / previous track file of the folder\n"
          "  + / -                  zoom in / out (also on the keypad; = zooms in too)\n"
          "  Page Up / Page Down    cursor one point forward / back (ten with Ctrl)\n"
          "  Home / End             cursor to the first / last point\n"

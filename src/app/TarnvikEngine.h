@@ -198,6 +198,14 @@ class TarnvikEngine : public GuiEngine {
   // Makes `loaded` the current document; false (keeping the current one) when
   // it is null or has no tracks.
   bool adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& path);
+  // A file dropped on a window (SDL_DROPFILE, which hands over `file` to be
+  // released with SDL_free): on the main window an .osm file becomes the map
+  // the user chose, any other file opens as a track file; a drop on a dialog,
+  // or while one is open, is ignored.
+  void onDropFile(AppWindow* aw, char* file);
+  // Opens the track file after (`direction` > 0) or before the current one
+  // in its folder (neighbourTrackFile), or says that there is none.
+  void openNeighbourFile(int direction);
   void selectTrack(int index);
   void setStatus(const std::string& value);
 

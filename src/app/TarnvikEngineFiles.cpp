@@ -2,6 +2,7 @@
 // document, selecting a track and the status line.
 #include "app/TarnvikEngine.h"
 
+#include <cctype>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "gpx/Gpx.h"
 #include "gpx/GpxAnalyzer.h"
+#include "gpx/TrackFiles.h"
 #include "GuiComboBox.h"
 #include "GuiLabel.h"
 #include "GuiFileDialog.h"
@@ -82,7 +84,7 @@ void TarnvikEngine::openFileDialog() {
   // One modal dialog at a time (Ctrl+O also reaches the engine from a dialog).
   if (mModalWindow) return;
   mOpeningMap = false;
-  openChooserDialog(_("Open GPX"), mPath, {".gpx"});
+  openChooserDialog(_("Open GPX"), mPath, trackFileExtensions());
 }
 
 void TarnvikEngine::loadFile(const std::string& path, bool findMap) {
@@ -94,8 +96,9 @@ void TarnvikEngine::loadFile(const std::string& path, bool findMap) {
       return;
     }
     GpxRefusal refusal = GpxRefusal::None;
-    std::unique_ptr<Gpx> loaded(AnalyzeXmlFile(path.c_str(), refusal));
-    if (refusal != GpxRefusal::None) {  // a pipe, a device, too large, too deep
+    // GPX directly, FIT, TCX, KML and IGC through gpsbabel.
+    std::unique_ptr<Gpx> loaded(ReadTrackFile(path, refusal));
+    if (refusal != GpxRefusal::None) {  // a pipe, a device, too large, too deep, no gpsbabel
       setStatus(_("Could not load GPX: ") + path + ": " + _(GpxRefusalText(refusal)));
       return;
     }
@@ -127,6 +130,32 @@ void TarnvikEngine::loadFile(const std::string& path, bool findMap) {
   } catch (const std::exception& error) {
     setStatus(_("Could not load GPX: ") + std::string(error.what()));
   }
+}
+
+void TarnvikEngine::onDropFile(AppWindow* aw, char* file) {
+  const std::string path = file ? file : "";
+  SDL_free(file);
+  if (aw != mWindow || mModalWindow || path.empty()) return;
+  std::string extension = fs::u8path(path).extension().u8string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == ".osm") {
+    loadChosenMap(path);
+  } else {
+    loadFile(path);
+  }
+}
+
+void TarnvikEngine::openNeighbourFile(int direction) {
+  // The built-in sample lies in no folder.
+  std::error_code error;
+  const bool sample = mPath == "sample.gpx" && !fs::is_regular_file(fs::u8path(mPath), error);
+  const std::string next = sample ? std::string() : neighbourTrackFile(mPath, direction);
+  if (next.empty()) {
+    setStatus(direction > 0 ? _("No next track file in this folder")
+                            : _("No previous track file in this folder"));
+    return;
+  }
+  loadFile(next);
 }
 
 bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& path) {

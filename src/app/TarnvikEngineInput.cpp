@@ -70,6 +70,10 @@ void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {
   const SDL_Event* raw = event.type == GE_RawSDL ? event.raw : nullptr;
   if (!raw) return;
   if (handleSystemEvent(*raw)) return;
+  if (raw->type == SDL_DROPFILE) {
+    onDropFile(aw, raw->drop.file);
+    return;
+  }
   if (raw->type == SDL_KEYDOWN && onKeyDown(aw, event)) return;
   if (raw->type == SDL_TEXTINPUT && aw == mWindow && angleInputFocused()) {
     typeIntoAngleField(aw, event);
@@ -292,6 +296,10 @@ void TarnvikEngine::focusNextAngleField(int direction) {
 }
 
 void TarnvikEngine::runKeyBinding(const KeyBinding& binding, Uint16 mod) {
+  if (isKeyOnlyCommand(binding.control)) {
+    openNeighbourFile(binding.control == ID_NEXT_FILE ? 1 : -1);
+    return;
+  }
   if (binding.control < 0) {
     mPanX += binding.panX;
     mPanY += binding.panY;

@@ -33,6 +33,7 @@
 #include "translation.h"
 
 #include "gpx/Gpx.h"
+#include "gpx/PointExtensions.h"
 #include "gpx/TextEncoding.h"
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
@@ -681,8 +682,30 @@ void logSkipped(int skipped) {
   if (skipped > 0) HM_WARN("Skipped %d point(s) with coordinates out of range", skipped);
 }
 
-void readElevation(mxml_node_t* node, WayPoint& point, std::string& scratch) {
-  if (childText(node, "ele", scratch)) point.setElevation(ParseXmlDouble(scratch.c_str()));
+// True when the point has an ele element with text.
+bool readElevation(mxml_node_t* node, WayPoint& point, std::string& scratch) {
+  if (!childText(node, "ele", scratch)) return false;
+  point.setElevation(ParseXmlDouble(scratch.c_str()));
+  return true;
+}
+
+// The sensor values in the extensions element of `node`, for point `index`
+// of `track`: the first readable value of each kind, at any depth inside.
+void readSensors(mxml_node_t* node, Track& track, size_t index, std::string& scratch) {
+  mxml_node_t* extensions = childElement(node, "extensions");
+  if (!extensions) return;
+  bool taken[kSensorCount] = {};
+  for (mxml_node_t* child = mxmlWalkNext(extensions, extensions, MXML_DESCEND); child;
+       child = mxmlWalkNext(child, extensions, MXML_DESCEND)) {
+    if (mxmlGetType(child) != MXML_ELEMENT) continue;
+    Sensor sensor = Sensor::HeartRate;
+    if (!SensorOfElement(mxmlGetElement(child), sensor) || taken[sensorSlot(sensor)]) continue;
+    float value = 0;
+    if (elementText(child, scratch) && ParseSensorValue(sensor, scratch.c_str(), value)) {
+      track.setSensorValue(sensor, index, value);
+      taken[sensorSlot(sensor)] = true;
+    }
+  }
 }
 
 void readTime(mxml_node_t* node, WayPoint& point, std::string& scratch) {
@@ -777,6 +800,9 @@ const char* GpxRefusalText(GpxRefusal refusal) {
     case GpxRefusal::TooMuchIndentation:
       return N_("too many elements nested too deeply for the file's size");
     case GpxRefusal::OutOfMemory: return N_("not enough memory to read the file");
+    case GpxRefusal::ConverterMissing:
+      return N_("the program gpsbabel is needed to read this format and is not installed");
+    case GpxRefusal::ConversionFailed: return N_("gpsbabel could not convert the file");
   }
   return "";
 }
@@ -854,10 +880,13 @@ void AnalyzeTrackPoints(Track* track, mxml_node_t* trkseg) {
       ++skipped;
       continue;
     }
-    readElevation(pt, *point, scratch);
+    const bool elevation = readElevation(pt, *point, scratch);
     readTime(pt, *point, scratch);
     track->addWayPoint(point.get());
     point.release();
+    const size_t index = track->getWayPointCount() - 1;
+    if (!elevation) track->setElevationMissing(index);
+    readSensors(pt, *track, index, scratch);
     ++count;
   }
   HM_INFO("Found %d trackpoint(s) in the current track-segment", count);
@@ -891,9 +920,10 @@ void AnalyzeRoutePoints(Track* track, mxml_node_t* rte) {
       ++skipped;
       continue;
     }
-    readElevation(pt, *point, scratch);
+    const bool elevation = readElevation(pt, *point, scratch);
     track->addWayPoint(point.get());
     point.release();
+    if (!elevation) track->setElevationMissing(track->getWayPointCount() - 1);
     ++count;
   }
   HM_INFO("Found %d routepoint(s) in the current route", count);
@@ -911,7 +941,7 @@ void AnalyzeWaypoints(Gpx* gpx, mxml_node_t* gpxNode) {
       ++skipped;
       continue;
     }
-    readElevation(wpt, *point, scratch);
+    const bool elevation = readElevation(wpt, *point, scratch);
     readTime(wpt, *point, scratch);
     if (childText(wpt, "name", scratch)) {
       HM_INFO("Name: %s", scratch.c_str());
@@ -929,6 +959,7 @@ void AnalyzeWaypoints(Gpx* gpx, mxml_node_t* gpxNode) {
     track->setTrackName("WP: " + point->getName());
     track->addWayPoint(point.get());
     point.release();
+    if (!elevation) track->setElevationMissing(0);
     gpx->addTrack(track.get());
     track.release();
   }

@@ -28,6 +28,8 @@ enum class GpxRefusal {
   TooManyAmpersands,  // more "&" than one in 16 bytes (and a million)
   TooMuchIndentation, // the cleaned text's indentation would be 8 times the file
   OutOfMemory,        // an allocation failed while it was read
+  ConverterMissing,   // a FIT, TCX, KML or IGC file, and gpsbabel is not installed
+  ConversionFailed,   // gpsbabel could not convert the file
 };
 // The English text of a refusal, a message id of the catalog: "not a regular
 // file", "elements nested more than 256 levels deep" and so on; empty for None.

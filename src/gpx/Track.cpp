@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "gpx/WayPoint.h"
@@ -65,4 +66,37 @@ size_t Track::getSegmentStart(size_t segment) const {
 bool Track::continuesSegment(size_t index) const {
   if (index == 0 || index >= mWayPoints.size()) return false;
   return !std::binary_search(mSegmentBreaks.begin(), mSegmentBreaks.end(), index);
+}
+
+void Track::setElevationMissing(size_t index) {
+  if (mNoElevation.size() <= index) mNoElevation.resize(std::max(index + 1, mWayPoints.size()));
+  if (mNoElevation[index]) return;
+  mNoElevation[index] = true;
+  ++mElevationsMissing;
+}
+
+bool Track::hasElevation(size_t index) const {
+  return index >= mNoElevation.size() || !mNoElevation[index];
+}
+
+void Track::setSensorValue(Sensor sensor, size_t index, float value) {
+  std::vector<float>& values = mSensors[sensorSlot(sensor)];
+  if (values.size() <= index) {
+    // Room for every point so far at once; beyond that the usual doubling,
+    // so that a value per point as the points are read stays linear.
+    if (values.capacity() <= index)
+      values.reserve(std::max({index + 1, mWayPoints.size(), 2 * values.capacity()}));
+    values.resize(index + 1, NAN);
+  }
+  const bool had = !std::isnan(values[index]);
+  const bool has = !std::isnan(value);
+  values[index] = value;
+  mSensorCounts[sensorSlot(sensor)] += static_cast<size_t>(has) - static_cast<size_t>(had);
+}
+
+bool Track::getSensorValue(Sensor sensor, size_t index, double& value) const {
+  const std::vector<float>& values = mSensors[sensorSlot(sensor)];
+  if (index >= values.size() || std::isnan(values[index])) return false;
+  value = values[index];
+  return true;
 }

@@ -2,9 +2,12 @@
 // single waypoint. Owns its points.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "gpx/Sensor.h"
 
 class WayPoint;
 
@@ -44,10 +47,40 @@ class Track {
   // True when point `index` follows point index - 1 in the same segment.
   bool continuesSegment(size_t index) const;
 
+  // Elevations: a point read without an ele element is marked here; its
+  // WayPoint elevation stays 0 but means nothing. Points are taken to have an
+  // elevation unless marked, and nothing is stored while none is marked.
+  void setElevationMissing(size_t index);
+  bool hasElevation(size_t index) const;
+  // True when some point of the track has an elevation.
+  bool hasElevations() const { return mElevationsMissing < mWayPoints.size(); }
+
+  // Sensor values of the points (heart rate, cadence, power, temperature).
+  // Each kind is a side array of the track that exists only once a point has
+  // a value of that kind, so points and tracks without sensor data cost
+  // nothing; a point without a value of a kind that others have reads as
+  // missing.
+  void setSensorValue(Sensor sensor, size_t index, float value);
+  // True when some point has a value of `sensor`.
+  bool hasSensor(Sensor sensor) const { return mSensorCounts[sensorSlot(sensor)] > 0; }
+  // The value of point `index`; false (value untouched) when it has none.
+  bool getSensorValue(Sensor sensor, size_t index, double& value) const;
+  // The number of points with a value of `sensor`.
+  size_t getSensorValueCount(Sensor sensor) const { return mSensorCounts[sensorSlot(sensor)]; }
+  bool hasHeartRate() const { return hasSensor(Sensor::HeartRate); }
+  bool hasCadence() const { return hasSensor(Sensor::Cadence); }
+  bool hasPower() const { return hasSensor(Sensor::Power); }
+  bool hasTemperature() const { return hasSensor(Sensor::Temperature); }
+
  private:
   std::string mTrackName;
   int32_t mTrackNumber = 0;
   std::vector<WayPoint*> mWayPoints;  // owned, document order
   std::vector<size_t> mSegmentBreaks; // ascending: first point of every segment after the first
   bool mSegmentPending = false;       // the next point added starts a segment
+  std::vector<bool> mNoElevation;     // per point once one lacks an elevation
+  size_t mElevationsMissing = 0;      // points marked in mNoElevation
+  // Per kind: one value per point (NaN for none) once a point has one.
+  std::array<std::vector<float>, kSensorCount> mSensors;
+  std::array<size_t, kSensorCount> mSensorCounts{};
 };

@@ -17,15 +17,30 @@ int infoGpx(const std::string& path, bool points, std::ostream& out, std::ostrea
 // `ways` one "way" line per kept way in file order.
 int infoMap(const std::string& path, bool ways, std::ostream& out, std::ostream& err);
 
+// The file name that stands for standard input.
+constexpr const char* kStandardInput = "-";
+
 // The figures of the information tree, "stat" lines per track; with `ab`
 // (two point indices, or null) also the section between them.
 int infoStats(const std::string& path, const long* ab, std::ostream& out, std::ostream& err);
+
+// The same figures as one JSON object: {"file": path, "tracks": [...]}, with
+// named keys and plain numbers in SI units (metres, seconds, metres per
+// second, beats and revolutions per minute, watts, degrees Celsius), null for
+// what the track cannot give; with `ab` each track has a "section". A file
+// that cannot be read gives {"file": path, "error": message} (and the message
+// on `err`) and status 1.
+int infoStatsJson(const std::string& path, const long* ab, std::ostream& out, std::ostream& err);
+
+// `text` as a JSON string literal, quotes included.
+std::string jsonString(const std::string& text);
 
 // `text` as one field of a report line: tabs and line breaks inside it would
 // split the line, so they become blanks.
 std::string infoField(std::string text);
 
-// Reads the GPX file for a report: null, with a one-line message on `err`,
+// Reads the track file for a report (GPX, the formats gpsbabel converts, or
+// standard input for kStandardInput): null, with a one-line message on `err`,
 // when it cannot be read, is no GPX document or holds no tracks.
 std::unique_ptr<Gpx> loadGpxForInfo(const std::string& path, std::ostream& err);
 

@@ -13,6 +13,7 @@
 
 #include "gpx/Gpx.h"
 #include "gpx/GpxAnalyzer.h"
+#include "gpx/TrackFiles.h"
 #include "info/InfoCommands.h"
 #include "gpx/Track.h"
 #include "view/TrackAnalysis.h"
@@ -39,13 +40,22 @@ std::string infoField(std::string text) {
 }
 
 std::unique_ptr<Gpx> loadGpxForInfo(const std::string& path, std::ostream& err) {
-  const std::string reason = unreadableReason(path);
-  if (!reason.empty()) {
-    err << "tarnvik-info: cannot read " << path << ": " << reason << "\n";
-    return nullptr;
-  }
   GpxRefusal refusal = GpxRefusal::None;
-  std::unique_ptr<Gpx> gpx(AnalyzeXmlFile(path.c_str(), refusal));
+  std::unique_ptr<Gpx> gpx;
+  if (path == kStandardInput) {
+    // The readers take regular files only: the text is read whole first.
+    std::string text;
+    refusal = ReadAllFrom(0, text);
+    if (refusal == GpxRefusal::None) gpx.reset(ReadGpxText(text));
+  } else {
+    const std::string reason = unreadableReason(path);
+    if (!reason.empty()) {
+      err << "tarnvik-info: cannot read " << path << ": " << reason << "\n";
+      return nullptr;
+    }
+    // GPX, or FIT, TCX, KML and IGC through gpsbabel.
+    gpx.reset(ReadTrackFile(path, refusal));
+  }
   if (refusal != GpxRefusal::None) {
     err << "tarnvik-info: cannot read " << path << ": " << GpxRefusalText(refusal) << "\n";
     return nullptr;

@@ -13,16 +13,21 @@
 namespace {
 
 const char* const kUsage =
-    "Usage: tarnvik-info [--points] TRACK.gpx\n"
-    "       tarnvik-info --stats [--ab A B] TRACK.gpx\n"
-    "       tarnvik-info --map [--ways] MAP.osm\n"
+    "Usage: tarnvik-info [--points] TRACK.gpx...\n"
+    "       tarnvik-info --stats [--ab A B] [--json] TRACK.gpx...\n"
+    "       tarnvik-info --map [--ways] MAP.osm...\n"
     "       tarnvik-info --help | --version\n"
     "\n"
     "Prints tab-separated lines:\n"
     "  creator, version, bounds, track (and point with --points) for a GPX file;\n"
     "  stat lines with the information tree's figures with --stats\n"
     "  (--ab adds the section between the point indices A and B);\n"
-    "  ways and class (and way with --ways) lines for an OSM map with --map.\n";
+    "  ways and class (and way with --ways) lines for an OSM map with --map.\n"
+    "With --json, --stats prints the figures as a JSON array, one object per\n"
+    "file, with named keys and numbers in SI units (distance_m, duration_s,\n"
+    "ascent_m, moving_time_s, hr_avg_bpm, ...). With several files, each\n"
+    "file's lines follow a line \"file<TAB>NAME\". \"-\" reads a GPX text from\n"
+    "standard input. FIT, TCX, KML and IGC files are read through gpsbabel.\n";
 
 int usageError(const std::string& message) {
   if (!message.empty()) std::cerr << "tarnvik-info: " << message << "\n";
@@ -50,6 +55,7 @@ int main(int argc, char** argv) {
   bool points = false;
   bool ways = false;
   bool haveAb = false;
+  bool json = false;
   long ab[2] = {0, 0};
   std::vector<std::string> files;
 
@@ -72,6 +78,8 @@ int main(int argc, char** argv) {
       points = true;
     } else if (arg == "--ways") {
       ways = true;
+    } else if (arg == "--json") {
+      json = true;
     } else if (arg == "--ab") {
       if (i + 2 >= argc || !parseIndex(argv[i + 1], ab[0]) || !parseIndex(argv[i + 2], ab[1]))
         return usageError("--ab needs two point indices");
@@ -84,15 +92,40 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (files.size() != 1) return usageError(files.empty() ? "no file given" : "only one file at a time");
+  if (files.empty()) return usageError("no file given");
   if (points && mode != Mode::Gpx) return usageError("--points belongs to the GPX summary");
   if (ways && mode != Mode::Map) return usageError("--ways needs --map");
   if (haveAb && mode != Mode::Stats) return usageError("--ab needs --stats");
+  if (json && mode != Mode::Stats) return usageError("--json needs --stats");
+  size_t fromInput = 0;
+  for (const std::string& file : files) fromInput += file == kStandardInput;
+  if (fromInput > 0 && mode == Mode::Map) return usageError("--map reads files, not standard input");
+  if (fromInput > 1) return usageError("standard input can be read only once");
 
-  switch (mode) {
-    case Mode::Gpx: return infoGpx(files[0], points, std::cout, std::cerr);
-    case Mode::Stats: return infoStats(files[0], haveAb ? ab : nullptr, std::cout, std::cerr);
-    case Mode::Map: return infoMap(files[0], ways, std::cout, std::cerr);
+  const long* section = haveAb ? ab : nullptr;
+  int status = 0;
+  if (json) std::cout << "[\n";
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string& file = files[i];
+    int result = 1;
+    if (json) {
+      if (i > 0) std::cout << ",\n";
+      result = infoStatsJson(file, section, std::cout, std::cerr);
+    } else {
+      if (files.size() > 1) std::cout << "file\t" << infoField(file) << "\n";
+      switch (mode) {
+        case Mode::Gpx: result = infoGpx(file, points, std::cout, std::cerr); break;
+        case Mode::Stats: result = infoStats(file, section, std::cout, std::cerr); break;
+        case Mode::Map: result = infoMap(file, ways, std::cout, std::cerr); break;
+      }
+    }
+    if (result != 0) status = 1;
   }
-  return 1;
+  if (json) std::cout << "\n]\n";
+  std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "tarnvik-info: cannot write the report\n";
+    return 1;
+  }
+  return status;
 }

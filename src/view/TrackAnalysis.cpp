@@ -136,7 +136,156 @@ double averageKmh(const Track& track, const TimeSpan& span) {
          static_cast<double>(seconds);
 }
 
+// The hysteresis of climbOf, fed one height at a time.
+class ClimbCounter {
+ public:
+  void add(double height) {
+    if (!mStarted) {
+      mAnchor = mExtreme = height;
+      mStarted = true;
+      return;
+    }
+    switch (mTrend) {
+      case Trend::Up:
+        if (height > mExtreme) {
+          mExtreme = height;
+        } else if (mExtreme - height >= kClimbThreshold) {
+          mAscent += mExtreme - mAnchor;
+          turn(Trend::Down, height);
+        }
+        break;
+      case Trend::Down:
+        if (height < mExtreme) {
+          mExtreme = height;
+        } else if (height - mExtreme >= kClimbThreshold) {
+          mDescent += mAnchor - mExtreme;
+          turn(Trend::Up, height);
+        }
+        break;
+      case Trend::None:
+        if (height - mAnchor >= kClimbThreshold) {
+          mTrend = Trend::Up;
+          mExtreme = height;
+        } else if (mAnchor - height >= kClimbThreshold) {
+          mTrend = Trend::Down;
+          mExtreme = height;
+        }
+        break;
+    }
+  }
+  // The end of a segment: the climb or drop under way counts to its extreme.
+  void finish() {
+    if (mTrend == Trend::Up) mAscent += mExtreme - mAnchor;
+    if (mTrend == Trend::Down) mDescent += mAnchor - mExtreme;
+    mTrend = Trend::None;
+    mStarted = false;
+  }
+  double ascent() const { return mAscent; }
+  double descent() const { return mDescent; }
+
+ private:
+  enum class Trend { None, Up, Down };
+  void turn(Trend trend, double height) {
+    mAnchor = mExtreme;
+    mExtreme = height;
+    mTrend = trend;
+  }
+  bool mStarted = false;
+  Trend mTrend = Trend::None;
+  double mAnchor = 0;   // the last turning point (or the segment's first height)
+  double mExtreme = 0;  // the highest (Up) or lowest (Down) height since then
+  double mAscent = 0;
+  double mDescent = 0;
+};
+
 }  // namespace
+
+void climbOf(const double* heights, size_t count, double& ascent, double& descent) {
+  ClimbCounter counter;
+  for (size_t i = 0; i < count; ++i) counter.add(heights[i]);
+  counter.finish();
+  ascent = counter.ascent();
+  descent = counter.descent();
+}
+
+namespace {
+
+// The pause rule of kPauseSpeed for one step with a time step of `seconds`.
+bool movingStep(double metres, long seconds) {
+  return metres * 3.6 / static_cast<double>(seconds) > kPauseSpeed;
+}
+
+void finishMoving(EffortStatistics& effort) {
+  effort.movingSpeed = effort.movingSeconds > 0 ? effort.movingMetres * 3.6 /
+                                                      static_cast<double>(effort.movingSeconds)
+                                                : 0.0;
+}
+
+void climbAndMoving(const Track& track, long begin, long end, EffortStatistics& effort) {
+  ClimbCounter climb;
+  const WayPoint* previous = nullptr;
+  for (long i = begin; i <= end; ++i) {
+    const WayPoint* point = track.getWayPoint(i);
+    const size_t index = static_cast<size_t>(i);
+    if (previous && track.continuesSegment(index)) {
+      long seconds = 0;
+      if (gpsmath::timeStep(*previous, *point, seconds)) {
+        const double metres = gpsmath::pointDistance(previous, point);
+        if (movingStep(metres, seconds)) {
+          effort.movingSeconds += seconds;
+          effort.movingMetres += metres;
+        }
+      }
+    } else {
+      climb.finish();
+    }
+    if (track.hasElevation(index)) {
+      climb.add(point->getElevation());
+      effort.elevated = true;
+    }
+    previous = point;
+  }
+  climb.finish();
+  effort.ascent = climb.ascent();
+  effort.descent = climb.descent();
+  finishMoving(effort);
+}
+
+void sensorFigures(const Track& track, long begin, long end, EffortStatistics& effort) {
+  for (Sensor sensor : kSensors) {
+    if (!track.hasSensor(sensor)) continue;
+    SensorFigures& figures = effort.sensors[sensorSlot(sensor)];
+    double sum = 0;
+    for (long i = begin; i <= end; ++i) {
+      double value = 0;
+      if (!track.getSensorValue(sensor, static_cast<size_t>(i), value)) continue;
+      if (figures.count == 0) figures.minimum = figures.maximum = value;
+      figures.minimum = std::min(figures.minimum, value);
+      figures.maximum = std::max(figures.maximum, value);
+      sum += value;
+      ++figures.count;
+    }
+    if (figures.count > 0) figures.average = sum / static_cast<double>(figures.count);
+  }
+}
+
+// effortStatistics; without `points` only the sensor figures, and the
+// climbing and moving figures are left to the caller, which walks the points
+// anyway.
+EffortStatistics effortOver(const Track& track, long begin, long end, bool points) {
+  EffortStatistics effort;
+  const long count = static_cast<long>(track.getWayPointCount());
+  if (begin < 0 || end >= count || begin > end) return effort;
+  if (points) climbAndMoving(track, begin, end, effort);
+  sensorFigures(track, begin, end, effort);
+  return effort;
+}
+
+}  // namespace
+
+EffortStatistics effortStatistics(const Track& track, long begin, long end) {
+  return effortOver(track, begin, end, true);
+}
 
 TrackStatistics trackStatistics(const Track& track) {
   TrackStatistics stats;
@@ -144,18 +293,37 @@ TrackStatistics trackStatistics(const Track& track) {
   stats.pointCount = count;
   if (count == 0) return stats;
   const WayPoint* first = track.getWayPoint(0);
-  stats.minElevation = stats.maxElevation = first->getElevation();
+  // Heights only of the points that have one.
+  bool heightSeen = false;
+  auto widenHeights = [&](size_t i, const WayPoint* point) {
+    if (!track.hasElevation(i)) return;
+    const double height = point->getElevation();
+    stats.minElevation = heightSeen ? std::min(stats.minElevation, height) : height;
+    stats.maxElevation = heightSeen ? std::max(stats.maxElevation, height) : height;
+    heightSeen = true;
+  };
+  ClimbCounter climb;
+  auto climbTo = [&](size_t i, const WayPoint* point) {
+    if (track.hasElevation(i)) climb.add(point->getElevation());
+  };
+  widenHeights(0, first);
+  climbTo(0, first);
   bool speedSeen = false;
   const WayPoint* previous = first;
   for (size_t i = 1; i < count; ++i) {
     const WayPoint* point = track.getWayPoint(static_cast<long>(i));
-    stats.minElevation = std::min(stats.minElevation, point->getElevation());
-    stats.maxElevation = std::max(stats.maxElevation, point->getElevation());
+    widenHeights(i, point);
     long stepSeconds = 0;
+    if (!track.continuesSegment(i)) climb.finish();
+    climbTo(i, point);
     if (track.continuesSegment(i)) {
       const double metres = gpsmath::pointDistance(previous, point);
       stats.metres += metres;
       if (gpsmath::timeStep(*previous, *point, stepSeconds)) {
+        if (movingStep(metres, stepSeconds)) {
+          stats.effort.movingSeconds += stepSeconds;
+          stats.effort.movingMetres += metres;
+        }
         const double speed = metres * 3.6 / static_cast<double>(stepSeconds);
         if (!speedSeen) {
           stats.minSpeed = stats.maxSpeed = speed;
@@ -174,6 +342,17 @@ TrackStatistics trackStatistics(const Track& track) {
   stats.stopSecond = span.last;
   stats.seconds = std::labs(span.last - span.first);
   stats.averageSpeed = averageKmh(track, span);
+  // Climbing and moving came with the loop above.
+  climb.finish();
+  const long movingSeconds = stats.effort.movingSeconds;
+  const double movingMetres = stats.effort.movingMetres;
+  stats.effort = effortOver(track, 0, static_cast<long>(count - 1), false);
+  stats.effort.elevated = heightSeen;
+  stats.effort.ascent = climb.ascent();
+  stats.effort.descent = climb.descent();
+  stats.effort.movingSeconds = movingSeconds;
+  stats.effort.movingMetres = movingMetres;
+  finishMoving(stats.effort);
   return stats;
 }
 
@@ -190,6 +369,7 @@ SectionStatistics sectionStatistics(const Track& track, long a, long b) {
   section.timed = span.timed;
   section.seconds = std::labs(span.last - span.first);
   section.averageSpeed = averageKmh(track, span);
+  section.effort = effortStatistics(track, section.begin, section.end);
   return section;
 }
 
@@ -207,6 +387,30 @@ const char* const kNoValue = "-";
 std::string markText(const Track& track, long mark) {
   return validMark(track, mark) ? std::to_string(mark + 1) : std::string(kNoValue);
 }
+
+namespace {
+
+struct SensorRows {
+  const char* minimum;
+  const char* average;
+  const char* maximum;
+  int precision;
+  const char* unit;
+};
+
+const SensorRows& sensorRows(Sensor sensor) {
+  static const SensorRows rows[kSensorCount] = {
+      {N_("Min. heart rate"), N_("Avg. heart rate"), N_("Max. heart rate"), 0, " bpm"},
+      {N_("Min. cadence"), N_("Avg. cadence"), N_("Max. cadence"), 0, " rpm"},
+      {N_("Min. power"), N_("Avg. power"), N_("Max. power"), 0, " W"},
+      {N_("Min. temperature"), N_("Avg. temperature"), N_("Max. temperature"), 1, " \u00b0C"},
+  };
+  return rows[sensorSlot(sensor)];
+}
+
+}  // namespace
+
+int sensorRowId(Sensor sensor) { return 41 + 3 * static_cast<int>(sensorSlot(sensor)); }
 
 std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA, long markB,
                                   Translator tr) {
@@ -226,6 +430,32 @@ std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA
   auto add = [&](int id, int parent, const char* parameter, std::string value) {
     rows.push_back(InfoRow{id, parent, tr(parameter), std::move(value)});
   };
+  // Ascent, descent, moving time and average, and the sensor rows of a
+  // section: from `firstId` on, under `parent`.
+  auto addEffort = [&](int firstId, int parent, const EffortStatistics& effort, bool timed,
+                       int sensorOffset) {
+    const bool elevated = effort.elevated;
+    add(firstId, parent, N_("Ascent"), elevated ? formatDecimal(effort.ascent, 0, " m") : kNoValue);
+    add(firstId + 1, parent, N_("Descent"),
+        elevated ? formatDecimal(effort.descent, 0, " m") : kNoValue);
+    add(firstId + 2, parent, N_("Moving time"),
+        timed ? formatDuration(effort.movingSeconds) : kNoValue);
+    add(firstId + 3, parent, N_("Moving average"),
+        timed ? formatDecimal(effort.movingSpeed, 1, " km/h") : kNoValue);
+    for (Sensor sensor : kSensors) {
+      if (!track->hasSensor(sensor)) continue;
+      const SensorRows& names = sensorRows(sensor);
+      const SensorFigures& figures = effort.sensors[sensorSlot(sensor)];
+      auto value = [&](double v) {
+        return figures.count > 0 ? formatDecimal(v, names.precision, names.unit)
+                                 : std::string(kNoValue);
+      };
+      const int id = sensorRowId(sensor) + sensorOffset;
+      add(id, parent, names.minimum, value(figures.minimum));
+      add(id + 1, parent, names.average, value(figures.average));
+      add(id + 2, parent, names.maximum, value(figures.maximum));
+    }
+  };
 
   add(1, -1, N_("Track info"), "");
   add(10, 1, N_("Name"),
@@ -241,14 +471,16 @@ std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA
     const bool timed = stats.timed;
     add(20, 2, N_("Start time"), timed ? formatLocalTime(stats.startSecond) : "");
     add(21, 2, N_("Stop time"), timed ? formatLocalTime(stats.stopSecond) : "");
-    add(22, 2, N_("Min. height"), formatDecimal(stats.minElevation, 0, " m"));
-    add(23, 2, N_("Max. height"), formatDecimal(stats.maxElevation, 0, " m"));
+    const bool elevated = stats.effort.elevated;
+    add(22, 2, N_("Min. height"), elevated ? formatDecimal(stats.minElevation, 0, " m") : kNoValue);
+    add(23, 2, N_("Max. height"), elevated ? formatDecimal(stats.maxElevation, 0, " m") : kNoValue);
     add(24, 2, N_("Min. speed"), timed ? formatDecimal(stats.minSpeed, 1, " km/h") : kNoValue);
     add(25, 2, N_("Max. speed"), timed ? formatDecimal(stats.maxSpeed, 1, " km/h") : kNoValue);
     add(26, 2, N_("Duration"), timed ? formatDuration(stats.seconds) : kNoValue);
     add(27, 2, N_("Distance"), formatDecimal(stats.metres / 1000, 2, " km"));
     add(28, 2, N_("Average"), timed ? formatDecimal(stats.averageSpeed, 1, " km/h") : kNoValue);
     add(29, 2, N_("Waypoints"), std::to_string(stats.pointCount));
+    addEffort(37, 2, stats.effort, timed, 0);
   }
 
   add(3, -1, N_("A-B analyses"), "");
@@ -262,6 +494,7 @@ std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA
     add(34, 3, N_("Average"), timed ? formatDecimal(section.averageSpeed, 1, " km/h") : kNoValue);
     add(35, 3, N_("Waypoints"), std::to_string(section.end - section.begin + 1));
     add(36, 3, N_("Direct"), formatDecimal(section.directMetres / 1000, 2, " km"));
+    addEffort(53, 3, section.effort, timed, kSectionSensorRowOffset);
   }
   return rows;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "gpx/Sensor.h"
 #include "translation.h"
 
 class Gpx;
@@ -75,6 +76,48 @@ std::string withDecimalPoint(std::string number, const std::string& decimalPoint
 
 // [SECTION] Statistics
 
+// Ascent and descent count only changes of height that outlast the noise of
+// the elevations: a hysteresis of kClimbThreshold metres over each segment's
+// points that have an elevation. The height is followed from a turning
+// point; a rise or fall becomes a climb or a drop only once the height has
+// moved kClimbThreshold metres away from the last turning point, and the
+// climb or drop then runs to the highest or lowest point reached before the
+// height turns by kClimbThreshold again (the last one to the segment's end).
+// Wobbles smaller than the threshold add nothing.
+constexpr double kClimbThreshold = 5.0;  // metres
+// A step between two consecutive points of one segment counts as moving when
+// both have valid time stamps, the time runs forward and the speed over the
+// step is above kPauseSpeed; every other step is a pause (standing, or the
+// device switched off between segments, which is never moving).
+constexpr double kPauseSpeed = 1.0;  // km/h
+
+// Minimum, average (over the points that have a value) and maximum of one
+// kind of sensor value.
+struct SensorFigures {
+  size_t count = 0;            // points with a value; the rest 0 without any
+  double minimum = 0;
+  double average = 0;
+  double maximum = 0;
+};
+
+// Climbing, moving and sensor figures over points begin .. end of a track.
+struct EffortStatistics {
+  bool elevated = false;       // some point has an elevation
+  double ascent = 0;           // metres, see kClimbThreshold
+  double descent = 0;          // metres, positive
+  long movingSeconds = 0;      // seconds of the moving steps (kPauseSpeed)
+  double movingMetres = 0;     // great-circle way of the moving steps
+  double movingSpeed = 0;      // km/h, movingMetres over movingSeconds; 0 without
+  SensorFigures sensors[kSensorCount];  // by sensorSlot
+};
+
+// The effort figures of points `begin` to `end` (valid indices, begin <= end).
+EffortStatistics effortStatistics(const Track& track, long begin, long end);
+
+// The ascent and descent of a series of heights with the hysteresis
+// described at kClimbThreshold (one segment).
+void climbOf(const double* heights, size_t count, double& ascent, double& descent);
+
 // Figures over all points of a track. Nothing bridges two segments: the gap
 // between them adds no distance and gives no speed. Times count only where a
 // point has a valid time stamp.
@@ -90,6 +133,7 @@ struct TrackStatistics {
   long seconds = 0;            // |stopSecond - startSecond|
   double metres = 0;           // great-circle length within the segments
   double averageSpeed = 0;     // km/h from startSecond's point to stopSecond's; 0 when `seconds` is 0
+  EffortStatistics effort;     // ascent, moving time, sensor data
 };
 
 // The figures of `track`; all zero (pointCount 0) for an empty track.
@@ -105,6 +149,7 @@ struct SectionStatistics {
   bool timed = false;          // some point of the section has a valid time stamp
   long seconds = 0;            // between its first and last valid time stamp
   double averageSpeed = 0;     // km/h between the points of those; 0 when `seconds` is 0
+  EffortStatistics effort;     // ascent, moving time, sensor data
 };
 
 // The section between marker indices `a` and `b`, both valid indices of
@@ -131,10 +176,21 @@ struct InfoRow {
 // The rows of the information tree for `track` of `gpx` with markers A and B
 // (point indices; negative or past the track's end counts as unset), in the
 // order they are added: "Track info" with rows 10 to 13, "Track analyses"
-// with 20 to 29 when the track has points, "A-B analyses" with 30 and 31 and,
-// when both markers are set, 32 to 36. No rows without a document or track.
+// with 20 to 29, then 37 to 40 (ascent, descent, moving time, moving average)
+// and the sensor rows 41 to 52 (minimum, average and maximum of heart rate,
+// cadence, power and temperature, three ids per kind, only the kinds the
+// track has) when the track has points, "A-B analyses" with 30 and 31 and,
+// when both markers are set, 32 to 36, then 53 to 56 and the sensor rows 57
+// to 68 in the same way. No rows without a document or track.
 // Durations and speeds read "-" when no point (of the track, of the section)
-// has a valid time stamp; start and stop times are then empty.
+// has a valid time stamp; start and stop times are then empty. Heights,
+// ascent and descent read "-" when no point of the track has an elevation,
+// and a sensor's figures "-" when the section has no value of it.
+// The first row id of a kind's three rows (minimum, average, maximum) in the
+// track's section; the A-B section's are kSectionSensorRowOffset later.
+int sensorRowId(Sensor sensor);
+constexpr int kSectionSensorRowOffset = 16;
+
 std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA, long markB,
                                   Translator tr = untranslated);
 // The same in `style` (the window's rows).

@@ -1129,6 +1129,84 @@ TEST_F(Engine, OpeningFiles) {
   EXPECT_EQ(status(), "Could not open OSM map: " + (scratch.dir / "none.osm").u8string());
 }
 
+// A file dropped on the window: a track file opens as if chosen in the
+// dialog, an .osm file becomes the chosen map; FIT, TCX, KML and IGC files
+// open through gpsbabel; a drop on a dialog changes nothing.
+TEST_F(Engine, DroppedFilesOpen) {
+  ScratchFolder scratch("tarnvik-engine");
+  engine->mTestmode = true;  // no downloads
+  auto drop = [&](const fs::path& path, AppWindow* target = nullptr) {
+    SDL_Event sdl{};
+    sdl.type = SDL_DROPFILE;
+    sdl.drop.windowID = (target ? target : window)->id;
+    sdl.drop.file = SDL_strdup(path.u8string().c_str());  // the handler releases it
+    raw(sdl, target);
+  };
+  const fs::path gpx = scratch.copy(kSource / "data/test-track.gpx", "walk.gpx");
+  drop(gpx);
+  EXPECT_EQ(engine->mPath, gpx.u8string());
+  EXPECT_EQ(engine->mTrackChoice->mItems.size(), 6u);
+
+  const fs::path map = scratch.copy(kSource / "data/test-map.osm", "elsewhere.osm");
+  drop(map);
+  EXPECT_EQ(engine->mMapPath, map.u8string());
+  EXPECT_TRUE(engine->mMapChosen);
+  EXPECT_EQ(engine->mPath, gpx.u8string());
+
+  // The converted formats: the ride of formats/ride.gpx, 20 points each.
+  for (const char* name : {"ride.fit", "ride.tcx", "ride.kml", "ride.igc", "RIDE.FIT"}) {
+    SCOPED_TRACE(name);
+    const fs::path file = scratch.copy(
+        kSource / "tests/gpx/data/formats" / (std::string(name) == "RIDE.FIT" ? "ride.fit" : name),
+        name);
+    drop(file);
+    ASSERT_EQ(engine->mPath, file.u8string()) << status();
+    ASSERT_NE(track(), nullptr);
+    EXPECT_EQ(track()->getWayPointCount(), 20u);
+  }
+  // Heart rate and cadence come through the conversion of a TCX file.
+  drop(scratch.dir / "ride.tcx");
+  EXPECT_TRUE(track()->hasHeartRate());
+  EXPECT_TRUE(track()->hasCadence());
+
+  // A file that is no track: reported, the document stays.
+  const fs::path text = scratch.write("notes.txt", "no track here");
+  drop(text);
+  EXPECT_EQ(status(), "No tracks found in " + text.u8string());
+  EXPECT_EQ(engine->mPath, (scratch.dir / "ride.tcx").u8string());
+}
+
+// Ctrl+N and Ctrl+P step through the track files of the current file's
+// folder in name order, numbers by their value; the ends say so.
+TEST_F(Engine, NextAndPreviousFileOfTheFolder) {
+  ScratchFolder scratch("tarnvik-engine");
+  engine->mTestmode = true;
+  const fs::path ride2 = scratch.write("ride2.gpx", kOneTrackGpx);
+  const fs::path ride10 = scratch.write("ride10.gpx", kOneTrackGpx);
+  const fs::path fit = scratch.copy(kSource / "tests/gpx/data/formats/ride.fit", "ride11.fit");
+  scratch.write("ride3.txt", "not a track file");
+  fs::create_directory(scratch.dir / "ride4.gpx");  // a folder, no file
+  // From the built-in sample there is no folder to step through.
+  engine->loadInitialSample();
+  key(SDLK_n, KMOD_LCTRL);
+  EXPECT_EQ(status(), "No next track file in this folder");
+  EXPECT_EQ(engine->mPath, "sample.gpx");
+
+  engine->loadFile(ride2.u8string());
+  key(SDLK_n, KMOD_LCTRL);
+  EXPECT_EQ(engine->mPath, ride10.u8string());
+  key(SDLK_n, KMOD_RCTRL);
+  EXPECT_EQ(engine->mPath, fit.u8string());
+  key(SDLK_n, KMOD_LCTRL);
+  EXPECT_EQ(status(), "No next track file in this folder");
+  EXPECT_EQ(engine->mPath, fit.u8string());
+  key(SDLK_p, KMOD_LCTRL);
+  key(SDLK_p, KMOD_LCTRL);
+  EXPECT_EQ(engine->mPath, ride2.u8string());
+  key(SDLK_p, KMOD_LCTRL);
+  EXPECT_EQ(status(), "No previous track file in this folder");
+}
+
 TEST_F(Engine, CommandLineFiles) {
   ScratchFolder scratch("tarnvik-engine");
   const fs::path a = scratch.copy(kSource / "data/test-track.gpx", "a.gpx");
@@ -1168,7 +1246,9 @@ TEST_F(Engine, FileDialogsOpenModallyAndLoadWhatIsChosen) {
   auto* dialog = dynamic_cast<GuiOpenFileDialog*>(dialogWindow->main_window);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialogWindow->title, "Open GPX");
-  EXPECT_EQ(dialog->mExtensions, std::vector<std::string>{".gpx"});
+  // GPX and the formats gpsbabel converts.
+  EXPECT_EQ(dialog->mExtensions,
+            (std::vector<std::string>{".gpx", ".fit", ".tcx", ".kml", ".igc"}));
 
   // The name field has the focus, so a name can be typed at once.
   EXPECT_TRUE(dialog->mFileNameInput->mFocused);
@@ -1483,7 +1563,7 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
   int checked = 0;
   for (const KeyBinding& binding : keyBindings()) {
     if (binding.control < 0 || binding.control == ID_OPEN ||
-        binding.control == ID_MAXIMIZE_WINDOW)
+        binding.control == ID_MAXIMIZE_WINDOW || isKeyOnlyCommand(binding.control))
       continue;
     SCOPED_TRACE("key " + std::string(SDL_GetKeyName(binding.key)));
     const State before = [&] { prepare(); return state(); }();

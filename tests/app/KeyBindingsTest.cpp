@@ -134,6 +134,11 @@ TEST(KeyBindings, ReadmeKeyTableSaysWhatTheTableDoes) {
       } else if (chord.key == SDLK_F11 && chord.mod == KMOD_NONE) {
         // The toolkit takes a plain F11 in the main window as its fullscreen
         // key; the viewer never sees it.
+      } else if (const KeyBinding* command = findKeyBinding(chord.key, chord.mod);
+                 command && isKeyOnlyCommand(command->control)) {
+        // A key that no control carries: the README says what it does.
+        EXPECT_FALSE(row.action.empty());
+        named.insert(command);
       } else {
         ASSERT_NE(binding, nullptr) << "the README names a key that the table does not bind";
         EXPECT_EQ(binding->control, -1) << "a key of a control without the control's name";
@@ -162,6 +167,9 @@ TEST(KeyBindings, ModifiersChooseTheBinding) {
       {"Ctrl+O", SDLK_o, KMOD_LCTRL, ID_OPEN, 10},
       {"right Ctrl+O", SDLK_o, KMOD_RCTRL, ID_OPEN, 10},
       {"plain O", SDLK_o, KMOD_NONE, -2, 1},
+      {"Ctrl+N", SDLK_n, KMOD_LCTRL, ID_NEXT_FILE, 10},
+      {"Ctrl+Shift+P", SDLK_p, KMOD_RCTRL | KMOD_LSHIFT, ID_PREVIOUS_FILE, 10},
+      {"plain N", SDLK_n, KMOD_NONE, -2, 1},
       {"A", SDLK_a, KMOD_NONE, ID_SET_MARK_A, 1},
       {"Shift+A", SDLK_a, KMOD_LSHIFT, ID_SET_MARK_A, 1},
       {"A with Num Lock and Caps Lock", SDLK_a, KMOD_NUM | KMOD_CAPS, ID_SET_MARK_A, 1},
@@ -202,7 +210,10 @@ TEST(KeyBindings, EveryKeyRunsAControlOfTheWindowOnce) {
   for (size_t i = 0; i < bindings.size(); ++i) {
     const KeyBinding& b = bindings[i];
     SCOPED_TRACE("key " + std::to_string(b.key));
-    if (b.control >= 0) {
+    if (isKeyOnlyCommand(b.control)) {
+      EXPECT_EQ(b.panX, 0);
+      EXPECT_EQ(b.panY, 0);
+    } else if (b.control >= 0) {
       bool found = false;
       for (const ControlRow& row : mainWindowControls()) {
         found |= row.id == b.control &&

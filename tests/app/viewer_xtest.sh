@@ -226,10 +226,12 @@ STAT_CHOICE="980 467"
 STAT_HEIGHT_SPEED="980 532"   # third item of the open drop-down
 OPEN_MAP="1021 506"
 # Rectangles (x y w h): the track canvas, the graph, the value column of the
-# tree's A-B rows below "Waypoint B" (Duration ... Direct).
+# tree's A-B rows below "Waypoint B" that the tree shows without scrolling
+# (Duration ... Waypoints; the track's ascent, descent and moving rows come
+# before them).
 CANVAS_RECT="340 42 520 522"
 GRAPH_RECT="340 564 520 130"
-AB_VALUES_RECT="134 522 186 105"
+AB_VALUES_RECT="134 606 186 84"
 TREE_CREATOR="250 196"         # the value of the tree's "Creator" row
 TOOLTIP="rgb(255,255,225)"     # the tooltip's background
 AB_RED="rgb(209,31,26)"        # the A-B section
@@ -1024,6 +1026,93 @@ PY
     expect_colour "height line without time stamps" graph $GRAPH_RECT "rgb(31,107,173)" -gt 100
     # The note: dark text across the middle of the graph.
     expect_count "note in the graph" "$(dark_count "$SHOTS/$scenario-graph.png" 440 614 320 30)" -gt 100
+    close_viewer
+    ;;
+
+  formats | formats-de)
+    # FIT, TCX and IGC files open through gpsbabel; the tree shows ascent,
+    # moving time and the heart rate and cadence of the ride; Ctrl+N and
+    # Ctrl+P step through the folder; without gpsbabel the status line names
+    # the missing program.
+    xs_require gpsbabel
+    xs_start_display
+    work
+    missing="the program gpsbabel is needed to read this format and is not installed"
+    none="No next track file in this folder"
+    if [[ $scenario == formats-de ]]; then
+      export LANGUAGE=de
+      unset LANG LC_ALL LC_MESSAGES
+      missing="das Programm gpsbabel wird für dieses Format gebraucht und ist nicht installiert"
+      none="Im Ordner folgt keine weitere Track-Datei"
+    fi
+    for f in ride.fit ride.igc ride.tcx; do cp "$SRC/tests/gpx/data/formats/$f" "$WORK/$f"; done
+    # The map beside the files (ride.osm for each): nothing is downloaded.
+    cp "$SRC/data/test-map.osm" "$WORK/ride.osm"
+    start_viewer "$WORK/ride.fit"
+    window_origin
+    expect_log 'Status: ride\.fit  \|  .*  \|  20 '
+    focus
+    xs_key ctrl+n
+    expect_log 'Status: ride\.igc  \|  .*  \|  20 '
+    xs_key ctrl+n
+    expect_log 'Status: ride\.tcx  \|  .*  \|  20 '
+    sleep 0.5
+    shot tcx
+    # The sensor rows below the moving average: heart rate, cadence.
+    expect_count "sensor rows in the tree" \
+      "$(dark_count "$SHOTS/$scenario-tcx.png" 134 606 186 84)" -gt 100
+    xs_key ctrl+n
+    expect_status "^$none\$"
+    xs_key ctrl+p
+    expect_log 'Status: ride\.igc  \|  .*  \|  20 '
+    close_viewer
+    # Without gpsbabel on the search path (the viewer alone runs with an
+    # empty one).
+    mkdir -p "$WORK/no-programs"
+    printf '#!/bin/sh\nPATH="%s" exec "%s" "$@"\n' "$WORK/no-programs" "$VIEWER" >"$WORK/viewer"
+    chmod +x "$WORK/viewer"
+    VIEWER=$WORK/viewer start_viewer "$WORK/ride.tcx"
+    expect_log "Status: .*ride\.tcx: $missing"
+    sleep 0.3
+    shot no-gpsbabel
+    close_viewer
+    ;;
+
+  drop | drop-de)
+    # Files dragged from a file manager onto the window (XDND, xdnd_drop): a
+    # GPX file opens, an .osm file becomes the map, a TCX file opens through
+    # gpsbabel, a file that is no track is reported.
+    xs_start_display
+    work
+    notracks="No tracks found in "
+    if [[ $scenario == drop-de ]]; then
+      export LANGUAGE=de
+      unset LANG LC_ALL LC_MESSAGES
+      notracks="Keine Strecken gefunden in "
+    fi
+    cp "$SRC/data/test-track.gpx" "$WORK/dropped walk.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/dropped walk.osm"
+    cp "$SRC/data/test-map.osm" "$WORK/other.osm"
+    echo "no track" >"$WORK/notes.txt"
+    start_viewer
+    window_origin
+    "$BIN/xdnd_drop" "$XS_WID" "$WORK/dropped walk.gpx" || xs_fail "the drop of a GPX file failed"
+    expect_log 'Status: dropped walk\.gpx  \|  .*  \|  92 '
+    expect_status '^dropped walk\.osm  \|  [0-9]+ '
+    sleep 0.5
+    shot gpx
+    "$BIN/xdnd_drop" "$XS_WID" "$WORK/other.osm" || xs_fail "the drop of a map failed"
+    expect_status '^other\.osm  \|  [0-9]+ '
+    if command -v gpsbabel >/dev/null; then
+      cp "$SRC/tests/gpx/data/formats/ride.tcx" "$WORK/ride.tcx"
+      cp "$SRC/data/test-map.osm" "$WORK/ride.osm"
+      "$BIN/xdnd_drop" "$XS_WID" "$WORK/ride.tcx" || xs_fail "the drop of a TCX file failed"
+      expect_log 'Status: ride\.tcx  \|  .*  \|  20 '
+      sleep 0.5
+      shot tcx
+    fi
+    "$BIN/xdnd_drop" "$XS_WID" "$WORK/notes.txt" || xs_fail "the drop of a text file failed"
+    expect_status "^$notracks.*notes\.txt\$"
     close_viewer
     ;;
 

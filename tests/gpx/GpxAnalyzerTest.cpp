@@ -332,6 +332,70 @@ TEST_F(GpxReader, DeviceFileWithExtensions) {
   EXPECT_EQ(pointAt(*gpx, 0, 1).getSecond(), 1682924890);
 }
 
+// Sensor data as devices write it: TrackPointExtension under the prefixes
+// "gpxtpx:" and "ns3:" and under none (its own default namespace), power
+// directly in the extensions, and points now and then without any.
+TEST_F(GpxReader, SensorValuesFromThePointExtensions) {
+  const auto gpx = readFile(fixture("sensors.gpx"));
+  ASSERT_TRUE(gpx);
+  const Track& track = *gpx->getTrack(0);
+  ASSERT_EQ(track.getWayPointCount(), 90u);
+  EXPECT_TRUE(track.hasHeartRate());
+  EXPECT_TRUE(track.hasCadence());
+  EXPECT_TRUE(track.hasPower());
+  EXPECT_TRUE(track.hasTemperature());
+  const struct {
+    size_t point;
+    Sensor sensor;
+    double value;  // NAN: none
+  } cases[] = {
+      {0, Sensor::HeartRate, 110},    {0, Sensor::Cadence, 70},
+      {0, Sensor::Power, 150},        {0, Sensor::Temperature, 14.5},
+      {30, Sensor::HeartRate, 115},   {30, Sensor::Temperature, 15.5},  // ns3:
+      {30, Sensor::Power, 150},       {61, Sensor::HeartRate, 127},     // no prefix
+      {61, Sensor::Cadence, 73},      {61, Sensor::Power, 163},
+      {61, Sensor::Temperature, NAN}, {60, Sensor::HeartRate, NAN},     // no extensions
+      {60, Sensor::Power, NAN},
+  };
+  for (const auto& c : cases) {
+    double value = -1;
+    const bool has = track.getSensorValue(c.sensor, c.point, value);
+    EXPECT_EQ(has, !std::isnan(c.value)) << c.point << " " << sensorSlot(c.sensor);
+    if (has) {
+      EXPECT_DOUBLE_EQ(value, c.value) << c.point << " " << sensorSlot(c.sensor);
+    }
+  }
+  EXPECT_EQ(track.getSensorValueCount(Sensor::HeartRate), 84u);
+  EXPECT_EQ(track.getSensorValueCount(Sensor::Temperature), 60u);
+
+  // The first readable value of a kind counts; values out of reason, water
+  // temperatures and other elements are passed over; a track without sensor
+  // data stores none, and points without ele are marked.
+  const auto text = readText(
+      "<?xml version=\"1.0\"?>\n<gpx><trk><trkseg>"
+      "<trkpt lat=\"1\" lon=\"2\"><ele>5</ele><extensions><x:hr>0</x:hr><x:hr>abc</x:hr>"
+      "<x:hr>88</x:hr><x:hr>99</x:hr><x:wtemp>4</x:wtemp><x:cad>-3</x:cad>"
+      "<gpxdata:power>9000</gpxdata:power><pwr:PowerExtension><pwr:PowerInWatts>310"
+      "</pwr:PowerInWatts></pwr:PowerExtension><x:depth>3</x:depth></extensions></trkpt>"
+      "<trkpt lat=\"1\" lon=\"2.001\"/></trkseg></trk>"
+      "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"><ele>7</ele></trkpt></trkseg></trk></gpx>");
+  ASSERT_TRUE(text);
+  const Track& odd = *text->getTrack(0);
+  double value = 0;
+  EXPECT_TRUE(odd.getSensorValue(Sensor::HeartRate, 0, value));
+  EXPECT_EQ(value, 88);
+  EXPECT_TRUE(odd.getSensorValue(Sensor::Power, 0, value));
+  EXPECT_EQ(value, 310);
+  EXPECT_FALSE(odd.hasCadence());
+  EXPECT_FALSE(odd.hasTemperature());
+  EXPECT_TRUE(odd.hasElevation(0));
+  EXPECT_FALSE(odd.hasElevation(1));
+  EXPECT_TRUE(odd.hasElevations());
+  const Track& plain = *text->getTrack(1);
+  for (Sensor sensor : kSensors) EXPECT_FALSE(plain.hasSensor(sensor));
+  EXPECT_TRUE(plain.hasElevations());
+}
+
 TEST_F(GpxReader, HeaderWithoutCreatorOrVersionIsEmpty) {
   const auto gpx = readText("<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>");
   ASSERT_TRUE(gpx);

@@ -255,7 +255,8 @@ TEST(TarnvikInfo, FailuresGiveOneLineAndStatusOne) {
 
 TEST(TarnvikInfo, UsageErrorsGiveTheUsageAndStatusTwo) {
   for (const std::string& args : {std::string(""), std::string("--bogus ") + quoted(fixture("mixed.gpx")),
-                                 quoted(fixture("mixed.gpx")) + " " + quoted(fixture("times.gpx")),
+                                 std::string("--map -"), std::string("--stats - -"),
+                                 std::string("--json ") + quoted(fixture("mixed.gpx")),
                                  std::string("--points")}) {
     const InfoRun run = info(args);
     EXPECT_EQ(run.status, 2) << args;
@@ -267,7 +268,7 @@ TEST(TarnvikInfo, UsageErrorsGiveTheUsageAndStatusTwo) {
 TEST(TarnvikInfo, HelpPrintsTheUsage) {
   const InfoRun run = info("--help");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.rfind("Usage: tarnvik-info [--points] TRACK.gpx\n", 0), 0u) << run.out;
+  EXPECT_EQ(run.out.rfind("Usage: tarnvik-info [--points] TRACK.gpx...\n", 0), 0u) << run.out;
   EXPECT_EQ(run.err, "");
 }
 
@@ -295,4 +296,76 @@ TEST(TarnvikInfo, StatisticsOfEveryTrack) {
   const InfoRun missing = info("--stats --ab 0 " + quoted(fixture("mixed.gpx")));
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("Usage: tarnvik-info"), std::string::npos);
+}
+
+// Several files in one run: each file's lines after a "file" line, the
+// others still reported when one fails (status 1 then); "-" is standard
+// input, read whole like a file.
+TEST(TarnvikInfo, SeveralFilesAndStandardInput) {
+  const std::string times = fixture("times.gpx");
+  const std::string missing = fixture("no-such-file.gpx");
+  const InfoRun run = info("--stats " + quoted(fixture("mixed.gpx")) + " - " + quoted(missing) +
+                               " " + quoted(times),
+                           times);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(lineCount(run.err), 1u) << run.err;
+  EXPECT_NE(run.err.find(missing), std::string::npos);
+  const size_t first = run.out.find("file\t" + fixture("mixed.gpx") + "\n");
+  const size_t input = run.out.find("file\t-\n");
+  const size_t gone = run.out.find("file\t" + missing + "\n");
+  const size_t last = run.out.find("file\t" + times + "\n");
+  ASSERT_EQ(first, 0u) << run.out;
+  ASSERT_NE(input, std::string::npos);
+  ASSERT_NE(gone, std::string::npos);
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_LT(input, gone);
+  EXPECT_EQ(run.out.substr(gone, last - gone).find("stat"), std::string::npos)
+      << "nothing for the missing file";
+  // Standard input gives what the file gives.
+  const InfoRun direct = info("--stats " + quoted(times));
+  const InfoRun piped = info("--stats -", times);
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, direct.out);
+  EXPECT_EQ(run.out.substr(input + 7, gone - input - 7), direct.out);
+  // One file alone keeps the lines as they were, without a "file" line.
+  EXPECT_EQ(direct.out.find("file\t"), std::string::npos);
+  const InfoRun empty = info("--stats -");
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_NE(empty.err.find("- is not a GPX document"), std::string::npos) << empty.err;
+}
+
+// --json: one object per file in an array, named keys, SI numbers, null for
+// the unknown; an unreadable file is an object with its error.
+TEST(TarnvikInfo, StatisticsAsJson) {
+  const std::string sensors = fixture("sensors.gpx");
+  const std::string missing = fixture("no-such-file.gpx");
+  const InfoRun run = info("--stats --json --ab 0 5 " + quoted(sensors) + " " +
+                           quoted(fixture("no-elevation.gpx")) + " " + quoted(missing));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out.rfind("[\n", 0), 0u);
+  EXPECT_EQ(run.out.substr(run.out.size() - 3), "\n]\n");
+  for (const char* member :
+       {"\"file\": \"", "\"name\": \"Ride with sensors\"", "\"points\": 90,",
+        "\"segments\": 3,", "\"distance_m\": ", "\"duration_s\": 1548,",
+        "\"moving_time_s\": 252,", "\"ascent_m\": 119.0,", "\"hr_max_bpm\": 159.0,",
+        "\"power_min_w\": 0.0,", "\"temperature_max_c\": 17.0", "\"section\": {",
+        "\"ascent_m\": null,", "\"min_elevation_m\": null,", "\"hr_avg_bpm\": null,",
+        "\"error\": \"cannot read "}) {
+    EXPECT_NE(run.out.find(member), std::string::npos) << member << "\n" << run.out;
+  }
+  size_t sections = 0;
+  for (size_t at = run.out.find("\"section\""); at != std::string::npos;
+       at = run.out.find("\"section\"", at + 1))
+    ++sections;
+  EXPECT_EQ(sections, 2u) << "0..5 lies in both tracks";
+}
+
+// FIT, TCX, KML and IGC files are read through gpsbabel.
+TEST(TarnvikInfo, OtherFormatsThroughGpsbabel) {
+  if (std::system("command -v gpsbabel >/dev/null 2>&1") != 0) GTEST_SKIP() << "no gpsbabel";
+  for (const char* name : {"ride.fit", "ride.tcx", "ride.kml", "ride.igc"}) {
+    const InfoRun run = info(quoted(fixture("formats/") + name));
+    EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+    EXPECT_NE(run.out.find("\t20\n"), std::string::npos) << name << "\n" << run.out;
+  }
 }

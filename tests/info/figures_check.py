@@ -12,11 +12,26 @@ worked out here, in the same way the viewer defines them:
 - average: the way from the first to the last timed point over the duration;
 - start and stop: the first and last valid time in Central European time
   (the zone the test runs the program in), as YYYY-MM-DD HH:MM:SS;
-- without any valid time stamp, durations and speeds read "-".
+- without any valid time stamp, durations and speeds read "-";
+- heights only from points that have an ele element ("-" without any);
+- ascent and descent: a hysteresis of 5 m over the heights of each
+  segment (a rise or fall counts once the height has left the last turning
+  point by 5 m, up to the extreme reached before it turns back by 5 m);
+- moving time: the steps of one segment between timed points, forward in
+  time, faster than 1 km/h; the moving average is their way over their time;
+  the moving time is also compared with gpxpy's own (get_moving_data with
+  1 km/h, raw), where no step lies near the threshold;
+- heart rate, cadence, power and temperature: the point extensions as
+  gpxpy hands them over (any namespace), by local element name, the first
+  plausible value of each kind per point; minimum, mean and maximum;
+- the A-B section rows (--ab) for a pair of points of each track;
+- fixtures with a known truth (a 100 m climb with noise, a flat noisy track)
+  must also come within 4 m of it.
 
 Usage: figures_check.py TARNVIK_INFO FILE.gpx...
 """
 import datetime
+import json
 import math
 import os
 import re
@@ -57,6 +72,125 @@ def decode(data):
     return data.decode(match.group(1).decode("ascii") if match else "utf-8")
 
 
+THRESHOLD = 5.0  # metres
+PAUSE_KMH = 1.0
+
+# local element name -> (row offset, lowest, lowest allowed, highest)
+SENSORS = [
+    ("heart rate", ("hr", "heartrate", "heartratebpm"), 0, False, 300, 0, " bpm"),
+    ("cadence", ("cad", "cadence"), 0, True, 300, 0, " rpm"),
+    ("power", ("power", "powerinwatts", "watts"), 0, True, 5000, 0, " W"),
+    ("temperature", ("atemp", "temp", "temperature"), -90, True, 70, 1, " \u00b0C"),
+]
+
+JSON_SENSORS = ["hr_%s_bpm", "cadence_%s_rpm", "power_%s_w", "temperature_%s_c"]
+
+# file name -> (ascent, descent) the generator of the fixture built in
+KNOWN = {"climb-noise.gpx": (100.0, 0.0), "flat-noise.gpx": (0.0, 0.0)}
+
+
+def hysteresis(heights):
+    """Ascent and descent of one segment's heights."""
+    ascent = descent = 0.0
+    if not heights:
+        return ascent, descent
+    turn = top = heights[0]
+    trend = 0
+    for h in heights[1:]:
+        if trend == 0:
+            if h >= turn + THRESHOLD:
+                trend, top = 1, h
+            elif h <= turn - THRESHOLD:
+                trend, top = -1, h
+        elif trend > 0:
+            if h > top:
+                top = h
+            elif top - h >= THRESHOLD:
+                ascent += top - turn
+                turn, top, trend = top, h, -1
+        else:
+            if h < top:
+                top = h
+            elif h - top >= THRESHOLD:
+                descent += turn - top
+                turn, top, trend = top, h, 1
+    if trend > 0:
+        ascent += top - turn
+    elif trend < 0:
+        descent += turn - top
+    return ascent, descent
+
+
+def sensor_values(point):
+    """kind index -> value from the point's extensions."""
+    found = {}
+    for element in getattr(point, "extensions", None) or []:
+        for node in element.iter():
+            local = node.tag.rsplit("}", 1)[-1].rsplit(":", 1)[-1].lower()
+            for kind, (_, names, low, low_ok, high, _, _) in enumerate(SENSORS):
+                if local not in names or kind in found:
+                    continue
+                try:
+                    value = float((node.text or "").strip())
+                except ValueError:
+                    continue
+                if math.isfinite(value) and value <= high and (value > low or (low_ok and value == low)):
+                    found[kind] = value
+    return found
+
+
+def duration(seconds):
+    return "%d:%02d:%02d" % (seconds // 3600, seconds // 60 % 60, seconds % 60)
+
+
+def effort(run, first_id, sensor_first, kinds):
+    """Rows of ascent, descent, moving time and average and the sensor rows
+    over `run`, a list of (point, continues the previous point's segment)."""
+    rows = {}
+    heights_seen = False
+    ascent = descent = 0.0
+    series = []
+    moving_s = 0
+    moving_m = 0.0
+    for i, (p, continues) in enumerate(run):
+        if not continues or i == 0:
+            a, d = hysteresis(series)
+            ascent, descent, series = ascent + a, descent + d, []
+        elif p.time and run[i - 1][0].time:
+            dt = int((p.time - run[i - 1][0].time).total_seconds())
+            step = haversine(run[i - 1][0], p)
+            if dt > 0 and step * 3.6 / dt > PAUSE_KMH:
+                moving_s += dt
+                moving_m += step
+        if p.elevation is not None:
+            heights_seen = True
+            series.append(p.elevation)
+    a, d = hysteresis(series)
+    ascent, descent = ascent + a, descent + d
+    timed = any(p.time for p, _ in run)
+    rows[first_id] = "%.0f m" % ascent if heights_seen else "-"
+    rows[first_id + 1] = "%.0f m" % descent if heights_seen else "-"
+    rows[first_id + 2] = duration(moving_s) if timed else "-"
+    rows[first_id + 3] = ("%.1f km/h" % (moving_m * 3.6 / moving_s if moving_s else 0.0)) if timed else "-"
+    raw = {"ascent_m": ascent if heights_seen else None, "descent_m": descent if heights_seen else None,
+           "moving_time_s": moving_s if timed else None,
+           "moving_distance_m": moving_m if timed else None}
+    for kind in kinds:
+        _, _, _, _, _, precision, unit = SENSORS[kind]
+        values = [v[kind] for v in (sensor_values(p) for p, _ in run) if kind in v]
+        row = sensor_first + 3 * kind
+        key = JSON_SENSORS[kind]
+        if values:
+            figures = (min(values), sum(values) / len(values), max(values))
+            for offset, value in enumerate(figures):
+                rows[row + offset] = "%.*f%s" % (precision, value, unit)
+            raw.update({key % "min": figures[0], key % "avg": figures[1], key % "max": figures[2]})
+        else:
+            rows.update({row: "-", row + 1: "-", row + 2: "-"})
+    rows["raw"] = raw
+    return rows, (ascent, descent, moving_s)
+
+
 def whole_seconds(segments):
     """The program counts time in whole seconds: fractions are dropped."""
     for segment in segments:
@@ -71,9 +205,17 @@ def figures(name, segments):
     segments = whole_seconds(segments)
     points = [p for segment in segments for p in segment]
     rows = {10: name if name else "Unnamed", 29: str(len(points))}
-    elevations = [p.elevation or 0.0 for p in points]
-    rows[22] = "%.0f m" % min(elevations)
-    rows[23] = "%.0f m" % max(elevations)
+    elevations = [p.elevation for p in points if p.elevation is not None]
+    rows[22] = "%.0f m" % min(elevations) if elevations else "-"
+    rows[23] = "%.0f m" % max(elevations) if elevations else "-"
+    run = [(p, i > 0) for segment in segments for i, p in enumerate(segment)]
+    kinds = sorted({k for p in points for k in sensor_values(p)})
+    extra, truth = effort(run, 37, 41, kinds)
+    rows.update(extra)
+    rows["raw"] = dict(extra["raw"], points=len(points))
+    rows["truth"] = truth
+    rows["run"] = run
+    rows["kinds"] = kinds
     metres = 0.0
     speeds = []
     # way up to every point, within the segments
@@ -90,20 +232,55 @@ def figures(name, segments):
                         speeds.append(step * 3.6 / dt)
             way.append(metres)
     rows[27] = "%.2f km" % (metres / 1000)
+    rows["raw"]["distance_m"] = metres
     timed = [i for i, p in enumerate(points) if p.time]
     if not timed:
         rows.update({20: "", 21: "", 24: "-", 25: "-", 26: "-", 28: "-"})
+        rows["raw"]["duration_s"] = None
         return rows
+    rows["gpxpy_moving"] = sum(
+        int(round(s.get_moving_data(stopped_speed_threshold=PAUSE_KMH, raw=True).moving_time))
+        for s in gpxpy_segments(segments))
     first, last = points[timed[0]].time, points[timed[-1]].time
     seconds = abs(int((last - first).total_seconds()))
     rows[20] = central_european(first)
     rows[21] = central_european(last)
     rows[24] = "%.1f km/h" % (min(speeds) if speeds else 0.0)
     rows[25] = "%.1f km/h" % (max(speeds) if speeds else 0.0)
-    rows[26] = "%d:%02d:%02d" % (seconds // 3600, seconds // 60 % 60, seconds % 60)
+    rows[26] = duration(seconds)
+    rows["raw"]["duration_s"] = seconds
     timed_way = way[timed[-1]] - way[timed[0]]
     rows[28] = "%.1f km/h" % (timed_way * 3.6 / seconds if seconds > 0 else 0.0)
     return rows
+
+
+def gpxpy_segments(segments):
+    for points in segments:
+        segment = gpxpy.gpx.GPXTrackSegment()
+        segment.points = list(points)
+        yield segment
+
+
+def section(rows, a, b):
+    """The A-B rows 30 to 36 and 53 on between points a and b."""
+    run = rows["run"]
+    begin, end = min(a, b), max(a, b)
+    part = [(p, c and i > begin) for i, (p, c) in enumerate(run) if begin <= i <= end]
+    got = {30: str(a + 1), 31: str(b + 1), 35: str(end - begin + 1)}
+    way = sum(haversine(run[i - 1][0], run[i][0]) for i in range(begin + 1, end + 1) if run[i][1])
+    got[33] = "%.2f km" % (way / 1000)
+    got[36] = "%.2f km" % (haversine(run[begin][0], run[end][0]) / 1000)
+    timed = [i for i in range(begin, end + 1) if run[i][0].time]
+    if timed:
+        seconds = abs(int((run[timed[-1]][0].time - run[timed[0]][0].time).total_seconds()))
+        timed_way = sum(haversine(run[i - 1][0], run[i][0])
+                        for i in range(timed[0] + 1, timed[-1] + 1) if run[i][1])
+        got[32] = duration(seconds)
+        got[34] = "%.1f km/h" % (timed_way * 3.6 / seconds if seconds > 0 else 0.0)
+    else:
+        got[32] = got[34] = "-"
+    got.update(effort(part, 53, 57, rows["kinds"])[0])
+    return got
 
 
 def expected(path):
@@ -117,23 +294,69 @@ def expected(path):
     return tracks
 
 
+def compare_json(name, tracks, document):
+    """--json numbers against the own figures: within the rounding of the
+    printed decimals, null where the own figure is unknown."""
+    failures = 0
+    for index, rows in enumerate(tracks):
+        shown = document["tracks"][index]
+        for key, value in rows["raw"].items():
+            got = shown.get(key, "missing")
+            ok = (got is None) if value is None else (isinstance(got, (int, float)) and abs(got - value) <= 0.051)
+            if not ok:
+                failures += 1
+                print("%s --json: track %d %s: %r, expected %r" % (name, index, key, got, value))
+    return failures
+
+
+def stats(info, path, *extra):
+    env = dict(os.environ, TZ=ZONE)
+    out = subprocess.run([info, "--stats", *extra, path], env=env, capture_output=True, text=True, check=True).stdout
+    got = {}
+    for line in out.splitlines():
+        _, track, row, value = line.split("\t", 3)
+        got.setdefault(int(track), {})[int(row)] = value
+    return got
+
+
 def main():
     info = sys.argv[1]
     failures = 0
+
+    def compare(name, index, want, got):
+        nonlocal failures
+        for row, value in sorted((k, v) for k, v in want.items() if isinstance(k, int)):
+            shown = got.get(index, {}).get(row)
+            if shown != value:
+                failures += 1
+                print("%s: track %d row %d: tarnvik-info %r, expected %r" % (name, index, row, shown, value))
+
     for path in sys.argv[2:]:
-        env = dict(os.environ, TZ=ZONE)
-        out = subprocess.run([info, "--stats", path], env=env, capture_output=True, text=True, check=True).stdout
-        got = {}
-        for line in out.splitlines():
-            _, track, row, value = line.split("\t", 3)
-            got.setdefault(int(track), {})[int(row)] = value
-        for index, rows in enumerate(expected(path)):
-            for row, value in sorted(rows.items()):
-                shown = got.get(index, {}).get(row)
-                if shown != value:
+        name = os.path.basename(path)
+        tracks = expected(path)
+        got = stats(info, path)
+        for index, rows in enumerate(tracks):
+            compare(name, index, rows, got)
+            ascent, descent, moving = rows["truth"]
+            if "gpxpy_moving" in rows and rows["gpxpy_moving"] != moving:
+                failures += 1
+                print("%s: track %d: moving time %d s here, %d s by gpxpy" % (name, index, moving, rows["gpxpy_moving"]))
+            if name in KNOWN:
+                want_up, want_down = KNOWN[name]
+                if abs(ascent - want_up) > 4 or abs(descent - want_down) > 4:
                     failures += 1
-                    print("%s: track %d row %d: tarnvik-info %r, expected %r" % (os.path.basename(path), index, row, shown, value))
-        print("%s: %d track(s) checked" % (os.path.basename(path), len(got)))
+                    print("%s: ascent %.1f, descent %.1f, built with %.0f and %.0f" % (name, ascent, descent, want_up, want_down))
+        document = json.loads(subprocess.run([info, "--stats", "--json", path], env=dict(os.environ, TZ=ZONE),
+                                             capture_output=True, text=True, check=True).stdout)
+        failures += compare_json(name, tracks, document[0])
+        # A section of each track: from the fourth point to the fifth from the end.
+        count = max(len(rows["run"]) for rows in tracks)
+        a, b = min(3, count - 1), max(0, count - 5)
+        got = stats(info, path, "--ab", str(b), str(a))
+        for index, rows in enumerate(tracks):
+            if b < len(rows["run"]) and a < len(rows["run"]):
+                compare(name + " --ab", index, section(rows, b, a), got)
+        print("%s: %d track(s) checked" % (name, len(got)))
     sys.exit(1 if failures else 0)
 
 

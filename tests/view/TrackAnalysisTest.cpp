@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <random>
 #include <sstream>
+#include <vector>
 
 #include "TrackFixtures.h"
 #include "view/gpsmath.h"
@@ -151,17 +153,21 @@ TEST(TrackAnalysis, TreeRowsOfAWholeTrack) {
   auto gpx = timedDocument();
   const auto rows = infoTreeRows(gpx.get(), gpx->getTrack(0), -1, -1);
   EXPECT_EQ(ids(rows), (std::vector<int>{1, 10, 11, 12, 13, 2, 20, 21, 22, 23, 24, 25, 26, 27,
-                                         28, 29, 3, 30, 31}));
+                                         28, 29, 37, 38, 39, 40, 3, 30, 31}));
   const std::map<int, std::string> expected = {
       {1, ""},          {10, "Morning"},     {11, "7"},           {12, "Logger 3"},
       {13, "1.1"},      {2, ""},   {20, "2023-05-01 09:08:09"},   {21, "2023-05-01 10:10:14"},
       {22, "342 m"},    {23, "402 m"},       {24, "0.0 km/h"},    {25, "80.1 km/h"},
       {26, "1:02:05"},  {27, "4.45 km"},     {28, "4.3 km/h"},    {29, "6"},
+      // Climbs 352.4 -> 402.0, 341.7 -> 360.0 (the 2.5 m dip is noise), a
+      // drop 402.0 -> 341.7; moving 100 + 50 + 3525 s over three steps (the
+      // standing step is a pause, the backwards one no step).
+      {37, "68 m"},     {38, "60 m"},        {39, "1:01:15"},     {40, "3.3 km/h"},
       {3, ""},          {30, "-"},           {31, "-"},
   };
   EXPECT_EQ(values(rows), expected);
   for (const InfoRow& r : rows) {
-    const int section = r.id < 10 ? -1 : r.id / 10;
+    const int section = r.id < 10 ? -1 : r.id < 37 ? r.id / 10 : r.id < 53 ? 2 : 3;
     EXPECT_EQ(r.parent, section) << r.id;
   }
 }
@@ -176,14 +182,17 @@ TEST(TrackAnalysis, TreeRowsOfTheSectionBetweenTheMarkers) {
 
   const struct {
     long a, b;
-    std::map<int, std::string> rows;  // the rows from 30 on
+    std::map<int, std::string> rows;  // the rows of the A-B section
   } cases[] = {
       {7, 3, {{30, "8"}, {31, "4"}, {32, "0:04:00"}, {33, "4.45 km"}, {34, "66.7 km/h"},
-              {35, "5"}, {36, "4.45 km"}}},
+              {35, "5"}, {36, "4.45 km"}, {53, "0 m"}, {54, "0 m"}, {55, "0:04:00"},
+              {56, "66.7 km/h"}}},
       {3, 7, {{30, "4"}, {31, "8"}, {32, "0:04:00"}, {33, "4.45 km"}, {34, "66.7 km/h"},
-              {35, "5"}, {36, "4.45 km"}}},
+              {35, "5"}, {36, "4.45 km"}, {53, "0 m"}, {54, "0 m"}, {55, "0:04:00"},
+              {56, "66.7 km/h"}}},
       {4, 4, {{30, "5"}, {31, "5"}, {32, "0:00:00"}, {33, "0.00 km"}, {34, "0.0 km/h"},
-              {35, "1"}, {36, "0.00 km"}}},
+              {35, "1"}, {36, "0.00 km"}, {53, "0 m"}, {54, "0 m"}, {55, "0:00:00"},
+              {56, "0.0 km/h"}}},
       {-1, 2, {{30, "-"}, {31, "3"}}},
       {5, -1, {{30, "6"}, {31, "-"}}},
       {2, 10, {{30, "3"}, {31, "-"}}},  // past the last point: unset
@@ -191,7 +200,7 @@ TEST(TrackAnalysis, TreeRowsOfTheSectionBetweenTheMarkers) {
   for (const auto& c : cases) {
     std::map<int, std::string> got;
     for (const InfoRow& r : infoTreeRows(gpx.get(), track, c.a, c.b))
-      if (r.id >= 30) got[r.id] = r.value;
+      if (r.parent == 3) got[r.id] = r.value;
     EXPECT_EQ(got, c.rows) << c.a << "/" << c.b;
   }
   EXPECT_NEAR(4 * step, 4447.8, 0.1);
@@ -532,6 +541,10 @@ TEST(TrackAnalysis, PrintTrackStatsWritesTheTreeFigures) {
       "stat\t0\t27\t4.45 km\n"
       "stat\t0\t28\t4.3 km/h\n"
       "stat\t0\t29\t6\n"
+      "stat\t0\t37\t68 m\n"
+      "stat\t0\t38\t60 m\n"
+      "stat\t0\t39\t1:01:15\n"
+      "stat\t0\t40\t3.3 km/h\n"
       "stat\t1\t10\tTab here and a line\n"
       "stat\t1\t11\t0\n"
       "stat\t1\t12\tLogger 3\n"
@@ -546,6 +559,10 @@ TEST(TrackAnalysis, PrintTrackStatsWritesTheTreeFigures) {
       "stat\t1\t27\t0.74 km\n"
       "stat\t1\t28\t-\n"
       "stat\t1\t29\t2\n"
+      "stat\t1\t37\t20 m\n"
+      "stat\t1\t38\t0 m\n"
+      "stat\t1\t39\t-\n"
+      "stat\t1\t40\t-\n"
       "stat\t2\t10\tUnnamed\n"
       "stat\t2\t11\t0\n"
       "stat\t2\t12\tLogger 3\n"
@@ -564,8 +581,105 @@ TEST(TrackAnalysis, PrintTrackStatsWritesTheTreeFigures) {
                 "stat\t0\t33\t3.34 km\n"
                 "stat\t0\t34\t3.3 km/h\n"
                 "stat\t0\t35\t5\n"
-                "stat\t0\t36\t3.34 km\n");
+                "stat\t0\t36\t3.34 km\n"
+                // 380.6 -> 402.0 and 341.7 -> 360.0 up, 402.0 -> 341.7 down;
+                // moving 50 + 3525 s over 2 x 1111.95 m.
+                "stat\t0\t53\t40 m\n"
+                "stat\t0\t54\t60 m\n"
+                "stat\t0\t55\t0:59:35\n"
+                "stat\t0\t56\t2.2 km/h\n");
   EXPECT_NE(text.find("stat\t1\t30\t-\nstat\t1\t31\t2\nstat\t2\t10"), std::string::npos) << text;
   EXPECT_NE(text.find("stat\t2\t30\t-\nstat\t2\t31\t-\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("stat\t1\t32"), std::string::npos);
+}
+
+// The noise filter of ascent and descent on height series of known shape.
+TEST(TrackAnalysis, AscentAndDescentOutlastTheNoise) {
+  std::mt19937 random(16);
+  std::uniform_real_distribution<double> noise(-2.0, 2.0);
+  auto series = [&](double rise, double wobble, int count) {
+    std::vector<double> heights;
+    for (int i = 0; i < count; ++i)
+      heights.push_back(500 + rise * i / (count - 1) + (wobble > 0 ? noise(random) : 0.0));
+    return heights;
+  };
+  const struct {
+    const char* what;
+    std::vector<double> heights;
+    double ascent, descent, tolerance;
+  } cases[] = {
+      {"a 100 m climb with +-2 m noise", series(100, 2, 401), 100, 0, 4},
+      {"a 100 m descent with +-2 m noise", series(-100, 2, 401), 0, 100, 4},
+      {"a flat track with +-2 m noise", series(0, 2, 401), 0, 0, 0},
+      {"a clean climb", series(37, 0, 50), 37, 0, 1e-9},
+      {"wobbles of 4 m", {500, 504, 500, 504, 500, 504}, 0, 0, 0},
+      {"up 10, down 10, up 10", {500, 510, 500, 510}, 20, 10, 1e-9},
+      {"a 4 m dip inside a climb", {500, 520, 516, 540}, 40, 0, 1e-9},
+      {"one height", {500}, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    double ascent = -1, descent = -1;
+    climbOf(c.heights.data(), c.heights.size(), ascent, descent);
+    EXPECT_NEAR(ascent, c.ascent, c.tolerance) << c.what;
+    EXPECT_NEAR(descent, c.descent, c.tolerance) << c.what;
+  }
+}
+
+// Rows 37 to 40 and the sensor rows: heights per segment, pauses, a segment
+// gap that is never moving, missing elevations and sensor values.
+TEST(TrackAnalysis, ClimbMovingAndSensorRows) {
+  auto gpx = std::make_unique<Gpx>();
+  auto* track = new Track;
+  const double step = gpsmath::haversineDistance(48, 11, 48.001, 11);  // 111.2 m
+  // Segment 1: 60 s steps north, climbing 10 m each; a 120 s stand in the middle.
+  const PointData first[] = {{48.000, 11, 400, 1000}, {48.001, 11, 410, 1060},
+                             {48.001, 11, 410, 1180}, {48.002, 11, 420, 1240}};
+  for (const PointData& p : first) track->addWayPoint(makePoint(p));
+  // Segment 2 an hour later, 50 m lower: the gap is neither way, time nor descent.
+  track->beginSegment();
+  const PointData second[] = {{48.010, 11, 370, 4840}, {48.011, 11, 364, 4900},
+                              {48.012, 11, 0, 4960}};
+  for (const PointData& p : second) track->addWayPoint(makePoint(p));
+  track->setElevationMissing(6);  // read without an ele element
+  for (size_t i = 0; i < 7; ++i) {
+    if (i != 2) track->setSensorValue(Sensor::HeartRate, i, 100.0f + 10 * i);
+  }
+  track->setSensorValue(Sensor::Power, 3, 250.0f);
+  gpx->addTrack(track);
+
+  auto rows = values(infoTreeRows(gpx.get(), track, 4, 6));
+  EXPECT_EQ(rows[22], "364 m");  // the point without elevation is no 0 m
+  EXPECT_EQ(rows[37], "20 m");
+  EXPECT_EQ(rows[38], "6 m");
+  EXPECT_EQ(rows[39], "0:04:00");  // 60 + 60 in each segment
+  EXPECT_EQ(rows[40], formatDecimal(4 * step * 3.6 / 240, 1, " km/h"));
+  // Heart rate 100, 110, 130, 140, 150, 160 (none at point 2): mean 131.7.
+  EXPECT_EQ(rows[41], "100 bpm");
+  EXPECT_EQ(rows[42], "132 bpm");
+  EXPECT_EQ(rows[43], "160 bpm");
+  EXPECT_EQ(rows[47], "250 W");
+  EXPECT_EQ(rows[48], "250 W");
+  EXPECT_EQ(rows.count(44), 0u);  // no cadence, no temperature
+  EXPECT_EQ(rows.count(50), 0u);
+  // The section 4..6: heights 370 and 364, one 6 m drop; power rows "-".
+  EXPECT_EQ(rows[53], "0 m");
+  EXPECT_EQ(rows[54], "6 m");
+  EXPECT_EQ(rows[55], "0:02:00");
+  EXPECT_EQ(rows[57], "140 bpm");
+  EXPECT_EQ(rows[58], "150 bpm");
+  EXPECT_EQ(rows[59], "160 bpm");
+  EXPECT_EQ(rows[63], "-");
+  EXPECT_EQ(rows[65], "-");
+  EXPECT_EQ(sensorRowId(Sensor::Temperature) + 2 + kSectionSensorRowOffset, 68);
+
+  // No elevation anywhere: heights, ascent and descent are unknown.
+  auto* flat = new Track;
+  flat->addWayPoint(makePoint({48, 11, 0, 1000}));
+  flat->addWayPoint(makePoint({48.001, 11, 0, 1010}));
+  flat->setElevationMissing(0);
+  flat->setElevationMissing(1);
+  gpx->addTrack(flat);
+  auto none = values(infoTreeRows(gpx.get(), flat, 0, 1));
+  for (int id : {22, 23, 37, 38, 53, 54}) EXPECT_EQ(none[id], "-") << id;
+  EXPECT_EQ(none[39], "0:00:10");
 }
