@@ -59,8 +59,8 @@ ControlRow combo(int id, ControlField field, LayoutRect rect, const char* toolti
 }
 
 ControlRow checkBox(int id, ControlField field, int y, const char* text, const char* tooltip,
-                    bool checked = false) {
-  ControlRow row = make(ControlKind::CheckBox, id, field, right(0, y, 220, 24));
+                    bool checked = false, int dx = 0, int w = 220) {
+  ControlRow row = make(ControlKind::CheckBox, id, field, right(dx, y, w, 24));
   row.label = text;
   row.tooltip = tooltip;
   row.checked = checked;
@@ -157,12 +157,20 @@ std::vector<ControlRow> buildControls() {
       checkBox(ID_SHOW_HEIGHT, F::ShowHeight, 354, N_("Height"),
                N_("Show or hide the elevation profile")),
       checkBox(ID_SHOW_DIRECT, F::ShowDirect, 382, N_("Direct line"),
-               N_("Show or hide the direct line between markers A and B")),
+               N_("Show or hide the direct line between markers A and B"), false, 0, 108),
+      combo(ID_TRACK_COLOUR, F::TrackColour, right(112, 382, 108, 24),
+            N_("Colour the track by speed, height, gradient or heart rate"),
+            {N_("One colour"), N_("By speed"), N_("By height"), N_("By gradient"),
+             N_("By heart rate")}),
       // Statistics
       label(right(0, 422, 220, 24), N_("Statistics")),
-      combo(ID_STAT_CHOICE, F::StatChoice, right(0, 454, 220, 26),
+      combo(ID_STAT_CHOICE, F::StatChoice, right(0, 454, 118, 26),
             N_("Choose the data shown in the statistics graph"),
-            {N_("Height"), N_("Speed"), N_("Height + km/h")}),
+            {N_("Height"), N_("Speed"), N_("Height + km/h"), N_("Gradient"), N_("Heart rate"),
+             N_("Cadence"), N_("Power"), N_("Temperature")}),
+      combo(ID_GRAPH_AXIS, F::GraphAxis, right(122, 454, 98, 26),
+            N_("Choose what the graph's x-axis shows"),
+            {N_("Distance"), N_("Time"), N_("Clock time"), N_("Points")}),
       // Map
       label(right(0, 494, 78, 24), N_("Map")),
       button(ID_OPEN_MAP, F::None, right(82, 494, 138, 24), N_("Open OSM"),

@@ -182,6 +182,8 @@ GuiObject* TarnvikEngine::createControl(const ControlRow& row) {
     case ControlField::ShowHeight: mShowHeight = checkBox; break;
     case ControlField::ShowDirect: mShowDirect = checkBox; break;
     case ControlField::StatChoice: mStatChoice = combo; break;
+    case ControlField::GraphAxis: mGraphAxisChoice = combo; break;
+    case ControlField::TrackColour: mTrackColourChoice = combo; break;
     case ControlField::ShowMap: mShowMap = checkBox; break;
     case ControlField::MapInfo: mMapInfo = text; break;
     case ControlField::Maximize: mMaximize = button; break;

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "gpx/Track.h"
+#include "view/GraphAxis.h"
 #include "view/TrackAnalysis.h"
 #include "view/TrackProjection.h"
 #include "gpx/WayPoint.h"
@@ -25,6 +26,9 @@ constexpr int kSegmentsPerStroke = 128;  // keeps cairo's paths short
 constexpr double kMinStepSquared = 1e-8; // points closer than 1e-4 px are dropped
 
 bool finite(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
+
+void drawColourScale(cairo_t* cr, const std::string& title, const TrackColour::Scale& scale,
+                     int mode);
 
 // Paints `flag` with the centre of its bottom edge on (x, y). Skips a missing
 // image, one that failed to load, and a position that is not finite.
@@ -214,7 +218,7 @@ bool TrackScene::sameBase(const TrackScene& o) const {
   return track == o.track && points == o.points && bounds == o.bounds && view == o.view &&
          showMap == o.showMap && showHeight == o.showHeight && showDirect == o.showDirect &&
          showWaypoints == o.showWaypoints && markA == o.markA && markB == o.markB &&
-         flagStart == o.flagStart && flagFinish == o.flagFinish && revision == o.revision &&
+         colourBy == o.colourBy && colourTitle == o.colourTitle && flagStart == o.flagStart && flagFinish == o.flagFinish && revision == o.revision &&
          mapRevision == o.mapRevision;
 }
 
@@ -225,8 +229,9 @@ bool TrackScene::operator==(const TrackScene& o) const {
 }
 
 bool GraphScene::operator==(const GraphScene& o) const {
-  return track == o.track && points == o.points && mode == o.mode && cursor == o.cursor &&
-         maxText == o.maxText && revision == o.revision;
+  return track == o.track && points == o.points && mode == o.mode && axis == o.axis &&
+         cursor == o.cursor && maxText == o.maxText && noSpeedText == o.noSpeedText &&
+         revision == o.revision;
 }
 
 bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackScene& scene,
@@ -353,7 +358,9 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
   cairo_set_source_rgb(cr, 0.08, 0.38, 0.70);
   cairo_set_line_width(cr, 2.5);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  {
+  if (scene.colourBy != TrackColour::kPlain) {
+    drawColouredLine(cr, track, scene, W, H);
+  } else {
     CanvasPolyline line(cr, W, H, kSegmentsPerStroke);
     for (size_t i = 0; i < n; ++i) {
       if (i > 0 && !track.continuesSegment(i)) line.breakLine();
@@ -405,6 +412,8 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
     drawDots(cr, kSectionDot, begin, end, W, H);
   }
 
+  if (scene.colourBy != TrackColour::kPlain)
+    drawColourScale(cr, scene.colourTitle, mColourScale, TrackColour::graphMode(scene.colourBy));
 }
 
 TrackPainter::~TrackPainter() {
@@ -459,13 +468,207 @@ void TrackPainter::drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end,
 }
 
 //-----------------------------------------------------------------------------
+// [SECTION] Track colouring
+//-----------------------------------------------------------------------------
+
+namespace TrackColour {
+
+int graphMode(int kind) {
+  switch (kind) {
+    case kSpeed: return TrackGraph::kSpeed;
+    case kHeight: return TrackGraph::kHeight;
+    case kGradient: return TrackGraph::kGradient;
+    case kHeartRate: return TrackGraph::kHeartRate;
+    default: return TrackGraph::kHeight;
+  }
+}
+
+Scale scaleOf(const std::vector<double>& values) {
+  std::vector<double> finiteValues;
+  finiteValues.reserve(values.size());
+  for (double v : values)
+    if (std::isfinite(v)) finiteValues.push_back(v);
+  Scale scale;
+  if (finiteValues.empty()) return scale;
+  auto percentile = [&](double p) {
+    const size_t k = static_cast<size_t>(std::lround(p * static_cast<double>(finiteValues.size() - 1)));
+    std::nth_element(finiteValues.begin(), finiteValues.begin() + static_cast<long>(k),
+                     finiteValues.end());
+    return finiteValues[k];
+  };
+  scale.low = percentile(0.02);
+  scale.high = percentile(0.98);
+  scale.ok = scale.high > scale.low;
+  if (!scale.ok) scale.high = scale.low + 1;
+  return scale;
+}
+
+Rgb rampColour(double t) {
+  static const Rgb stops[] = {
+      {0.17, 0.32, 0.80}, {0.10, 0.70, 0.85}, {0.20, 0.72, 0.25}, {0.95, 0.80, 0.10},
+      {0.85, 0.15, 0.10}};
+  constexpr int last = 4;
+  const double x = std::clamp(std::isfinite(t) ? t : 0.0, 0.0, 1.0) * last;
+  const int i = std::min(last - 1, static_cast<int>(x));
+  const double f = x - i;
+  return {stops[i].r + (stops[i + 1].r - stops[i].r) * f,
+          stops[i].g + (stops[i + 1].g - stops[i].g) * f,
+          stops[i].b + (stops[i + 1].b - stops[i].b) * f};
+}
+
+int classOf(double value, const Scale& scale) {
+  if (!std::isfinite(value)) return -1;
+  const double t = (value - scale.low) / (scale.high - scale.low);
+  return std::clamp(static_cast<int>(std::floor(t * kClasses)), 0, kClasses - 1);
+}
+
+}  // namespace TrackColour
+
+// Each step of the line takes the colour of the value at its end point (the
+// speed of that step, the height there); a step whose end has no value (the
+// first step after a pause without time) takes the value of its start. The
+// steps are sorted into colour classes and each class is stroked once, in
+// runs of consecutive steps so that the joins stay round.
+void TrackPainter::drawColouredLine(cairo_t* cr, const Track& track, const TrackScene& scene,
+                                    double width, double height) {
+  using namespace TrackColour;
+  const size_t n = track.getWayPointCount();
+  TrackGraph::seriesValues(track, graphMode(scene.colourBy), mColourValues);
+  // The speed of a point starting a segment belongs to no step.
+  mColourScale = scaleOf(mColourValues);
+  for (auto& path : mClassPath) path.clear();
+  // Index of the last step added to each class, to continue its run.
+  std::vector<size_t> lastStep(kClasses, static_cast<size_t>(-1));
+  const double reach = 4;
+  auto outside = [&](double x0, double y0, double x1, double y1) {
+    return (x0 < -reach && x1 < -reach) || (y0 < -reach && y1 < -reach) ||
+           (x0 > width + reach && x1 > width + reach) ||
+           (y0 > height + reach && y1 > height + reach);
+  };
+  for (size_t i = 1; i < n; ++i) {
+    if (!track.continuesSegment(i)) continue;
+    const double x0 = mXY[2 * (i - 1)], y0 = mXY[2 * (i - 1) + 1];
+    const double x1 = mXY[2 * i], y1 = mXY[2 * i + 1];
+    if (!finite(x0, y0) || !finite(x1, y1) || outside(x0, y0, x1, y1)) continue;
+    double value = mColourValues[i];
+    if (!std::isfinite(value)) value = mColourValues[i - 1];
+    int c = classOf(value, mColourScale);
+    if (c < 0) c = 0;
+    std::vector<double>& path = mClassPath[c];
+    if (lastStep[c] != i - 1) {
+      path.insert(path.end(), {x0, y0, 1.0});
+    }
+    path.insert(path.end(), {x1, y1, 0.0});
+    lastStep[c] = i;
+  }
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  for (int c = 0; c < kClasses; ++c) {
+    const std::vector<double>& path = mClassPath[c];
+    if (path.empty()) continue;
+    const Rgb colour = rampColour((c + 0.5) / kClasses);
+    cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
+    int segments = 0;
+    for (size_t k = 0; k + 2 < path.size(); k += 3) {
+      if (path[k + 2] != 0) {
+        cairo_move_to(cr, path[k], path[k + 1]);
+      } else {
+        cairo_line_to(cr, path[k], path[k + 1]);
+        if (++segments == kSegmentsPerStroke) {
+          cairo_stroke(cr);
+          cairo_move_to(cr, path[k], path[k + 1]);
+          segments = 0;
+        }
+      }
+    }
+    cairo_stroke(cr);
+  }
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+}
+
+namespace {
+
+// The colour scale of a coloured track in the canvas's top left corner: the
+// title, a bar of the colours and the values at both ends.
+void drawColourScale(cairo_t* cr, const std::string& title, const TrackColour::Scale& scale,
+                     int mode) {
+  const double left = 10, top = 10, barWidth = 120, barHeight = 8;
+  const std::string low = TrackGraph::formatValue(scale.low, mode);
+  const std::string high = TrackGraph::formatValue(scale.ok ? scale.high : scale.low, mode);
+  cairo_save(cr);
+  cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 10);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, title.c_str(), &extents);
+  const double boxWidth = std::max(barWidth, extents.x_advance) + 12;
+  cairo_rectangle(cr, left - 6, top - 4, boxWidth, 44);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0.15, 0.16, 0.17);
+  cairo_move_to(cr, left, top + 9);
+  cairo_show_text(cr, title.c_str());
+  cairo_pattern_t* ramp = cairo_pattern_create_linear(left, 0, left + barWidth, 0);
+  for (int k = 0; k <= 4; ++k) {
+    const TrackColour::Rgb c = TrackColour::rampColour(k / 4.0);
+    cairo_pattern_add_color_stop_rgb(ramp, k / 4.0, c.r, c.g, c.b);
+  }
+  cairo_rectangle(cr, left, top + 13, barWidth, barHeight);
+  cairo_set_source(cr, ramp);
+  cairo_fill(cr);
+  cairo_pattern_destroy(ramp);
+  cairo_set_source_rgb(cr, 0.15, 0.16, 0.17);
+  cairo_move_to(cr, left, top + 33);
+  cairo_show_text(cr, low.c_str());
+  cairo_text_extents(cr, high.c_str(), &extents);
+  cairo_move_to(cr, left + barWidth - extents.x_advance, top + 33);
+  cairo_show_text(cr, high.c_str());
+  cairo_restore(cr);
+  cairo_new_path(cr);
+}
+
+}  // namespace
+
+//-----------------------------------------------------------------------------
 // [SECTION] Graph arithmetic
 //-----------------------------------------------------------------------------
 
 namespace TrackGraph {
 
+double sensorValue(const Track& track, size_t index, int mode) {
+  (void)track;
+  (void)index;
+  (void)mode;
+  return kNoSpeed;
+}
+
+double gradientAt(const Track& track, size_t index) {
+  const size_t n = track.getWayPointCount();
+  if (index >= n) return kNoSpeed;
+  auto point = [&](size_t i) { return track.getWayPoint(static_cast<long>(i)); };
+  size_t back = index;
+  double behind = 0;
+  while (back > 0 && track.continuesSegment(back)) {
+    const double step = gpsmath::pointDistance(point(back - 1), point(back));
+    if (behind + step > kGradientReach) break;
+    behind += step;
+    --back;
+  }
+  size_t ahead = index;
+  double before = 0;
+  while (ahead + 1 < n && track.continuesSegment(ahead + 1)) {
+    const double step = gpsmath::pointDistance(point(ahead), point(ahead + 1));
+    if (before + step > kGradientReach) break;
+    before += step;
+    ++ahead;
+  }
+  const double run = behind + before;
+  if (run < kGradientMinRun) return kNoSpeed;
+  return 100 * (point(ahead)->getElevation() - point(back)->getElevation()) / run;
+}
+
 double valueAt(const Track& track, size_t index, int mode) {
-  if (mode == 0) return track.getWayPoint(static_cast<long>(index))->getElevation();
+  if (mode == kHeight) return track.getWayPoint(static_cast<long>(index))->getElevation();
+  if (mode == kGradient) return gradientAt(track, index);
+  if (mode >= kHeartRate) return sensorValue(track, index, mode);
   if (index == 0) return 0;
   const WayPoint& p = *track.getWayPoint(static_cast<long>(index - 1));
   const WayPoint& q = *track.getWayPoint(static_cast<long>(index));
@@ -474,15 +677,107 @@ double valueAt(const Track& track, size_t index, int mode) {
   return gpsmath::segmentSpeedKmh(p, q);
 }
 
-bool hasSpeeds(const Track& track) {
-  for (size_t i = 1; i < track.getWayPointCount(); ++i)
-    if (std::isfinite(valueAt(track, i, 1))) return true;
+void seriesValues(const Track& track, int mode, std::vector<double>& out) {
+  const size_t n = track.getWayPointCount();
+  out.resize(n);
+  if (mode != kGradient) {
+    for (size_t i = 0; i < n; ++i) out[i] = valueAt(track, i, mode);
+    return;
+  }
+  // The gradient of every point with two moving ends: `metres` holds the
+  // distance from the segment's start, the window [back, ahead] of each
+  // point is the one gradientAt walks to.
+  std::vector<double> metres(n);
+  auto point = [&](size_t i) { return track.getWayPoint(static_cast<long>(i)); };
+  for (size_t i = 0; i < n; ++i)
+    metres[i] = i > 0 && track.continuesSegment(i)
+                    ? metres[i - 1] + gpsmath::pointDistance(point(i - 1), point(i))
+                    : 0;
+  size_t segmentStart = 0, back = 0, ahead = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (i == 0 || !track.continuesSegment(i)) segmentStart = back = ahead = i;
+    while (back < i && metres[i] - metres[back] > kGradientReach) ++back;
+    if (ahead < i) ahead = i;
+    while (ahead + 1 < n && track.continuesSegment(ahead + 1) &&
+           metres[ahead + 1] - metres[i] <= kGradientReach)
+      ++ahead;
+    (void)segmentStart;
+    const double run = metres[ahead] - metres[back];
+    out[i] = run < kGradientMinRun
+                 ? kNoSpeed
+                 : 100 * (point(ahead)->getElevation() - point(back)->getElevation()) / run;
+  }
+}
+
+bool hasSpeeds(const Track& track) { return hasValues(track, kSpeed); }
+
+bool hasValues(const Track& track, int mode) {
+  if (mode == kHeight || mode == kGradient) return track.getWayPointCount() > 0;
+  const size_t first = mode == kSpeed || mode == kHeightSpeed ? 1 : 0;
+  for (size_t i = first; i < track.getWayPointCount(); ++i)
+    if (std::isfinite(valueAt(track, i, mode))) return true;
   return false;
+}
+
+const char* unitOf(int mode) {
+  switch (mode) {
+    case kHeight: return " m";
+    case kGradient: return " %";
+    case kHeartRate: return " bpm";
+    case kCadence: return " rpm";
+    case kPower: return " W";
+    case kTemperature: return " °C";
+    default: return " km/h";
+  }
 }
 
 std::string formatValue(double value, int mode) {
   if (!std::isfinite(value)) return "-";
-  return formatDecimal(value, mode == 0 ? 0 : 1, mode == 0 ? " m" : " km/h");
+  const int decimals = mode == kHeight || mode == kHeartRate || mode == kCadence || mode == kPower
+                           ? 0
+                           : 1;
+  return formatDecimal(value, decimals, unitOf(mode));
+}
+
+const char* missingNote(int mode) {
+  switch (mode) {
+    case kSpeed:
+    case kHeightSpeed: return kNoSpeedNote;
+    case kHeartRate: return N_("No heart rate in this track");
+    case kCadence: return N_("No cadence in this track");
+    case kPower: return N_("No power in this track");
+    case kTemperature: return N_("No temperature in this track");
+    default: return nullptr;
+  }
+}
+
+std::string cursorText(const Track& track, size_t index, int mode, int axis, double metres) {
+  const int primary = mode == kHeightSpeed ? kHeight : mode;
+  std::string text = formatValue(valueAt(track, index, primary), primary);
+  if (mode == kHeightSpeed) text += " / " + formatValue(valueAt(track, index, kSpeed), kSpeed);
+  auto add = [&](const std::string& part) { text += "  " + part; };
+  add(metres >= 2000 ? formatDecimal(metres / 1000, 2, " km") : formatDecimal(metres, 0, " m"));
+  const WayPoint* point = track.getWayPoint(static_cast<long>(index));
+  if (point->hasTime()) {
+    if (GraphAxis::effectiveKind(track, axis) == GraphAxis::kClock) {
+      add(GraphAxis::clockText(static_cast<double>(point->getSecond()), true));
+    } else {
+      for (size_t i = 0; i < track.getWayPointCount(); ++i) {
+        const WayPoint* first = track.getWayPoint(static_cast<long>(i));
+        if (!first->hasTime()) continue;
+        add(GraphAxis::elapsedText(static_cast<double>(point->getSecond() - first->getSecond()),
+                                   true));
+        break;
+      }
+    }
+  }
+  if (primary != kHeight) add(formatValue(valueAt(track, index, kHeight), kHeight));
+  const double speed = valueAt(track, index, kSpeed);
+  if (primary != kSpeed && mode != kHeightSpeed && std::isfinite(speed))
+    add(formatValue(speed, kSpeed));
+  const double heart = valueAt(track, index, kHeartRate);
+  if (primary != kHeartRate && std::isfinite(heart)) add(formatValue(heart, kHeartRate));
+  return text;
 }
 
 Range rangeOf(const double* values, size_t count) {
@@ -545,15 +840,14 @@ namespace {
 // those values anyway, at a cost that no longer grows with the point count.
 // Each segment of the track is a piece of its own: its first finite sample
 // (after the first segment) starts with a move, so no line crosses a gap.
-void addSeries(cairo_t* cr, const Track& track, const double* values, size_t n,
-               const TrackGraph::Range& range, double width, double height) {
-  using TrackGraph::sampleX;
+void addSeries(cairo_t* cr, const Track& track, const double* values, const double* xs,
+               size_t n, const TrackGraph::Range& range, double width, double height) {
   using TrackGraph::sampleY;
   const double plotWidth = std::max(1.0, width - 2 * TrackGraph::kInset);
   bool jump = false;  // the next finite sample starts a new piece
   auto add = [&](size_t i) {
-    if (!std::isfinite(values[i])) return;
-    const double x = sampleX(i, n, width), y = sampleY(values[i], range, height);
+    if (!std::isfinite(values[i]) || !std::isfinite(xs[i])) return;
+    const double x = xs[i], y = sampleY(values[i], range, height);
     if (jump) {
       cairo_move_to(cr, x, y);
     } else {
@@ -573,9 +867,9 @@ void addSeries(cairo_t* cr, const Track& track, const double* values, size_t n,
     }
     size_t i = begin;
     while (i < end) {
-      const double column = std::floor(sampleX(i, n, width));
+      const double column = std::floor(xs[i]);
       size_t last = i, low = i, high = i;
-      while (last + 1 < end && std::floor(sampleX(last + 1, n, width)) == column) {
+      while (last + 1 < end && std::floor(xs[last + 1]) == column) {
         ++last;
         // A value that is not finite never replaces a finite extreme.
         if (values[last] < values[low] || !std::isfinite(values[low])) low = last;
@@ -609,16 +903,69 @@ void drawStatLabel(cairo_t* cr, const std::string& text, double x, double y, dou
   cairo_new_path(cr);
 }
 
+
+// The axis labels of the graph: small texts on translucent white, the x
+// ticks in the bottom margin, the value ticks at the left edge (the right
+// edge for the second series), clear of the maximum label at the top left.
+void drawTickLabel(cairo_t* cr, const std::string& text, double x, double baseline,
+                   double alignment, double width) {
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, text.c_str(), &extents);
+  const double w = extents.x_advance;
+  const double left = std::clamp(x - alignment * w, 2.0, std::max(2.0, width - w - 2));
+  cairo_rectangle(cr, left - 1, baseline - 8, w + 2, 10);
+  cairo_set_source_rgba(cr, 0.98, 0.98, 0.98, 0.8);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0.32, 0.34, 0.37);
+  cairo_move_to(cr, left, baseline);
+  cairo_show_text(cr, text.c_str());
+  cairo_new_path(cr);
+}
+
+constexpr double kMaxLabelBottom = 20;  // the maximum label's box ends above this y
+
+void drawValueTicks(cairo_t* cr, const TrackGraph::Range& range, int mode, double width,
+                    double height, bool rightSide) {
+  using namespace TrackGraph;
+  const std::vector<GraphAxis::Tick> ticks = GraphAxis::valueTicks(
+      range.minimum, range.minimum + range.span, height - 2 * kInset, unitOf(mode));
+  for (const GraphAxis::Tick& tick : ticks) {
+    const double y = sampleY(tick.value, range, height);
+    const double baseline = y + 3;
+    if (!rightSide && baseline - 8 < kMaxLabelBottom) continue;
+    if (baseline > height - kInset + 4) continue;
+    cairo_move_to(cr, rightSide ? width - 5 : 0, y);
+    cairo_line_to(cr, rightSide ? width : 5, y);
+    cairo_set_line_width(cr, 1);
+    cairo_set_source_rgb(cr, 0.55, 0.57, 0.60);
+    cairo_stroke(cr);
+    drawTickLabel(cr, tick.text, rightSide ? width - 7 : 7, baseline, rightSide ? 1 : 0, width);
+  }
+}
+
 }  // namespace
 
-// Background, grid and the series: everything of the graph that the cursor
-// does not change. Leaves the ranges in mRange and mSpeedRange.
+// Background, grid, axes and the series: everything of the graph that the
+// cursor does not change. Leaves the ranges in mRange and mSpeedRange, the
+// points' graph x in mSampleX and their distances in mMetres.
 void TrackPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Track& track,
-                                   int mode) {
+                                   int mode, int axis) {
   using namespace TrackGraph;
   const size_t n = track.getWayPointCount();
   const double SW = width;
   const double SH = height;
+
+  // Where the points lie along the x-axis.
+  mAxisKind = GraphAxis::effectiveKind(track, axis);
+  GraphAxis::positions(track, mAxisKind, mPositions);
+  GraphAxis::positions(track, GraphAxis::kDistance, mMetres);
+  const GraphAxis::Extent extent = GraphAxis::extentOf(mPositions);
+  mSampleX.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    mSampleX[i] = mAxisKind == GraphAxis::kPoints
+                      ? sampleX(i, n, SW)
+                      : GraphAxis::pixelX(mPositions[i], extent, SW, kInset);
+  }
 
   // Background and grid.
   cairo_new_path(cr);
@@ -633,31 +980,61 @@ void TrackPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Tra
   }
   cairo_stroke(cr);
 
-  // A track without a single speed (no usable time stamps) gets no speed
-  // series at all rather than a line along the bottom.
-  mSpeedless = mode != 0 && !hasSpeeds(track);
+  // The x-axis: a light line at every tick.
+  const double last = extent.minimum + (mAxisKind == GraphAxis::kPoints
+                                            ? std::max(1.0, extent.maximum - extent.minimum)
+                                            : extent.span);
+  std::vector<GraphAxis::Tick> xTicks;
+  if (n > 1)
+    xTicks = GraphAxis::xTicks(mAxisKind, extent.minimum, extent.maximum, SW - 2 * kInset);
+  auto tickX = [&](double value) {
+    return kInset + (value - extent.minimum) / (last - extent.minimum) * (SW - 2 * kInset);
+  };
+  cairo_set_source_rgb(cr, 0.91, 0.92, 0.94);
+  cairo_set_line_width(cr, 1);
+  for (const GraphAxis::Tick& tick : xTicks) {
+    const double x = std::round(tickX(tick.value)) + 0.5;
+    cairo_move_to(cr, x, kInset);
+    cairo_line_to(cr, x, SH - kInset);
+  }
+  cairo_stroke(cr);
 
-  // Primary series: height, or speed in the speed mode.
-  const int primary = mode == 2 ? 0 : mode;
-  mPrimary.resize(n);
-  for (size_t i = 0; i < n; ++i) mPrimary[i] = valueAt(track, i, primary);
+  // A track without a single value of the mode (no usable time stamps for the
+  // speeds, no sensor of that kind) gets no series at all rather than a line
+  // along the bottom.
+  const int primary = mode == kHeightSpeed ? kHeight : mode;
+  mSpeedless = missingNote(mode) != nullptr && !hasValues(track, mode);
+  seriesValues(track, primary, mPrimary);
   mRange = rangeOf(mPrimary.data(), n);
-  if (!(mSpeedless && primary != 0)) {
+  mSpeedRange = Range();
+  if (mode == kHeightSpeed && !mSpeedless) {
+    seriesValues(track, kSpeed, mSecondary);
+    mSpeedRange = rangeOf(mSecondary.data(), n);
+  }
+
+  // Tick labels of both axes, under the series so that no label hides a line.
+  cairo_save(cr);
+  cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 9);
+  for (const GraphAxis::Tick& tick : xTicks)
+    drawTickLabel(cr, tick.text, tickX(tick.value), SH - 1, 0.5, SW);
+  if (!(mSpeedless && primary != kHeight)) drawValueTicks(cr, mRange, primary, SW, SH, false);
+  if (mode == kHeightSpeed && !mSpeedless) drawValueTicks(cr, mSpeedRange, kSpeed, SW, SH, true);
+  cairo_restore(cr);
+
+  // Primary series.
+  if (!(mSpeedless && primary != kHeight)) {
     cairo_move_to(cr, kInset, SH - kInset);
-    addSeries(cr, track, mPrimary.data(), n, mRange, SW, SH);
+    addSeries(cr, track, mPrimary.data(), mSampleX.data(), n, mRange, SW, SH);
     cairo_set_source_rgb(cr, 0.12, 0.42, 0.68);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
   }
 
   // Secondary series: the speed on its own scale, in the combined mode.
-  mSpeedRange = Range();
-  if (mode == 2 && !mSpeedless) {
-    mSecondary.resize(n);
-    for (size_t i = 0; i < n; ++i) mSecondary[i] = valueAt(track, i, 1);
-    mSpeedRange = rangeOf(mSecondary.data(), n);
+  if (mode == kHeightSpeed && !mSpeedless) {
     cairo_new_path(cr);  // no current point: the first sample starts the line
-    addSeries(cr, track, mSecondary.data(), n, mSpeedRange, SW, SH);
+    addSeries(cr, track, mSecondary.data(), mSampleX.data(), n, mSpeedRange, SW, SH);
     cairo_set_source_rgb(cr, 0.82, 0.30, 0.12);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
@@ -672,35 +1049,39 @@ bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
   const double SH = height;
   using namespace TrackGraph;
 
-  // The part the cursor does not change is drawn once per track, mode and
-  // size, and copied after that.
+  // The part the cursor does not change is drawn once per track, mode, axis
+  // and size, and copied after that.
   bool copied = false;
   if (keepsPictures(cr)) {
-    const GraphCacheKey key{&track,  n,     scene.mode, width, height, scene.revision,
+    const GraphCacheKey key{&track,  n,      scene.mode,     scene.axis,
+                            width,   height, scene.revision,
                             cairo_image_surface_get_format(cairo_get_target(cr))};
     const bool stale = !(key == mGraphKey);
     mGraphKey = key;
     copied = copyKeptPicture(cr, mGraphImage, stale, width, height, [&](cairo_t* image) {
-      drawGraphSeries(image, width, height, track, scene.mode);
+      drawGraphSeries(image, width, height, track, scene.mode, scene.axis);
     });
   }
-  if (!copied) drawGraphSeries(cr, width, height, track, scene.mode);
+  if (!copied) drawGraphSeries(cr, width, height, track, scene.mode, scene.axis);
 
   // Cursor line and labels.
-  const int primary = scene.mode == 2 ? 0 : scene.mode;
+  const int primary = scene.mode == kHeightSpeed ? kHeight : scene.mode;
   cairo_save(cr);
   cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
   cairo_set_font_size(cr, 11);
   const double noSpeed = kNoSpeed;
-  std::string maxText =
-      scene.maxText + formatValue(mSpeedless && primary != 0 ? noSpeed : mRange.maximum, primary);
-  if (scene.mode == 2) maxText += " / " + formatValue(mSpeedless ? noSpeed : mSpeedRange.maximum, 1);
+  std::string maxText = scene.maxText + formatValue(mSpeedless && primary != kHeight
+                                                        ? noSpeed
+                                                        : mRange.maximum,
+                                                    primary);
+  if (scene.mode == kHeightSpeed)
+    maxText += " / " + formatValue(mSpeedless ? noSpeed : mSpeedRange.maximum, kSpeed);
 
-  std::string cursorText;
+  std::string cursorLine;
   LabelPosition cursorAt;
-  if (validIndex(scene.cursor, n)) {
+  if (validIndex(scene.cursor, n) && std::isfinite(mSampleX[static_cast<size_t>(scene.cursor)])) {
     const size_t c = static_cast<size_t>(scene.cursor);
-    const double cursorX = sampleX(c, n, SW);
+    const double cursorX = mSampleX[c];
     cairo_new_path(cr);
     cairo_move_to(cr, cursorX, 0);
     cairo_line_to(cr, cursorX, SH);
@@ -708,11 +1089,10 @@ bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
     const double value = valueAt(track, c, primary);
-    cursorText = formatValue(value, primary);
-    if (scene.mode == 2) cursorText += " / " + formatValue(valueAt(track, c, 1), 1);
+    cursorLine = cursorText(track, c, scene.mode, scene.axis, mMetres[c]);
     // A point without a value (no speed there) keeps its label at the bottom.
     const double labelValue = std::isfinite(value) ? value : mRange.minimum;
-    cursorAt = cursorLabel(cursorX, sampleY(labelValue, mRange, SH), textWidth(cr, cursorText),
+    cursorAt = cursorLabel(cursorX, sampleY(labelValue, mRange, SH), textWidth(cr, cursorLine),
                            textWidth(cr, maxText), SW, SH);
   }
   drawStatLabel(cr, maxText, 7, 14, SW, SH);
@@ -721,7 +1101,7 @@ bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
     const double w = textWidth(cr, scene.noSpeedText);
     drawStatLabel(cr, scene.noSpeedText, (SW - w) / 2, SH / 2 + 4, SW, SH);
   }
-  if (!cursorText.empty()) drawStatLabel(cr, cursorText, cursorAt.x, cursorAt.y, SW, SH);
+  if (!cursorLine.empty()) drawStatLabel(cr, cursorLine, cursorAt.x, cursorAt.y, SW, SH);
   cairo_restore(cr);
   return true;
 }

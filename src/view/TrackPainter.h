@@ -19,6 +19,7 @@
 
 class Track;
 class TrackProjection;
+class WayPoint;
 
 // What the track canvas shows: one record per frame, compared whole to decide
 // whether the canvas is drawn again. The fields down to `mapRevision` make the
@@ -37,6 +38,10 @@ struct TrackScene {
   bool showWaypoints = false;  // draw a dot on every point
   int markA = -1;              // marker point indices, -1 when unset
   int markB = -1;
+  // The track line coloured by a value (TrackColour::Kind), kPlain for one
+  // colour; `colourTitle` names the value over the colour scale (translated).
+  int colourBy = 0;
+  std::string colourTitle;
   // Flag images, not owned; a null surface or one in an error state is not drawn.
   cairo_surface_t* flagStart = nullptr;
   cairo_surface_t* flagFinish = nullptr;
@@ -67,14 +72,34 @@ struct TrackScene {
 // speed anywhere (message id; the caller passes its translation).
 constexpr const char* kNoSpeedNote = N_("No speeds: the track has no usable time stamps");
 
+namespace TrackGraph {
+// The graph's data, in the order of the data selector.
+enum Mode : int {
+  kHeight = 0,
+  kSpeed = 1,
+  kHeightSpeed = 2,  // height, with the speed on its own scale
+  kGradient = 3,
+  kHeartRate = 4,
+  kCadence = 5,
+  kPower = 6,
+  kTemperature = 7,
+};
+constexpr int kModeCount = 8;
+// The note shown instead of the series when the track has no value of `mode`
+// (message id), null for the height, which every point has.
+const char* missingNote(int mode);
+}  // namespace TrackGraph
+
 // What the statistics graph shows.
 struct GraphScene {
   const Track* track = nullptr;  // null or empty: the graph is left as it is
   size_t points = 0;             // its point count when the scene was taken
-  int mode = 0;                  // 0 height, 1 speed, 2 height and speed
+  int mode = 0;                  // TrackGraph::Mode
+  int axis = 3;                  // GraphAxis::Kind of the x-axis (3: point number)
   int cursor = -1;               // cursor point index, -1 for none
   std::string maxText = "Max: "; // translated prefix of the maximum label
-  std::string noSpeedText = kNoSpeedNote;  // translated note of a graph without speeds
+  // Translated note of a graph whose track has no value of the mode (missingNote).
+  std::string noSpeedText = kNoSpeedNote;
   // Change counter of the document: the painter keeps the picture of the
   // series for a track until the track (address or point count), the mode,
   // the size or this number changes. Bump it when a document is loaded, since
@@ -108,9 +133,36 @@ double valueAt(const Track& track, size_t index, int mode);
 // True when some step of the track has a speed.
 bool hasSpeeds(const Track& track);
 
-// "352 m" for mode 0, "12.3 km/h" for the others; "-" for a value that is
-// not finite.
+// "352 m" for mode 0, "12.3 km/h" for the speed modes, "4.5 %", "142 bpm",
+// "85 rpm", "230 W", "18.5 °C" for the others; "-" for a value that is not
+// finite.
 std::string formatValue(double value, int mode);
+// The unit of a mode's values as formatValue writes it (" m", " km/h", ...).
+const char* unitOf(int mode);
+
+// The sensor value of point `index` for the modes from kHeartRate on; NaN
+// where the point has none.
+double sensorValue(const Track& track, size_t index, int mode);
+
+// The gradient in percent at point `index`: the height difference over the
+// distance from the point up to kGradientReach metres back to the point up
+// to that far ahead, within the point's segment; NaN when those lie less than
+// kGradientMinRun metres apart. Smooths the noise of single steps.
+constexpr double kGradientReach = 25;
+constexpr double kGradientMinRun = 10;
+double gradientAt(const Track& track, size_t index);
+
+// The values of a whole series (valueAt for every point, in one pass).
+void seriesValues(const Track& track, int mode, std::vector<double>& out);
+
+// True when some point of the track has a value of `mode`.
+bool hasValues(const Track& track, int mode);
+
+// The cursor's figures: the mode's own value first when it is none of the
+// others, then distance along the track, time (time of day on the clock
+// axis, elapsed time otherwise), height, speed and heart rate, each where the
+// point has it, joined by "  ". `metres` is the distance from the start.
+std::string cursorText(const Track& track, size_t index, int mode, int axis, double metres);
 
 // Vertical range of a series: span is max(1, maximum - minimum).
 struct Range {
@@ -142,6 +194,42 @@ LabelPosition cursorLabel(double cursorX, double cursorY, double textWidth, doub
 
 }  // namespace TrackGraph
 
+// [SECTION] Track colouring
+
+namespace TrackColour {
+
+// What the track line is coloured by, in the order of the colour selector.
+enum Kind : int { kPlain = 0, kSpeed = 1, kHeight = 2, kGradient = 3, kHeartRate = 4 };
+constexpr int kKindCount = 5;
+
+// The graph mode whose values colour the line (TrackGraph::Mode).
+int graphMode(int kind);
+
+// The value range the colour scale spans: from the 2nd to the 98th
+// percentile of the finite values, so that a few stray values do not wash
+// out the rest; `ok` is false without two distinct values.
+struct Scale {
+  double low = 0;
+  double high = 1;
+  bool ok = false;
+};
+Scale scaleOf(const std::vector<double>& values);
+
+// The colour of a value at `t` (0 low .. 1 high, clamped) along the scale
+// blue, cyan, green, yellow, red.
+struct Rgb {
+  double r = 0, g = 0, b = 0;
+};
+Rgb rampColour(double t);
+
+// Colour classes the line is drawn in: each class is stroked once.
+constexpr int kClasses = 24;
+// The class of `value` on `scale` (0 .. kClasses - 1), -1 for a value that is
+// not finite.
+int classOf(double value, const Scale& scale);
+
+}  // namespace TrackColour
+
 // Draws both canvases. Keeps scratch buffers between frames, so one painter
 // should live as long as the canvases and be reused.
 class TrackPainter {
@@ -167,7 +255,11 @@ class TrackPainter {
 
   void drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end, double width,
                 double height);
-  void drawGraphSeries(cairo_t* cr, int width, int height, const Track& track, int mode);
+  void drawGraphSeries(cairo_t* cr, int width, int height, const Track& track, int mode,
+                       int axis);
+  // The track line in the colours of its values, with the colour scale.
+  void drawColouredLine(cairo_t* cr, const Track& track, const TrackScene& scene, double width,
+                        double height);
   void drawCanvasBase(cairo_t* cr, int width, int height, const TrackScene& scene,
                       const TrackProjection& projection, const MapPainter& map);
 
@@ -189,12 +281,13 @@ class TrackPainter {
     const Track* track = nullptr;
     size_t pointCount = 0;
     int mode = 0;
+    int axis = 0;
     int width = 0;
     int height = 0;
     unsigned long revision = 0;
     cairo_format_t format = CAIRO_FORMAT_INVALID;  // of the target surface
     bool operator==(const GraphCacheKey& o) const {
-      return track == o.track && pointCount == o.pointCount && mode == o.mode &&
+      return track == o.track && pointCount == o.pointCount && mode == o.mode && axis == o.axis &&
              width == o.width && height == o.height && revision == o.revision &&
              format == o.format;
     }
@@ -204,6 +297,13 @@ class TrackPainter {
   std::vector<double> mXY;         // projected points, x and y interleaved
   std::vector<double> mPrimary;    // graph values of the primary series
   std::vector<double> mSecondary;  // speeds of the secondary series
+  std::vector<double> mPositions;  // the points along the graph's x-axis
+  std::vector<double> mSampleX;    // their graph x
+  std::vector<double> mMetres;     // distance of every point from the start
+  std::vector<double> mColourValues;  // the values the track line is coloured by
+  std::vector<double> mClassPath[TrackColour::kClasses];  // per colour class: x, y, move
+  int mAxisKind = 0;               // the x-axis the graph was drawn on
+  TrackColour::Scale mColourScale; // of the coloured track line as last drawn
   // Each dot drawn once per kind and quarter-pixel phase, then copied: far
   // cheaper than a fill and a stroke per point. Created on first use.
   cairo_surface_t* mDots[kDotKinds][kPhases * kPhases] = {};
@@ -215,5 +315,5 @@ class TrackPainter {
   GraphCacheKey mGraphKey;
   TrackGraph::Range mRange;
   TrackGraph::Range mSpeedRange;
-  bool mSpeedless = false;  // the speed series is left out: the track has no speeds
+  bool mSpeedless = false;  // the series is left out: the track has no value of the mode
 };
