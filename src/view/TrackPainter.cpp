@@ -923,6 +923,7 @@ void drawTickLabel(cairo_t* cr, const std::string& text, double x, double baseli
 }
 
 constexpr double kMaxLabelBottom = 20;  // the maximum label's box ends above this y
+constexpr double kValueLabelRoom = 40;  // x labels centred left of this would meet a value label
 
 void drawValueTicks(cairo_t* cr, const TrackGraph::Range& range, int mode, double width,
                     double height, bool rightSide) {
@@ -1016,8 +1017,10 @@ void TrackPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Tra
   cairo_save(cr);
   cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, 9);
+  // The value labels take the left edge: no x label starts under them.
   for (const GraphAxis::Tick& tick : xTicks)
-    drawTickLabel(cr, tick.text, tickX(tick.value), SH - 1, 0.5, SW);
+    if (tickX(tick.value) >= kValueLabelRoom)
+      drawTickLabel(cr, tick.text, tickX(tick.value), SH - 1, 0.5, SW);
   if (!(mSpeedless && primary != kHeight)) drawValueTicks(cr, mRange, primary, SW, SH, false);
   if (mode == kHeightSpeed && !mSpeedless) drawValueTicks(cr, mSpeedRange, kSpeed, SW, SH, true);
   cairo_restore(cr);

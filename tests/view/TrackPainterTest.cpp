@@ -16,6 +16,7 @@
 
 #include "CairoPixels.h"
 #include "TrackFixtures.h"
+#include "view/GraphAxis.h"
 #include "view/TrackProjection.h"
 
 namespace {
@@ -895,6 +896,8 @@ TEST(TrackScene, EveryFieldTakesPartInTheComparison) {
       {"showWaypoints", [](TrackScene& s) { s.showWaypoints = true; }, true},
       {"markA", [](TrackScene& s) { s.markA = 1; }, true},
       {"markB", [](TrackScene& s) { s.markB = 4; }, true},
+      {"colourBy", [](TrackScene& s) { s.colourBy = TrackColour::kSpeed; }, true},
+      {"colourTitle", [](TrackScene& s) { s.colourTitle = "Tempo"; }, true},
       {"flagStart", [&](TrackScene& s) { s.flagStart = otherFlag; }, true},
       {"flagFinish", [&](TrackScene& s) { s.flagFinish = nullptr; }, true},
       {"revision", [](TrackScene& s) { s.revision += 1; }, true},
@@ -925,6 +928,8 @@ TEST(TrackScene, EveryFieldTakesPartInTheComparison) {
       {"track", [&](GraphScene& g) { g.track = other.get(); }},
       {"points", [](GraphScene& g) { g.points -= 1; }},
       {"mode", [](GraphScene& g) { g.mode = 2; }},
+      {"axis", [](GraphScene& g) { g.axis = GraphAxis::kClock; }},
+      {"noSpeedText", [](GraphScene& g) { g.noSpeedText = "Keine Geschwindigkeiten"; }},
       {"cursor", [](GraphScene& g) { g.cursor = 4; }},
       {"maxText", [](GraphScene& g) { g.maxText = "Höchstwert: "; }},
       {"revision", [](GraphScene& g) { g.revision += 1; }},
@@ -1018,4 +1023,153 @@ TEST(TrackPainter, KeptCanvasPictureFollowsEveryChange) {
   }
   cairo_surface_destroy(flagStart);
   cairo_surface_destroy(flagOther);
+}
+
+// [SECTION] Coloured track, gradient and the graph's axes
+
+// The east track climbs 20 m per point from 400 to 600 m: coloured by height,
+// each step takes the colour of the height at its end, on a scale from 400
+// to 600 m (the 2nd and 98th percentile of 11 heights are its ends) in 24
+// classes. Expected colours worked out by hand from the five stops of the
+// scale: step 1 (420 m, class 2) (36, 122, 209), step 5 (500 m, class 12)
+// (67, 185, 61), step 10 (600 m, class 23) (219, 52, 26).
+TEST(TrackPainter, TrackColouredByAValueWithItsScale) {
+  auto track = eastTrack();
+  const TrackProjection projection = flatProjection(*track);
+  TrackScene scene;
+  setProjection(scene, projection);
+  scene.colourBy = TrackColour::kHeight;
+  scene.colourTitle = "Height";
+  Canvas c(kW, kH);
+  TrackPainter painter;
+  ASSERT_TRUE(painter.drawCanvas(c.cr, kW, kH, scene));
+  c.save("canvas-coloured");
+  EXPECT_TRUE(colourAt(c, 50, 261, Rgb{36, 122, 209}));
+  EXPECT_TRUE(colourAt(c, 237, 261, Rgb{67, 185, 61}));
+  EXPECT_TRUE(colourAt(c, 470, 261, Rgb{219, 52, 26}));
+  EXPECT_EQ(countNear(c, kTrackBlue, 0, 250, kW, 272, 6), 0);  // no plain line under it
+  // The scale in the top left corner: its title, the bar from blue to red
+  // and the two end values.
+  EXPECT_GT(countDark(c, 10, 10, 60, 20), 10);
+  EXPECT_TRUE(colourAt(c, 11, 27, rgb(0.17, 0.32, 0.80), 12));
+  EXPECT_TRUE(colourAt(c, 128, 27, rgb(0.85, 0.15, 0.10), 12));
+  EXPECT_GT(countDark(c, 10, 34, 50, 44), 5);    // "400 m"
+  EXPECT_GT(countDark(c, 95, 34, 130, 44), 5);   // "600 m"
+
+  // Off again: the plain line, no scale.
+  scene.colourBy = TrackColour::kPlain;
+  Canvas plain(kW, kH);
+  painter.drawCanvas(plain.cr, kW, kH, scene);
+  EXPECT_TRUE(colourAt(plain, 237, 261, kTrackBlue));
+  EXPECT_EQ(countDark(plain, 10, 10, 60, 20), 0);
+}
+
+TEST(TrackColour, ScaleRampAndClasses) {
+  // Percentiles: 2 % and 98 % of 101 values 0 .. 100 are 2 and 98; a stray
+  // value far out does not stretch the scale.
+  std::vector<double> values;
+  for (int i = 0; i <= 100; ++i) values.push_back(i);
+  values.push_back(NAN);
+  TrackColour::Scale s = TrackColour::scaleOf(values);
+  EXPECT_TRUE(s.ok);
+  EXPECT_EQ(s.low, 2);
+  EXPECT_EQ(s.high, 98);
+  values[50] = 1e6;
+  s = TrackColour::scaleOf(values);
+  EXPECT_EQ(s.high, 99);  // the 98th percentile of the rest
+  EXPECT_EQ(TrackColour::classOf(2, s), 0);
+  EXPECT_EQ(TrackColour::classOf(-40, s), 0);
+  EXPECT_EQ(TrackColour::classOf(1e6, s), TrackColour::kClasses - 1);
+  EXPECT_EQ(TrackColour::classOf(50.5, s), 12);  // (50.5 - 2) / 97 of 24 classes: 12.0
+  EXPECT_EQ(TrackColour::classOf(NAN, s), -1);
+  EXPECT_FALSE(TrackColour::scaleOf({5, 5, 5}).ok);
+  const TrackColour::Rgb mid = TrackColour::rampColour(0.5);
+  EXPECT_DOUBLE_EQ(mid.g, 0.72);  // the green stop
+  const TrackColour::Rgb end = TrackColour::rampColour(7);
+  EXPECT_DOUBLE_EQ(end.r, 0.85);  // clamped to red
+}
+
+// A climb of 5 % along the meridian: 0.0001 degree (11.1195 m) per point and
+// 0.555975 m of height each, with +-0.3 m of alternating noise. The gradient
+// over about 50 m smooths the noise that single steps (+-5 %) would show.
+TEST(TrackGraph, GradientOverFiftyMetres) {
+  auto track = std::make_unique<Track>();
+  for (int i = 0; i < 200; ++i)
+    track->addWayPoint(makePoint({48 + 0.0001 * i, 11, 300 + 0.555975 * i + (i % 2 ? 0.3 : -0.3),
+                                  1000 + 5L * i}));
+  std::vector<double> series;
+  TrackGraph::seriesValues(*track, TrackGraph::kGradient, series);
+  ASSERT_EQ(series.size(), 200u);
+  for (size_t i = 5; i < 195; ++i) {
+    EXPECT_NEAR(series[i], 5.0, 1.4) << i;
+    // One pass over the track gives what the single point gives.
+    EXPECT_NEAR(series[i], TrackGraph::gradientAt(*track, i), 1e-9) << i;
+  }
+  // A point alone in its segment has no run to measure.
+  auto lone = makeTrack({{48, 11, 300}, {48.001, 11, 310}});
+  lone->beginSegment();
+  lone->addWayPoint(makePoint({48.002, 11, 320}));
+  EXPECT_TRUE(std::isnan(TrackGraph::gradientAt(*lone, 2)));
+  // Two points 111 m apart: 10 m up is 9.0 %, measured from the point
+  // itself ahead, since the next lies beyond the reach of 25 m.
+  EXPECT_TRUE(std::isnan(TrackGraph::gradientAt(*lone, 0)));
+  EXPECT_EQ(TrackGraph::formatValue(4.96, TrackGraph::kGradient), "5.0 %");
+  EXPECT_EQ(TrackGraph::formatValue(142.4, TrackGraph::kHeartRate), "142 bpm");
+  EXPECT_EQ(TrackGraph::formatValue(18.45, TrackGraph::kTemperature), "18.4 °C");
+}
+
+// On the distance axis the samples stand at their distance, not their
+// number: points 0 .. 4 of a track whose first step is 9 times as long as
+// each of the next three (1000.75 m, then 111.195 m each, from the haversine
+// with a 6371 km radius) lie at x = 12 + 496 * d / 1334.34.
+TEST(TrackGraph, SamplesStandAtTheirDistance) {
+  auto track = makeTrack({{48.000, 11, 100}, {48.009, 11, 200}, {48.010, 11, 100},
+                          {48.011, 11, 200}, {48.012, 11, 100}});
+  GraphScene scene;
+  scene.track = track.get();
+  scene.axis = GraphAxis::kDistance;
+  scene.cursor = 1;
+  Canvas g(kSW, kSH);
+  TrackPainter painter;
+  ASSERT_TRUE(painter.drawGraph(g.cr, kSW, kSH, scene));
+  g.save("graph-distance");
+  const double total = 1000.754 + 3 * 111.195;
+  const double x1 = 12 + 496 * 1000.754 / total;  // 384.0
+  // The cursor line of point 1 there, and the peak of the height line.
+  EXPECT_TRUE(colourAt(g, static_cast<int>(x1), 60, kGraphCursor));
+  EXPECT_GT(countNear(g, kPrimary, static_cast<int>(x1) + 2, 14, static_cast<int>(x1) + 5, 24, 30), 2);
+  // The height line of the long first step climbs across the left part:
+  // half way up at the middle of the step.
+  const double xm = (12 + x1) / 2;
+  EXPECT_TRUE(colourAt(g, static_cast<int>(xm), 65, kPrimary, 40));
+  // Tick labels under the plot ("500 m", "1000 m"), and "100 m" at the left.
+  auto inked = [&](int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) count += g.at(x, y).r < 160;
+    return count;
+  };
+  EXPECT_GT(inked(180, 121, 215, kSH), 5);
+  EXPECT_GT(inked(0, 112, 35, 122), 5);
+  // The cursor's figures: height, distance, no time, no speed.
+  EXPECT_EQ(TrackGraph::cursorText(*track, 1, TrackGraph::kHeight, GraphAxis::kDistance, 1000.754),
+            "200 m  1001 m");
+}
+
+TEST(TrackGraph, SensorModesWithoutDataShowTheirNote) {
+  auto track = profileTrack();
+  EXPECT_FALSE(TrackGraph::hasValues(*track, TrackGraph::kHeartRate));
+  EXPECT_TRUE(TrackGraph::hasValues(*track, TrackGraph::kGradient));
+  EXPECT_STREQ(TrackGraph::missingNote(TrackGraph::kHeartRate), "No heart rate in this track");
+  EXPECT_EQ(TrackGraph::missingNote(TrackGraph::kHeight), nullptr);
+  GraphScene scene;
+  scene.track = track.get();
+  scene.mode = TrackGraph::kHeartRate;
+  scene.noSpeedText = TrackGraph::missingNote(scene.mode);
+  Canvas g(kSW, kSH);
+  TrackPainter painter;
+  ASSERT_TRUE(painter.drawGraph(g.cr, kSW, kSH, scene));
+  g.save("graph-no-heart-rate");
+  EXPECT_EQ(countNear(g, kPrimary, 0, 20, kSW, kSH, 30), 0);  // no series
+  EXPECT_GT(countDark(g, 150, 58, 370, 72), 20);               // the note in the middle
 }
