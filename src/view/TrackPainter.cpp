@@ -358,7 +358,13 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
   cairo_set_source_rgb(cr, 0.08, 0.38, 0.70);
   cairo_set_line_width(cr, 2.5);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  if (scene.colourBy != TrackColour::kPlain) {
+  mColourValues.clear();
+  if (scene.colourBy != TrackColour::kPlain)
+    TrackGraph::seriesValues(track, TrackColour::graphMode(scene.colourBy), mColourValues);
+  // A track without a single value of the kind (no heart rate) keeps its one colour.
+  const bool coloured = std::any_of(mColourValues.begin(), mColourValues.end(),
+                                    [](double v) { return std::isfinite(v); });
+  if (coloured) {
     drawColouredLine(cr, track, scene, W, H);
   } else {
     CanvasPolyline line(cr, W, H, kSegmentsPerStroke);
@@ -412,7 +418,7 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
     drawDots(cr, kSectionDot, begin, end, W, H);
   }
 
-  if (scene.colourBy != TrackColour::kPlain)
+  if (coloured)
     drawColourScale(cr, scene.colourTitle, mColourScale, TrackColour::graphMode(scene.colourBy));
 }
 
@@ -533,8 +539,6 @@ void TrackPainter::drawColouredLine(cairo_t* cr, const Track& track, const Track
                                     double width, double height) {
   using namespace TrackColour;
   const size_t n = track.getWayPointCount();
-  TrackGraph::seriesValues(track, graphMode(scene.colourBy), mColourValues);
-  // The speed of a point starting a segment belongs to no step.
   mColourScale = scaleOf(mColourValues);
   for (auto& path : mClassPath) path.clear();
   // Index of the last step added to each class, to continue its run.

@@ -257,7 +257,8 @@ class TrackPainter {
                 double height);
   void drawGraphSeries(cairo_t* cr, int width, int height, const Track& track, int mode,
                        int axis);
-  // The track line in the colours of its values, with the colour scale.
+  // The track line in the colours of the values in mColourValues; leaves
+  // their scale in mColourScale.
   void drawColouredLine(cairo_t* cr, const Track& track, const TrackScene& scene, double width,
                         double height);
   void drawCanvasBase(cairo_t* cr, int width, int height, const TrackScene& scene,

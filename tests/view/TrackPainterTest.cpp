@@ -1056,6 +1056,13 @@ TEST(TrackPainter, TrackColouredByAValueWithItsScale) {
   EXPECT_GT(countDark(c, 10, 34, 50, 44), 5);    // "400 m"
   EXPECT_GT(countDark(c, 95, 34, 130, 44), 5);   // "600 m"
 
+  // By heart rate on a track without one: the plain line, no scale.
+  scene.colourBy = TrackColour::kHeartRate;
+  Canvas none(kW, kH);
+  painter.drawCanvas(none.cr, kW, kH, scene);
+  EXPECT_TRUE(colourAt(none, 237, 261, kTrackBlue));
+  EXPECT_EQ(countDark(none, 10, 10, 60, 20), 0);
+
   // Off again: the plain line, no scale.
   scene.colourBy = TrackColour::kPlain;
   Canvas plain(kW, kH);
