@@ -218,6 +218,44 @@ void DrawFrame(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+// The track line coloured by a value (range 1: TrackColour::Kind, 0 the one
+// colour of the plain drawing), drawn afresh in every frame.
+void DrawCanvasColoured(benchmark::State& state) {
+  Fixture f(static_cast<size_t>(state.range(0)));
+  Surface canvas(kCanvasW, kCanvasH);
+  TrackPainter painter;
+  int frame = 0;
+  for (auto _ : state) {
+    f.view.panX = (++frame % 2) ? 0.5 : 0;
+    const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, false);
+    TrackScene scene = f.scene(projection, false);
+    scene.colourBy = static_cast<int>(state.range(1));
+    scene.colourTitle = "Speed";
+    painter.drawCanvas(canvas.cr, kCanvasW, kCanvasH, scene);
+    cairo_surface_flush(canvas.surface);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+// The graph drawn afresh on an x-axis (range 1: GraphAxis::Kind, 3 the point
+// number of the plain drawing) in a mode (range 2: TrackGraph::Mode).
+void DrawGraphAxis(benchmark::State& state) {
+  Fixture f(static_cast<size_t>(state.range(0)));
+  Surface graph(kGraphW, kGraphH);
+  TrackPainter painter;
+  GraphScene scene;
+  scene.track = f.track.get();
+  scene.axis = static_cast<int>(state.range(1));
+  scene.mode = static_cast<int>(state.range(2));
+  scene.cursor = static_cast<int>(f.track->getWayPointCount() / 2);
+  for (auto _ : state) {
+    ++scene.revision;
+    painter.drawGraph(graph.cr, kGraphW, kGraphH, scene);
+    cairo_surface_flush(graph.surface);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
 // Selecting a track: its figures, the rows of the information tree and the
 // status line, with markers set.
 void SelectTrack(benchmark::State& state) {
@@ -256,5 +294,21 @@ BENCHMARK(DrawFrame)
     ->ArgNames({"points", "changes"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(SelectTrack)->Arg(100000)->Unit(benchmark::kMillisecond);
+// A selected track of 1,000,000 points: the plain drawings beside the
+// coloured line and the graph on its other axes and in gradient mode.
+BENCHMARK(PlainPolyline)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawCanvasColoured)
+    ->ArgsProduct({{1000000}, {0, 1, 2, 3}})
+    ->ArgNames({"points", "colour"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawGraphAxis)
+    ->Args({1000000, 3, 0})
+    ->Args({1000000, 0, 0})
+    ->Args({1000000, 1, 0})
+    ->Args({1000000, 2, 0})
+    ->Args({1000000, 0, 3})
+    ->Args({1000000, 0, 2})
+    ->ArgNames({"points", "axis", "mode"})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -170,7 +170,7 @@ MARK_B="978 218"
 STAT_CHOICE="929 467"
 STAT_HEIGHT_SPEED="929 532"   # third item of the open drop-down
 GRAPH_AXIS="1041 467"         # the graph's x-axis selector
-TRACK_COLOUR="1036 394"       # the track colouring selector
+TRACK_COLOUR="1032 394"       # the track colouring selector
 OPEN_MAP="1021 506"
 # Rectangles (x y w h): the track canvas, the graph, the value column of the
 # tree's A-B rows below "Waypoint B" (Duration ... Direct).
@@ -731,7 +731,7 @@ PY
     xs_click $TRACK_COLOUR
     sleep 0.3
     shot colour-list
-    xs_click 1036 455  # the third item, "By height"
+    xs_click 1032 455  # the third item, "By height"
     sleep 0.3
     shot coloured-height
     canvas_changed "$SHOTS/$scenario-coloured-speed.png" "$SHOTS/$scenario-coloured-height.png" ||
