@@ -541,7 +541,7 @@ void TrackPainter::drawColouredLine(cairo_t* cr, const Track& track, const Track
   const size_t n = track.getWayPointCount();
   mColourScale = scaleOf(mColourValues);
   for (auto& path : mClassPath) path.clear();
-  // Index of the last step added to each class, to continue its run.
+  // The end point of the last step added to each class, to continue its run.
   std::vector<size_t> lastStep(kClasses, static_cast<size_t>(-1));
   const double reach = 4;
   auto outside = [&](double x0, double y0, double x1, double y1) {
@@ -549,21 +549,31 @@ void TrackPainter::drawColouredLine(cairo_t* cr, const Track& track, const Track
            (x0 > width + reach && x1 > width + reach) ||
            (y0 > height + reach && y1 > height + reach);
   };
+  // Steps shorter than half a pixel are joined to the next one (the line
+  // covers the same pixels; its colour then comes from the joined step's end).
+  constexpr double kMinColourStepSquared = 0.25;
+  size_t from = 0;  // the point the next step starts at
   for (size_t i = 1; i < n; ++i) {
-    if (!track.continuesSegment(i)) continue;
-    const double x0 = mXY[2 * (i - 1)], y0 = mXY[2 * (i - 1) + 1];
     const double x1 = mXY[2 * i], y1 = mXY[2 * i + 1];
-    if (!finite(x0, y0) || !finite(x1, y1) || outside(x0, y0, x1, y1)) continue;
-    double value = mColourValues[i];
-    if (!std::isfinite(value)) value = mColourValues[i - 1];
-    int c = classOf(value, mColourScale);
-    if (c < 0) c = 0;
-    std::vector<double>& path = mClassPath[c];
-    if (lastStep[c] != i - 1) {
-      path.insert(path.end(), {x0, y0, 1.0});
+    if (!track.continuesSegment(i) || !finite(mXY[2 * from], mXY[2 * from + 1])) {
+      from = i;
+      continue;
     }
-    path.insert(path.end(), {x1, y1, 0.0});
-    lastStep[c] = i;
+    if (!finite(x1, y1)) continue;
+    const double x0 = mXY[2 * from], y0 = mXY[2 * from + 1];
+    const double dx = x1 - x0, dy = y1 - y0;
+    const bool segmentGoesOn = i + 1 < n && track.continuesSegment(i + 1);
+    if (dx * dx + dy * dy < kMinColourStepSquared && segmentGoesOn) continue;
+    if (!outside(x0, y0, x1, y1)) {
+      double value = mColourValues[i];
+      if (!std::isfinite(value)) value = mColourValues[from];
+      const int c = std::max(0, classOf(value, mColourScale));
+      std::vector<double>& path = mClassPath[c];
+      if (lastStep[c] != from) path.insert(path.end(), {x0, y0, 1.0});
+      path.insert(path.end(), {x1, y1, 0.0});
+      lastStep[c] = i;
+    }
+    from = i;
   }
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   for (int c = 0; c < kClasses; ++c) {
@@ -963,7 +973,11 @@ void TrackPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Tra
   // Where the points lie along the x-axis.
   mAxisKind = GraphAxis::effectiveKind(track, axis);
   GraphAxis::positions(track, mAxisKind, mPositions);
-  GraphAxis::positions(track, GraphAxis::kDistance, mMetres);
+  if (mAxisKind == GraphAxis::kDistance) {
+    mMetres = mPositions;
+  } else {
+    GraphAxis::positions(track, GraphAxis::kDistance, mMetres);
+  }
   const GraphAxis::Extent extent = GraphAxis::extentOf(mPositions);
   mSampleX.resize(n);
   for (size_t i = 0; i < n; ++i) {
