@@ -128,7 +128,8 @@ void PlainGraphPolyline(benchmark::State& state) {
 
 // Range 1: 1 = the view changes in every frame (panning, zooming, turning,
 // following the cursor), so that everything is drawn afresh; 0 = only the
-// cursor moves, and the picture under it is kept.
+// cursor moves, and the picture under it is kept. Range 2: what colours the
+// track line (TrackColour::Kind, 0 its one colour).
 void DrawCanvas(benchmark::State& state, bool allOptions) {
   Fixture f(static_cast<size_t>(state.range(0)));
   Surface canvas(kCanvasW, kCanvasH);
@@ -140,6 +141,8 @@ void DrawCanvas(benchmark::State& state, bool allOptions) {
     const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, allOptions);
     TrackScene scene = f.scene(projection, allOptions);
     scene.cursor += frame % 7;
+    scene.colourBy = static_cast<int>(state.range(2));
+    scene.colourTitle = "Speed";
     painter.drawCanvas(canvas.cr, kCanvasW, kCanvasH, scene);
     cairo_surface_flush(canvas.surface);
   }
@@ -169,6 +172,8 @@ void DrawCanvasZoomed(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+// Ranges: points, TrackGraph::Mode, drawn afresh (1) or only the cursor
+// moved (0), GraphAxis::Kind of the x-axis (3 the point number).
 void DrawGraph(benchmark::State& state) {
   Fixture f(static_cast<size_t>(state.range(0)));
   Surface graph(kGraphW, kGraphH);
@@ -176,6 +181,7 @@ void DrawGraph(benchmark::State& state) {
   GraphScene scene;
   scene.track = f.track.get();
   scene.mode = static_cast<int>(state.range(1));
+  scene.axis = static_cast<int>(state.range(3));
   scene.cursor = static_cast<int>(f.track->getWayPointCount() / 2);
   const bool fresh = state.range(2) != 0;
   for (auto _ : state) {
@@ -218,44 +224,6 @@ void DrawFrame(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-// The track line coloured by a value (range 1: TrackColour::Kind, 0 the one
-// colour of the plain drawing), drawn afresh in every frame.
-void DrawCanvasColoured(benchmark::State& state) {
-  Fixture f(static_cast<size_t>(state.range(0)));
-  Surface canvas(kCanvasW, kCanvasH);
-  TrackPainter painter;
-  int frame = 0;
-  for (auto _ : state) {
-    f.view.panX = (++frame % 2) ? 0.5 : 0;
-    const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, false);
-    TrackScene scene = f.scene(projection, false);
-    scene.colourBy = static_cast<int>(state.range(1));
-    scene.colourTitle = "Speed";
-    painter.drawCanvas(canvas.cr, kCanvasW, kCanvasH, scene);
-    cairo_surface_flush(canvas.surface);
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
-}
-
-// The graph drawn afresh on an x-axis (range 1: GraphAxis::Kind, 3 the point
-// number of the plain drawing) in a mode (range 2: TrackGraph::Mode).
-void DrawGraphAxis(benchmark::State& state) {
-  Fixture f(static_cast<size_t>(state.range(0)));
-  Surface graph(kGraphW, kGraphH);
-  TrackPainter painter;
-  GraphScene scene;
-  scene.track = f.track.get();
-  scene.axis = static_cast<int>(state.range(1));
-  scene.mode = static_cast<int>(state.range(2));
-  scene.cursor = static_cast<int>(f.track->getWayPointCount() / 2);
-  for (auto _ : state) {
-    ++scene.revision;
-    painter.drawGraph(graph.cr, kGraphW, kGraphH, scene);
-    cairo_surface_flush(graph.surface);
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
-}
-
 // Selecting a track: its figures, the rows of the information tree and the
 // status line, with markers set.
 void SelectTrack(benchmark::State& state) {
@@ -276,18 +244,18 @@ void SelectTrack(benchmark::State& state) {
 
 BENCHMARK(PlainPolyline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawCanvas, default_options, false)
-    ->ArgsProduct({{1000, 10000, 100000}, {1, 0}})
-    ->ArgNames({"points", "fresh"})
+    ->ArgsProduct({{1000, 10000, 100000}, {1, 0}, {0}})
+    ->ArgNames({"points", "fresh", "colour"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawCanvas, all_options, true)
-    ->ArgsProduct({{1000, 10000, 100000}, {1}})
-    ->ArgNames({"points", "fresh"})
+    ->ArgsProduct({{1000, 10000, 100000}, {1}, {0}})
+    ->ArgNames({"points", "fresh", "colour"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawCanvasZoomed)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainGraphPolyline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawGraph)
-    ->ArgsProduct({{1000, 10000, 100000}, {0, 2}, {1, 0}})
-    ->ArgNames({"points", "mode", "fresh"})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 2}, {1, 0}, {3}})
+    ->ArgNames({"points", "mode", "fresh", "axis"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawFrame)
     ->ArgsProduct({{1000, 10000, 100000}, {0, 1, 2}})
@@ -297,18 +265,18 @@ BENCHMARK(SelectTrack)->Arg(100000)->Unit(benchmark::kMillisecond);
 // A selected track of 1,000,000 points: the plain drawings beside the
 // coloured line and the graph on its other axes and in gradient mode.
 BENCHMARK(PlainPolyline)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(DrawCanvasColoured)
-    ->ArgsProduct({{1000000}, {0, 1, 2, 3}})
-    ->ArgNames({"points", "colour"})
+BENCHMARK_CAPTURE(DrawCanvas, default_options, false)
+    ->ArgsProduct({{1000000}, {1}, {0, 1, 2, 3}})
+    ->ArgNames({"points", "fresh", "colour"})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(DrawGraphAxis)
-    ->Args({1000000, 3, 0})
-    ->Args({1000000, 0, 0})
-    ->Args({1000000, 1, 0})
-    ->Args({1000000, 2, 0})
-    ->Args({1000000, 0, 3})
-    ->Args({1000000, 0, 2})
-    ->ArgNames({"points", "axis", "mode"})
+BENCHMARK(DrawGraph)
+    ->Args({1000000, 0, 1, 3})
+    ->Args({1000000, 0, 1, 0})
+    ->Args({1000000, 0, 1, 1})
+    ->Args({1000000, 0, 1, 2})
+    ->Args({1000000, 3, 1, 0})
+    ->Args({1000000, 2, 1, 0})
+    ->ArgNames({"points", "mode", "fresh", "axis"})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

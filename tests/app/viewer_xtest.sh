@@ -207,6 +207,18 @@ small_track() {
   } >"$file"
 }
 
+# speak_scenario_language: for a scenario whose name ends in "-de", the
+# viewer speaks German (LANGUAGE=de, no other locale variables); sets `point`
+# to the status line's word for a track point.
+speak_scenario_language() {
+  point=point
+  if [[ $scenario == *-de ]]; then
+    export LANGUAGE=de
+    unset LANG LC_ALL LC_MESSAGES
+    point=Punkt
+  fi
+}
+
 # install_into DIR: installs the build (BIN/..) with the prefix /usr below DIR,
 # as a package build stages it.
 install_into() {
@@ -626,12 +638,7 @@ PY
     # distance across a segment gap; the nearest point, the later of two).
     xs_start_display
     work
-    point=point
-    if [[ $scenario == graph-axes-de ]]; then
-      export LANGUAGE=de
-      unset LANG LC_ALL LC_MESSAGES
-      point=Punkt
-    fi
+    speak_scenario_language
     cp "$SRC/data/test-track.gpx" "$WORK/walk.gpx"
     cp "$SRC/data/test-map.osm" "$WORK/walk.osm"
     start_viewer "$WORK/walk.gpx"
@@ -1025,12 +1032,7 @@ SH
     # speed line, a note (in German in the German run).
     xs_start_display
     work
-    point=point
-    if [[ $scenario == no-times-de ]]; then
-      export LANGUAGE=de
-      unset LANG LC_ALL LC_MESSAGES
-      point=Punkt
-    fi
+    speak_scenario_language
     cp "$SRC/tests/gpx/data/partial-times.gpx" "$WORK/clock.gpx"
     cp "$SRC/data/test-map.osm" "$WORK/clock.osm"
     start_viewer "$WORK/clock.gpx"
