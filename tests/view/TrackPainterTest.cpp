@@ -1180,3 +1180,36 @@ TEST(TrackGraph, SensorModesWithoutDataShowTheirNote) {
   EXPECT_EQ(countNear(g, kPrimary, 0, 20, kSW, kSH, 30), 0);  // no series
   EXPECT_GT(countDark(g, 150, 58, 370, 72), 20);               // the note in the middle
 }
+
+// The pen lifts at a segment break on every axis: two segments of 50 points,
+// 10 s apart each, with 1000 s between them and heights 100 m and 200 m. On
+// the time axis the gap is 1000 s wide (x from 12 + 496 * 490 / 1980 = 134.8
+// to 12 + 496 * 1490 / 1980 = 385.3); on the distance axis it has no width,
+// and still no line climbs from one segment's height to the other's.
+TEST(TrackGraph, NoLineAcrossASegmentBreakOnAnyAxis) {
+  auto track = std::make_unique<Track>();
+  for (int i = 0; i < 100; ++i) {
+    if (i == 50) track->beginSegment();
+    const long second = 1000 + 10L * i + (i >= 50 ? 1000 : 0);
+    track->addWayPoint(makePoint({48 + 0.001 * i, 11, i < 50 ? 100.0 : 200.0, second}));
+  }
+  TrackPainter painter;
+  GraphScene scene;
+  scene.track = track.get();
+  scene.axis = GraphAxis::kElapsed;
+  Canvas t(kSW, kSH);
+  ASSERT_TRUE(painter.drawGraph(t.cr, kSW, kSH, scene));
+  t.save("graph-segments-time");
+  EXPECT_TRUE(colourAt(t, 100, 118, kPrimary));
+  EXPECT_TRUE(colourAt(t, 450, 12, kPrimary));
+  EXPECT_EQ(countNear(t, kPrimary, 138, 8, 382, 122), 0);  // nothing in the gap
+
+  scene.axis = GraphAxis::kDistance;
+  Canvas d(kSW, kSH);
+  ASSERT_TRUE(painter.drawGraph(d.cr, kSW, kSH, scene));
+  // Point 49 at 49 of 98 steps of 111.2 m: x = 12 + 496 * 49 / 98 = 260;
+  // point 50 at the same distance. No vertical line there between the heights.
+  EXPECT_EQ(countNear(d, kPrimary, 255, 30, 266, 100), 0);
+  EXPECT_TRUE(colourAt(d, 150, 118, kPrimary));
+  EXPECT_TRUE(colourAt(d, 400, 12, kPrimary));
+}
