@@ -1045,7 +1045,13 @@ void TrackPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Tra
 
   // Primary series.
   if (!(mSpeedless && primary != kHeight)) {
-    cairo_move_to(cr, kInset, SH - kInset);
+    // Height and speed rise from the lower left corner; the other modes,
+    // whose bottom is no zero, start at their first sample.
+    if (primary == kHeight || primary == kSpeed) {
+      cairo_move_to(cr, kInset, SH - kInset);
+    } else {
+      cairo_new_path(cr);
+    }
     addSeries(cr, track, mPrimary.data(), mSampleX.data(), n, mRange, SW, SH);
     cairo_set_source_rgb(cr, 0.12, 0.42, 0.68);
     cairo_set_line_width(cr, 2);
