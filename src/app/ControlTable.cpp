@@ -82,6 +82,12 @@ ControlRow panel(ControlKind kind, ControlField field, LayoutRect rect, SDL_Colo
   return row;
 }
 
+// The data selector's eight items in one list, without a scroll bar.
+ControlRow withListHeight(ControlRow row, int height) {
+  row.dropDownHeight = height;
+  return row;
+}
+
 std::vector<ControlRow> buildControls() {
   using F = ControlField;
   const MainLayout design = computeMainLayout(kWindowWidth, kWindowHeight);
@@ -164,11 +170,12 @@ std::vector<ControlRow> buildControls() {
              N_("By heart rate")}),
       // Statistics
       label(right(0, 422, 220, 24), N_("Statistics")),
-      combo(ID_STAT_CHOICE, F::StatChoice, right(0, 454, 118, 26),
-            N_("Choose the data shown in the statistics graph"),
-            {N_("Height"), N_("Speed"), N_("Height + km/h"), N_("Gradient"), N_("Heart rate"),
-             N_("Cadence"), N_("Power"), N_("Temperature")}),
-      combo(ID_GRAPH_AXIS, F::GraphAxis, right(122, 454, 98, 26),
+      withListHeight(combo(ID_STAT_CHOICE, F::StatChoice, right(0, 454, 116, 26),
+                           N_("Choose the data shown in the statistics graph"),
+                           {N_("Height"), N_("Speed"), N_("Height + km/h"), N_("Gradient"),
+                            N_("Heart rate"), N_("Cadence"), N_("Power"), N_("Temperature")}),
+                     200),
+      combo(ID_GRAPH_AXIS, F::GraphAxis, right(120, 454, 100, 26),
             N_("Choose what the graph's x-axis shows"),
             {N_("Distance"), N_("Time"), N_("Clock time"), N_("Points")}),
       // Map

@@ -68,6 +68,7 @@ struct ControlRow {
   bool checked = false;                 // a check box starts checked
   bool alignLeft = false;               // a label's text starts at its left edge
   std::vector<const char*> items;       // combo box items (message ids), item id = index
+  int dropDownHeight = 150;             // a combo box's largest list height in pixels
 };
 
 // Colours of the controls.

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kDropDownHeight = 150;
 constexpr Uint32 kRepeatDelay = 350;     // ms until a held button repeats
 constexpr Uint32 kRepeatInterval = 80;   // ms between repeats
 
@@ -105,7 +104,7 @@ GuiObject* TarnvikEngine::createControl(const ControlRow& row) {
     }
     case ControlKind::ComboBox:
       widget = combo = new GuiComboBox(nullptr, row.id, r.x, r.y, r.w, r.h, row.background,
-                                       kControlTextColor, font, kDropDownHeight);
+                                       kControlTextColor, font, row.dropDownHeight);
       break;
     case ControlKind::Label:
       widget = text = new GuiLabel(nullptr, row.id, r.x, r.y, r.w, r.h, row.background, label,

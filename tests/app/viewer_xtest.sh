@@ -167,9 +167,9 @@ ANGLE_Y="986 164"
 ANGLE_Z="1060 164"
 MARK_A="904 218"
 MARK_B="978 218"
-STAT_CHOICE="929 467"
-STAT_HEIGHT_SPEED="929 532"   # third item of the open drop-down
-GRAPH_AXIS="1041 467"         # the graph's x-axis selector
+STAT_CHOICE="925 467"
+STAT_HEIGHT_SPEED="925 532"   # third item of the open drop-down
+GRAPH_AXIS="1045 467"         # the graph's x-axis selector
 TRACK_COLOUR="1032 394"       # the track colouring selector
 OPEN_MAP="1021 506"
 # Rectangles (x y w h): the track canvas, the graph, the value column of the
@@ -711,7 +711,7 @@ PY
     xs_click $GRAPH_AXIS
     sleep 0.3
     shot axis-list
-    xs_click 1041 553  # the fourth item
+    xs_click 1045 553  # the fourth item
     sleep 0.3
     xs_click 600 640
     expect_status "^walk\.gpx  \|  $point $(expected_point points 0.5)/92  \|"
@@ -720,7 +720,7 @@ PY
     xs_click $STAT_CHOICE
     sleep 0.3
     shot stat-list
-    xs_click 929 553
+    xs_click 925 553
     sleep 0.3
     shot gradient
     # The track coloured by speed (T), then by height from its list.
