@@ -922,7 +922,7 @@ void drawStatLabel(cairo_t* cr, const std::string& text, double x, double y, dou
 // ticks in the bottom margin, the value ticks at the left edge (the right
 // edge for the second series), clear of the maximum label at the top left.
 void drawTickLabel(cairo_t* cr, const std::string& text, double x, double baseline,
-                   double alignment, double width) {
+                   double alignment, double width, bool secondary = false) {
   cairo_text_extents_t extents;
   cairo_text_extents(cr, text.c_str(), &extents);
   const double w = extents.x_advance;
@@ -930,7 +930,11 @@ void drawTickLabel(cairo_t* cr, const std::string& text, double x, double baseli
   cairo_rectangle(cr, left - 1, baseline - 8, w + 2, 10);
   cairo_set_source_rgba(cr, 0.98, 0.98, 0.98, 0.8);
   cairo_fill(cr);
-  cairo_set_source_rgb(cr, 0.32, 0.34, 0.37);
+  if (secondary) {
+    cairo_set_source_rgb(cr, 0.72, 0.26, 0.10);  // the speed series' colour, a little darker
+  } else {
+    cairo_set_source_rgb(cr, 0.32, 0.34, 0.37);
+  }
   cairo_move_to(cr, left, baseline);
   cairo_show_text(cr, text.c_str());
   cairo_new_path(cr);
@@ -954,7 +958,8 @@ void drawValueTicks(cairo_t* cr, const TrackGraph::Range& range, int mode, doubl
     cairo_set_line_width(cr, 1);
     cairo_set_source_rgb(cr, 0.55, 0.57, 0.60);
     cairo_stroke(cr);
-    drawTickLabel(cr, tick.text, rightSide ? width - 7 : 7, baseline, rightSide ? 1 : 0, width);
+    drawTickLabel(cr, tick.text, rightSide ? width - 7 : 7, baseline, rightSide ? 1 : 0, width,
+                  rightSide);
   }
 }
 
