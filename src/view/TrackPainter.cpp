@@ -707,15 +707,14 @@ void seriesValues(const Track& track, int mode, std::vector<double>& out) {
     metres[i] = i > 0 && track.continuesSegment(i)
                     ? metres[i - 1] + gpsmath::pointDistance(point(i - 1), point(i))
                     : 0;
-  size_t segmentStart = 0, back = 0, ahead = 0;
+  size_t back = 0, ahead = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (i == 0 || !track.continuesSegment(i)) segmentStart = back = ahead = i;
+    if (i == 0 || !track.continuesSegment(i)) back = ahead = i;
     while (back < i && metres[i] - metres[back] > kGradientReach) ++back;
     if (ahead < i) ahead = i;
     while (ahead + 1 < n && track.continuesSegment(ahead + 1) &&
            metres[ahead + 1] - metres[i] <= kGradientReach)
       ++ahead;
-    (void)segmentStart;
     const double run = metres[ahead] - metres[back];
     out[i] = run < kGradientMinRun
                  ? kNoSpeed

@@ -19,7 +19,6 @@
 
 class Track;
 class TrackProjection;
-class WayPoint;
 
 // What the track canvas shows: one record per frame, compared whole to decide
 // whether the canvas is drawn again. The fields down to `mapRevision` make the
@@ -158,10 +157,11 @@ void seriesValues(const Track& track, int mode, std::vector<double>& out);
 // True when some point of the track has a value of `mode`.
 bool hasValues(const Track& track, int mode);
 
-// The cursor's figures: the mode's own value first when it is none of the
-// others, then distance along the track, time (time of day on the clock
-// axis, elapsed time otherwise), height, speed and heart rate, each where the
-// point has it, joined by "  ". `metres` is the distance from the start.
+// The cursor's figures: the graph's value there ("352 m", in mode 2 "352 m /
+// 12.3 km/h"), then the distance from the start (`metres`), the time (time
+// of day on the clock axis, elapsed time otherwise), and height, speed and
+// heart rate where the point has them and the graph's value is not already
+// one of them; joined by two spaces.
 std::string cursorText(const Track& track, size_t index, int mode, int axis, double metres);
 
 // Vertical range of a series: span is max(1, maximum - minimum).
