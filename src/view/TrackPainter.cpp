@@ -365,7 +365,7 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
   const bool coloured = std::any_of(mColourValues.begin(), mColourValues.end(),
                                     [](double v) { return std::isfinite(v); });
   if (coloured) {
-    drawColouredLine(cr, track, scene, W, H);
+    drawColouredLine(cr, track, W, H);
   } else {
     CanvasPolyline line(cr, W, H, kSegmentsPerStroke);
     for (size_t i = 0; i < n; ++i) {
@@ -535,8 +535,8 @@ int classOf(double value, const Scale& scale) {
 // first step after a pause without time) takes the value of its start. The
 // steps are sorted into colour classes and each class is stroked once, in
 // runs of consecutive steps so that the joins stay round.
-void TrackPainter::drawColouredLine(cairo_t* cr, const Track& track, const TrackScene& scene,
-                                    double width, double height) {
+void TrackPainter::drawColouredLine(cairo_t* cr, const Track& track, double width,
+                                    double height) {
   using namespace TrackColour;
   const size_t n = track.getWayPointCount();
   mColourScale = scaleOf(mColourValues);

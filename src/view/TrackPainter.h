@@ -259,8 +259,7 @@ class TrackPainter {
                        int axis);
   // The track line in the colours of the values in mColourValues; leaves
   // their scale in mColourScale.
-  void drawColouredLine(cairo_t* cr, const Track& track, const TrackScene& scene, double width,
-                        double height);
+  void drawColouredLine(cairo_t* cr, const Track& track, double width, double height);
   void drawCanvasBase(cairo_t* cr, int width, int height, const TrackScene& scene,
                       const TrackProjection& projection, const MapPainter& map);
 

@@ -1150,10 +1150,10 @@ TEST(TrackGraph, SamplesStandAtTheirDistance) {
   const double xm = (12 + x1) / 2;
   EXPECT_TRUE(colourAt(g, static_cast<int>(xm), 65, kPrimary, 40));
   // Tick labels under the plot ("500 m", "1000 m"), and "100 m" at the left.
-  auto inked = [&](int x0, int y0, int x1, int y1) {
+  auto inked = [&](int left, int top, int right, int bottom) {
     int count = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) count += g.at(x, y).r < 160;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) count += g.at(x, y).r < 160;
     return count;
   };
   EXPECT_GT(inked(180, 121, 215, kSH), 5);
