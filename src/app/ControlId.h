@@ -37,8 +37,10 @@ enum ControlId : int {
   ID_SHOW_MAP = 131,
   ID_PERSPECTIVE = 132,
   ID_MAXIMIZE_WINDOW = 133,
-  ID_GRAPH_AXIS = 134,
-  ID_TRACK_COLOUR = 135,
+  ID_SHOW_PLACES = 134,
+  ID_SHOW_LEGEND = 135,
+  ID_GRAPH_AXIS = 136,
+  ID_TRACK_COLOUR = 137,
 };
 
 // The first and last id, for tables that cover them all.

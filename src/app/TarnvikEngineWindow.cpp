@@ -184,6 +184,8 @@ GuiObject* TarnvikEngine::createControl(const ControlRow& row) {
     case ControlField::GraphAxis: mGraphAxisChoice = combo; break;
     case ControlField::TrackColour: mTrackColourChoice = combo; break;
     case ControlField::ShowMap: mShowMap = checkBox; break;
+    case ControlField::ShowPlaces: mShowPlaces = checkBox; break;
+    case ControlField::ShowLegend: mShowLegend = checkBox; break;
     case ControlField::MapInfo: mMapInfo = text; break;
     case ControlField::Maximize: mMaximize = button; break;
     case ControlField::Canvas: mCanvas = cairoPanel; break;
@@ -244,6 +246,7 @@ void TarnvikEngine::toggleOption(GuiCheckBox* box, bool& value) {
 }
 
 void TarnvikEngine::optionChanged(int id, bool value) {
+  if (id == ID_SHOW_LEGEND) mLegendChoice = value ? LegendChoice::Shown : LegendChoice::Hidden;
   if (id == ID_CENTER_CURSOR && value) centerOnCursor();
   if (id == ID_FOLLOW_DIRECTION) {
     updateDirection();

@@ -1304,7 +1304,8 @@ TEST_F(Engine, MissingMapIsDownloadedAndStoredBesideTheTrack) {
   EXPECT_FALSE(fs::exists(scratch.dir / "fresh.osm.part"));
   EXPECT_EQ(engine->mMapPath, (scratch.dir / "fresh.osm").u8string());
   EXPECT_EQ(engine->mMapWays.size(), 1u);
-  EXPECT_EQ(status(), "fresh.osm  |  1 map ways loaded");
+  // The loopback answer's one way lies near 48.0 N 11.0 E, far from the track.
+  EXPECT_EQ(status(), "fresh.osm  |  1 map ways loaded \u2013 the map does not cover the track");
   // The request asked for the track's area.
   std::ifstream request(scratch.dir / "good.request");
   std::string body;
@@ -1343,7 +1344,8 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
   ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   const int optionIds[] = {ID_CENTER_CURSOR, ID_FOLLOW_DIRECTION, ID_SHOW_WAYPOINTS,
-                           ID_SHOW_HEIGHT,   ID_SHOW_DIRECT,      ID_SHOW_MAP};
+                           ID_SHOW_HEIGHT,   ID_SHOW_DIRECT,      ID_SHOW_MAP,
+                           ID_SHOW_PLACES,   ID_SHOW_LEGEND};
   auto prepare = [&] {
     for (int id : optionIds) {
       const TarnvikEngine::OptionControl option = engine->option(id);
