@@ -283,8 +283,8 @@ TEST(EngineFields, FreshEngineHoldsNothing) {
 }
 
 TEST_F(Engine, AttachBuildsEveryControl) {
-  EXPECT_EQ(root->mChildren.size(), 52u);
-  EXPECT_EQ(engine->mRightControls.size(), 40u);
+  EXPECT_EQ(root->mChildren.size(), 54u);
+  EXPECT_EQ(engine->mRightControls.size(), 42u);
   for (const auto& [control, x] : engine->mRightControls) EXPECT_GE(x, 870);
   // Every control that reports something explains itself.
   for (GuiObject* child : root->mChildren) {
@@ -1413,7 +1413,7 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
     EXPECT_TRUE(state() == byKey) << "the control did something else";
     ++checked;
   }
-  EXPECT_EQ(checked, 20);
+  EXPECT_EQ(checked, 22);
 }
 
 // A map the user names is the map: `tarnvik walk.gpx map.osm` downloads

@@ -737,40 +737,39 @@ for i, v in enumerate(pos):
 print(best + 1)
 PY
     }
+    click_graph_at() {  # AXIS FRACTION...: a click at each fraction of the plot's width
+      local axis=$1 fraction x
+      shift
+      for fraction in "$@"; do
+        x=$(awk -v f="$fraction" 'BEGIN {printf "%d", 340 + 12 + f * 496 + 0.5}')
+        xs_click "$x" 640
+        expect_status "^walk\.gpx  \|  $point $(expected_point "$axis" "$fraction")/92  \|"
+      done
+    }
     # Distance first: the x labels are distances in metres, the y labels heights.
     sleep 0.3
     shot distance
     expect_count "x-axis labels under the graph" "$(dark_count "$SHOTS/$scenario-distance.png" \
       380 684 480 10)" -gt 10
-    for fraction in 0.25 0.5 0.8; do
-      x=$(awk -v f=$fraction 'BEGIN {printf "%d", 340 + 12 + f * 496 + 0.5}')
-      xs_click "$x" 640
-      expect_status "^walk\.gpx  \|  $point $(expected_point distance $fraction)/92  \|"
-    done
+    click_graph_at distance 0.25 0.5 0.8
     # Elapsed time ("X"), clock time ("X"), point numbers ("X").
     focus
     xs_key x
     sleep 0.3
     shot time
-    for fraction in 0.25 0.5 0.8; do
-      x=$(awk -v f=$fraction 'BEGIN {printf "%d", 340 + 12 + f * 496 + 0.5}')
-      xs_click "$x" 640
-      expect_status "^walk\.gpx  \|  $point $(expected_point time $fraction)/92  \|"
-    done
+    click_graph_at time 0.25 0.5 0.8
     focus
     xs_key x
     sleep 0.3
     shot clock
-    xs_click 600 640
-    expect_status "^walk\.gpx  \|  $point $(expected_point time 0.5)/92  \|"
+    click_graph_at time 0.5
     # The axis selector's list, the points axis chosen with the mouse.
     xs_click $GRAPH_AXIS
     sleep 0.3
     shot axis-list
     xs_click 1045 553  # the fourth item
     sleep 0.3
-    xs_click 600 640
-    expect_status "^walk\.gpx  \|  $point $(expected_point points 0.5)/92  \|"
+    click_graph_at points 0.5
     shot points
     # The data selector's list shows the new modes; "Gradient" is its fourth item.
     xs_click $STAT_CHOICE
