@@ -86,6 +86,7 @@ GraphScene TarnvikEngine::graphScene(const Track* track) const {
   graph.axis = mGraphAxis;
   graph.cursor = mCursor;
   graph.maxText = _("Max: ");
+  graph.decimalPoint = windowDisplayStyle().decimalPoint;
   const char* note = TrackGraph::missingNote(mStatisticMode);
   graph.noSpeedText = note ? _(note) : "";
   graph.revision = mMapRevision;
@@ -139,7 +140,7 @@ void TarnvikEngine::rebuildInfoTree() {
   if (!mInfoTree) return;
   mInfoTree->clear();
   std::map<int, int> sections;  // section row id -> its item index in the tree
-  for (const InfoRow& row : infoTreeRows(mGpx.get(), currentTrack(), mMarkA, mMarkB, _)) {
+  for (const InfoRow& row : infoTreeRows(mGpx.get(), currentTrack(), mMarkA, mMarkB, windowDisplayStyle())) {
     if (row.parent < 0) {
       sections[row.id] = mInfoTree->addItem(-1, row.id, {row.parameter, row.value});
     } else {

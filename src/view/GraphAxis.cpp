@@ -175,7 +175,8 @@ std::string clockText(double seconds, bool withSeconds) {
   return text;
 }
 
-std::vector<Tick> xTicks(int kind, double minimum, double maximum, double pixels, double spacing) {
+std::vector<Tick> xTicks(int kind, double minimum, double maximum, double pixels, double spacing,
+                         const std::string& decimalPoint) {
   const double span = maximum - minimum;
   const double room = std::max(1.0, pixels / spacing);
   switch (kind) {
@@ -186,7 +187,7 @@ std::vector<Tick> xTicks(int kind, double minimum, double maximum, double pixels
       const int decimals = km ? decimalsFor(step / scale) : 0;
       return ticksAt(minimum, maximum, step, 0, [&](double v) {
         return formatDecimal(std::fabs(v) < step * 1e-6 ? 0.0 : v / scale, decimals,
-                             km ? " km" : " m");
+                             km ? " km" : " m", decimalPoint);
       });
     }
     case kElapsed: {
@@ -211,11 +212,11 @@ std::vector<Tick> xTicks(int kind, double minimum, double maximum, double pixels
 }
 
 std::vector<Tick> valueTicks(double minimum, double maximum, double pixels, const char* unit,
-                             double spacing) {
+                             double spacing, const std::string& decimalPoint) {
   const double step = roundStep(maximum - minimum, std::max(1.0, pixels / spacing));
   const int decimals = decimalsFor(step);
   return ticksAt(minimum, maximum, step, 0, [&](double v) {
-    return formatDecimal(std::fabs(v) < step * 1e-6 ? 0.0 : v, decimals, unit);
+    return formatDecimal(std::fabs(v) < step * 1e-6 ? 0.0 : v, decimals, unit, decimalPoint);
   });
 }
 

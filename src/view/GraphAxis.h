@@ -68,12 +68,12 @@ struct Tick {
 // 2 km); elapsed time "0:30" (h:mm, with ":ss" for steps below a minute);
 // clock time "07:30" in the local time zone, at round local times.
 std::vector<Tick> xTicks(int kind, double minimum, double maximum, double pixels,
-                         double spacing = 80);
+                         double spacing = 80, const std::string& decimalPoint = ".");
 
 // Ticks of a value axis from `minimum` to `maximum` over `pixels`, about one
 // per `spacing`, each labelled with `unit` ("352 m", "12.5 km/h").
 std::vector<Tick> valueTicks(double minimum, double maximum, double pixels, const char* unit,
-                             double spacing = 26);
+                             double spacing = 26, const std::string& decimalPoint = ".");
 
 // "h:mm" or "h:mm:ss" for a number of seconds (negative with a sign).
 std::string elapsedText(double seconds, bool withSeconds);

@@ -233,6 +233,7 @@ bool TrackScene::operator==(const TrackScene& o) const {
 bool GraphScene::operator==(const GraphScene& o) const {
   return track == o.track && points == o.points && mode == o.mode && axis == o.axis &&
          cursor == o.cursor && maxText == o.maxText && noSpeedText == o.noSpeedText &&
+         decimalPoint == o.decimalPoint &&
          revision == o.revision;
 }
 
@@ -445,16 +446,27 @@ cairo_surface_t* TrackPainter::dotImage(DotKind kind, int phaseX, int phaseY) {
 }
 
 // The dots of the points begin .. end, in that order, each over the ones
-// before. A dot is copied from the image of its quarter-pixel phase (at most
-// 1/8 pixel from its exact place); dots wholly off the canvas are skipped.
+// before, leaving out every point nearer than kDotSpacing to the dot drawn
+// last (zoomed in far enough, every point has its dot). A dot is copied from
+// the image of its quarter-pixel phase (at most 1/8 pixel from its exact
+// place); dots wholly off the canvas are skipped.
 void TrackPainter::drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end, double width,
                             double height) {
   const DotStyle& style = kDotStyles[kind];
   const double reach = style.radius + 1;
   const bool copy = identityMatrix(cr);
+  bool drawnOne = false;
+  double lastX = 0, lastY = 0;
   for (size_t i = begin; i <= end; ++i) {
     const double x = mXY[2 * i], y = mXY[2 * i + 1];
     if (!(x > -reach && x < width + reach && y > -reach && y < height + reach)) continue;
+    if (drawnOne) {
+      const double dx = x - lastX, dy = y - lastY;
+      if (dx * dx + dy * dy < kDotSpacing * kDotSpacing) continue;
+    }
+    drawnOne = true;
+    lastX = x;
+    lastY = y;
     if (!copy) {
       drawDot(cr, style, x, y);
       continue;
@@ -746,12 +758,12 @@ const char* unitOf(int mode) {
   }
 }
 
-std::string formatValue(double value, int mode) {
+std::string formatValue(double value, int mode, const std::string& decimalPoint) {
   if (!std::isfinite(value)) return "-";
   const int decimals = mode == kHeight || mode == kHeartRate || mode == kCadence || mode == kPower
                            ? 0
                            : 1;
-  return formatDecimal(value, decimals, unitOf(mode));
+  return formatDecimal(value, decimals, unitOf(mode), decimalPoint);
 }
 
 const char* missingNote(int mode) {
@@ -766,12 +778,15 @@ const char* missingNote(int mode) {
   }
 }
 
-std::string cursorText(const Track& track, size_t index, int mode, int axis, double metres) {
+std::string cursorText(const Track& track, size_t index, int mode, int axis, double metres,
+                       const std::string& decimalPoint) {
   const int primary = mode == kHeightSpeed ? kHeight : mode;
-  std::string text = formatValue(valueAt(track, index, primary), primary);
-  if (mode == kHeightSpeed) text += " / " + formatValue(valueAt(track, index, kSpeed), kSpeed);
+  std::string text = formatValue(valueAt(track, index, primary), primary, decimalPoint);
+  if (mode == kHeightSpeed)
+    text += " / " + formatValue(valueAt(track, index, kSpeed), kSpeed, decimalPoint);
   auto add = [&](const std::string& part) { text += "  " + part; };
-  add(metres >= 2000 ? formatDecimal(metres / 1000, 2, " km") : formatDecimal(metres, 0, " m"));
+  add(metres >= 2000 ? formatDecimal(metres / 1000, 2, " km", decimalPoint)
+                     : formatDecimal(metres, 0, " m", decimalPoint));
   const WayPoint* point = track.getWayPoint(static_cast<long>(index));
   if (point->hasTime()) {
     if (GraphAxis::effectiveKind(track, axis) == GraphAxis::kClock) {
@@ -786,12 +801,12 @@ std::string cursorText(const Track& track, size_t index, int mode, int axis, dou
       }
     }
   }
-  if (primary != kHeight) add(formatValue(valueAt(track, index, kHeight), kHeight));
+  if (primary != kHeight) add(formatValue(valueAt(track, index, kHeight), kHeight, decimalPoint));
   const double speed = valueAt(track, index, kSpeed);
   if (primary != kSpeed && mode != kHeightSpeed && std::isfinite(speed))
-    add(formatValue(speed, kSpeed));
+    add(formatValue(speed, kSpeed, decimalPoint));
   const double heart = valueAt(track, index, kHeartRate);
-  if (primary != kHeartRate && std::isfinite(heart)) add(formatValue(heart, kHeartRate));
+  if (primary != kHeartRate && std::isfinite(heart)) add(formatValue(heart, kHeartRate, decimalPoint));
   return text;
 }
 
@@ -923,7 +938,7 @@ void drawStatLabel(cairo_t* cr, const std::string& text, double x, double y, dou
 // ticks in the bottom margin, the value ticks at the left edge (the right
 // edge for the second series), clear of the maximum label at the top left.
 void drawTickLabel(cairo_t* cr, const std::string& text, double x, double baseline,
-                   double alignment, double width, bool secondary = false) {
+                   double alignment, double width, bool secondary = false, bool grey = false) {
   cairo_text_extents_t extents;
   cairo_text_extents(cr, text.c_str(), &extents);
   const double w = extents.x_advance;
@@ -931,10 +946,13 @@ void drawTickLabel(cairo_t* cr, const std::string& text, double x, double baseli
   cairo_rectangle(cr, left - 1, baseline - 8, w + 2, 10);
   cairo_set_source_rgba(cr, 0.98, 0.98, 0.98, 0.8);
   cairo_fill(cr);
-  if (secondary) {
-    cairo_set_source_rgb(cr, 0.72, 0.26, 0.10);  // the speed series' colour, a little darker
+  // In the colour of its series: the speed series, else the primary one.
+  if (grey) {
+    cairo_set_source_rgb(cr, 0.32, 0.34, 0.37);  // the x-axis
+  } else if (secondary) {
+    cairo_set_source_rgb(cr, 0.82, 0.30, 0.12);
   } else {
-    cairo_set_source_rgb(cr, 0.32, 0.34, 0.37);
+    cairo_set_source_rgb(cr, 0.12, 0.42, 0.68);
   }
   cairo_move_to(cr, left, baseline);
   cairo_show_text(cr, text.c_str());
@@ -945,10 +963,10 @@ constexpr double kMaxLabelBottom = 20;  // the maximum label's box ends above th
 constexpr double kValueLabelRoom = 40;  // x labels centred left of this would meet a value label
 
 void drawValueTicks(cairo_t* cr, const TrackGraph::Range& range, int mode, double width,
-                    double height, bool rightSide) {
+                    double height, bool rightSide, const std::string& point) {
   using namespace TrackGraph;
   const std::vector<GraphAxis::Tick> ticks = GraphAxis::valueTicks(
-      range.minimum, range.minimum + range.span, height - 2 * kInset, unitOf(mode));
+      range.minimum, range.minimum + range.span, height - 2 * kInset, unitOf(mode), 26, point);
   for (const GraphAxis::Tick& tick : ticks) {
     const double y = sampleY(tick.value, range, height);
     const double baseline = y + 3;
@@ -1011,7 +1029,8 @@ void TrackPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Tra
                                             : extent.span);
   std::vector<GraphAxis::Tick> xTicks;
   if (n > 1)
-    xTicks = GraphAxis::xTicks(mAxisKind, extent.minimum, extent.maximum, SW - 2 * kInset);
+    xTicks = GraphAxis::xTicks(mAxisKind, extent.minimum, extent.maximum, SW - 2 * kInset, 80,
+                               mDecimalPoint);
   auto tickX = [&](double value) {
     return kInset + (value - extent.minimum) / (last - extent.minimum) * (SW - 2 * kInset);
   };
@@ -1044,20 +1063,16 @@ void TrackPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Tra
   // The value labels take the left edge: no x label starts under them.
   for (const GraphAxis::Tick& tick : xTicks)
     if (tickX(tick.value) >= kValueLabelRoom)
-      drawTickLabel(cr, tick.text, tickX(tick.value), SH - 1, 0.5, SW);
-  if (!(mSpeedless && primary != kHeight)) drawValueTicks(cr, mRange, primary, SW, SH, false);
-  if (mode == kHeightSpeed && !mSpeedless) drawValueTicks(cr, mSpeedRange, kSpeed, SW, SH, true);
+      drawTickLabel(cr, tick.text, tickX(tick.value), SH - 1, 0.5, SW, false, true);
+  if (!(mSpeedless && primary != kHeight))
+    drawValueTicks(cr, mRange, primary, SW, SH, false, mDecimalPoint);
+  if (mode == kHeightSpeed && !mSpeedless)
+    drawValueTicks(cr, mSpeedRange, kSpeed, SW, SH, true, mDecimalPoint);
   cairo_restore(cr);
 
   // Primary series.
   if (!(mSpeedless && primary != kHeight)) {
-    // Height and speed rise from the lower left corner; the other modes,
-    // whose bottom is no zero, start at their first sample.
-    if (primary == kHeight || primary == kSpeed) {
-      cairo_move_to(cr, kInset, SH - kInset);
-    } else {
-      cairo_new_path(cr);
-    }
+    cairo_new_path(cr);  // no current point: the first sample starts the line
     addSeries(cr, track, mPrimary.data(), mSampleX.data(), n, mRange, SW, SH);
     cairo_set_source_rgb(cr, 0.12, 0.42, 0.68);
     cairo_set_line_width(cr, 2);
@@ -1084,11 +1099,13 @@ bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
 
   // The part the cursor does not change is drawn once per track, mode, axis
   // and size, and copied after that.
+  mDecimalPoint = scene.decimalPoint;
   bool copied = false;
   if (keepsPictures(cr)) {
-    const GraphCacheKey key{&track,  n,      scene.mode,     scene.axis,
-                            width,   height, scene.revision,
-                            cairo_image_surface_get_format(cairo_get_target(cr))};
+    const GraphCacheKey key{&track,         n,      scene.mode,     scene.axis,
+                            width,          height, scene.revision,
+                            cairo_image_surface_get_format(cairo_get_target(cr)),
+                            scene.decimalPoint};
     const bool stale = !(key == mGraphKey);
     mGraphKey = key;
     copied = copyKeptPicture(cr, mGraphImage, stale, width, height, [&](cairo_t* image) {
@@ -1102,13 +1119,14 @@ bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
   cairo_save(cr);
   cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
   cairo_set_font_size(cr, 11);
+  const std::string& point = scene.decimalPoint;
   const double noSpeed = kNoSpeed;
   std::string maxText = scene.maxText + formatValue(mSpeedless && primary != kHeight
                                                         ? noSpeed
                                                         : mRange.maximum,
-                                                    primary);
+                                                    primary, point);
   if (scene.mode == kHeightSpeed)
-    maxText += " / " + formatValue(mSpeedless ? noSpeed : mSpeedRange.maximum, kSpeed);
+    maxText += " / " + formatValue(mSpeedless ? noSpeed : mSpeedRange.maximum, kSpeed, point);
 
   std::string cursorLine;
   LabelPosition cursorAt;
@@ -1122,7 +1140,7 @@ bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
     const double value = valueAt(track, c, primary);
-    cursorLine = cursorText(track, c, scene.mode, scene.axis, mMetres[c]);
+    cursorLine = cursorText(track, c, scene.mode, scene.axis, mMetres[c], point);
     // A point without a value (no speed there) keeps its label at the bottom.
     const double labelValue = std::isfinite(value) ? value : mRange.minimum;
     cursorAt = cursorLabel(cursorX, sampleY(labelValue, mRange, SH), textWidth(cr, cursorLine),

@@ -99,6 +99,7 @@ struct GraphScene {
   int axis = 3;                  // GraphAxis::Kind of the x-axis (3: point number)
   int cursor = -1;               // cursor point index, -1 for none
   std::string maxText = "Max: "; // translated prefix of the maximum label
+  std::string decimalPoint = ".";  // decimal separator of the labels' numbers
   // Translated note of a graph whose track has no value of the mode (missingNote).
   std::string noSpeedText = kNoSpeedNote;
   // Change counter of the document: the painter keeps the picture of the
@@ -136,9 +137,9 @@ double valueAt(const Track& track, size_t index, int mode);
 bool hasSpeeds(const Track& track);
 
 // "352 m" for mode 0, "12.3 km/h" for the speed modes, "4.5 %", "142 bpm",
-// "85 rpm", "230 W", "18.5 °C" for the others; "-" for a value that is not
-// finite.
-std::string formatValue(double value, int mode);
+// "85 rpm", "230 W", "18.5 °C" for the others, with `decimalPoint` as the
+// separator; "-" for a value that is not finite.
+std::string formatValue(double value, int mode, const std::string& decimalPoint = ".");
 // The unit of a mode's values as formatValue writes it (" m", " km/h", ...).
 const char* unitOf(int mode);
 
@@ -165,7 +166,8 @@ bool hasValues(const Track& track, int mode);
 // of day on the clock axis, elapsed time otherwise), and height, speed and
 // heart rate where the point has them and the graph's value is not already
 // one of them; joined by two spaces.
-std::string cursorText(const Track& track, size_t index, int mode, int axis, double metres);
+std::string cursorText(const Track& track, size_t index, int mode, int axis, double metres,
+                       const std::string& decimalPoint = ".");
 
 // Vertical range of a series: span is max(1, maximum - minimum).
 struct Range {
@@ -258,6 +260,12 @@ class TrackPainter {
 
   void drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end, double width,
                 double height);
+ public:
+  // Pixels a point dot keeps from the dot drawn before it: denser points get
+  // no dot of their own, so that the line stays visible between the dots.
+  static constexpr double kDotSpacing = 16;
+
+ private:
   void drawGraphSeries(cairo_t* cr, int width, int height, const Track& track, int mode,
                        int axis);
   // The track line in the colours of the values in mColourValues; leaves
@@ -289,8 +297,10 @@ class TrackPainter {
     int height = 0;
     unsigned long revision = 0;
     cairo_format_t format = CAIRO_FORMAT_INVALID;  // of the target surface
+    std::string decimalPoint;
     bool operator==(const GraphCacheKey& o) const {
-      return track == o.track && pointCount == o.pointCount && mode == o.mode && axis == o.axis &&
+      return decimalPoint == o.decimalPoint && track == o.track && pointCount == o.pointCount &&
+             mode == o.mode && axis == o.axis &&
              width == o.width && height == o.height && revision == o.revision &&
              format == o.format;
     }
@@ -306,6 +316,7 @@ class TrackPainter {
   std::vector<double> mColourValues;  // the values the track line is coloured by
   std::vector<double> mClassPath[TrackColour::kClasses];  // per colour class: x, y, move
   int mAxisKind = 0;               // the x-axis the graph was drawn on
+  std::string mDecimalPoint = "."; // of the graph's numbers as last drawn
   TrackColour::Scale mColourScale; // of the coloured track line as last drawn
   // Each dot drawn once per kind and quarter-pixel phase, then copied: far
   // cheaper than a fill and a stroke per point. Created on first use.
