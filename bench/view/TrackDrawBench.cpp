@@ -111,6 +111,7 @@ void PlainGraphPolyline(benchmark::State& state) {
 // the track, which is drawn again after every canvas width; 2 the turn (as
 // turning, zooming or following the cursor do), so that the points are also
 // projected, the line simplified and drawn anew.
+// Range 2: what colours the track line (TrackColour::Kind, 0 its one colour).
 void DrawCanvas(benchmark::State& state, bool allOptions) {
   Fixture f(static_cast<size_t>(state.range(0)));
   Surface canvas(kCanvasW, kCanvasH);
@@ -124,6 +125,8 @@ void DrawCanvas(benchmark::State& state, bool allOptions) {
     const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, allOptions);
     TrackScene scene = f.scene(projection, allOptions);
     scene.cursor += frame % 7;
+    scene.colourBy = static_cast<int>(state.range(2));
+    scene.colourTitle = "Speed";
     painter.drawCanvas(canvas.cr, kCanvasW, kCanvasH, scene);
     cairo_surface_flush(canvas.surface);
   }
@@ -153,6 +156,8 @@ void DrawCanvasZoomed(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+// Ranges: points, TrackGraph::Mode, drawn afresh (1) or only the cursor
+// moved (0), GraphAxis::Kind of the x-axis (3 the point number).
 void DrawGraph(benchmark::State& state) {
   Fixture f(static_cast<size_t>(state.range(0)));
   Surface graph(kGraphW, kGraphH);
@@ -160,6 +165,7 @@ void DrawGraph(benchmark::State& state) {
   GraphScene scene;
   scene.track = f.track.get();
   scene.mode = static_cast<int>(state.range(1));
+  scene.axis = static_cast<int>(state.range(3));
   scene.cursor = static_cast<int>(f.track->getWayPointCount() / 2);
   const bool fresh = state.range(2) != 0;
   for (auto _ : state) {
@@ -227,23 +233,39 @@ BENCHMARK(PlainPolyline)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawCanvas, default_options, false)
-    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {2, 1, 0}})
-    ->ArgNames({"points", "change"})
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {2, 1, 0}, {0}})
+    ->ArgNames({"points", "change", "colour"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawCanvas, all_options, true)
-    ->ArgsProduct({{1000, 10000, 100000}, {1}})
-    ->ArgNames({"points", "change"})
+    ->ArgsProduct({{1000, 10000, 100000}, {1}, {0}})
+    ->ArgNames({"points", "change", "colour"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawCanvasZoomed)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainGraphPolyline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawGraph)
-    ->ArgsProduct({{1000, 10000, 100000}, {0, 2}, {1, 0}})
-    ->ArgNames({"points", "mode", "fresh"})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 2}, {1, 0}, {3}})
+    ->ArgNames({"points", "mode", "fresh", "axis"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawFrame)
     ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1, 2}})
     ->ArgNames({"points", "changes"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(SelectTrack)->Arg(100000)->Unit(benchmark::kMillisecond);
+// A selected track of 1,000,000 points: the plain drawings beside the
+// coloured line and the graph on its other axes and in gradient mode.
+BENCHMARK(PlainPolyline)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawCanvas, default_options, false)
+    ->ArgsProduct({{1000000}, {2}, {0, 1, 2, 3}})
+    ->ArgNames({"points", "change", "colour"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawGraph)
+    ->Args({1000000, 0, 1, 3})
+    ->Args({1000000, 0, 1, 0})
+    ->Args({1000000, 0, 1, 1})
+    ->Args({1000000, 0, 1, 2})
+    ->Args({1000000, 3, 1, 0})
+    ->Args({1000000, 2, 1, 0})
+    ->ArgNames({"points", "mode", "fresh", "axis"})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

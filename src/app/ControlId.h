@@ -39,11 +39,13 @@ enum ControlId : int {
   ID_MAXIMIZE_WINDOW = 133,
   ID_SHOW_PLACES = 134,
   ID_SHOW_LEGEND = 135,
+  ID_GRAPH_AXIS = 136,
+  ID_TRACK_COLOUR = 137,
 };
 
 // The first and last id, for tables that cover them all.
 constexpr int kFirstControlId = ID_OPEN;
-constexpr int kLastControlId = ID_SHOW_LEGEND;
+constexpr int kLastControlId = ID_TRACK_COLOUR;
 
 // Commands that only keys run (no control of the window carries them).
 enum CommandId : int {

@@ -82,6 +82,12 @@ ControlRow panel(ControlKind kind, ControlField field, LayoutRect rect, SDL_Colo
   return row;
 }
 
+// The data selector's eight items in one list, without a scroll bar.
+ControlRow withListHeight(ControlRow row, int height) {
+  row.dropDownHeight = height;
+  return row;
+}
+
 std::vector<ControlRow> buildControls() {
   using F = ControlField;
   const MainLayout design = computeMainLayout(kWindowWidth, kWindowHeight);
@@ -162,12 +168,21 @@ std::vector<ControlRow> buildControls() {
       checkBox(ID_SHOW_LEGEND, F::ShowLegend, 354, N_("Legend"),
                N_("Show or hide the map legend"), false, 112, 108),
       checkBox(ID_SHOW_DIRECT, F::ShowDirect, 382, N_("Direct line"),
-               N_("Show or hide the direct line between markers A and B")),
+               N_("Show or hide the direct line between markers A and B"), false, 0, 100),
+      combo(ID_TRACK_COLOUR, F::TrackColour, right(104, 382, 116, 24),
+            N_("Colour the track by speed, height, gradient or heart rate"),
+            {N_("One colour"), N_("By speed"), N_("By height"), N_("By gradient"),
+             N_("By heart rate")}),
       // Statistics
       label(right(0, 422, 220, 24), N_("Statistics")),
-      combo(ID_STAT_CHOICE, F::StatChoice, right(0, 454, 220, 26),
-            N_("Choose the data shown in the statistics graph"),
-            {N_("Height"), N_("Speed"), N_("Height + km/h")}),
+      withListHeight(combo(ID_STAT_CHOICE, F::StatChoice, right(0, 454, 116, 26),
+                           N_("Choose the data shown in the statistics graph"),
+                           {N_("Height"), N_("Speed"), N_("Height + km/h"), N_("Gradient"),
+                            N_("Heart rate"), N_("Cadence"), N_("Power"), N_("Temperature")}),
+                     200),
+      combo(ID_GRAPH_AXIS, F::GraphAxis, right(120, 454, 100, 26),
+            N_("Choose what the graph's x-axis shows"),
+            {N_("Distance"), N_("Time"), N_("Clock time"), N_("Points")}),
       // Map
       label(right(0, 494, 78, 24), N_("Map")),
       button(ID_OPEN_MAP, F::None, right(82, 494, 138, 24), N_("Open OSM"),

@@ -45,6 +45,8 @@ enum class ControlField {
   ShowHeight,
   ShowDirect,
   StatChoice,
+  GraphAxis,
+  TrackColour,
   ShowMap,
   ShowLegend,
   MapInfo,
@@ -68,6 +70,7 @@ struct ControlRow {
   bool checked = false;                 // a check box starts checked
   bool alignLeft = false;               // a label's text starts at its left edge
   std::vector<const char*> items;       // combo box items (message ids), item id = index
+  int dropDownHeight = 150;             // a combo box's largest list height in pixels
 };
 
 // Colours of the controls.
@@ -77,7 +80,7 @@ constexpr SDL_Color kLogoColor{245, 245, 245, 255};
 constexpr SDL_Color kPaleColor{250, 250, 250, 255};     // tree, axis labels, map information
 constexpr SDL_Color kWhiteColor{255, 255, 255, 255};    // angle fields and the two canvases
 
-// The 52 controls of the main window in creation order.
+// The controls of the main window in creation order.
 const std::vector<ControlRow>& mainWindowControls();
 
 // The text a person finds a control by: its label, else its tooltip (the

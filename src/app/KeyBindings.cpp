@@ -41,6 +41,8 @@ const std::vector<KeyBinding>& keyBindings() {
       {SDLK_p, M::Plain, ID_SHOW_PLACES},
       {SDLK_c, M::Plain, ID_CENTER_CURSOR},
       {SDLK_f, M::Plain, ID_FOLLOW_DIRECTION},
+      {SDLK_x, M::Plain, ID_GRAPH_AXIS},
+      {SDLK_t, M::Plain, ID_TRACK_COLOUR},
       {SDLK_LEFT, M::Any, -1, -kPanStep, 0},
       {SDLK_RIGHT, M::Any, -1, kPanStep, 0},
       {SDLK_UP, M::Any, -1, 0, -kPanStep},

@@ -17,7 +17,8 @@ enum class KeyModifiers {
 struct KeyBinding {
   SDL_Keycode key = SDLK_UNKNOWN;
   KeyModifiers modifiers = KeyModifiers::Any;
-  int control = -1;  // ControlId whose action the key runs, or a CommandId; -1: a pan key
+  int control = -1;  // ControlId whose action the key runs (a selector: its next
+                     // choice), or a CommandId; -1: a pan key
   int panX = 0;      // pixels a pan key moves the view
   int panY = 0;
 };

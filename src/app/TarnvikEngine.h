@@ -168,6 +168,9 @@ class TarnvikEngine : public GuiEngine {
   // false for an id without a button.
   bool pressButton(int id, int step = 1);
   void comboBoxChanged(int id);
+  // A key of a selector: its next choice (after the last the first), as if
+  // chosen in its list. False for an id without a selector.
+  bool stepChoice(int id);
   // An option's check box and flag (both null for an id that is no option).
   struct OptionControl {
     GuiCheckBox* box = nullptr;
@@ -283,6 +286,8 @@ class TarnvikEngine : public GuiEngine {
   GuiTextCtrl* mAngleYInput = nullptr;
   GuiTextCtrl* mAngleZInput = nullptr;
   GuiComboBox* mStatChoice = nullptr;   // statistics selector
+  GuiComboBox* mGraphAxisChoice = nullptr;   // the graph's x-axis (GraphAxis::Kind)
+  GuiComboBox* mTrackColourChoice = nullptr; // what colours the track (TrackColour::Kind)
   GuiComboBox* mPerspective = nullptr;  // perspective presets
   GuiComboBox* mCursorMode = nullptr;   // "Waypoint" / "Free"
   GuiCheckBox* mCenterCursor = nullptr;
@@ -312,7 +317,9 @@ class TarnvikEngine : public GuiEngine {
   size_t mMapRevision = 0;                // bumped whenever the map or the track file changes
   int mSelectedTrack = -1;   // index of the shown track, -1 none
   int mCursor = -1;          // cursor point index, -1 none
-  int mStatisticMode = 0;    // 0 height, 1 speed, 2 height and km/h
+  int mStatisticMode = 0;    // TrackGraph::Mode: 0 height, 1 speed, 2 height and km/h, ...
+  int mGraphAxis = 0;        // GraphAxis::Kind of the graph's x-axis, distance first
+  int mTrackColour = 0;      // TrackColour::Kind, 0: one colour
   int mMarkA = -1;           // marker point indices, -1 unset
   int mMarkB = -1;
   // The view, one record: the projection, the canvas redraw and the map cache
@@ -362,6 +369,9 @@ class TarnvikEngine : public GuiEngine {
   // Whether the window point lies on the track canvas or the statistics graph.
   bool pointOverCanvas(int x, int y) const;
   bool pointOverStatistics(int x, int y) const;
+  // The point a left click at graph x `localX` picks along the graph's x-axis;
+  // -1 without points.
+  int graphPointAt(const Track& track, double localX) const;
   // Opens a just created file dialog window modally, its name field focused.
   void openFileDialogWindow(AppWindow* dialog);
   // Creates and opens the file chooser for `extensions`, starting in the folder

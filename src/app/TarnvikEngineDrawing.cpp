@@ -34,6 +34,17 @@ void drawMapCredit(cairo_t* cr, int width) {
   cairo_restore(cr);
 }
 
+// The name of what colours the track, over its colour scale.
+std::string colourTitle(int kind) {
+  switch (kind) {
+    case TrackColour::kSpeed: return _("Speed");
+    case TrackColour::kHeight: return _("Height");
+    case TrackColour::kGradient: return _("Gradient");
+    case TrackColour::kHeartRate: return _("Heart rate");
+    default: return {};
+  }
+}
+
 }  // namespace
 
 TrackScene TarnvikEngine::canvasScene(const Track* track) const {
@@ -54,6 +65,8 @@ TrackScene TarnvikEngine::canvasScene(const Track* track) const {
   scene.showPlaces = mShowPlacesEnabled;
   scene.markA = mMarkA;
   scene.markB = mMarkB;
+  scene.colourBy = mTrackColour;
+  scene.colourTitle = colourTitle(mTrackColour);
   scene.flagStart = mFlagStart;
   scene.flagFinish = mFlagFinish;
   scene.cursor = mCursor;
@@ -70,10 +83,12 @@ GraphScene TarnvikEngine::graphScene(const Track* track) const {
   graph.track = track;
   graph.points = track ? track->getWayPointCount() : 0;
   graph.mode = mStatisticMode;
+  graph.axis = mGraphAxis;
   graph.cursor = mCursor;
   graph.maxText = _("Max: ");
   graph.decimalPoint = windowDisplayStyle().decimalPoint;
-  graph.noSpeedText = _(kNoSpeedNote);
+  const char* note = TrackGraph::missingNote(mStatisticMode);
+  graph.noSpeedText = note ? _(note) : "";
   graph.revision = mMapRevision;
   return graph;
 }

@@ -17,6 +17,7 @@
 #include "GuiWindow.h"
 #include "app/KeyBindings.h"
 #include "gpx/Track.h"
+#include "view/GraphAxis.h"
 #include "view/ViewLogic.h"
 
 void TarnvikEngine::onFrame(AppWindow* aw) {
@@ -52,6 +53,16 @@ bool TarnvikEngine::mouseOverCanvas() const {
   int y = 0;
   SDL_GetMouseState(&x, &y);
   return pointOverCanvas(x, y);
+}
+
+int TarnvikEngine::graphPointAt(const Track& track, double localX) const {
+  const int axis = GraphAxis::effectiveKind(track, mGraphAxis);
+  if (axis == GraphAxis::kPoints)
+    return ViewLogic::statisticsPointIndex(track.getWayPointCount(), localX, mStatCanvas->mW);
+  std::vector<double> positions;
+  GraphAxis::positions(track, axis, positions);
+  return GraphAxis::pickPoint(positions, GraphAxis::extentOf(positions), localX, mStatCanvas->mW,
+                              TrackGraph::kInset);
 }
 
 bool TarnvikEngine::mouseOverStatistics() const {
@@ -186,8 +197,29 @@ void TarnvikEngine::comboBoxChanged(int id) {
     case ID_CURSOR_MODE:
       if (mCursorMode) setFreeCursorMode(mCursorMode->getSelectedIndex() == 1);
       break;
+    case ID_GRAPH_AXIS:
+      if (mGraphAxisChoice) mGraphAxis = std::max(0, mGraphAxisChoice->getSelectedIndex());
+      break;
+    case ID_TRACK_COLOUR:
+      if (mTrackColourChoice) mTrackColour = std::max(0, mTrackColourChoice->getSelectedIndex());
+      break;
     default: break;
   }
+}
+
+bool TarnvikEngine::stepChoice(int id) {
+  GuiComboBox* combo = nullptr;
+  switch (id) {
+    case ID_GRAPH_AXIS: combo = mGraphAxisChoice; break;
+    case ID_TRACK_COLOUR: combo = mTrackColourChoice; break;
+    default: return false;
+  }
+  if (!combo || combo->mItems.empty()) return true;
+  const int count = static_cast<int>(combo->mItems.size());
+  combo->setSelectedIndex((std::max(0, combo->getSelectedIndex()) + 1) % count, false);
+  combo->invalidate();
+  comboBoxChanged(id);
+  return true;
 }
 
 TarnvikEngine::OptionControl TarnvikEngine::option(int id) {
@@ -308,7 +340,7 @@ void TarnvikEngine::runKeyBinding(const KeyBinding& binding, Uint16 mod) {
   const OptionControl opt = option(binding.control);
   if (opt.value) {
     toggleOption(opt.box, *opt.value);
-  } else {
+  } else if (!stepChoice(binding.control)) {
     pressButton(binding.control, keyStep(mod));
   }
 }
@@ -370,8 +402,7 @@ bool TarnvikEngine::onViewMouse(AppWindow* aw, GuiEvent& event) {
     if (raw.button.button == SDL_BUTTON_LEFT && pointOverStatistics(x, y)) {
       Track* track = currentTrack();
       if (track && track->getWayPointCount() > 0) {
-        setCursor(ViewLogic::statisticsPointIndex(track->getWayPointCount(), x - mStatCanvas->mX,
-                                                  mStatCanvas->mW));
+        setCursor(graphPointAt(*track, x - mStatCanvas->mX));
       }
       return true;
     }

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kDropDownHeight = 150;
 constexpr Uint32 kRepeatDelay = 350;     // ms until a held button repeats
 constexpr Uint32 kRepeatInterval = 80;   // ms between repeats
 
@@ -115,7 +114,7 @@ GuiObject* TarnvikEngine::createControl(const ControlRow& row) {
     }
     case ControlKind::ComboBox:
       widget = combo = new GuiComboBox(nullptr, row.id, r.x, r.y, r.w, r.h, row.background,
-                                       kControlTextColor, font, kDropDownHeight);
+                                       kControlTextColor, font, row.dropDownHeight);
       break;
     case ControlKind::Label:
       widget = text = new GuiLabel(nullptr, row.id, r.x, r.y, r.w, r.h, row.background, label,
@@ -192,6 +191,8 @@ GuiObject* TarnvikEngine::createControl(const ControlRow& row) {
     case ControlField::ShowHeight: mShowHeight = checkBox; break;
     case ControlField::ShowDirect: mShowDirect = checkBox; break;
     case ControlField::StatChoice: mStatChoice = combo; break;
+    case ControlField::GraphAxis: mGraphAxisChoice = combo; break;
+    case ControlField::TrackColour: mTrackColourChoice = combo; break;
     case ControlField::ShowMap: mShowMap = checkBox; break;
     case ControlField::ShowPlaces: mShowPlaces = checkBox; break;
     case ControlField::ShowLegend: mShowLegend = checkBox; break;

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gpx/Sensor.h"
 #include "gpx/Track.h"
+#include "view/GraphAxis.h"
 #include "view/TrackAnalysis.h"
 #include "view/TrackProjection.h"
 #include "gpx/WayPoint.h"
@@ -27,6 +29,9 @@ constexpr int kSegmentsPerStroke = 128;  // keeps cairo's paths short
 constexpr double kLineTolerance = 0.25;
 
 bool finite(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
+
+void drawColourScale(cairo_t* cr, const std::string& title, const TrackColour::Scale& scale,
+                     int mode);
 
 // Paints `flag` with the centre of its bottom edge on (x, y). Skips a missing
 // image, one that failed to load, and a position that is not finite.
@@ -305,7 +310,8 @@ bool TrackScene::sameBase(const TrackScene& o) const {
          showMap == o.showMap && showHeight == o.showHeight && showDirect == o.showDirect &&
          showWaypoints == o.showWaypoints && showLegend == o.showLegend &&
          showPlaces == o.showPlaces && markA == o.markA && markB == o.markB &&
-         flagStart == o.flagStart && flagFinish == o.flagFinish && revision == o.revision &&
+         colourBy == o.colourBy && colourTitle == o.colourTitle && flagStart == o.flagStart &&
+         flagFinish == o.flagFinish && revision == o.revision &&
          mapRevision == o.mapRevision;
 }
 
@@ -316,8 +322,9 @@ bool TrackScene::operator==(const TrackScene& o) const {
 }
 
 bool GraphScene::operator==(const GraphScene& o) const {
-  return track == o.track && points == o.points && mode == o.mode && cursor == o.cursor &&
-         maxText == o.maxText && noSpeedText == o.noSpeedText && decimalPoint == o.decimalPoint &&
+  return track == o.track && points == o.points && mode == o.mode && axis == o.axis &&
+         cursor == o.cursor && maxText == o.maxText && noSpeedText == o.noSpeedText &&
+         decimalPoint == o.decimalPoint &&
          revision == o.revision;
 }
 
@@ -520,7 +527,15 @@ void TrackPainter::drawTrackElements(cairo_t* cr, int width, int height, const T
   cairo_set_source_rgb(cr, 0.08, 0.38, 0.70);
   cairo_set_line_width(cr, 2.5);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  {
+  mColourValues.clear();
+  if (scene.colourBy != TrackColour::kPlain)
+    TrackGraph::seriesValues(track, TrackColour::graphMode(scene.colourBy), mColourValues);
+  // A track without a single value of the kind (no heart rate) keeps its one colour.
+  const bool coloured = std::any_of(mColourValues.begin(), mColourValues.end(),
+                                    [](double v) { return std::isfinite(v); });
+  if (coloured) {
+    drawColouredLine(cr, track, W, H);
+  } else {
     CanvasPolyline line(cr, W, H, kSegmentsPerStroke);
     for (const std::uint32_t i : mLine) {
       if (i == kLineBreak) {
@@ -578,6 +593,8 @@ void TrackPainter::drawTrackElements(cairo_t* cr, int width, int height, const T
     drawDots(cr, kSectionDot, begin, end, W, H);
   }
 
+  if (coloured)
+    drawColourScale(cr, scene.colourTitle, mColourScale, TrackColour::graphMode(scene.colourBy));
 }
 
 TrackPainter::~TrackPainter() {
@@ -647,13 +664,218 @@ void TrackPainter::drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end,
 }
 
 //-----------------------------------------------------------------------------
+// [SECTION] Track colouring
+//-----------------------------------------------------------------------------
+
+namespace TrackColour {
+
+int graphMode(int kind) {
+  switch (kind) {
+    case kSpeed: return TrackGraph::kSpeed;
+    case kHeight: return TrackGraph::kHeight;
+    case kGradient: return TrackGraph::kGradient;
+    case kHeartRate: return TrackGraph::kHeartRate;
+    default: return TrackGraph::kHeight;
+  }
+}
+
+Scale scaleOf(const std::vector<double>& values) {
+  std::vector<double> finiteValues;
+  finiteValues.reserve(values.size());
+  for (double v : values)
+    if (std::isfinite(v)) finiteValues.push_back(v);
+  Scale scale;
+  if (finiteValues.empty()) return scale;
+  auto percentile = [&](double p) {
+    const size_t k = static_cast<size_t>(std::lround(p * static_cast<double>(finiteValues.size() - 1)));
+    std::nth_element(finiteValues.begin(), finiteValues.begin() + static_cast<long>(k),
+                     finiteValues.end());
+    return finiteValues[k];
+  };
+  scale.low = percentile(0.02);
+  scale.high = percentile(0.98);
+  scale.ok = scale.high > scale.low;
+  if (!scale.ok) scale.high = scale.low + 1;
+  return scale;
+}
+
+Rgb rampColour(double t) {
+  static const Rgb stops[] = {
+      {0.17, 0.32, 0.80}, {0.10, 0.70, 0.85}, {0.20, 0.72, 0.25}, {0.95, 0.80, 0.10},
+      {0.85, 0.15, 0.10}};
+  constexpr int last = 4;
+  const double x = std::clamp(std::isfinite(t) ? t : 0.0, 0.0, 1.0) * last;
+  const int i = std::min(last - 1, static_cast<int>(x));
+  const double f = x - i;
+  return {stops[i].r + (stops[i + 1].r - stops[i].r) * f,
+          stops[i].g + (stops[i + 1].g - stops[i].g) * f,
+          stops[i].b + (stops[i + 1].b - stops[i].b) * f};
+}
+
+int classOf(double value, const Scale& scale) {
+  if (!std::isfinite(value)) return -1;
+  const double t = (value - scale.low) / (scale.high - scale.low);
+  return std::clamp(static_cast<int>(std::floor(t * kClasses)), 0, kClasses - 1);
+}
+
+}  // namespace TrackColour
+
+// Each step of the line takes the colour of the value at its end point (the
+// speed of that step, the height there); a step whose end has no value (the
+// first step after a pause without time) takes the value of its start. The
+// steps are sorted into colour classes and each class is stroked once, in
+// runs of consecutive steps so that the joins stay round.
+void TrackPainter::drawColouredLine(cairo_t* cr, const Track& track, double width,
+                                    double height) {
+  using namespace TrackColour;
+  const size_t n = track.getWayPointCount();
+  mColourScale = scaleOf(mColourValues);
+  for (auto& path : mClassPath) path.clear();
+  // The end point of the last step added to each class, to continue its run.
+  std::vector<size_t> lastStep(kClasses, static_cast<size_t>(-1));
+  const double reach = 4;
+  auto outside = [&](double x0, double y0, double x1, double y1) {
+    return (x0 < -reach && x1 < -reach) || (y0 < -reach && y1 < -reach) ||
+           (x0 > width + reach && x1 > width + reach) ||
+           (y0 > height + reach && y1 > height + reach);
+  };
+  // Steps shorter than half a pixel are joined to the next one (the line
+  // covers the same pixels; its colour then comes from the joined step's end).
+  constexpr double kMinColourStepSquared = 0.25;
+  size_t from = 0;  // the point the next step starts at
+  for (size_t i = 1; i < n; ++i) {
+    const double x1 = mXY[2 * i], y1 = mXY[2 * i + 1];
+    if (!track.continuesSegment(i) || !finite(mXY[2 * from], mXY[2 * from + 1])) {
+      from = i;
+      continue;
+    }
+    if (!finite(x1, y1)) continue;
+    const double x0 = mXY[2 * from], y0 = mXY[2 * from + 1];
+    const double dx = x1 - x0, dy = y1 - y0;
+    const bool segmentGoesOn = i + 1 < n && track.continuesSegment(i + 1);
+    if (dx * dx + dy * dy < kMinColourStepSquared && segmentGoesOn) continue;
+    if (!outside(x0, y0, x1, y1)) {
+      double value = mColourValues[i];
+      if (!std::isfinite(value)) value = mColourValues[from];
+      const int c = std::max(0, classOf(value, mColourScale));
+      std::vector<double>& path = mClassPath[c];
+      if (lastStep[c] != from) path.insert(path.end(), {x0, y0, 1.0});
+      path.insert(path.end(), {x1, y1, 0.0});
+      lastStep[c] = i;
+    }
+    from = i;
+  }
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  for (int c = 0; c < kClasses; ++c) {
+    const std::vector<double>& path = mClassPath[c];
+    if (path.empty()) continue;
+    const Rgb colour = rampColour((c + 0.5) / kClasses);
+    cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
+    int segments = 0;
+    for (size_t k = 0; k + 2 < path.size(); k += 3) {
+      if (path[k + 2] != 0) {
+        cairo_move_to(cr, path[k], path[k + 1]);
+      } else {
+        cairo_line_to(cr, path[k], path[k + 1]);
+        if (++segments == kSegmentsPerStroke) {
+          cairo_stroke(cr);
+          cairo_move_to(cr, path[k], path[k + 1]);
+          segments = 0;
+        }
+      }
+    }
+    cairo_stroke(cr);
+  }
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+}
+
+namespace {
+
+// The colour scale of a coloured track in the canvas's top left corner: the
+// title, a bar of the colours and the values at both ends.
+void drawColourScale(cairo_t* cr, const std::string& title, const TrackColour::Scale& scale,
+                     int mode) {
+  const double left = 10, top = 10, barWidth = 120, barHeight = 8;
+  const std::string low = TrackGraph::formatValue(scale.low, mode);
+  const std::string high = TrackGraph::formatValue(scale.ok ? scale.high : scale.low, mode);
+  cairo_save(cr);
+  cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 10);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, title.c_str(), &extents);
+  const double boxWidth = std::max(barWidth, extents.x_advance) + 12;
+  cairo_rectangle(cr, left - 6, top - 4, boxWidth, 44);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0.15, 0.16, 0.17);
+  cairo_move_to(cr, left, top + 9);
+  cairo_show_text(cr, title.c_str());
+  cairo_pattern_t* ramp = cairo_pattern_create_linear(left, 0, left + barWidth, 0);
+  for (int k = 0; k <= 4; ++k) {
+    const TrackColour::Rgb c = TrackColour::rampColour(k / 4.0);
+    cairo_pattern_add_color_stop_rgb(ramp, k / 4.0, c.r, c.g, c.b);
+  }
+  cairo_rectangle(cr, left, top + 13, barWidth, barHeight);
+  cairo_set_source(cr, ramp);
+  cairo_fill(cr);
+  cairo_pattern_destroy(ramp);
+  cairo_set_source_rgb(cr, 0.15, 0.16, 0.17);
+  cairo_move_to(cr, left, top + 33);
+  cairo_show_text(cr, low.c_str());
+  cairo_text_extents(cr, high.c_str(), &extents);
+  cairo_move_to(cr, left + barWidth - extents.x_advance, top + 33);
+  cairo_show_text(cr, high.c_str());
+  cairo_restore(cr);
+  cairo_new_path(cr);
+}
+
+}  // namespace
+
+//-----------------------------------------------------------------------------
 // [SECTION] Graph arithmetic
 //-----------------------------------------------------------------------------
 
 namespace TrackGraph {
 
+double sensorValue(const Track& track, size_t index, int mode) {
+  // The sensor modes follow the order of the sensor kinds.
+  const int slot = mode - kHeartRate;
+  if (slot < 0 || slot >= static_cast<int>(kSensorCount)) return kNoSpeed;
+  const Sensor sensor = kSensors[slot];
+  double value = 0;
+  if (!track.hasSensor(sensor) || !track.getSensorValue(sensor, index, value)) return kNoSpeed;
+  return value;
+}
+
+double gradientAt(const Track& track, size_t index) {
+  const size_t n = track.getWayPointCount();
+  if (index >= n) return kNoSpeed;
+  auto point = [&](size_t i) { return track.getWayPoint(static_cast<long>(i)); };
+  size_t back = index;
+  double behind = 0;
+  while (back > 0 && track.continuesSegment(back)) {
+    const double step = gpsmath::pointDistance(point(back - 1), point(back));
+    if (behind + step > kGradientReach) break;
+    behind += step;
+    --back;
+  }
+  size_t ahead = index;
+  double before = 0;
+  while (ahead + 1 < n && track.continuesSegment(ahead + 1)) {
+    const double step = gpsmath::pointDistance(point(ahead), point(ahead + 1));
+    if (before + step > kGradientReach) break;
+    before += step;
+    ++ahead;
+  }
+  const double run = behind + before;
+  if (run < kGradientMinRun) return kNoSpeed;
+  return 100 * (point(ahead)->getElevation() - point(back)->getElevation()) / run;
+}
+
 double valueAt(const Track& track, size_t index, int mode) {
-  if (mode == 0) return track.getWayPoint(static_cast<long>(index))->getElevation();
+  if (mode == kHeight) return track.getWayPoint(static_cast<long>(index))->getElevation();
+  if (mode == kGradient) return gradientAt(track, index);
+  if (mode >= kHeartRate) return sensorValue(track, index, mode);
   if (index == 0) return 0;
   const WayPoint& p = *track.getWayPoint(static_cast<long>(index - 1));
   const WayPoint& q = *track.getWayPoint(static_cast<long>(index));
@@ -662,26 +884,111 @@ double valueAt(const Track& track, size_t index, int mode) {
   return gpsmath::segmentSpeedKmh(p, q);
 }
 
-bool hasSpeeds(const Track& track) {
-  for (size_t i = 1; i < track.getWayPointCount(); ++i)
-    if (std::isfinite(valueAt(track, i, 1))) return true;
+void seriesValues(const Track& track, int mode, std::vector<double>& out) {
+  const size_t n = track.getWayPointCount();
+  out.resize(n);
+  if (mode != kGradient) {
+    for (size_t i = 0; i < n; ++i) out[i] = valueAt(track, i, mode);
+    return;
+  }
+  // The gradient of every point with two moving ends: `metres` holds the
+  // distance from the segment's start, the window [back, ahead] of each
+  // point is the one gradientAt walks to.
+  std::vector<double> metres(n);
+  auto point = [&](size_t i) { return track.getWayPoint(static_cast<long>(i)); };
+  for (size_t i = 0; i < n; ++i)
+    metres[i] = i > 0 && track.continuesSegment(i)
+                    ? metres[i - 1] + gpsmath::pointDistance(point(i - 1), point(i))
+                    : 0;
+  size_t back = 0, ahead = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (i == 0 || !track.continuesSegment(i)) back = ahead = i;
+    while (back < i && metres[i] - metres[back] > kGradientReach) ++back;
+    if (ahead < i) ahead = i;
+    while (ahead + 1 < n && track.continuesSegment(ahead + 1) &&
+           metres[ahead + 1] - metres[i] <= kGradientReach)
+      ++ahead;
+    const double run = metres[ahead] - metres[back];
+    out[i] = run < kGradientMinRun
+                 ? kNoSpeed
+                 : 100 * (point(ahead)->getElevation() - point(back)->getElevation()) / run;
+  }
+}
+
+bool hasSpeeds(const Track& track) { return hasValues(track, kSpeed); }
+
+bool hasValues(const Track& track, int mode) {
+  if (mode == kHeight || mode == kGradient) return track.getWayPointCount() > 0;
+  if (mode >= kHeartRate && mode - kHeartRate < static_cast<int>(kSensorCount))
+    return track.hasSensor(kSensors[mode - kHeartRate]);
+  const size_t first = mode == kSpeed || mode == kHeightSpeed ? 1 : 0;
+  for (size_t i = first; i < track.getWayPointCount(); ++i)
+    if (std::isfinite(valueAt(track, i, mode))) return true;
   return false;
+}
+
+const char* unitOf(int mode) {
+  switch (mode) {
+    case kHeight: return " m";
+    case kGradient: return " %";
+    case kHeartRate: return " bpm";
+    case kCadence: return " rpm";
+    case kPower: return " W";
+    case kTemperature: return " °C";
+    default: return " km/h";
+  }
 }
 
 std::string formatValue(double value, int mode, const std::string& decimalPoint) {
   if (!std::isfinite(value)) return "-";
-  return formatDecimal(value, mode == 0 ? 0 : 1, mode == 0 ? " m" : " km/h", decimalPoint);
+  const int decimals = mode == kHeight || mode == kHeartRate || mode == kCadence || mode == kPower
+                           ? 0
+                           : 1;
+  return formatDecimal(value, decimals, unitOf(mode), decimalPoint);
 }
 
-std::vector<AxisLabel> axisLabels(int mode, const Range& primary, const Range& speed,
-                                  const std::string& decimalPoint, bool speeds) {
-  std::vector<AxisLabel> labels;
-  const int primaryMode = mode == 2 ? 0 : mode;
-  if (primaryMode == 0 || speeds)
-    labels.push_back({formatValue(primary.minimum, primaryMode, decimalPoint), false, false});
-  if (mode == 2 && speeds)
-    labels.push_back({formatValue(speed.minimum, 1, decimalPoint), true, true});
-  return labels;
+const char* missingNote(int mode) {
+  switch (mode) {
+    case kSpeed:
+    case kHeightSpeed: return kNoSpeedNote;
+    case kHeartRate: return N_("No heart rate in this track");
+    case kCadence: return N_("No cadence in this track");
+    case kPower: return N_("No power in this track");
+    case kTemperature: return N_("No temperature in this track");
+    default: return nullptr;
+  }
+}
+
+std::string cursorText(const Track& track, size_t index, int mode, int axis, double metres,
+                       const std::string& decimalPoint) {
+  const int primary = mode == kHeightSpeed ? kHeight : mode;
+  std::string text = formatValue(valueAt(track, index, primary), primary, decimalPoint);
+  if (mode == kHeightSpeed)
+    text += " / " + formatValue(valueAt(track, index, kSpeed), kSpeed, decimalPoint);
+  auto add = [&](const std::string& part) { text += "  " + part; };
+  add(metres >= 2000 ? formatDecimal(metres / 1000, 2, " km", decimalPoint)
+                     : formatDecimal(metres, 0, " m", decimalPoint));
+  const WayPoint* point = track.getWayPoint(static_cast<long>(index));
+  if (point->hasTime()) {
+    if (GraphAxis::effectiveKind(track, axis) == GraphAxis::kClock) {
+      add(GraphAxis::clockText(static_cast<double>(point->getSecond()), true));
+    } else {
+      for (size_t i = 0; i < track.getWayPointCount(); ++i) {
+        const WayPoint* first = track.getWayPoint(static_cast<long>(i));
+        if (!first->hasTime()) continue;
+        add(GraphAxis::elapsedText(static_cast<double>(point->getSecond() - first->getSecond()),
+                                   true));
+        break;
+      }
+    }
+  }
+  if (primary != kHeight) add(formatValue(valueAt(track, index, kHeight), kHeight, decimalPoint));
+  const double speed = valueAt(track, index, kSpeed);
+  if (primary != kSpeed && mode != kHeightSpeed && std::isfinite(speed))
+    add(formatValue(speed, kSpeed, decimalPoint));
+  const double heart = valueAt(track, index, kHeartRate);
+  if (primary != kHeartRate && std::isfinite(heart)) add(formatValue(heart, kHeartRate, decimalPoint));
+  return text;
 }
 
 Range rangeOf(const double* values, size_t count) {
@@ -744,15 +1051,14 @@ namespace {
 // those values anyway, at a cost that no longer grows with the point count.
 // Each segment of the track is a piece of its own: its first finite sample
 // (after the first segment) starts with a move, so no line crosses a gap.
-void addSeries(cairo_t* cr, const Track& track, const double* values, size_t n,
-               const TrackGraph::Range& range, double width, double height) {
-  using TrackGraph::sampleX;
+void addSeries(cairo_t* cr, const Track& track, const double* values, const double* xs,
+               size_t n, const TrackGraph::Range& range, double width, double height) {
   using TrackGraph::sampleY;
   const double plotWidth = std::max(1.0, width - 2 * TrackGraph::kInset);
   bool jump = false;  // the next finite sample starts a new piece
   auto add = [&](size_t i) {
-    if (!std::isfinite(values[i])) return;
-    const double x = sampleX(i, n, width), y = sampleY(values[i], range, height);
+    if (!std::isfinite(values[i]) || !std::isfinite(xs[i])) return;
+    const double x = xs[i], y = sampleY(values[i], range, height);
     if (jump) {
       cairo_move_to(cr, x, y);
     } else {
@@ -772,9 +1078,9 @@ void addSeries(cairo_t* cr, const Track& track, const double* values, size_t n,
     }
     size_t i = begin;
     while (i < end) {
-      const double column = std::floor(sampleX(i, n, width));
+      const double column = std::floor(xs[i]);
       size_t last = i, low = i, high = i;
-      while (last + 1 < end && std::floor(sampleX(last + 1, n, width)) == column) {
+      while (last + 1 < end && std::floor(xs[last + 1]) == column) {
         ++last;
         // A value that is not finite never replaces a finite extreme.
         if (values[last] < values[low] || !std::isfinite(values[low])) low = last;
@@ -808,34 +1114,82 @@ void drawStatLabel(cairo_t* cr, const std::string& text, double x, double y, dou
   cairo_new_path(cr);
 }
 
-// A scale label at the foot of an axis, its baseline at `y`: a lighter box
-// (reaching 9 pixels above the baseline and 2 below) and the text in the
-// colour of its series.
-void drawAxisLabel(cairo_t* cr, const std::string& text, double x, double y, bool secondary) {
-  const double w = textWidth(cr, text);
-  cairo_rectangle(cr, x - 2, y - 9, w + 4, 11);
-  cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
+
+// The axis labels of the graph: small texts on translucent white, the x
+// ticks in the bottom margin, the value ticks at the left edge (the right
+// edge for the second series), clear of the maximum label at the top left.
+void drawTickLabel(cairo_t* cr, const std::string& text, double x, double baseline,
+                   double alignment, double width, bool secondary = false, bool grey = false) {
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, text.c_str(), &extents);
+  const double w = extents.x_advance;
+  const double left = std::clamp(x - alignment * w, 2.0, std::max(2.0, width - w - 2));
+  cairo_rectangle(cr, left - 1, baseline - 8, w + 2, 10);
+  cairo_set_source_rgba(cr, 0.98, 0.98, 0.98, 0.8);
   cairo_fill(cr);
-  if (secondary) {
+  // In the colour of its series: the speed series, else the primary one.
+  if (grey) {
+    cairo_set_source_rgb(cr, 0.32, 0.34, 0.37);  // the x-axis
+  } else if (secondary) {
     cairo_set_source_rgb(cr, 0.82, 0.30, 0.12);
   } else {
     cairo_set_source_rgb(cr, 0.12, 0.42, 0.68);
   }
-  cairo_move_to(cr, x, y);
+  cairo_move_to(cr, left, baseline);
   cairo_show_text(cr, text.c_str());
   cairo_new_path(cr);
 }
 
+constexpr double kMaxLabelBottom = 20;  // the maximum label's box ends above this y
+constexpr double kValueLabelRoom = 40;  // x labels centred left of this would meet a value label
+
+void drawValueTicks(cairo_t* cr, const TrackGraph::Range& range, int mode, double width,
+                    double height, bool rightSide, const std::string& point) {
+  using namespace TrackGraph;
+  const std::vector<GraphAxis::Tick> ticks = GraphAxis::valueTicks(
+      range.minimum, range.minimum + range.span, height - 2 * kInset, unitOf(mode), 26, point);
+  for (const GraphAxis::Tick& tick : ticks) {
+    const double y = sampleY(tick.value, range, height);
+    const double baseline = y + 3;
+    if (!rightSide && baseline - 8 < kMaxLabelBottom) continue;
+    if (baseline > height - kInset + 4) continue;
+    cairo_move_to(cr, rightSide ? width - 5 : 0, y);
+    cairo_line_to(cr, rightSide ? width : 5, y);
+    cairo_set_line_width(cr, 1);
+    cairo_set_source_rgb(cr, 0.55, 0.57, 0.60);
+    cairo_stroke(cr);
+    drawTickLabel(cr, tick.text, rightSide ? width - 7 : 7, baseline, rightSide ? 1 : 0, width,
+                  rightSide);
+  }
+}
+
 }  // namespace
 
-// Background, grid and the series: everything of the graph that the cursor
-// does not change. Leaves the ranges in mRange and mSpeedRange.
+// Background, grid, axes and the series: everything of the graph that the
+// cursor does not change. Leaves the ranges in mRange and mSpeedRange, the
+// points' graph x in mSampleX and their distances in mMetres.
 void TrackPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Track& track,
-                                   int mode) {
+                                   int mode, int axis) {
   using namespace TrackGraph;
   const size_t n = track.getWayPointCount();
   const double SW = width;
   const double SH = height;
+
+  // Where the points lie along the x-axis.
+  mAxisKind = GraphAxis::effectiveKind(track, axis);
+  GraphAxis::positions(track, mAxisKind, mPositions);
+  if (mAxisKind == GraphAxis::kDistance) {
+    mMetres = mPositions;
+  } else {
+    GraphAxis::positions(track, GraphAxis::kDistance, mMetres);
+  }
+  const GraphAxis::Extent extent = GraphAxis::extentOf(mPositions);
+  mSampleX.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    mSampleX[i] = mAxisKind == GraphAxis::kPoints
+                      ? sampleX(i, n, SW)
+                      : GraphAxis::pixelX(mPositions[i], extent, SW, kInset);
+  }
 
   // Background and grid.
   cairo_new_path(cr);
@@ -850,31 +1204,66 @@ void TrackPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Tra
   }
   cairo_stroke(cr);
 
-  // A track without a single speed (no usable time stamps) gets no speed
-  // series at all rather than a line along the bottom.
-  mSpeedless = mode != 0 && !hasSpeeds(track);
+  // The x-axis: a light line at every tick.
+  const double last = extent.minimum + (mAxisKind == GraphAxis::kPoints
+                                            ? std::max(1.0, extent.maximum - extent.minimum)
+                                            : extent.span);
+  std::vector<GraphAxis::Tick> xTicks;
+  if (n > 1)
+    xTicks = GraphAxis::xTicks(mAxisKind, extent.minimum, extent.maximum, SW - 2 * kInset, 80,
+                               mDecimalPoint);
+  auto tickX = [&](double value) {
+    return kInset + (value - extent.minimum) / (last - extent.minimum) * (SW - 2 * kInset);
+  };
+  cairo_set_source_rgb(cr, 0.91, 0.92, 0.94);
+  cairo_set_line_width(cr, 1);
+  for (const GraphAxis::Tick& tick : xTicks) {
+    const double x = std::round(tickX(tick.value)) + 0.5;
+    cairo_move_to(cr, x, kInset);
+    cairo_line_to(cr, x, SH - kInset);
+  }
+  cairo_stroke(cr);
 
-  // Primary series: height, or speed in the speed mode.
-  const int primary = mode == 2 ? 0 : mode;
-  mPrimary.resize(n);
-  for (size_t i = 0; i < n; ++i) mPrimary[i] = valueAt(track, i, primary);
+  // A track without a single value of the mode (no usable time stamps for the
+  // speeds, no sensor of that kind) gets no series at all rather than a line
+  // along the bottom.
+  const int primary = mode == kHeightSpeed ? kHeight : mode;
+  mSpeedless = missingNote(mode) != nullptr && !hasValues(track, mode);
+  seriesValues(track, primary, mPrimary);
   mRange = rangeOf(mPrimary.data(), n);
-  if (!(mSpeedless && primary != 0)) {
+  mSpeedRange = Range();
+  if (mode == kHeightSpeed && !mSpeedless) {
+    seriesValues(track, kSpeed, mSecondary);
+    mSpeedRange = rangeOf(mSecondary.data(), n);
+  }
+
+  // Tick labels of both axes, under the series so that no label hides a line.
+  cairo_save(cr);
+  cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 9);
+  // The value labels take the left edge: no x label starts under them.
+  for (const GraphAxis::Tick& tick : xTicks)
+    if (tickX(tick.value) >= kValueLabelRoom)
+      drawTickLabel(cr, tick.text, tickX(tick.value), SH - 1, 0.5, SW, false, true);
+  if (!(mSpeedless && primary != kHeight))
+    drawValueTicks(cr, mRange, primary, SW, SH, false, mDecimalPoint);
+  if (mode == kHeightSpeed && !mSpeedless)
+    drawValueTicks(cr, mSpeedRange, kSpeed, SW, SH, true, mDecimalPoint);
+  cairo_restore(cr);
+
+  // Primary series.
+  if (!(mSpeedless && primary != kHeight)) {
     cairo_new_path(cr);  // no current point: the first sample starts the line
-    addSeries(cr, track, mPrimary.data(), n, mRange, SW, SH);
+    addSeries(cr, track, mPrimary.data(), mSampleX.data(), n, mRange, SW, SH);
     cairo_set_source_rgb(cr, 0.12, 0.42, 0.68);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
   }
 
   // Secondary series: the speed on its own scale, in the combined mode.
-  mSpeedRange = Range();
-  if (mode == 2 && !mSpeedless) {
-    mSecondary.resize(n);
-    for (size_t i = 0; i < n; ++i) mSecondary[i] = valueAt(track, i, 1);
-    mSpeedRange = rangeOf(mSecondary.data(), n);
+  if (mode == kHeightSpeed && !mSpeedless) {
     cairo_new_path(cr);  // no current point: the first sample starts the line
-    addSeries(cr, track, mSecondary.data(), n, mSpeedRange, SW, SH);
+    addSeries(cr, track, mSecondary.data(), mSampleX.data(), n, mSpeedRange, SW, SH);
     cairo_set_source_rgb(cr, 0.82, 0.30, 0.12);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
@@ -889,49 +1278,42 @@ bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
   const double SH = height;
   using namespace TrackGraph;
 
-  // The part the cursor does not change is drawn once per track, mode and
-  // size, and copied after that.
+  // The part the cursor does not change is drawn once per track, mode, axis
+  // and size, and copied after that.
+  mDecimalPoint = scene.decimalPoint;
   bool copied = false;
   if (keepsPictures(cr)) {
-    const GraphCacheKey key{&track,  n,     scene.mode, width, height, scene.revision,
-                            cairo_image_surface_get_format(cairo_get_target(cr))};
+    const GraphCacheKey key{&track,         n,      scene.mode,     scene.axis,
+                            width,          height, scene.revision,
+                            cairo_image_surface_get_format(cairo_get_target(cr)),
+                            scene.decimalPoint};
     const bool stale = !(key == mGraphKey);
     mGraphKey = key;
     copied = copyKeptPicture(cr, mGraphImage, stale, width, height, [&](cairo_t* image) {
-      drawGraphSeries(image, width, height, track, scene.mode);
+      drawGraphSeries(image, width, height, track, scene.mode, scene.axis);
     });
   }
-  if (!copied) drawGraphSeries(cr, width, height, track, scene.mode);
+  if (!copied) drawGraphSeries(cr, width, height, track, scene.mode, scene.axis);
 
   // Cursor line and labels.
-  const int primary = scene.mode == 2 ? 0 : scene.mode;
+  const int primary = scene.mode == kHeightSpeed ? kHeight : scene.mode;
   cairo_save(cr);
   cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
   cairo_set_font_size(cr, 11);
   const std::string& point = scene.decimalPoint;
   const double noSpeed = kNoSpeed;
-  std::string maxText = scene.maxText +
-      formatValue(mSpeedless && primary != 0 ? noSpeed : mRange.maximum, primary, point);
-  if (scene.mode == 2)
-    maxText += " / " + formatValue(mSpeedless ? noSpeed : mSpeedRange.maximum, 1, point);
+  std::string maxText = scene.maxText + formatValue(mSpeedless && primary != kHeight
+                                                        ? noSpeed
+                                                        : mRange.maximum,
+                                                    primary, point);
+  if (scene.mode == kHeightSpeed)
+    maxText += " / " + formatValue(mSpeedless ? noSpeed : mSpeedRange.maximum, kSpeed, point);
 
-  // The scale at the foot of each axis, with its unit.
-  cairo_save(cr);
-  cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, 10);
-  for (const AxisLabel& label : axisLabels(scene.mode, mRange, mSpeedRange, point, !mSpeedless)) {
-    const double w = textWidth(cr, label.text);
-    const double x = label.right ? SW - w - 7 : 7;
-    // In the margin below the plotting area, clear of the minimum's line.
-    drawAxisLabel(cr, label.text, x, SH - 2, label.secondary);
-  }
-  cairo_restore(cr);
-
-  std::string cursorText;
+  std::string cursorLine;
   LabelPosition cursorAt;
-  if (validIndex(scene.cursor, n)) {
+  if (validIndex(scene.cursor, n) && std::isfinite(mSampleX[static_cast<size_t>(scene.cursor)])) {
     const size_t c = static_cast<size_t>(scene.cursor);
-    const double cursorX = sampleX(c, n, SW);
+    const double cursorX = mSampleX[c];
     cairo_new_path(cr);
     cairo_move_to(cr, cursorX, 0);
     cairo_line_to(cr, cursorX, SH);
@@ -939,11 +1321,10 @@ bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
     const double value = valueAt(track, c, primary);
-    cursorText = formatValue(value, primary, point);
-    if (scene.mode == 2) cursorText += " / " + formatValue(valueAt(track, c, 1), 1, point);
+    cursorLine = cursorText(track, c, scene.mode, scene.axis, mMetres[c], point);
     // A point without a value (no speed there) keeps its label at the bottom.
     const double labelValue = std::isfinite(value) ? value : mRange.minimum;
-    cursorAt = cursorLabel(cursorX, sampleY(labelValue, mRange, SH), textWidth(cr, cursorText),
+    cursorAt = cursorLabel(cursorX, sampleY(labelValue, mRange, SH), textWidth(cr, cursorLine),
                            textWidth(cr, maxText), SW, SH);
   }
   drawStatLabel(cr, maxText, 7, 14, SW, SH);
@@ -952,7 +1333,7 @@ bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
     const double w = textWidth(cr, scene.noSpeedText);
     drawStatLabel(cr, scene.noSpeedText, (SW - w) / 2, SH / 2 + 4, SW, SH);
   }
-  if (!cursorText.empty()) drawStatLabel(cr, cursorText, cursorAt.x, cursorAt.y, SW, SH);
+  if (!cursorLine.empty()) drawStatLabel(cr, cursorLine, cursorAt.x, cursorAt.y, SW, SH);
   cairo_restore(cr);
   return true;
 }

@@ -40,6 +40,10 @@ struct TrackScene {
   bool showPlaces = false;     // the document's waypoints are drawn over the picture
   int markA = -1;              // marker point indices, -1 when unset
   int markB = -1;
+  // The track line coloured by a value (TrackColour::Kind), kPlain for one
+  // colour; `colourTitle` names the value over the colour scale (translated).
+  int colourBy = 0;
+  std::string colourTitle;
   // Flag images, not owned; a null surface or one in an error state is not drawn.
   cairo_surface_t* flagStart = nullptr;
   cairo_surface_t* flagFinish = nullptr;
@@ -70,15 +74,35 @@ struct TrackScene {
 // speed anywhere (message id; the caller passes its translation).
 constexpr const char* kNoSpeedNote = N_("No speeds: the track has no usable time stamps");
 
+namespace TrackGraph {
+// The graph's data, in the order of the data selector.
+enum Mode : int {
+  kHeight = 0,
+  kSpeed = 1,
+  kHeightSpeed = 2,  // height, with the speed on its own scale
+  kGradient = 3,
+  kHeartRate = 4,
+  kCadence = 5,
+  kPower = 6,
+  kTemperature = 7,
+};
+constexpr int kModeCount = 8;
+// The note shown instead of the series when the track has no value of `mode`
+// (message id), null for the height, which every point has.
+const char* missingNote(int mode);
+}  // namespace TrackGraph
+
 // What the statistics graph shows.
 struct GraphScene {
   const Track* track = nullptr;  // null or empty: the graph is left as it is
   size_t points = 0;             // its point count when the scene was taken
-  int mode = 0;                  // 0 height, 1 speed, 2 height and speed
+  int mode = 0;                  // TrackGraph::Mode
+  int axis = 3;                  // GraphAxis::Kind of the x-axis (3: point number)
   int cursor = -1;               // cursor point index, -1 for none
   std::string maxText = "Max: "; // translated prefix of the maximum label
   std::string decimalPoint = ".";  // decimal separator of the labels' numbers
-  std::string noSpeedText = kNoSpeedNote;  // translated note of a graph without speeds
+  // Translated note of a graph whose track has no value of the mode (missingNote).
+  std::string noSpeedText = kNoSpeedNote;
   // Change counter of the document: the painter keeps the picture of the
   // series for a track until the track (address or point count), the mode,
   // the size or this number changes. Bump it when a document is loaded, since
@@ -113,9 +137,38 @@ double valueAt(const Track& track, size_t index, int mode);
 // True when some step of the track has a speed.
 bool hasSpeeds(const Track& track);
 
-// "352 m" for mode 0, "12.3 km/h" for the others, with `decimalPoint` as the
+// "352 m" for mode 0, "12.3 km/h" for the speed modes, "4.5 %", "142 bpm",
+// "85 rpm", "230 W", "18.5 °C" for the others, with `decimalPoint` as the
 // separator; "-" for a value that is not finite.
 std::string formatValue(double value, int mode, const std::string& decimalPoint = ".");
+// The unit of a mode's values as formatValue writes it (" m", " km/h", ...).
+const char* unitOf(int mode);
+
+// The sensor value of point `index` for the modes from kHeartRate on; NaN
+// where the point has none.
+double sensorValue(const Track& track, size_t index, int mode);
+
+// The gradient in percent at point `index`: the height difference over the
+// distance from the point up to kGradientReach metres back to the point up
+// to that far ahead, within the point's segment; NaN when those lie less than
+// kGradientMinRun metres apart. Smooths the noise of single steps.
+constexpr double kGradientReach = 25;
+constexpr double kGradientMinRun = 10;
+double gradientAt(const Track& track, size_t index);
+
+// The values of a whole series (valueAt for every point, in one pass).
+void seriesValues(const Track& track, int mode, std::vector<double>& out);
+
+// True when some point of the track has a value of `mode`.
+bool hasValues(const Track& track, int mode);
+
+// The cursor's figures: the graph's value there ("352 m", in mode 2 "352 m /
+// 12.3 km/h"), then the distance from the start (`metres`), the time (time
+// of day on the clock axis, elapsed time otherwise), and height, speed and
+// heart rate where the point has them and the graph's value is not already
+// one of them; joined by two spaces.
+std::string cursorText(const Track& track, size_t index, int mode, int axis, double metres,
+                       const std::string& decimalPoint = ".");
 
 // Vertical range of a series: span is max(1, maximum - minimum).
 struct Range {
@@ -145,18 +198,6 @@ LabelPosition clampLabel(LabelPosition at, double textWidth, double width, doubl
 LabelPosition cursorLabel(double cursorX, double cursorY, double textWidth, double maxTextWidth,
                           double width, double height);
 
-// The scale labels at the foot of the axes, each with its unit: the primary
-// series' minimum at the left axis, and in mode 2 the speed minimum at the
-// right one. (The maximum label at the top left gives the tops.)
-struct AxisLabel {
-  std::string text;
-  bool right = false;      // at the right axis, else the left one
-  bool secondary = false;  // in the colour of the speed series of mode 2
-};
-// Without speeds (`speeds` false) the speed axis has no label.
-std::vector<AxisLabel> axisLabels(int mode, const Range& primary, const Range& speed,
-                                  const std::string& decimalPoint = ".", bool speeds = true);
-
 }  // namespace TrackGraph
 
 // The points of a projected track line that a picture can show, as indices
@@ -172,6 +213,42 @@ constexpr std::uint32_t kLineBreak = 0xFFFFFFFFu;
 void simplifyProjectedLine(const Track& track, const double* xy, size_t begin, size_t end,
                            double tolerance, const std::vector<size_t>& exact,
                            std::vector<std::uint32_t>& out);
+
+// [SECTION] Track colouring
+
+namespace TrackColour {
+
+// What the track line is coloured by, in the order of the colour selector.
+enum Kind : int { kPlain = 0, kSpeed = 1, kHeight = 2, kGradient = 3, kHeartRate = 4 };
+constexpr int kKindCount = 5;
+
+// The graph mode whose values colour the line (TrackGraph::Mode).
+int graphMode(int kind);
+
+// The value range the colour scale spans: from the 2nd to the 98th
+// percentile of the finite values, so that a few stray values do not wash
+// out the rest; `ok` is false without two distinct values.
+struct Scale {
+  double low = 0;
+  double high = 1;
+  bool ok = false;
+};
+Scale scaleOf(const std::vector<double>& values);
+
+// The colour of a value at `t` (0 low .. 1 high, clamped) along the scale
+// blue, cyan, green, yellow, red.
+struct Rgb {
+  double r = 0, g = 0, b = 0;
+};
+Rgb rampColour(double t);
+
+// Colour classes the line is drawn in: each class is stroked once.
+constexpr int kClasses = 24;
+// The class of `value` on `scale` (0 .. kClasses - 1), -1 for a value that is
+// not finite.
+int classOf(double value, const Scale& scale);
+
+}  // namespace TrackColour
 
 // Draws both canvases. Keeps scratch buffers between frames, so one painter
 // should live as long as the canvases and be reused.
@@ -204,7 +281,11 @@ class TrackPainter {
   static constexpr double kDotSpacing = 16;
 
  private:
-  void drawGraphSeries(cairo_t* cr, int width, int height, const Track& track, int mode);
+  void drawGraphSeries(cairo_t* cr, int width, int height, const Track& track, int mode,
+                       int axis);
+  // The track line in the colours of the values in mColourValues; leaves
+  // their scale in mColourScale.
+  void drawColouredLine(cairo_t* cr, const Track& track, double width, double height);
   void drawCanvasBase(cairo_t* cr, int width, int height, const TrackScene& scene,
                       const TrackProjection& projection, const MapPainter& map);
 
@@ -226,12 +307,15 @@ class TrackPainter {
     const Track* track = nullptr;
     size_t pointCount = 0;
     int mode = 0;
+    int axis = 0;
     int width = 0;
     int height = 0;
     unsigned long revision = 0;
     cairo_format_t format = CAIRO_FORMAT_INVALID;  // of the target surface
+    std::string decimalPoint;
     bool operator==(const GraphCacheKey& o) const {
-      return track == o.track && pointCount == o.pointCount && mode == o.mode &&
+      return decimalPoint == o.decimalPoint && track == o.track && pointCount == o.pointCount &&
+             mode == o.mode && axis == o.axis &&
              width == o.width && height == o.height && revision == o.revision &&
              format == o.format;
     }
@@ -290,6 +374,14 @@ class TrackPainter {
   double mDirectPanX = 0, mDirectPanY = 0;
   std::vector<double> mPrimary;    // graph values of the primary series
   std::vector<double> mSecondary;  // speeds of the secondary series
+  std::vector<double> mPositions;  // the points along the graph's x-axis
+  std::vector<double> mSampleX;    // their graph x
+  std::vector<double> mMetres;     // distance of every point from the start
+  std::vector<double> mColourValues;  // the values the track line is coloured by
+  std::vector<double> mClassPath[TrackColour::kClasses];  // per colour class: x, y, move
+  int mAxisKind = 0;               // the x-axis the graph was drawn on
+  std::string mDecimalPoint = "."; // of the graph's numbers as last drawn
+  TrackColour::Scale mColourScale; // of the coloured track line as last drawn
   // Each dot drawn once per kind and quarter-pixel phase, then copied: far
   // cheaper than a fill and a stroke per point. Created on first use.
   cairo_surface_t* mDots[kDotKinds][kPhases * kPhases] = {};
@@ -301,5 +393,5 @@ class TrackPainter {
   GraphCacheKey mGraphKey;
   TrackGraph::Range mRange;
   TrackGraph::Range mSpeedRange;
-  bool mSpeedless = false;  // the speed series is left out: the track has no speeds
+  bool mSpeedless = false;  // the series is left out: the track has no value of the mode
 };

@@ -36,6 +36,7 @@
 #include "app/KeyBindings.h"
 #include "app/Locale.h"
 #include "map/OsmReader.h"
+#include "view/GraphAxis.h"
 #include "PrivateDisplay.h"
 #include "app/StartupOptions.h"
 #include "gpx/Track.h"
@@ -292,8 +293,8 @@ TEST(EngineFields, FreshEngineHoldsNothing) {
 }
 
 TEST_F(Engine, AttachBuildsEveryControl) {
-  EXPECT_EQ(root->mChildren.size(), 52u);
-  EXPECT_EQ(engine->mRightControls.size(), 40u);
+  EXPECT_EQ(root->mChildren.size(), 54u);
+  EXPECT_EQ(engine->mRightControls.size(), 42u);
   for (const auto& [control, x] : engine->mRightControls) EXPECT_GE(x, 870);
   // Every control that reports something explains itself.
   for (GuiObject* child : root->mChildren) {
@@ -833,7 +834,9 @@ TEST_F(Engine, MouseOnTheCanvasAndTheGraph) {
   motion(600, 400);
   EXPECT_DOUBLE_EQ(engine->mPanX, panX + 40);
 
-  // Clicks on the graph pick the point under them; the insets clamp.
+  // Clicks on the graph pick the point under them; the insets clamp. On the
+  // point-number axis the points lie evenly.
+  choose(engine->mGraphAxisChoice, GraphAxis::kPoints);
   GuiCairoPanel* graph = engine->mStatCanvas;
   const int last = static_cast<int>(track()->getWayPointCount()) - 1;
   const struct {
@@ -859,6 +862,71 @@ TEST_F(Engine, MouseOnTheCanvasAndTheGraph) {
   const ProjectionBounds bounds = engine->projectionBounds(track());
   EXPECT_NEAR(engine->mFreeCursorLatitude, (bounds.minLat + bounds.maxLat) / 2, 1e-9);
   EXPECT_NEAR(engine->mFreeCursorLongitude, (bounds.minLon + bounds.maxLon) / 2, 1e-9);
+}
+
+// A click in the graph picks the point under it along the chosen x-axis. The
+// track is sampled unevenly on purpose: 111 m and 10 s between the first two
+// points, 1001 m and 10 s to the third, then a 10-minute stop, and a second
+// segment 1 km further on (whose gap is no distance, but time). Distances
+// along the meridian: 0.001 degree is 111.2 m.
+TEST_F(Engine, AClickInTheGraphPicksThePointThroughEachAxis) {
+  ScratchFolder scratch("tarnvik-engine");
+  const char* gpx = R"(<?xml version="1.0"?>
+<gpx version="1.1" creator="test"><trk><name>uneven</name>
+<trkseg>
+<trkpt lat="48.000" lon="11"><ele>500</ele><time>2024-06-01T08:00:00Z</time></trkpt>
+<trkpt lat="48.001" lon="11"><ele>500</ele><time>2024-06-01T08:00:10Z</time></trkpt>
+<trkpt lat="48.010" lon="11"><ele>500</ele><time>2024-06-01T08:00:20Z</time></trkpt>
+<trkpt lat="48.011" lon="11"><ele>500</ele><time>2024-06-01T08:10:20Z</time></trkpt>
+</trkseg><trkseg>
+<trkpt lat="48.020" lon="11"><ele>500</ele><time>2024-06-01T08:20:20Z</time></trkpt>
+<trkpt lat="48.021" lon="11"><ele>500</ele><time>2024-06-01T08:20:30Z</time></trkpt>
+</trkseg></trk></gpx>
+)";
+  engine->loadFile(scratch.write("uneven.gpx", gpx).u8string(), false);
+  ASSERT_NE(track(), nullptr);
+  ASSERT_EQ(track()->getWayPointCount(), 6u);
+  GuiCairoPanel* graph = engine->mStatCanvas;
+  auto clickAt = [&](double fraction) {
+    const int x = graph->mX + 12 + static_cast<int>(std::lround(fraction * (graph->mW - 24)));
+    mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, graph->mY + 60);
+    return engine->mCursor;
+  };
+  // Positions: distance 0, 111, 1112, 1223, 1223, 1334 m; time 0, 10, 20,
+  // 620, 1220, 1230 s; point numbers 0 to 5. Of two points at the same
+  // distance (the two ends of the gap) the later one is picked.
+  const struct {
+    int axis;
+    double fraction;
+    int point;
+  } cases[] = {
+      {GraphAxis::kDistance, 0.0, 0},   {GraphAxis::kDistance, 0.09, 1},
+      {GraphAxis::kDistance, 0.5, 2},   {GraphAxis::kDistance, 0.95, 4},
+      {GraphAxis::kDistance, 1.0, 5},   {GraphAxis::kElapsed, 0.25, 2},
+      {GraphAxis::kElapsed, 0.5, 3},    {GraphAxis::kElapsed, 0.75, 4},
+      {GraphAxis::kElapsed, 0.998, 5},   {GraphAxis::kClock, 0.25, 2},
+      {GraphAxis::kClock, 0.5, 3},      {GraphAxis::kClock, 0.75, 4},
+      {GraphAxis::kPoints, 0.25, 1},    {GraphAxis::kPoints, 0.5, 3},
+      {GraphAxis::kPoints, 0.75, 4},    {GraphAxis::kPoints, 0.09, 0},
+  };
+  for (const auto& c : cases) {
+    choose(engine->mGraphAxisChoice, c.axis);
+    EXPECT_EQ(engine->mGraphAxis, c.axis);
+    EXPECT_EQ(clickAt(c.fraction), c.point) << "axis " << c.axis << " at " << c.fraction;
+  }
+  // The drawn cursor line stands where the click was: the graph is drawn on
+  // the same axis.
+  choose(engine->mGraphAxisChoice, GraphAxis::kElapsed);
+  clickAt(0.5);
+  frames();
+  const double lineX = 12 + (graph->mW - 24) * 620.0 / 1230.0;
+  int orange = 0;
+  for (int dx = -1; dx <= 1; ++dx) {
+    const PixelRgba p =
+        unpremultiplied(surfacePixel(graph->mSurface, static_cast<int>(lineX) + dx, 64));
+    orange += p.r > 0.8 && p.g > 0.43 && p.g < 0.67 && p.b < 0.25;
+  }
+  EXPECT_GT(orange, 0) << "no cursor line at x " << lineX;
 }
 
 // The projection keeps the bounds of the track it last projected: they are
@@ -1536,24 +1604,31 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
     engine->mMarkA = -1;
     engine->mMarkB = -1;
     engine->setStatus("");
+    choose(engine->mGraphAxisChoice, 0);
+    choose(engine->mTrackColourChoice, 0);
   };
   struct State {
     double zoom, panX, panY, rotation;
     int angleX, angleY, angleZ, cursor, markA, markB;
     std::vector<bool> options, boxes;
     std::string status;
+    int graphAxis, trackColour, axisChoice, colourChoice;
     bool operator==(const State& o) const {
       return zoom == o.zoom && panX == o.panX && panY == o.panY && rotation == o.rotation &&
              angleX == o.angleX && angleY == o.angleY && angleZ == o.angleZ &&
              cursor == o.cursor && markA == o.markA && markB == o.markB &&
-             options == o.options && boxes == o.boxes && status == o.status;
+             options == o.options && boxes == o.boxes && status == o.status &&
+             graphAxis == o.graphAxis && trackColour == o.trackColour &&
+             axisChoice == o.axisChoice && colourChoice == o.colourChoice;
     }
   };
   auto state = [&] {
     State s{engine->mZoom,   engine->mPanX,   engine->mPanY,  engine->mRotation,
             engine->mAngleX, engine->mAngleY, engine->mAngleZ, engine->mCursor,
             engine->mMarkA,  engine->mMarkB,  {},             {},
-            status()};
+            status(),        engine->mGraphAxis, engine->mTrackColour,
+            engine->mGraphAxisChoice->getSelectedIndex(),
+            engine->mTrackColourChoice->getSelectedIndex()};
     for (int id : optionIds) {
       s.options.push_back(*engine->option(id).value);
       s.boxes.push_back(engine->option(id).box->mPressed);
@@ -1574,13 +1649,18 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
     if (GuiCheckBox* box = engine->option(binding.control).box) {
       mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, box->mX + 8, box->mY + 12);
       mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, box->mX + 8, box->mY + 12);
+    } else if (binding.control == ID_GRAPH_AXIS || binding.control == ID_TRACK_COLOUR) {
+      // A selector's key chooses its next item.
+      GuiComboBox* combo = binding.control == ID_GRAPH_AXIS ? engine->mGraphAxisChoice
+                                                            : engine->mTrackColourChoice;
+      choose(combo, combo->getSelectedIndex() + 1);
     } else {
       button(binding.control);
     }
     EXPECT_TRUE(state() == byKey) << "the control did something else";
     ++checked;
   }
-  EXPECT_EQ(checked, 20);
+  EXPECT_EQ(checked, 22);
 }
 
 // A map the user names is the map: `tarnvik walk.gpx map.osm` downloads

@@ -218,9 +218,9 @@ TEST(KeyBindings, EveryKeyRunsAControlOfTheWindowOnce) {
       for (const ControlRow& row : mainWindowControls()) {
         found |= row.id == b.control &&
                  (row.kind == ControlKind::Button || row.kind == ControlKind::ImageButton ||
-                  row.kind == ControlKind::CheckBox);
+                  row.kind == ControlKind::CheckBox || row.kind == ControlKind::ComboBox);
       }
-      EXPECT_TRUE(found) << "control " << b.control << " is no button or check box";
+      EXPECT_TRUE(found) << "control " << b.control << " is no button, check box or selector";
       EXPECT_EQ(b.panX, 0);
       EXPECT_EQ(b.panY, 0);
     } else {

@@ -222,8 +222,10 @@ ANGLE_Y="986 164"
 ANGLE_Z="1060 164"
 MARK_A="904 218"
 MARK_B="978 218"
-STAT_CHOICE="980 467"
-STAT_HEIGHT_SPEED="980 532"   # third item of the open drop-down
+STAT_CHOICE="925 467"
+STAT_HEIGHT_SPEED="925 532"   # third item of the open drop-down
+GRAPH_AXIS="1045 467"         # the graph's x-axis selector
+TRACK_COLOUR="1032 394"       # the track colouring selector
 OPEN_MAP="1021 506"
 # Rectangles (x y w h): the track canvas, the graph, the value column of the
 # tree's A-B rows below "Waypoint B" that the tree shows without scrolling
@@ -260,6 +262,18 @@ small_track() {
     echo '</trkseg></trk>'
     echo '</gpx>'
   } >"$file"
+}
+
+# speak_scenario_language: for a scenario whose name ends in "-de", the
+# viewer speaks German (LANGUAGE=de, no other locale variables); sets `point`
+# to the status line's word for a track point.
+speak_scenario_language() {
+  point=point
+  if [[ $scenario == *-de ]]; then
+    export LANGUAGE=de
+    unset LANG LC_ALL LC_MESSAGES
+    point=Punkt
+  fi
 }
 
 # install_into DIR: installs the build (BIN/..) with the prefix /usr below DIR,
@@ -664,14 +678,131 @@ PY
     sleep 0.3
     shot stat-list
     xs_click $STAT_HEIGHT_SPEED
-    # A click in the middle of the graph puts the cursor on the middle point
-    # (the plot has a 12-pixel inset on each side).
+    # On the point-number axis (X three times from "Distance") a click in the
+    # middle of the graph puts the cursor on the middle point (the plot has a
+    # 12-pixel inset on each side).
+    focus
+    xs_key x x x
     xs_click 600 620
     expect_status "^walk\.gpx  \|  $point 47/92  \|"
     sleep 0.3
     shot graph
     expect_count "speed line in Height + km/h" "$(colour_count "$SHOTS/$scenario-graph.png" \
       $GRAPH_RECT "$SPEED_SERIES")" -gt 100
+    close_viewer
+    ;;
+
+  graph-axes | graph-axes-de)
+    # The graph on each x-axis, a click in it on each, and the track coloured
+    # by a value, in English and German. The point a click picks is worked out
+    # here from the file itself (haversine distance, radius 6371 km, no
+    # distance across a segment gap; the nearest point, the later of two).
+    xs_start_display
+    work
+    speak_scenario_language
+    cp "$SRC/data/test-track.gpx" "$WORK/walk.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/walk.osm"
+    start_viewer "$WORK/walk.gpx"
+    expect_status '^walk\.osm  \|  [0-9]+ '
+    window_origin
+    expected_point() {  # AXIS FRACTION: 1-based number of the point a click picks
+      python3 - "$WORK/walk.gpx" "$1" "$2" <<'PY'
+import math, sys, re
+from datetime import datetime
+text = open(sys.argv[1], encoding="utf-8").read()
+track = text.split("<trk>")[1].split("</trk>")[0]
+points = []
+for seg_index, seg in enumerate(track.split("<trkseg>")[1:]):
+    for m in re.finditer(r'<trkpt lat="([^"]+)" lon="([^"]+)">(.*?)</trkpt>', seg, re.S):
+        t = re.search(r"<time>([^<]+)</time>", m.group(3))
+        when = datetime.strptime(t.group(1), "%Y-%m-%dT%H:%M:%SZ").timestamp() if t else None
+        points.append((float(m.group(1)), float(m.group(2)), when, len(points) > 0 and m.start() == seg.find("<trkpt")))
+def hav(a, b):
+    p1, p2 = math.radians(a[0]), math.radians(b[0])
+    h = math.sin((p2 - p1) / 2) ** 2 + math.cos(p1) * math.cos(p2) * math.sin(math.radians(b[1] - a[1]) / 2) ** 2
+    return 12742000 * math.asin(math.sqrt(h))
+axis, fraction = sys.argv[2], float(sys.argv[3])
+if axis == "distance":
+    pos, d = [], 0.0
+    for i, p in enumerate(points):
+        if i > 0 and not p[3]:
+            d += hav(points[i - 1], p)
+        pos.append(d)
+elif axis == "time":
+    first = next(p[2] for p in points if p[2] is not None)
+    pos = [None if p[2] is None else p[2] - first for p in points]
+else:
+    pos = list(range(len(points)))
+finite = [v for v in pos if v is not None]
+want = min(finite) + fraction * (max(finite) - min(finite))
+best = None
+for i, v in enumerate(pos):
+    if v is not None and (best is None or abs(v - want) <= abs(pos[best] - want)):
+        best = i
+print(best + 1)
+PY
+    }
+    click_graph_at() {  # AXIS FRACTION...: a click at each fraction of the plot's width
+      local axis=$1 fraction x
+      shift
+      for fraction in "$@"; do
+        x=$(awk -v f="$fraction" 'BEGIN {printf "%d", 340 + 12 + f * 496 + 0.5}')
+        xs_click "$x" 640
+        expect_status "^walk\.gpx  \|  $point $(expected_point "$axis" "$fraction")/92  \|"
+      done
+    }
+    # Distance first: the x labels are distances in metres, the y labels heights.
+    sleep 0.3
+    shot distance
+    expect_count "x-axis labels under the graph" "$(dark_count "$SHOTS/$scenario-distance.png" \
+      380 684 480 10)" -gt 10
+    click_graph_at distance 0.25 0.5 0.8
+    # Elapsed time ("X"), clock time ("X"), point numbers ("X").
+    focus
+    xs_key x
+    sleep 0.3
+    shot time
+    click_graph_at time 0.25 0.5 0.8
+    focus
+    xs_key x
+    sleep 0.3
+    shot clock
+    click_graph_at time 0.5
+    # The axis selector's list, the points axis chosen with the mouse.
+    xs_click $GRAPH_AXIS
+    sleep 0.3
+    shot axis-list
+    xs_click 1045 553  # the fourth item
+    sleep 0.3
+    click_graph_at points 0.5
+    shot points
+    # The data selector's list shows the new modes; "Gradient" is its fourth item.
+    xs_click $STAT_CHOICE
+    sleep 0.3
+    shot stat-list
+    xs_click 925 553
+    sleep 0.3
+    shot gradient
+    # The track coloured by speed (T), then by height from its list.
+    shot plain
+    expect_count "colour scale before T" "$(colour_count "$SHOTS/$scenario-plain.png" \
+      340 42 150 60 "rgb(217,38,26)")" -lt 3
+    focus
+    xs_key t
+    sleep 0.3
+    shot coloured-speed
+    canvas_changed "$SHOTS/$scenario-plain.png" "$SHOTS/$scenario-coloured-speed.png" ||
+      xs_fail "T did not colour the track"
+    expect_count "the colour scale's red end" "$(colour_count \
+      "$SHOTS/$scenario-coloured-speed.png" 440 63 40 12 "rgb(217,38,26)")" -gt 5
+    xs_click $TRACK_COLOUR
+    sleep 0.3
+    shot colour-list
+    xs_click 1032 455  # the third item, "By height"
+    sleep 0.3
+    shot coloured-height
+    canvas_changed "$SHOTS/$scenario-coloured-speed.png" "$SHOTS/$scenario-coloured-height.png" ||
+      xs_fail "colouring by height looks as by speed"
     close_viewer
     ;;
 
@@ -997,12 +1128,7 @@ PY
     # speed line, a note (in German in the German run).
     xs_start_display
     work
-    point=point
-    if [[ $scenario == no-times-de ]]; then
-      export LANGUAGE=de
-      unset LANG LC_ALL LC_MESSAGES
-      point=Punkt
-    fi
+    speak_scenario_language
     cp "$SRC/tests/gpx/data/partial-times.gpx" "$WORK/clock.gpx"
     cp "$SRC/data/test-map.osm" "$WORK/clock.osm"
     start_viewer "$WORK/clock.gpx"

@@ -18,6 +18,9 @@
 
 #include "CairoPixels.h"
 #include "TrackFixtures.h"
+#include "gpx/Gpx.h"
+#include "gpx/GpxAnalyzer.h"
+#include "view/GraphAxis.h"
 #include "view/TrackProjection.h"
 
 namespace {
@@ -776,28 +779,17 @@ TEST(TrackGraph, SeriesStartAtTheirFirstSampleAndTheAxesCarryUnits) {
   }
 
   // The texts: each with its unit, the numbers with the given separator.
-  TrackGraph::Range height;
-  height.minimum = 352.4;
-  height.maximum = 410;
-  TrackGraph::Range speed;
-  speed.minimum = 0;
-  speed.maximum = 24.46;
-  const struct {
-    int mode;
-    const char* point;
-    std::vector<std::string> texts;
-  } cases[] = {
-      {0, ".", {"352 m"}},
-      {1, ".", {"352.4 km/h"}},
-      {2, ".", {"352 m", "0.0 km/h"}},
-      {2, ",", {"352 m", "0,0 km/h"}},
+  using V = std::vector<std::string>;
+  auto texts = [](const std::vector<GraphAxis::Tick>& ticks) {
+    V out;
+    for (const GraphAxis::Tick& tick : ticks) out.push_back(tick.text);
+    return out;
   };
-  for (const auto& c : cases) {
-    std::vector<std::string> texts;
-    for (const TrackGraph::AxisLabel& label : TrackGraph::axisLabels(c.mode, height, speed, c.point))
-      texts.push_back(label.text);
-    EXPECT_EQ(texts, c.texts) << c.mode << c.point;
-  }
+  EXPECT_EQ(texts(GraphAxis::valueTicks(352.4, 410, 106, " m")), (V{"360 m", "380 m", "400 m"}));
+  EXPECT_EQ(texts(GraphAxis::valueTicks(0, 2.446, 212, " km/h", 26, ",")),
+            (V{"0,0 km/h", "0,5 km/h", "1,0 km/h", "1,5 km/h", "2,0 km/h"}));
+  EXPECT_EQ(texts(GraphAxis::xTicks(GraphAxis::kDistance, 0, 2500, 496, 80, ",")),
+            (V{"0,0 km", "0,5 km", "1,0 km", "1,5 km", "2,0 km", "2,5 km"}));
   EXPECT_EQ(TrackGraph::formatValue(24.46, 1, ","), "24,5 km/h");
 }
 
@@ -990,6 +982,8 @@ TEST(TrackScene, EveryFieldTakesPartInTheComparison) {
       {"showPlaces", [](TrackScene& s) { s.showPlaces = true; }, true},
       {"markA", [](TrackScene& s) { s.markA = 1; }, true},
       {"markB", [](TrackScene& s) { s.markB = 4; }, true},
+      {"colourBy", [](TrackScene& s) { s.colourBy = TrackColour::kSpeed; }, true},
+      {"colourTitle", [](TrackScene& s) { s.colourTitle = "Tempo"; }, true},
       {"flagStart", [&](TrackScene& s) { s.flagStart = otherFlag; }, true},
       {"flagFinish", [&](TrackScene& s) { s.flagFinish = nullptr; }, true},
       {"revision", [](TrackScene& s) { s.revision += 1; }, true},
@@ -1020,6 +1014,8 @@ TEST(TrackScene, EveryFieldTakesPartInTheComparison) {
       {"track", [&](GraphScene& g) { g.track = other.get(); }},
       {"points", [](GraphScene& g) { g.points -= 1; }},
       {"mode", [](GraphScene& g) { g.mode = 2; }},
+      {"axis", [](GraphScene& g) { g.axis = GraphAxis::kClock; }},
+      {"noSpeedText", [](GraphScene& g) { g.noSpeedText = "Keine Geschwindigkeiten"; }},
       {"cursor", [](GraphScene& g) { g.cursor = 4; }},
       {"maxText", [](GraphScene& g) { g.maxText = "Höchstwert: "; }},
       {"revision", [](GraphScene& g) { g.revision += 1; }},
@@ -1299,5 +1295,221 @@ TEST(TrackPainter, DraggedViewShowsWhatAFreshDrawingShows) {
     // little differently.
     EXPECT_LE(maxDiff, 16) << "frame " << f;
     EXPECT_LT(meanDiff, 0.01) << "frame " << f;
+  }
+}
+
+// [SECTION] Coloured track, gradient and the graph's axes
+
+// The east track climbs 20 m per point from 400 to 600 m: coloured by height,
+// each step takes the colour of the height at its end, on a scale from 400
+// to 600 m (the 2nd and 98th percentile of 11 heights are its ends) in 24
+// classes. Expected colours worked out by hand from the five stops of the
+// scale: step 1 (420 m, class 2) (36, 122, 209), step 5 (500 m, class 12)
+// (67, 185, 61), step 10 (600 m, class 23) (219, 52, 26).
+TEST(TrackPainter, TrackColouredByAValueWithItsScale) {
+  auto track = eastTrack();
+  const TrackProjection projection = flatProjection(*track);
+  TrackScene scene;
+  setProjection(scene, projection);
+  scene.colourBy = TrackColour::kHeight;
+  scene.colourTitle = "Height";
+  Canvas c(kW, kH);
+  TrackPainter painter;
+  ASSERT_TRUE(painter.drawCanvas(c.cr, kW, kH, scene));
+  c.save("canvas-coloured");
+  EXPECT_TRUE(colourAt(c, 50, 261, Rgb{36, 122, 209}));
+  EXPECT_TRUE(colourAt(c, 237, 261, Rgb{67, 185, 61}));
+  EXPECT_TRUE(colourAt(c, 470, 261, Rgb{219, 52, 26}));
+  EXPECT_EQ(countNear(c, kTrackBlue, 0, 250, kW, 272, 6), 0);  // no plain line under it
+  // The scale in the top left corner: its title, the bar from blue to red
+  // and the two end values.
+  EXPECT_GT(countDark(c, 10, 10, 60, 20), 10);
+  EXPECT_TRUE(colourAt(c, 11, 27, rgb(0.17, 0.32, 0.80), 12));
+  EXPECT_TRUE(colourAt(c, 128, 27, rgb(0.85, 0.15, 0.10), 12));
+  EXPECT_GT(countDark(c, 10, 34, 50, 44), 5);    // "400 m"
+  EXPECT_GT(countDark(c, 95, 34, 130, 44), 5);   // "600 m"
+
+  // By heart rate on a track without one: the plain line, no scale.
+  scene.colourBy = TrackColour::kHeartRate;
+  Canvas none(kW, kH);
+  painter.drawCanvas(none.cr, kW, kH, scene);
+  EXPECT_TRUE(colourAt(none, 237, 261, kTrackBlue));
+  EXPECT_EQ(countDark(none, 10, 10, 60, 20), 0);
+
+  // Off again: the plain line, no scale.
+  scene.colourBy = TrackColour::kPlain;
+  Canvas plain(kW, kH);
+  painter.drawCanvas(plain.cr, kW, kH, scene);
+  EXPECT_TRUE(colourAt(plain, 237, 261, kTrackBlue));
+  EXPECT_EQ(countDark(plain, 10, 10, 60, 20), 0);
+}
+
+TEST(TrackColour, ScaleRampAndClasses) {
+  // Percentiles: 2 % and 98 % of 101 values 0 .. 100 are 2 and 98; a stray
+  // value far out does not stretch the scale.
+  std::vector<double> values;
+  for (int i = 0; i <= 100; ++i) values.push_back(i);
+  values.push_back(NAN);
+  TrackColour::Scale s = TrackColour::scaleOf(values);
+  EXPECT_TRUE(s.ok);
+  EXPECT_EQ(s.low, 2);
+  EXPECT_EQ(s.high, 98);
+  values[50] = 1e6;
+  s = TrackColour::scaleOf(values);
+  EXPECT_EQ(s.high, 99);  // the 98th percentile of the rest
+  EXPECT_EQ(TrackColour::classOf(2, s), 0);
+  EXPECT_EQ(TrackColour::classOf(-40, s), 0);
+  EXPECT_EQ(TrackColour::classOf(1e6, s), TrackColour::kClasses - 1);
+  EXPECT_EQ(TrackColour::classOf(50.5, s), 12);  // (50.5 - 2) / 97 of 24 classes: 12.0
+  EXPECT_EQ(TrackColour::classOf(NAN, s), -1);
+  EXPECT_FALSE(TrackColour::scaleOf({5, 5, 5}).ok);
+  const TrackColour::Rgb mid = TrackColour::rampColour(0.5);
+  EXPECT_DOUBLE_EQ(mid.g, 0.72);  // the green stop
+  const TrackColour::Rgb end = TrackColour::rampColour(7);
+  EXPECT_DOUBLE_EQ(end.r, 0.85);  // clamped to red
+}
+
+// A climb of 5 % along the meridian: 0.0001 degree (11.1195 m) per point and
+// 0.555975 m of height each, with +-0.3 m of alternating noise. The gradient
+// over about 50 m smooths the noise that single steps (+-5 %) would show.
+TEST(TrackGraph, GradientOverFiftyMetres) {
+  auto track = std::make_unique<Track>();
+  for (int i = 0; i < 200; ++i)
+    track->addWayPoint(makePoint({48 + 0.0001 * i, 11, 300 + 0.555975 * i + (i % 2 ? 0.3 : -0.3),
+                                  1000 + 5L * i}));
+  std::vector<double> series;
+  TrackGraph::seriesValues(*track, TrackGraph::kGradient, series);
+  ASSERT_EQ(series.size(), 200u);
+  for (size_t i = 5; i < 195; ++i) {
+    EXPECT_NEAR(series[i], 5.0, 1.4) << i;
+    // One pass over the track gives what the single point gives.
+    EXPECT_NEAR(series[i], TrackGraph::gradientAt(*track, i), 1e-9) << i;
+  }
+  // A point alone in its segment has no run to measure.
+  auto lone = makeTrack({{48, 11, 300}, {48.001, 11, 310}});
+  lone->beginSegment();
+  lone->addWayPoint(makePoint({48.002, 11, 320}));
+  EXPECT_TRUE(std::isnan(TrackGraph::gradientAt(*lone, 2)));
+  // Two points 111 m apart: 10 m up is 9.0 %, measured from the point
+  // itself ahead, since the next lies beyond the reach of 25 m.
+  EXPECT_TRUE(std::isnan(TrackGraph::gradientAt(*lone, 0)));
+  EXPECT_EQ(TrackGraph::formatValue(4.96, TrackGraph::kGradient), "5.0 %");
+  EXPECT_EQ(TrackGraph::formatValue(142.4, TrackGraph::kHeartRate), "142 bpm");
+  EXPECT_EQ(TrackGraph::formatValue(18.45, TrackGraph::kTemperature), "18.4 °C");
+}
+
+// On the distance axis the samples stand at their distance, not their
+// number: points 0 .. 4 of a track whose first step is 9 times as long as
+// each of the next three (1000.75 m, then 111.195 m each, from the haversine
+// with a 6371 km radius) lie at x = 12 + 496 * d / 1334.34.
+TEST(TrackGraph, SamplesStandAtTheirDistance) {
+  auto track = makeTrack({{48.000, 11, 100}, {48.009, 11, 200}, {48.010, 11, 100},
+                          {48.011, 11, 200}, {48.012, 11, 100}});
+  GraphScene scene;
+  scene.track = track.get();
+  scene.axis = GraphAxis::kDistance;
+  scene.cursor = 1;
+  Canvas g(kSW, kSH);
+  TrackPainter painter;
+  ASSERT_TRUE(painter.drawGraph(g.cr, kSW, kSH, scene));
+  g.save("graph-distance");
+  const double total = 1000.754 + 3 * 111.195;
+  const double x1 = 12 + 496 * 1000.754 / total;  // 384.0
+  // The cursor line of point 1 there, and the peak of the height line.
+  EXPECT_TRUE(colourAt(g, static_cast<int>(x1), 60, kGraphCursor));
+  EXPECT_GT(countNear(g, kPrimary, static_cast<int>(x1) + 2, 14, static_cast<int>(x1) + 5, 24, 30), 2);
+  // The height line of the long first step climbs across the left part:
+  // half way up at the middle of the step.
+  const double xm = (12 + x1) / 2;
+  EXPECT_TRUE(colourAt(g, static_cast<int>(xm), 65, kPrimary, 40));
+  // Tick labels under the plot ("500 m", "1000 m"), and "100 m" at the left.
+  auto inked = [&](int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) count += g.at(x, y).r < 160;
+    return count;
+  };
+  EXPECT_GT(inked(180, 121, 215, kSH), 5);
+  EXPECT_GT(inked(0, 112, 35, 122), 5);
+  // The cursor's figures: height, distance, no time, no speed.
+  EXPECT_EQ(TrackGraph::cursorText(*track, 1, TrackGraph::kHeight, GraphAxis::kDistance, 1000.754),
+            "200 m  1001 m");
+}
+
+TEST(TrackGraph, SensorModesWithoutDataShowTheirNote) {
+  auto track = profileTrack();
+  EXPECT_FALSE(TrackGraph::hasValues(*track, TrackGraph::kHeartRate));
+  EXPECT_TRUE(TrackGraph::hasValues(*track, TrackGraph::kGradient));
+  EXPECT_STREQ(TrackGraph::missingNote(TrackGraph::kHeartRate), "No heart rate in this track");
+  EXPECT_EQ(TrackGraph::missingNote(TrackGraph::kHeight), nullptr);
+  GraphScene scene;
+  scene.track = track.get();
+  scene.mode = TrackGraph::kHeartRate;
+  scene.noSpeedText = TrackGraph::missingNote(scene.mode);
+  Canvas g(kSW, kSH);
+  TrackPainter painter;
+  ASSERT_TRUE(painter.drawGraph(g.cr, kSW, kSH, scene));
+  g.save("graph-no-heart-rate");
+  EXPECT_EQ(countNear(g, kPrimary, 0, 20, kSW, kSH, 30), 0);  // no series
+  EXPECT_GT(countDark(g, 150, 58, 370, 72), 20);               // the note in the middle
+}
+
+// The pen lifts at a segment break on every axis: two segments of 50 points,
+// 10 s apart each, with 1000 s between them and heights 100 m and 200 m. On
+// the time axis the gap is 1000 s wide (x from 12 + 496 * 490 / 1980 = 134.8
+// to 12 + 496 * 1490 / 1980 = 385.3); on the distance axis it has no width,
+// and still no line climbs from one segment's height to the other's.
+TEST(TrackGraph, NoLineAcrossASegmentBreakOnAnyAxis) {
+  auto track = std::make_unique<Track>();
+  for (int i = 0; i < 100; ++i) {
+    if (i == 50) track->beginSegment();
+    const long second = 1000 + 10L * i + (i >= 50 ? 1000 : 0);
+    track->addWayPoint(makePoint({48 + 0.001 * i, 11, i < 50 ? 100.0 : 200.0, second}));
+  }
+  TrackPainter painter;
+  GraphScene scene;
+  scene.track = track.get();
+  scene.axis = GraphAxis::kElapsed;
+  Canvas t(kSW, kSH);
+  ASSERT_TRUE(painter.drawGraph(t.cr, kSW, kSH, scene));
+  t.save("graph-segments-time");
+  EXPECT_TRUE(colourAt(t, 100, 118, kPrimary));
+  EXPECT_TRUE(colourAt(t, 450, 12, kPrimary));
+  EXPECT_EQ(countNear(t, kPrimary, 138, 8, 382, 122), 0);  // nothing in the gap
+
+  scene.axis = GraphAxis::kDistance;
+  Canvas d(kSW, kSH);
+  ASSERT_TRUE(painter.drawGraph(d.cr, kSW, kSH, scene));
+  // Point 49 at 49 of 98 steps of 111.2 m: x = 12 + 496 * 49 / 98 = 260;
+  // point 50 at the same distance. No vertical line there between the heights.
+  EXPECT_EQ(countNear(d, kPrimary, 255, 30, 266, 100), 0);
+  EXPECT_TRUE(colourAt(d, 150, 118, kPrimary));
+  EXPECT_TRUE(colourAt(d, 400, 12, kPrimary));
+}
+
+// The sensor modes plot the values the file carries: heart rate, cadence,
+// power and temperature of the first two points of the sensor fixture, read
+// off the file's text; a track without them has no such values.
+TEST(TrackGraph, SensorModesPlotTheFilesValues) {
+  std::unique_ptr<Gpx> gpx(
+      AnalyzeXmlFile((std::string(TARNVIK_SOURCE_DIR) + "/tests/gpx/data/sensors.gpx").c_str()));
+  ASSERT_TRUE(gpx && gpx->getTrackCount() > 0);
+  const Track& track = *gpx->getTrack(0);
+  const struct {
+    int mode;
+    double first, second;
+  } cases[] = {{TrackGraph::kHeartRate, 110, 117},
+               {TrackGraph::kCadence, 70, 73},
+               {TrackGraph::kPower, 150, 163},
+               {TrackGraph::kTemperature, 14.5, 15.0}};
+  auto plain = std::make_unique<Track>();
+  plain->addWayPoint(makePoint({48, 11, 400, 1000}));
+  plain->addWayPoint(makePoint({48.001, 11, 410, 1010}));
+  for (const auto& c : cases) {
+    EXPECT_TRUE(TrackGraph::hasValues(track, c.mode)) << c.mode;
+    EXPECT_DOUBLE_EQ(TrackGraph::valueAt(track, 0, c.mode), c.first) << c.mode;
+    EXPECT_DOUBLE_EQ(TrackGraph::valueAt(track, 1, c.mode), c.second) << c.mode;
+    EXPECT_FALSE(TrackGraph::hasValues(*plain, c.mode)) << c.mode;
+    EXPECT_FALSE(std::isfinite(TrackGraph::valueAt(*plain, 0, c.mode))) << c.mode;
   }
 }
