@@ -692,13 +692,39 @@ Gpx* analyzeCleaned(std::unique_ptr<char[]> cleaned, bool fromFile) {
 
 }  // namespace
 
-Gpx* AnalyzeXmlFile(const char* filename) {
+Gpx* AnalyzeXmlFile(const char* filename) { return AnalyzeXmlFile(filename, {}); }
+
+Gpx* AnalyzeXmlFile(const char* filename, const GpxReadProgress& progress) {
+  if (!filename) filename = "";
+  HM_INFO("Loading XML/GPX file \"%s\"", filename);
+  GpxDirectResult direct = ReadGpxDirectFile(filename, progress);
+  if (direct.status == GpxDirectStatus::Read) return direct.gpx.release();
+  if (direct.status == GpxDirectStatus::Cancelled) return nullptr;
+  if (progress && !progress(0, 0)) return nullptr;
+  Gpx* gpx = analyzeCleaned(std::unique_ptr<char[]>(TidyFile(filename)), true);
+  if (progress && !progress(0, 0)) {
+    delete gpx;
+    return nullptr;
+  }
+  return gpx;
+}
+
+Gpx* AnalyzeXmlBuf(const char* text) {
+  HM_INFO("Loading XML/GPX buffer");
+  if (text) {
+    GpxDirectResult direct = ReadGpxDirectText(text, std::strlen(text));
+    if (direct.status == GpxDirectStatus::Read) return direct.gpx.release();
+  }
+  return analyzeCleaned(std::unique_ptr<char[]>(TidyBuf(text)), false);
+}
+
+Gpx* AnalyzeXmlFileCleaned(const char* filename) {
   if (!filename) filename = "";
   HM_INFO("Loading XML/GPX file \"%s\"", filename);
   return analyzeCleaned(std::unique_ptr<char[]>(TidyFile(filename)), true);
 }
 
-Gpx* AnalyzeXmlBuf(const char* text) {
+Gpx* AnalyzeXmlBufCleaned(const char* text) {
   HM_INFO("Loading XML/GPX buffer");
   return analyzeCleaned(std::unique_ptr<char[]>(TidyBuf(text)), false);
 }

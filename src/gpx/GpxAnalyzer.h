@@ -8,15 +8,24 @@
 #include <mxml.h>
 #include <tidy/tidy.h>
 
+#include "gpx/GpxDirectReader.h"
+
 class Gpx;
 class Track;
 
 // Reads the GPX file `filename`. Returns the document (owned by the caller),
 // or null when the file is missing or unreadable or its cleaned text holds no
-// gpx element.
+// gpx element. A document the direct reader takes (GpxDirectReader.h) is read
+// by it; every other one is cleaned and parsed as described here.
 Gpx* AnalyzeXmlFile(const char* filename);
+// The same, reporting progress; null also when `progress` cancels.
+Gpx* AnalyzeXmlFile(const char* filename, const GpxReadProgress& progress);
 // The same for a NUL-terminated GPX text in memory.
 Gpx* AnalyzeXmlBuf(const char* text);
+// The cleaning path alone, whatever the direct reader would make of the file
+// or text (for comparing the two paths).
+Gpx* AnalyzeXmlFileCleaned(const char* filename);
+Gpx* AnalyzeXmlBufCleaned(const char* text);
 
 // Tidy's cleaned output of a file or text as a NUL-terminated array that the
 // caller releases with delete[]. Never null: a file that cannot be read, and

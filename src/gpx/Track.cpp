@@ -20,9 +20,7 @@ std::string trimmed(const std::string& text) {
 
 }  // namespace
 
-Track::~Track() {
-  for (WayPoint* point : mWayPoints) delete point;
-}
+Track::~Track() = default;
 
 void Track::setTrackName(const std::string& name) { mTrackName = trimmed(name); }
 
@@ -43,7 +41,11 @@ WayPoint* Track::getWayPoint(long index) const {
     HM_ERROR("Invalid track index");
     return nullptr;
   }
-  return mWayPoints[static_cast<size_t>(index)];
+  return const_cast<WayPoint*>(&mWayPoints[static_cast<size_t>(index)]);
 }
 
-void Track::addWayPoint(WayPoint* point) { mWayPoints.push_back(point); }
+void Track::addWayPoint(WayPoint* point) {
+  if (!point) return;
+  appendWayPoint().take(*point);
+  delete point;
+}

@@ -1,12 +1,14 @@
 // A track of a GPX document: a GPX track (all its segments), a route, or a
-// single waypoint. Owns its points.
+// single waypoint. Owns its points, which it keeps in place one after the
+// other (no allocation of its own per point); a point's address stays valid
+// as long as the track lives.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
-#include <vector>
 
-class WayPoint;
+#include "gpx/WayPoint.h"
 
 class Track {
  public:
@@ -28,11 +30,14 @@ class Track {
   // when the index is negative or not below the point count.
   WayPoint* getWayPoint(long index) const;
   size_t getWayPointCount() const { return mWayPoints.size(); }
-  // Appends `point` and takes ownership of it.
+  // Appends `point` and takes ownership of it (its fields move into the
+  // track's store and `point` is deleted).
   void addWayPoint(WayPoint* point);
+  // Appends a default point and returns it to be filled in.
+  WayPoint& appendWayPoint() { return mWayPoints.emplace_back(); }
 
  private:
   std::string mTrackName;
   int32_t mTrackNumber = 0;
-  std::vector<WayPoint*> mWayPoints;  // owned, document order
+  std::deque<WayPoint> mWayPoints;  // document order
 };

@@ -1,0 +1,514 @@
+// The direct GPX reader.
+//
+// [SECTION] What the reader takes
+// [SECTION] Parser state and handlers
+// [SECTION] Entry points
+//
+// Why expat: it is a push parser fed in pieces, so the file is never held
+// whole, it reports elements, attributes and character data and nothing more,
+// and on this machine it reads the 1M-point benchmark file in about a third
+// of the time libxml2's reader (xmllint --stream) takes for the same file.
+#include "gpx/GpxDirectReader.h"
+
+#include <expat.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gpx/Gpx.h"
+#include "gpx/GpxAnalyzer.h"
+#include "gpx/Track.h"
+#include "gpx/WayPoint.h"
+#include "gpx/strptime.h"
+#include "holmark.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// [SECTION] What the reader takes
+// ---------------------------------------------------------------------------
+
+// The cleaning pass refuses texts nested deeper than this; such a text is left
+// to it.
+constexpr int kMaxDepth = 256;
+
+// Bytes handed to the parser at a time (and between two progress reports).
+constexpr size_t kPiece = 1 << 20;
+
+// True when the cleaning pass is known to hand a text over unchanged: no
+// white space other than single blanks between other characters. Any other
+// text makes the reader decline the document.
+bool plainText(const std::string& text) {
+  if (text.empty()) return true;
+  if (text.front() == ' ' || text.back() == ' ') return false;
+  char previous = 0;
+  for (char c : text) {
+    if (c == '\t' || c == '\n' || c == '\r') return false;
+    if (c == ' ' && previous == ' ') return false;
+    previous = c;
+  }
+  return true;
+}
+
+// The elements whose place in the document decides what is read.
+enum class Kind : uint8_t { Gpx, Trk, Rte, Wpt, Trkseg, Trkpt, Rtept, Other, Field };
+
+// The texts read from the direct children of an element.
+enum class Field : uint8_t { None, Name, Number, Ele, Time, Cmt, Desc };
+
+Kind structuralKind(const char* name) {
+  switch (name[0]) {
+    case 'g':
+      if (std::strcmp(name, "gpx") == 0) return Kind::Gpx;
+      break;
+    case 't':
+      if (std::strcmp(name, "trk") == 0) return Kind::Trk;
+      if (std::strcmp(name, "trkseg") == 0) return Kind::Trkseg;
+      if (std::strcmp(name, "trkpt") == 0) return Kind::Trkpt;
+      break;
+    case 'r':
+      if (std::strcmp(name, "rte") == 0) return Kind::Rte;
+      if (std::strcmp(name, "rtept") == 0) return Kind::Rtept;
+      break;
+    case 'w':
+      if (std::strcmp(name, "wpt") == 0) return Kind::Wpt;
+      break;
+    default:
+      break;
+  }
+  return Kind::Other;
+}
+
+// The element each structural element must sit in directly.
+Kind requiredParent(Kind kind) {
+  switch (kind) {
+    case Kind::Trk:
+    case Kind::Rte:
+    case Kind::Wpt:
+      return Kind::Gpx;
+    case Kind::Trkseg:
+      return Kind::Trk;
+    case Kind::Trkpt:
+      return Kind::Trkseg;
+    case Kind::Rtept:
+      return Kind::Rte;
+    default:
+      return Kind::Other;
+  }
+}
+
+// The text `name` read from a direct child of an element of `parent`.
+Field fieldOf(Kind parent, const char* name) {
+  switch (parent) {
+    case Kind::Trk:
+    case Kind::Rte:
+      if (std::strcmp(name, "name") == 0) return Field::Name;
+      if (std::strcmp(name, "number") == 0) return Field::Number;
+      break;
+    case Kind::Trkpt:
+      if (std::strcmp(name, "ele") == 0) return Field::Ele;
+      if (std::strcmp(name, "time") == 0) return Field::Time;
+      break;
+    case Kind::Rtept:
+      if (std::strcmp(name, "ele") == 0) return Field::Ele;
+      break;
+    case Kind::Wpt:
+      if (std::strcmp(name, "name") == 0) return Field::Name;
+      if (std::strcmp(name, "cmt") == 0) return Field::Cmt;
+      if (std::strcmp(name, "desc") == 0) return Field::Desc;
+      break;
+    default:
+      break;
+  }
+  return Field::None;
+}
+
+const char* attribute(const XML_Char** attributes, const char* name) {
+  for (const XML_Char** a = attributes; *a; a += 2) {
+    if (std::strcmp(a[0], name) == 0) return a[1];
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Parser state and handlers
+// ---------------------------------------------------------------------------
+
+struct Frame {
+  Kind kind;
+  uint8_t seen;  // bit per Field: the first such child was met
+};
+
+// A track or route being read, with what its debug records name.
+struct TrackBuild {
+  std::unique_ptr<Track> track;
+  std::vector<int> segmentPoints;  // points per segment (tracks only)
+};
+
+class DirectReader {
+ public:
+  explicit DirectReader(XML_Parser parser) : mParser(parser) {
+    XML_SetUserData(parser, this);
+    XML_SetElementHandler(parser, &DirectReader::onStart, &DirectReader::onEnd);
+    XML_SetCharacterDataHandler(parser, &DirectReader::onText);
+    XML_SetCommentHandler(parser, &DirectReader::onComment);
+    XML_SetProcessingInstructionHandler(parser, &DirectReader::onInstruction);
+    XML_SetStartCdataSectionHandler(parser, &DirectReader::onCData);
+    XML_SetStartDoctypeDeclHandler(parser, &DirectReader::onDoctype);
+    XML_SetXmlDeclHandler(parser, &DirectReader::onDeclaration);
+    mStack.reserve(16);
+  }
+
+  bool declined() const { return mDeclined; }
+
+  // The finished document, or null when the text held no gpx element.
+  std::unique_ptr<Gpx> finish() {
+    if (!mGpx) return nullptr;
+    logAndAdd();
+    return std::move(mGpx);
+  }
+
+ private:
+  static DirectReader& self(void* data) { return *static_cast<DirectReader*>(data); }
+
+  void decline() {
+    if (mDeclined) return;
+    mDeclined = true;
+    XML_StopParser(mParser, XML_FALSE);
+  }
+
+  static void XMLCALL onDeclaration(void* data, const XML_Char*, const XML_Char* encoding, int) {
+    // The text is read as UTF-8; a document naming another encoding is left
+    // to the cleaning path, which handles it its own way.
+    if (encoding && strcasecmp(encoding, "UTF-8") != 0 && strcasecmp(encoding, "UTF8") != 0)
+      self(data).decline();
+  }
+
+  static void XMLCALL onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
+                                int) {
+    self(data).decline();  // entities it declares are not expanded by the cleaning pass
+  }
+
+  static void XMLCALL onComment(void* data, const XML_Char*) { self(data).markup(); }
+  static void XMLCALL onInstruction(void* data, const XML_Char*, const XML_Char*) {
+    // The cleaning pass reads processing instructions its own way (quotes
+    // in them, for one, confuse it).
+    self(data).decline();
+  }
+  static void XMLCALL onCData(void* data) { self(data).markup(); }
+
+  // A comment, instruction or CDATA section: harmless except inside a text
+  // that is read.
+  void markup() {
+    if (!mStack.empty() && mStack.back().kind == Kind::Field) decline();
+  }
+
+  static void XMLCALL onText(void* data, const XML_Char* text, int length) {
+    DirectReader& reader = self(data);
+    if (reader.mField != Field::None) reader.mText.append(text, static_cast<size_t>(length));
+  }
+
+  static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+    self(data).start(name, attributes);
+  }
+  static void XMLCALL onEnd(void* data, const XML_Char*) { self(data).end(); }
+
+  void start(const char* name, const char** attributes) {
+    if (mDeclined) return;
+    if (static_cast<int>(mStack.size()) >= kMaxDepth) return decline();
+    if (mStack.empty()) {
+      // The cleaning path looks for the gpx element anywhere; the direct
+      // reader takes it only as the root.
+      if (std::strcmp(name, "gpx") != 0) return decline();
+      startGpx(attributes);
+      mStack.push_back({Kind::Gpx, 0});
+      return;
+    }
+    Frame& parent = mStack.back();
+    if (parent.kind == Kind::Field) return decline();  // markup inside a text
+    if (!mHaveBounds && std::strcmp(name, "bounds") == 0) readBounds(attributes);
+    const Kind kind = structuralKind(name);
+    if (kind != Kind::Other) {
+      if (parent.kind != requiredParent(kind)) return decline();
+      startStructural(kind, attributes);
+      mStack.push_back({kind, 0});
+      return;
+    }
+    const Field field = fieldOf(parent.kind, name);
+    if (field != Field::None) {
+      const auto bit = static_cast<uint8_t>(1u << static_cast<unsigned>(field));
+      if (!(parent.seen & bit)) {
+        // Only the first such child counts, with or without a text.
+        parent.seen |= bit;
+        mField = field;
+        mText.clear();
+        mStack.push_back({Kind::Field, 0});
+        return;
+      }
+    }
+    mStack.push_back({Kind::Other, 0});
+  }
+
+  void end() {
+    if (mDeclined || mStack.empty()) return;
+    const Kind kind = mStack.back().kind;
+    mStack.pop_back();
+    switch (kind) {
+      case Kind::Field:
+        endField();
+        break;
+      case Kind::Trkpt:
+        ++mTracks.back().segmentPoints.back();
+        mPoint = nullptr;
+        break;
+      case Kind::Rtept:
+        mPoint = nullptr;
+        break;
+      case Kind::Wpt:
+        mWaypoints.push_back(std::move(mWaypoint));
+        mPoint = nullptr;
+        break;
+      default:
+        break;
+    }
+  }
+
+  void startGpx(const char** attributes) {
+    mGpx = std::make_unique<Gpx>();
+    const char* creator = attribute(attributes, "creator");
+    const char* version = attribute(attributes, "version");
+    if (!creator && !version) return;
+    // The cleaning pass keeps attribute values as written, where the XML
+    // parser turns line breaks and tabs into blanks: a value with blanks in
+    // a start tag with such characters is left to it.
+    if ((creator && !plainText(creator)) || (version && !plainText(version))) return decline();
+    if ((creator && std::strchr(creator, ' ')) || (version && std::strchr(version, ' '))) {
+      int offset = 0;
+      int size = 0;
+      const char* context = XML_GetInputContext(mParser, &offset, &size);
+      const int count = XML_GetCurrentByteCount(mParser);
+      if (!context || count <= 0 || offset + count > size) return decline();
+      for (const char* c = context + offset; c < context + offset + count; ++c) {
+        if (*c == '\t' || *c == '\n' || *c == '\r') return decline();
+      }
+    }
+    if (creator) mGpx->setCreator(creator);
+    if (version) mGpx->setVersion(version);
+  }
+
+  void readBounds(const char** attributes) {
+    mHaveBounds = true;
+    if (const char* v = attribute(attributes, "minlat")) mGpx->setMinLatitude(ParseXmlDouble(v));
+    if (const char* v = attribute(attributes, "minlon")) mGpx->setMinLongitude(ParseXmlDouble(v));
+    if (const char* v = attribute(attributes, "maxlat")) mGpx->setMaxLatitude(ParseXmlDouble(v));
+    if (const char* v = attribute(attributes, "maxlon")) mGpx->setMaxLongitude(ParseXmlDouble(v));
+  }
+
+  void startStructural(Kind kind, const char** attributes) {
+    switch (kind) {
+      case Kind::Trk:
+        mTracks.push_back({std::make_unique<Track>(), {}});
+        break;
+      case Kind::Rte:
+        mRoutes.push_back({std::make_unique<Track>(), {}});
+        break;
+      case Kind::Trkseg:
+        mTracks.back().segmentPoints.push_back(0);
+        break;
+      case Kind::Trkpt:
+      case Kind::Rtept:
+        mPoint = &(kind == Kind::Trkpt ? mTracks : mRoutes).back().track->appendWayPoint();
+        readPosition(attributes);
+        break;
+      case Kind::Wpt:
+        mWaypoint = std::make_unique<WayPoint>();
+        mPoint = mWaypoint.get();
+        readPosition(attributes);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void readPosition(const char** attributes) {
+    const char* lat = attribute(attributes, "lat");
+    const char* lon = attribute(attributes, "lon");
+    if (lat && lon) {
+      mPoint->setLatitude(ParseXmlDouble(lat));
+      mPoint->setLongitude(ParseXmlDouble(lon));
+    }
+  }
+
+  void endField() {
+    const Field field = mField;
+    mField = Field::None;
+    // An element without text counts as absent, as in the cleaning path.
+    if (mText.empty()) return;
+    if (!plainText(mText)) return decline();
+    const Kind owner = mStack.back().kind;
+    switch (field) {
+      case Field::Name:
+        if (owner == Kind::Wpt) {
+          mPoint->setName(mText);
+        } else {
+          currentTrack(owner).setTrackName(mText);
+        }
+        break;
+      case Field::Number:
+        currentTrack(owner).setTrackNumber(mText);
+        break;
+      case Field::Ele:
+        mPoint->setElevation(ParseXmlDouble(mText.c_str()));
+        break;
+      case Field::Time: {
+        mPoint->setTime(mText);
+        long seconds = 0;
+        mPoint->setSecond(ParseGpxTime(mText.c_str(), &seconds) ? seconds : -1);
+        break;
+      }
+      case Field::Cmt:
+        mPoint->setComment(mText);
+        break;
+      case Field::Desc:
+        mPoint->setDescription(mText);
+        break;
+      case Field::None:
+        break;
+    }
+  }
+
+  Track& currentTrack(Kind owner) {
+    return *(owner == Kind::Trk ? mTracks : mRoutes).back().track;
+  }
+
+  // Adds tracks, routes and waypoints in this order, with the debug records
+  // of the cleaning path.
+  void logAndAdd() {
+    if (mHaveBounds) HM_INFO("Found boundaries in GPX-header");
+    for (TrackBuild& build : mTracks) {
+      Track* track = build.track.get();
+      const char* name = track->getTrackName().c_str();
+      HM_INFO("Found track: \"%s\" (%d)", name, track->getTrackNumber());
+      for (int points : build.segmentPoints) {
+        HM_INFO("Found track-segment for track \"%s\"", name);
+        HM_INFO("Found %d trackpoint(s) in the current track-segment", points);
+      }
+      HM_INFO("%d track-segment(s) for track \"%s\"", static_cast<int>(build.segmentPoints.size()),
+              name);
+      mGpx->addTrack(build.track.release());
+    }
+    HM_INFO("Got %d track(s) from the XML-data", static_cast<int>(mTracks.size()));
+    for (TrackBuild& build : mRoutes) {
+      Track* track = build.track.get();
+      HM_INFO("Found route: \"%s\" (%d)", track->getTrackName().c_str(), track->getTrackNumber());
+      HM_INFO("Found %d routepoint(s) in the current route",
+              static_cast<int>(track->getWayPointCount()));
+      mGpx->addTrack(build.track.release());
+    }
+    HM_INFO("Got %d route(s) from the XML-data", static_cast<int>(mRoutes.size()));
+    for (std::unique_ptr<WayPoint>& point : mWaypoints) {
+      if (!point->getName().empty()) HM_INFO("Name: %s", point->getName().c_str());
+      if (!point->getComment().empty()) HM_INFO("Cmt: %s", point->getComment().c_str());
+      if (!point->getDescription().empty()) HM_INFO("Desc: %s", point->getDescription().c_str());
+      auto track = std::make_unique<Track>();
+      track->setTrackName("WP: " + point->getName());
+      track->addWayPoint(point.release());
+      mGpx->addTrack(track.release());
+    }
+  }
+
+  XML_Parser mParser;
+  bool mDeclined = false;
+  bool mHaveBounds = false;
+  std::vector<Frame> mStack;
+  Field mField = Field::None;  // the text being collected
+  std::string mText;
+  std::unique_ptr<Gpx> mGpx;
+  std::vector<TrackBuild> mTracks;
+  std::vector<TrackBuild> mRoutes;
+  std::vector<std::unique_ptr<WayPoint>> mWaypoints;
+  WayPoint* mPoint = nullptr;            // the point being read
+  std::unique_ptr<WayPoint> mWaypoint;   // the waypoint being read
+};
+
+struct ParserFree {
+  void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+
+// Feeds pieces from `next` (which returns the bytes of the next piece, 0 at
+// the end, -1 on a read error) to the parser.
+template <typename Next>
+GpxDirectResult readWith(Next next, uint64_t total, const GpxReadProgress& progress) {
+  GpxDirectResult result;
+  std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate("UTF-8"));
+  if (!parser) throw std::bad_alloc();
+  DirectReader reader(parser.get());
+  uint64_t done = 0;
+  for (;;) {
+    const char* piece = nullptr;
+    const long got = next(piece);
+    if (got < 0) return result;
+    const bool last = got == 0;
+    if (XML_Parse(parser.get(), piece, static_cast<int>(got), last ? XML_TRUE : XML_FALSE) !=
+            XML_STATUS_OK ||
+        reader.declined()) {
+      if (XML_GetErrorCode(parser.get()) == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
+      return result;
+    }
+    if (last) break;
+    done += static_cast<uint64_t>(got);
+    if (progress && !progress(done, total)) {
+      result.status = GpxDirectStatus::Cancelled;
+      return result;
+    }
+  }
+  result.gpx = reader.finish();
+  if (result.gpx) result.status = GpxDirectStatus::Read;
+  return result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// [SECTION] Entry points
+// ---------------------------------------------------------------------------
+
+GpxDirectResult ReadGpxDirectFile(const char* filename, const GpxReadProgress& progress) {
+  if (!filename) return {};
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(filename, "rb"), &std::fclose);
+  if (!file) return {};
+  // Only a regular file can be read a second time the cleaning way when the
+  // direct reader declines it.
+  struct stat info {};
+  if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  const auto total = static_cast<uint64_t>(info.st_size);
+  std::vector<char> buffer(kPiece);
+  return readWith(
+      [&](const char*& piece) -> long {
+        piece = buffer.data();
+        const size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
+        if (got == 0 && std::ferror(file.get())) return -1;
+        return static_cast<long>(got);
+      },
+      total, progress);
+}
+
+GpxDirectResult ReadGpxDirectText(const char* text, size_t size, const GpxReadProgress& progress) {
+  if (!text) return {};
+  size_t offset = 0;
+  return readWith(
+      [&](const char*& piece) -> long {
+        piece = text + offset;
+        const size_t got = std::min(kPiece, size - offset);
+        offset += got;
+        return static_cast<long>(got);
+      },
+      size, progress);
+}
