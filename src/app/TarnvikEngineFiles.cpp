@@ -39,7 +39,7 @@ void TarnvikEngine::openFileDialogWindow(AppWindow* dialog) {
   }
 }
 
-void TarnvikEngine::loadInitialFile(const std::string& path) { loadFile(path); }
+void TarnvikEngine::loadInitialFile(const std::string& path) { openFile(path); }
 
 void TarnvikEngine::loadInitialSample() {
   try {
@@ -76,27 +76,8 @@ void TarnvikEngine::openFileDialog() {
 }
 
 void TarnvikEngine::loadFile(const std::string& path) {
-  try {
-    const fs::path file = fs::u8path(path);
-    std::error_code error;
-    if (!fs::is_regular_file(file, error)) {
-      setStatus(_("File not found: ") + path);
-      return;
-    }
-    std::unique_ptr<Gpx> loaded(AnalyzeXmlFile(path.c_str()));
-    // A file without tracks leaves the document, and so its map, as they were.
-    if (!adoptGpx(std::move(loaded), path)) return;
-    const std::string mapPath = fs::path(file).replace_extension(".osm").u8string();
-    if (fs::is_regular_file(fs::u8path(mapPath), error)) {
-      loadMap(mapPath);
-    } else if (downloadMap(mapPath)) {
-      loadMap(mapPath);
-    } else {
-      clearMap();
-    }
-  } catch (const std::exception& error) {
-    setStatus(_("Could not load GPX: ") + std::string(error.what()));
-  }
+  openFile(path);
+  finishBackgroundWork();
 }
 
 bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& path) {

@@ -20,8 +20,10 @@
 
 void TarnvikEngine::onFrame(AppWindow* aw) {
   if (!aw || !aw->main_window) return;
+  if (aw == mWindow) pollBackgroundWork();
   const Uint32 now = SDL_GetTicks();
-  if (aw == mWindow && mTestmode &&
+  // The tour waits for what is being read.
+  if (aw == mWindow && mTestmode && !backgroundBusy() &&
       static_cast<double>(static_cast<Uint32>(now - mTestChecked)) >= 400.0 / mTestSpeed) {
     mTestChecked = now;
     runTestStep(aw);
@@ -65,6 +67,12 @@ void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {
   const SDL_Event* raw = event.type == GE_RawSDL ? event.raw : nullptr;
   if (!raw) return;
   if (handleSystemEvent(*raw)) return;
+  // Escape stops what is being read or downloaded before it resets the view.
+  if (raw->type == SDL_KEYDOWN && raw->key.keysym.sym == SDLK_ESCAPE && aw == mWindow &&
+      backgroundBusy()) {
+    cancelBackgroundWork();
+    return;
+  }
   if (raw->type == SDL_KEYDOWN && onKeyDown(aw, event)) return;
   if (onViewMouse(aw, event)) return;
   // Everything else goes to the window's widgets.
@@ -100,9 +108,9 @@ void TarnvikEngine::onCommand(AppWindow* aw, GuiEvent& event) {
       if (dialog->wasAccepted()) {
         const std::string path = dialog->getSelectedPath();
         if (mOpeningMap) {
-          loadMap(path);
+          openMap(path);
         } else {
-          loadFile(path);
+          openFile(path);
         }
       }
     }

@@ -44,7 +44,7 @@ std::string oneLine(std::string text) {
 
 }  // namespace
 
-void TarnvikEngine::loadInitialMap(const std::string& path) { loadMap(path); }
+void TarnvikEngine::loadInitialMap(const std::string& path) { openMap(path); }
 
 void TarnvikEngine::loadDefaultMap() {
   std::string executableDir;
@@ -53,7 +53,7 @@ void TarnvikEngine::loadDefaultMap() {
     SDL_free(base);
   }
   const std::string path = firstExistingOsmMap(osmDefaultMapCandidates(executableDir));
-  if (!path.empty()) loadMap(path);
+  if (!path.empty()) openMap(path);
 }
 
 void TarnvikEngine::openMapDialog() {
@@ -69,7 +69,11 @@ std::string TarnvikEngine::xmlAttribute(const std::string& line, const std::stri
 double TarnvikEngine::xmlNumber(const std::string& text) { return ::xmlNumber(text, _); }
 
 void TarnvikEngine::loadMap(const std::string& path) {
-  OsmReadResult result = readOsmMap(path, _);
+  openMap(path);
+  finishBackgroundWork();
+}
+
+void TarnvikEngine::adoptMap(OsmReadResult result, const std::string& path) {
   if (!result.ok()) {
     setStatus(osmReadErrorText(result, _));
     return;
@@ -85,6 +89,7 @@ void TarnvikEngine::loadMap(const std::string& path) {
 }
 
 void TarnvikEngine::clearMap() {
+  mMapJob.cancel();
   mMapWays.clear();
   mMapPath.clear();
   ++mMapRevision;
@@ -121,6 +126,10 @@ size_t TarnvikEngine::writeDownloadedMap(char* data, size_t size, size_t count, 
   return ::writeDownloadedMap(data, size, count, stream);
 }
 
+std::string TarnvikEngine::mapDownloadErrorStatus(const std::string& reason) const {
+  return oneLine(mapDownloadErrorMessage(reason, _));
+}
+
 void TarnvikEngine::reportMapDownloadError(const std::string& reason) {
   const std::string message = mapDownloadErrorMessage(reason, _);
   setStatus(oneLine(message));
@@ -132,17 +141,12 @@ void TarnvikEngine::reportMapDownloadError(const std::string& reason) {
 }
 
 bool TarnvikEngine::downloadMap(const std::string& destination) {
-  if (mTestmode) return false;
-  MapDownloadHooks hooks;
-  hooks.translate = _;
-  hooks.status = [this](const std::string& text) {
-    setStatus(text);
-    presentNow();  // the transfer blocks the loop: show the status before it
-  };
-  hooks.log = &std::cerr;
-  const MapDownloadResult result = downloadOsmMap(currentTrack(), fs::u8path(destination), mPath,
-                                                  mapDownloadSettings(), hooks);
-  if (result.ok()) return true;
-  reportMapDownloadError(result.reason);
+  if (!startMapDownload(destination)) return false;
+  // Waits for the transfer alone; its map is read by the caller.
+  while (mDownloadJob.busy() && !mDownloadJob.ended()) SDL_Delay(1);
+  std::optional<MapDownloadResult> result = mDownloadJob.poll();
+  if (result && result->ok()) return true;
+  if (result && result->error != MapDownloadError::Cancelled)
+    reportDownloadFailure(destination, result->reason);
   return false;
 }

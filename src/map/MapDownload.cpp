@@ -184,6 +184,13 @@ bool readHeadAndTail(const fs::path& path, std::uintmax_t size, std::string& hea
   return static_cast<bool>(in);
 }
 
+// libcurl's progress callback: hands the bytes received to the hook, and
+// stops the transfer when the hook says so.
+int reportTransfer(void* hook, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+  const auto& progress = *static_cast<const std::function<bool(uint64_t)>*>(hook);
+  return progress(static_cast<uint64_t>(received < 0 ? 0 : received)) ? 0 : 1;
+}
+
 void removeQuietly(const fs::path& path) {
   std::error_code ignored;
   fs::remove(path, ignored);
@@ -267,6 +274,11 @@ MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeDownloadedMap);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<std::ostream*>(&out));
+  if (hooks.progress) {
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, reportTransfer);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &hooks.progress);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  }
 
   CURLcode code = curl_easy_perform(curl);
   long status = 0;
@@ -277,6 +289,10 @@ MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination
   // here and must not leave a shortened map behind.
   if (code == CURLE_OK && out.fail()) code = CURLE_WRITE_ERROR;
   result.httpStatus = status;
+  if (code == CURLE_ABORTED_BY_CALLBACK && hooks.progress) {
+    removeQuietly(partial);
+    return fail(MapDownloadError::Cancelled, _("Download cancelled"));
+  }
 
   bool isMap = false;
   if (code == CURLE_OK && status == 200) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -71,6 +72,7 @@ enum class MapDownloadError {
   TransferFailed,    // a network error, time-out or write error
   BadAnswer,         // an HTTP status other than 200, or an answer that is no OSM map
   SaveFailed,        // the rename to the destination failed
+  Cancelled,         // the progress hook asked to stop
 };
 
 struct MapDownloadResult {
@@ -88,6 +90,10 @@ struct MapDownloadHooks {
   // Receives the lines "OSM download failed: ..." and "OSM map downloaded to
   // ..."; null for silence.
   std::ostream* log = nullptr;
+  // Called now and then during the transfer with the bytes received so far;
+  // returning false stops the transfer (the result is Cancelled, and no file
+  // is left). Called on the thread that downloads.
+  std::function<bool(uint64_t received)> progress;
 };
 
 // Downloads the area of `track` into `destination` (the GPX file's name with

@@ -364,6 +364,7 @@ TEST_F(Engine, LayoutFollowsTheWindowSize) {
 
 TEST_F(Engine, StartsWithTheSampleOnTheDefaultMap) {
   loadInitialContent(*engine, StartupOptions());
+  engine->finishBackgroundWork();  // the files are read in the background
   ASSERT_NE(track(), nullptr);
   EXPECT_EQ(engine->mPath, "sample.gpx");
   EXPECT_EQ(track()->getTrackName(), "Morning walk");
@@ -972,6 +973,7 @@ TEST_F(Engine, CommandLineFiles) {
   StartupOptions two;
   two.files = {a.u8string(), b.u8string()};
   loadInitialContent(*engine, two);
+  engine->finishBackgroundWork();  // the files are read in the background
   EXPECT_EQ(engine->mPath, a.u8string());
   EXPECT_EQ(engine->mMapPath, b.u8string());
   EXPECT_TRUE(engine->mMapWays.empty());
@@ -981,6 +983,7 @@ TEST_F(Engine, CommandLineFiles) {
   StartupOptions mapFirst;
   mapFirst.files = {(scratch.dir / "a.osm").u8string(), a.u8string()};
   loadInitialContent(*engine, mapFirst);
+  engine->finishBackgroundWork();  // the files are read in the background
   EXPECT_EQ(engine->mPath, "sample.gpx");
   EXPECT_EQ(engine->mMapPath, (scratch.dir / "a.osm").u8string());
   EXPECT_FALSE(engine->mMapWays.empty());
@@ -1032,6 +1035,7 @@ TEST_F(Engine, FileDialogsOpenModallyAndLoadWhatIsChosen) {
   dialog->mFileNameInput->setText(gpx.u8string());
   command(GUI_CMD_BUTTON, 1, dialogWindow, dialog->mOkButton);  // "Open"
   engine->processDestroyRequests();
+  engine->finishBackgroundWork();  // the file is read in the background
   EXPECT_EQ(engine->mModalWindow, nullptr);
   EXPECT_EQ(GuiGlobalWindowList.size(), 1u);
   EXPECT_EQ(engine->mPath, gpx.u8string());
@@ -1048,6 +1052,7 @@ TEST_F(Engine, FileDialogsOpenModallyAndLoadWhatIsChosen) {
   dialog->mFileNameInput->setText("other.osm");
   command(GUI_CMD_BUTTON, 1, dialogWindow, dialog->mOkButton);
   engine->processDestroyRequests();
+  engine->finishBackgroundWork();
   EXPECT_FALSE(engine->mOpeningMap);
   EXPECT_EQ(fs::path(engine->mMapPath), fs::canonical(osm));
   EXPECT_EQ(engine->mPath, gpx.u8string());
@@ -1103,6 +1108,7 @@ TEST_F(Engine, SelfTestTourPassesOnTheTestData) {
   StartupOptions options;
   options.testmode = true;
   loadInitialContent(*engine, options);
+  engine->finishBackgroundWork();  // the files are read in the background
   for (unsigned step = 0; step <= 7; ++step) {
     SCOPED_TRACE(step);
     ASSERT_NO_THROW(engine->runTestStep(window));
