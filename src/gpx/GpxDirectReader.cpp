@@ -236,7 +236,9 @@ class DirectReader {
     if (!mHaveBounds && std::strcmp(name, "bounds") == 0) readBounds(attributes);
     const Kind kind = structuralKind(name);
     if (kind != Kind::Other) {
-      if (parent.kind != requiredParent(kind)) return decline();
+      // A gpx element inside the document, or a structural element out of
+      // its place, is found by the cleaning path's descending searches.
+      if (kind == Kind::Gpx || parent.kind != requiredParent(kind)) return decline();
       startStructural(kind, attributes);
       mStack.push_back({kind, 0});
       return;
@@ -442,27 +444,23 @@ struct ParserFree {
   void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
 
-// Feeds pieces from `next` (which returns the bytes of the next piece, 0 at
-// the end, -1 on a read error) to the parser.
-template <typename Next>
-GpxDirectResult readWith(Next next, uint64_t total, const GpxReadProgress& progress) {
+// Feeds the text to the parser piece by piece: `feed` parses the next piece
+// and returns its length (0 for the last, empty piece), or -1 on a read
+// error or when the parser stopped.
+template <typename Feed>
+GpxDirectResult readWith(Feed feed, uint64_t total, const GpxReadProgress& progress) {
   GpxDirectResult result;
   std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate("UTF-8"));
   if (!parser) throw std::bad_alloc();
   DirectReader reader(parser.get());
   uint64_t done = 0;
   for (;;) {
-    const char* piece = nullptr;
-    const long got = next(piece);
-    if (got < 0) return result;
-    const bool last = got == 0;
-    if (XML_Parse(parser.get(), piece, static_cast<int>(got), last ? XML_TRUE : XML_FALSE) !=
-            XML_STATUS_OK ||
-        reader.declined()) {
+    const long got = feed(parser.get());
+    if (got < 0 || reader.declined()) {
       if (XML_GetErrorCode(parser.get()) == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
       return result;
     }
-    if (last) break;
+    if (got == 0) break;
     done += static_cast<uint64_t>(got);
     if (progress && !progress(done, total)) {
       result.status = GpxDirectStatus::Cancelled;
@@ -489,12 +487,16 @@ GpxDirectResult ReadGpxDirectFile(const char* filename, const GpxReadProgress& p
   struct stat info {};
   if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return {};
   const auto total = static_cast<uint64_t>(info.st_size);
-  std::vector<char> buffer(kPiece);
+  // The file is read straight into the parser's own buffer.
   return readWith(
-      [&](const char*& piece) -> long {
-        piece = buffer.data();
-        const size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
+      [&](XML_Parser parser) -> long {
+        void* buffer = XML_GetBuffer(parser, static_cast<int>(kPiece));
+        if (!buffer) throw std::bad_alloc();
+        const size_t got = std::fread(buffer, 1, kPiece, file.get());
         if (got == 0 && std::ferror(file.get())) return -1;
+        if (XML_ParseBuffer(parser, static_cast<int>(got), got == 0 ? XML_TRUE : XML_FALSE) !=
+            XML_STATUS_OK)
+          return -1;
         return static_cast<long>(got);
       },
       total, progress);
@@ -504,9 +506,11 @@ GpxDirectResult ReadGpxDirectText(const char* text, size_t size, const GpxReadPr
   if (!text) return {};
   size_t offset = 0;
   return readWith(
-      [&](const char*& piece) -> long {
-        piece = text + offset;
+      [&](XML_Parser parser) -> long {
         const size_t got = std::min(kPiece, size - offset);
+        if (XML_Parse(parser, text + offset, static_cast<int>(got), got == 0 ? XML_TRUE : XML_FALSE) !=
+            XML_STATUS_OK)
+          return -1;
         offset += got;
         return static_cast<long>(got);
       },

@@ -1164,44 +1164,64 @@ TEST_F(Engine, TextsStayTranslatedAfterReadingGpxFiles) {
 
 // A track without a map beside it: its area comes from the Overpass server
 // (a loopback stand-in), is stored beside the track and shown.
+// Starts overpass_server.py on loopback, logging into `logDir`; its port
+// ("" when python3 is missing). The server ends with the object.
+struct OverpassServer {
+  explicit OverpassServer(const fs::path& logDir) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    std::string script = std::string(TARNVIK_SOURCE_DIR) + "/tests/map/overpass_server.py";
+    std::string dir = logDir.string();
+    std::vector<char*> argv = {const_cast<char*>("python3"), script.data(),
+                               const_cast<char*>("--log-dir"), dir.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const int spawned = posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+      pid = -1;
+      close(out[0]);
+      return;
+    }
+    std::string line;
+    pollfd wait{out[0], POLLIN, 0};
+    while (line.find('\n') == std::string::npos && poll(&wait, 1, 10000) > 0) {
+      char c = 0;
+      if (read(out[0], &c, 1) != 1) break;
+      line += c;
+    }
+    close(out[0]);
+    if (line.rfind("PORT ", 0) == 0) port = line.substr(5, line.size() - 6);
+  }
+  ~OverpassServer() {
+    unsetenv("TARNVIK_OVERPASS_URL");
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  // Makes the program ask this server for the answer `answer`.
+  void use(const std::string& answer) const {
+    const std::string url = "http://127.0.0.1:" + port + "/" + answer + "/api/interpreter";
+    setenv("TARNVIK_OVERPASS_URL", url.c_str(), 1);
+  }
+  pid_t pid = -1;
+  std::string port;
+};
+
 TEST_F(Engine, MissingMapIsDownloadedAndStoredBesideTheTrack) {
   ScratchFolder scratch("tarnvik-engine");
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  std::string script = std::string(TARNVIK_SOURCE_DIR) + "/tests/map/overpass_server.py";
-  std::string logDir = scratch.dir.string();
-  std::vector<char*> argv = {const_cast<char*>("python3"), script.data(),
-                             const_cast<char*>("--log-dir"), logDir.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  pid_t server = -1;
-  const int spawned = posix_spawnp(&server, "python3", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (spawned != 0) {
-    close(out[0]);
-    GTEST_SKIP() << "python3 is not installed";
+  {
+    const OverpassServer server(scratch.dir);
+    if (server.pid < 0) GTEST_SKIP() << "python3 is not installed";
+    ASSERT_FALSE(server.port.empty());
+    server.use("good");
+    const fs::path gpx = scratch.write("fresh.gpx", kOneTrackGpx);
+    engine->loadFile(gpx.u8string());
   }
-  std::string line;
-  pollfd wait{out[0], POLLIN, 0};
-  while (line.find('\n') == std::string::npos && poll(&wait, 1, 10000) > 0) {
-    char c = 0;
-    if (read(out[0], &c, 1) != 1) break;
-    line += c;
-  }
-  close(out[0]);
-  ASSERT_EQ(line.rfind("PORT ", 0), 0u) << line;
-  const std::string url =
-      "http://127.0.0.1:" + line.substr(5, line.size() - 6) + "/good/api/interpreter";
-  setenv("TARNVIK_OVERPASS_URL", url.c_str(), 1);
-
-  const fs::path gpx = scratch.write("fresh.gpx", kOneTrackGpx);
-  engine->loadFile(gpx.u8string());
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
-  unsetenv("TARNVIK_OVERPASS_URL");
 
   EXPECT_TRUE(fs::is_regular_file(scratch.dir / "fresh.osm"));
   EXPECT_FALSE(fs::exists(scratch.dir / "fresh.osm.part"));
@@ -1303,4 +1323,115 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
     ++checked;
   }
   EXPECT_EQ(checked, 18);
+}
+
+// A one-track GPX text of `points` points, written as devices write them.
+std::string longTrackGpx(int points) {
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"test\">\n"
+      "<trk><name>Long</name><trkseg>\n";
+  char line[160];
+  for (int i = 0; i < points; ++i) {
+    std::snprintf(line, sizeof line,
+                  "<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%d</ele>"
+                  "<time>2023-05-01T%02d:%02d:%02dZ</time></trkpt>\n",
+                  48 + i * 1e-6, 11 + i * 1e-6, 500 + i % 100, i / 3600 % 24, i / 60 % 60, i % 60);
+    text += line;
+  }
+  return text + "</trkseg></trk></gpx>\n";
+}
+
+// Reading runs in the background: the window draws and shows the progress,
+// Escape stops the reading and keeps what was shown, and a file opened while
+// another is read replaces that reading.
+TEST_F(Engine, ReadingInTheBackgroundShowsProgressAndCanBeCancelledOrReplaced) {
+  ScratchFolder scratch("tarnvik-engine");
+  const fs::path big = scratch.write("big.gpx", longTrackGpx(300000));
+  scratch.copy(kSource / "data/test-map.osm", "big.osm");
+  engine->loadInitialSample();
+  frames();
+
+  engine->openFile(big.u8string());
+  EXPECT_TRUE(engine->backgroundBusy());
+  bool sawPercent = false;
+  for (int i = 0; i < 200 && engine->backgroundBusy() && !sawPercent; ++i) {
+    frames();
+    sawPercent = status().rfind("Reading big.gpx … ", 0) == 0 &&
+                 status().find(" %  (Esc cancels)") != std::string::npos;
+    if (!sawPercent) SDL_Delay(1);
+  }
+  EXPECT_TRUE(sawPercent) << status();
+  engine->mZoom = 2.0;
+  key(SDLK_ESCAPE);  // stops the reading, not the view
+  EXPECT_FALSE(engine->backgroundBusy());
+  EXPECT_EQ(status(), "Reading cancelled");
+  EXPECT_DOUBLE_EQ(engine->mZoom, 2.0);
+  frames(3);
+  EXPECT_EQ(engine->mPath, "sample.gpx");
+  EXPECT_EQ(track()->getTrackName(), "Morning walk");
+  // With nothing to stop, Escape resets the view as before.
+  key(SDLK_ESCAPE);
+  EXPECT_DOUBLE_EQ(engine->mZoom, 1.0);
+
+  // The second file replaces the first one's reading.
+  const fs::path small = scratch.copy(kSource / "data/test-track.gpx", "small.gpx");
+  scratch.copy(kSource / "data/test-map.osm", "small.osm");
+  engine->openFile(big.u8string());
+  engine->openFile(small.u8string());
+  engine->finishBackgroundWork();
+  EXPECT_EQ(engine->mPath, small.u8string());
+  EXPECT_EQ(engine->mMapPath, (scratch.dir / "small.osm").u8string());
+  frames(2);
+  EXPECT_EQ(engine->mPath, small.u8string());
+  // Read to its end, the big file is adopted as the synchronous load did.
+  engine->loadFile(big.u8string());
+  EXPECT_EQ(engine->mPath, big.u8string());
+  EXPECT_EQ(track()->getWayPointCount(), 300000u);
+  EXPECT_EQ(track()->getWayPoint(299999)->getTime(), "2023-05-01T11:19:59Z");
+}
+
+// A download from a server that never answers: the track is shown without a
+// map, the status line shows the download, the window answers keys, and
+// Escape stops the transfer without leaving a file.
+TEST_F(Engine, DownloadFromASilentServerKeepsTheWindowAnsweringAndCanBeCancelled) {
+  ScratchFolder scratch("tarnvik-engine");
+  const OverpassServer server(scratch.dir);
+  if (server.pid < 0) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_FALSE(server.port.empty());
+  server.use("silent");
+  engine->loadMap((kSource / "data/test-map.osm").u8string());
+  ASSERT_FALSE(engine->mMapWays.empty());
+
+  const fs::path gpx = scratch.write("fresh.gpx", kOneTrackGpx);
+  engine->openFile(gpx.u8string());
+  for (int i = 0; i < 2000 && !engine->mDownloadJob.busy(); ++i) {
+    frames();
+    SDL_Delay(1);
+  }
+  ASSERT_TRUE(engine->mDownloadJob.busy());
+  EXPECT_EQ(engine->mPath, gpx.u8string());  // the track is there, without a map
+  EXPECT_TRUE(engine->mMapWays.empty());
+  EXPECT_EQ(engine->mMapInfo->mText, "No OSM map loaded");
+  EXPECT_EQ(status().rfind("Downloading OSM map for fresh.gpx …", 0), 0u) << status();
+  // The window keeps answering while the server says nothing.
+  const double zoom = engine->mZoom;
+  for (int i = 0; i < 3; ++i) {
+    key(SDLK_PLUS);
+    frames();
+    SDL_Delay(100);
+  }
+  EXPECT_GT(engine->mZoom, zoom * 1.5);
+  EXPECT_TRUE(engine->mDownloadJob.busy());
+  EXPECT_TRUE(fs::exists(scratch.dir / "fresh.osm.part"));
+
+  key(SDLK_ESCAPE);
+  EXPECT_EQ(status(), "Map download cancelled");
+  EXPECT_FALSE(engine->backgroundBusy());
+  // The worker removes its partial file as it stops.
+  for (int i = 0; i < 500 && fs::exists(scratch.dir / "fresh.osm.part"); ++i) SDL_Delay(10);
+  EXPECT_FALSE(fs::exists(scratch.dir / "fresh.osm.part"));
+  EXPECT_FALSE(fs::exists(scratch.dir / "fresh.osm"));
+  frames(2);
+  EXPECT_EQ(status(), "Map download cancelled");
+  EXPECT_EQ(engine->mPath, gpx.u8string());
 }

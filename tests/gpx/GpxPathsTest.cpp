@@ -114,6 +114,8 @@ TEST(GpxPaths, TextsAtTheEdgesGiveTheSameDocumentBothWays) {
       {"<gpx creator=\"a\nb c\"><trk/></gpx>", false},
       {"<gpx creator=\"a b\"><trk/></gpx>", true},
       {"<root><gpx><trk/></gpx></root>", false},
+      {"<gpx><trk><trkseg><trkpt><ele>1</ele><ele><gpx><trk/></gpx></ele></trkpt></trkseg></trk></gpx>",
+       false},
       {"<?xmck test\">\n<?xml-stylesheet x?><gpx><trk/></gpx>", false},
       {"<gpx><trk><name>A</name></trk>", false},  // not well-formed
       {"<gpx><trk><name>A</nam></trk></gpx>", false},
