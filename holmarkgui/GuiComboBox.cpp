@@ -140,16 +140,21 @@ std::string GuiComboBox::getSelectedLabel() const {
 
 void GuiComboBox::openDropDown() {
   if (mDropDown || !mGuiWindow || mItems.empty()) return;
-  // The list is placed in window coordinates below the box; addChild adds the window's own
-  // position again, so it is handed the position relative to the window.
-  auto* list = new GuiComboBoxDropDown(nullptr, mId, mX - mGuiWindow->mX,
-                                       mY + mH - mGuiWindow->mY, mW, mDropDownHeight,
-                                       mFillColor, mFont);
+  auto* list = new GuiComboBoxDropDown(nullptr, mId, 0, 0, mW, mDropDownHeight, mFillColor, mFont);
   list->mOwner = this;
   list->mTextColor = mTextColor;
   for (const Item& item : mItems) list->addItem(item.id, item.label);
-  // A short list is no taller than its rows: no empty box below them.
-  list->mH = std::max(1, list->fittingHeight(mDropDownHeight));
+  // A short list is no taller than its rows: no empty box below them. It opens below the box
+  // when it fits there, else on the side with more room, cut to that room, so that its last
+  // row can always be reached.
+  const int wanted = std::max(1, list->fittingHeight(mDropDownHeight));
+  const GuiListLayout::DropDownPlace place = GuiListLayout::placeDropDown(
+      mY - mGuiWindow->mY, mH, wanted, mGuiWindow->mH);
+  list->mH = place.h == wanted ? wanted : std::max(1, list->fittingHeight(place.h));
+  // Placed in window coordinates; addChild adds the window's own position again, so it is
+  // handed the position relative to the window.
+  list->mX = mX - mGuiWindow->mX;
+  list->mY = place.above ? place.y + (place.h - list->mH) : place.y;
   list->refreshLayout();
   list->setSelectedIndex(mSelected);
   mGuiWindow->addChild(list);
@@ -186,11 +191,17 @@ void GuiComboBox::handleEvent(GuiEvent& event) {
     if (e.button.button != SDL_BUTTON_LEFT) return;
     if (containsPoint(e.button.x, e.button.y)) {
       mFocused = true;
-      // mDropDownOpen may still be set after the window closed the list on its own; this press
-      // then only clears that state.
-      if (mDropDownOpen) {
+      // An open list is closed by a press on the box. A list the window closed because of
+      // this very press (it lay outside the list) stays closed; one the window closed earlier
+      // (an outside click, focus loss) leaves only a stale flag, and the press opens it again.
+      const bool closedByThisPress = mDropDownOpen && !mDropDown && mGuiWindow &&
+                                     mGuiWindow->mPressClosedPopups;
+      if (mDropDown) {
         closeDropDown();
+      } else if (closedByThisPress) {
+        mDropDownOpen = false;
       } else {
+        mDropDownOpen = false;
         openDropDown();
       }
     } else {

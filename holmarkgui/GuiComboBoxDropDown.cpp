@@ -36,6 +36,24 @@ void GuiComboBoxDropDown::handleEvent(GuiEvent& event) {
   const SDL_Event& e = *event.raw;
   if (e.type == SDL_KEYDOWN) {
     const SDL_Keycode key = e.key.keysym.sym;
+    const int last = static_cast<int>(mItems.size()) - 1;
+    const int page = std::max(1, viewHeight() / std::max(1, mRowHeight) - 1);
+    const int from = mSelected;
+    int to = from;
+    switch (key) {
+      case SDLK_UP: to = from < 0 ? last : from - 1; break;
+      case SDLK_DOWN: to = from + 1; break;
+      case SDLK_PAGEUP: to = from < 0 ? 0 : from - page; break;
+      case SDLK_PAGEDOWN: to = from + page; break;
+      case SDLK_HOME: to = 0; break;
+      case SDLK_END: to = last; break;
+      default: break;
+    }
+    if (to != from && last >= 0) {
+      // The highlight moves; nothing is chosen until Return.
+      setSelectedIndex(std::clamp(to, 0, last));
+      return;
+    }
     if (key == SDLK_ESCAPE) {
       closeList();
     } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {

@@ -19,7 +19,8 @@ class GuiComboBoxDropDown : public GuiListCtrl {
   const char* className() const override;  // "GuiComboBoxDropDown"
   // The list, then a one-pixel outline that sets the popup off from what lies beneath it.
   void render(SDL_Renderer* renderer) override;
-  // Escape closes the owner's list; Return/keypad Enter applies the list's selection (with
+  // Up, Down, Page Up, Page Down, Home and End move the highlighted row (kept in view, nothing
+  // chosen yet); Escape closes the owner's list without a change; Return/keypad Enter applies the list's selection (with
   // notification, also when unchanged) and closes; a left press on a row other than the
   // selected one applies it and closes; everything else is handled as a list.
   void handleEvent(GuiEvent& event) override;

@@ -24,6 +24,7 @@
 #include "GuiDialog.h"
 #include "GuiObject.h"
 #include "GuiWindow.h"
+#include "detail/GuiFontFallback.h"
 #include "detail/GuiFramePacer.h"
 
 namespace {
@@ -33,6 +34,8 @@ namespace {
 constexpr const char* kFallbackFontPath = "data/fonts/Vera.ttf";
 // Key of the AppWindow record in the SDL window's data.
 constexpr const char* kWindowDataKey = "AppWindow";
+// Most events handled in one pass of the main loop before its frame is drawn.
+constexpr int kMaxEventsPerPass = 256;
 // Size of the default font in points (SDL_ttf) and pixels (FreeType).
 constexpr int kDefaultFontSize = 14;
 
@@ -136,9 +139,13 @@ TTF_Font* GuiOpenFontAtSize(int points) {
     SDL_RWops* stream =
         SDL_RWFromConstMem(GuiDefaultFontMemory, static_cast<int>(GuiDefaultFontMemorySize));
     if (!stream) return nullptr;
-    return TTF_OpenFontRW(stream, 1, points);  // the font closes the stream
+    TTF_Font* font = TTF_OpenFontRW(stream, 1, points);  // the font closes the stream
+    GuiFontFallback::rememberPointSize(font, points);
+    return font;
   }
-  return TTF_OpenFont(kFallbackFontPath, points);
+  TTF_Font* font = TTF_OpenFont(kFallbackFontPath, points);
+  GuiFontFallback::rememberPointSize(font, points);
+  return font;
 }
 
 void GuiSetWindowsDpiAware(bool on) { g_windowsDpiAware = on; }
@@ -272,6 +279,7 @@ GuiEngine::~GuiEngine() {
   GuiDestroyAllRetiredTextures();
   // TTF_Quit frees every face SDL_ttf opened, so the default font must not outlive it as a
   // dangling global; the FreeType face and library go with it.
+  GuiFontFallback::releaseAll();
   if (GuiDefaultFont) TTF_CloseFont(GuiDefaultFont);
   GuiDefaultFont = nullptr;
   if (GuiDefaultFace) FT_Done_Face(GuiDefaultFace);
@@ -589,8 +597,12 @@ void GuiEngine::run() {
       SDL_StopTextInput();
       return;
     }
+    // Every event that is waiting is handled before the frame, so that typing and key repeat
+    // never queue up behind the frame rate. The bound keeps a flood of events from starving
+    // the frames; what is left waits for the next pass.
     SDL_Event event;
-    if (pollEvent(event)) {
+    for (int handled = 0; handled < kMaxEventsPerPass && !mQuitRequested && pollEvent(event);
+         ++handled) {
       requestFrame();
       routeEvent(event);
       processDestroyRequests();

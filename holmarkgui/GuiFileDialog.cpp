@@ -8,7 +8,9 @@
 #include "GuiFileDialog.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -84,6 +86,56 @@ std::vector<std::string> driveRoots(const char* home) {
   return roots;
 }
 
+std::vector<std::string> userFolders(const std::string& home, const std::string& userDirsText) {
+  std::vector<std::string> folders;
+  size_t begin = 0;
+  while (begin < userDirsText.size()) {
+    size_t end = userDirsText.find('\n', begin);
+    if (end == std::string::npos) end = userDirsText.size();
+    const std::string line = userDirsText.substr(begin, end - begin);
+    begin = end + 1;
+    const size_t equals = line.find('=');
+    if (line.rfind("XDG_", 0) != 0 || equals == std::string::npos) continue;
+    std::string value = line.substr(equals + 1);
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') continue;
+    value = value.substr(1, value.size() - 2);
+    if (value.rfind("$HOME", 0) == 0) {
+      if (home.empty()) continue;
+      value = home + value.substr(5);
+    }
+    const fs::path path = fromUtf8(value);
+    if (!path.is_absolute()) continue;
+    std::error_code ec;
+    if (!fs::is_directory(path, ec) || ec) continue;
+    // "$HOME/" is how the file says that a folder is not set up: it is the home folder.
+    if (!home.empty() && fs::equivalent(path, fromUtf8(home), ec)) continue;
+    fs::path normal = path.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+    const std::string folder = toUtf8(normal);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+      folders.push_back(folder);
+    }
+  }
+  return folders;
+}
+
+std::vector<std::string> mediaFolders(const std::string& mediaDir) {
+  std::vector<std::string> folders;
+  std::error_code ec;
+  fs::directory_iterator it(fromUtf8(mediaDir), ec);
+  const fs::directory_iterator end;
+  while (!ec && it != end) {
+    std::error_code typeError;
+    const std::string name = toUtf8(it->path().filename());
+    if (!name.empty() && name[0] != '.' && it->is_directory(typeError) && !typeError) {
+      folders.push_back(toUtf8(it->path()));
+    }
+    it.increment(ec);
+  }
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
 bool isFullPath(const std::string& text) { return !text.empty() && fromUtf8(text).is_absolute(); }
 
 std::string elideWarning(TTF_Font* font, const std::string& text, int width) {
@@ -154,9 +206,15 @@ bool GuiFileDialog::listDirectory(const std::string& dir,
       const bool known = !typeError && (isDirectory || entry.exists(typeError)) && !typeError;
       if (known) {
         if (isDirectory) {
-          directories.push_back(DirEntry{std::move(name), true});
+          directories.push_back(DirEntry{std::move(name), true, false});
         } else if (extensionMatches(name, extensions)) {
-          files.push_back(DirEntry{std::move(name), false});
+          files.push_back(DirEntry{std::move(name), false, false});
+        }
+      } else {
+        // A link that leads nowhere (or round in a loop) is shown as such, not left out.
+        std::error_code linkError;
+        if (entry.is_symlink(linkError) && !linkError && extensionMatches(name, extensions)) {
+          files.push_back(DirEntry{std::move(name), false, true});
         }
       }
     }
@@ -232,6 +290,17 @@ GuiFileDialog::GuiFileDialog(AppWindow* window, int id, int x, int y, int w, int
 
 GuiFileDialog::~GuiFileDialog() = default;
 
+namespace {
+// Read while the program starts, before anything can change the current directory.
+const std::string gStartDirectory = [] {
+  std::error_code ec;
+  const fs::path current = fs::current_path(ec);
+  return ec ? std::string(".") : toUtf8(current);
+}();
+}  // namespace
+
+const std::string& GuiFileDialog::startDirectory() { return gStartDirectory; }
+
 const char* GuiFileDialog::className() const { return "GuiFileDialog"; }
 
 const std::string& GuiFileDialog::getFilenameText() const { return mFileNameInput->mText; }
@@ -294,8 +363,13 @@ void GuiFileDialog::refreshDirectoryListing() {
   mEntries = std::move(entries);
   for (size_t row = 0; row < mEntries.size(); ++row) {
     const DirEntry& entry = mEntries[row];
-    mFileList->addItem(static_cast<int>(row),
-                       entry.isDirectory ? "[" + entry.name + "]" : entry.name);
+    std::string label = entry.name;
+    if (entry.isDirectory) {
+      label = "[" + entry.name + "]";
+    } else if (entry.brokenLink) {
+      label = entry.name + " (" + GuiTr("broken link") + ")";
+    }
+    mFileList->addItem(static_cast<int>(row), label);
   }
   setWarning(listed ? std::string()
                     : std::string(GuiTr("Cannot read directory:")) + " " + mCurrentDir);
@@ -325,7 +399,33 @@ void GuiFileDialog::syncDriveSelection() {
 
 void GuiFileDialog::populateDriveCombo() {
   mDriveCombo->clear();
-  const std::vector<std::string> roots = GuiFileDialogDetail::driveRoots(std::getenv("HOME"));
+  const char* home = std::getenv("HOME");
+  std::vector<std::string> roots = GuiFileDialogDetail::driveRoots(home);
+  if (roots.size() > 1) {
+    // The user folders: user-dirs.dirs in $XDG_CONFIG_HOME, else in ~/.config.
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    const fs::path config = configHome && *configHome && fromUtf8(configHome).is_absolute()
+                                ? fromUtf8(configHome)
+                                : fromUtf8(roots[1]) / ".config";
+    std::string text;
+    if (std::FILE* file = std::fopen((config / "user-dirs.dirs").c_str(), "rb")) {
+      char buffer[4096];
+      size_t got = 0;
+      while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() < 65536) {
+        text.append(buffer, got);
+      }
+      std::fclose(file);
+    }
+    for (std::string& folder : GuiFileDialogDetail::userFolders(roots[1], text)) {
+      roots.push_back(std::move(folder));
+    }
+  }
+  const char* user = std::getenv("USER");
+  if (user && *user && std::strchr(user, '/') == nullptr) {
+    for (std::string& folder : GuiFileDialogDetail::mediaFolders(std::string("/media/") + user)) {
+      roots.push_back(std::move(folder));
+    }
+  }
   for (size_t i = 0; i < roots.size(); ++i) mDriveCombo->addItem(static_cast<int>(i), roots[i]);
   // addItem selects the first item; the selector shows no choice until the user makes one.
   mDriveCombo->setSelectedIndex(-1, false);

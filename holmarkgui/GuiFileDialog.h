@@ -28,6 +28,7 @@ class GuiTextCtrl;
 struct DirEntry {
   std::string name;          // bare file or directory name (UTF-8), or ".."
   bool isDirectory = false;  // the entry is a directory (symbolic links followed)
+  bool brokenLink = false;   // a symbolic link whose target is missing or that loops
 };
 
 class GuiFileDialog : public GuiDialog {
@@ -74,19 +75,25 @@ class GuiFileDialog : public GuiDialog {
   // Enters `dir` when it can be canonicalised (empties the name field, lists it); otherwise
   // warns "Directory not found: <dir>" and changes nothing.
   void navigateTo(const std::string& dir);
-  // Lists mCurrentDir into mEntries and the list widget ("[name]" for directories, ".." first
+  // The directory the program was started in (read before main() runs, so a later change of
+  // the current directory does not move it); "." when it could not be read.
+  static const std::string& startDirectory();
+  // Lists mCurrentDir into mEntries and the list widget ("[name]" for directories, "name
+  // (broken link)" for broken links, ".." first
   // below a root, hidden names skipped, byte order) and shows mCurrentDir in the path label.
   // A directory that cannot be read gets the warning "Cannot read directory: <dir>" and a list
   // that holds only the parent entry (nothing at a root).
   void refreshDirectoryListing();
-  // Fills the drive selector with navigable roots: on this platform the root directory "/"
-  // (id 0) and the user's home directory from $HOME when it is absolute and not "/" (id 1).
-  // No item is preselected.
+  // Fills the drive selector with the places a person starts from: the root directory "/",
+  // the home directory from $HOME when it is absolute and not "/", the XDG user folders of
+  // user-dirs.dirs that exist, and the mounted media under /media/$USER (ids in that order
+  // from 0). No item is preselected.
   void populateDriveCombo();
 
   // Reads directory `dir` (UTF-8) into `entries` as refreshDirectoryListing does: ".." unless
   // `dir` is its own root, then directories and files filtered by `extensions`, each sorted by
-  // bytes. False (entries empty) when the directory cannot be read. Needs no window.
+  // bytes; a dangling or looping link passing the filter is listed among the files as a broken
+  // link. False (entries empty) when the directory cannot be read. Needs no window.
   static bool listDirectory(const std::string& dir, const std::vector<std::string>& extensions,
                             std::vector<DirEntry>& entries);
   // Whether file name `name` passes the filter: its extension (with the dot) equals one of

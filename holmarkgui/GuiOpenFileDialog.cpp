@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "GuiTranslation.h"
 
 namespace fs = std::filesystem;
@@ -21,10 +24,19 @@ bool GuiOpenFileDialog::validateAndAccept(const std::string& path) {
     setWarning(GuiTr("Please select a file."));
     return false;
   }
+  const fs::path file = fs::u8path(path);
   std::error_code ec;
-  const fs::file_status status = fs::status(fs::u8path(path), ec);
+  const fs::file_status status = fs::status(file, ec);
   if (ec || !fs::exists(status)) {
-    setWarning(GuiTr("File not found."));
+    std::error_code linkError;
+    const bool isLink = fs::is_symlink(fs::symlink_status(file, linkError)) && !linkError;
+    if (isLink) {
+      setWarning(GuiTr("Broken link."));  // dangling, or a loop of links
+    } else if (ec == std::errc::permission_denied) {
+      setWarning(GuiTr("File cannot be read."));  // a folder on the way may not be searched
+    } else {
+      setWarning(GuiTr("File not found."));
+    }
     return false;
   }
   if (fs::is_directory(status)) {
@@ -32,6 +44,23 @@ bool GuiOpenFileDialog::validateAndAccept(const std::string& path) {
     navigateTo(path);
     return false;
   }
-  mSelectedPath = path;
+  // A device, FIFO or socket would be read forever or block: only regular files are opened.
+  if (!fs::is_regular_file(status)) {
+    setWarning(GuiTr("Not a regular file."));
+    return false;
+  }
+  // Opened once to learn whether it may be read (no byte is read; non-blocking as the file
+  // could be swapped for a FIFO in between).
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    setWarning(GuiTr("File cannot be read."));
+    return false;
+  }
+  ::close(fd);
+  // The folder is resolved ("sub/../a.gpx" names a.gpx beside sub); the file keeps its name,
+  // also when it is a link.
+  const fs::path folder = fs::canonical(file.parent_path().empty() ? fs::path(".")
+                                                                    : file.parent_path(), ec);
+  mSelectedPath = ec ? path : (folder / file.filename()).u8string();
   return true;
 }

@@ -18,8 +18,10 @@ class GuiOpenFileDialog : public GuiFileDialog {
 
   const char* className() const override;  // "GuiOpenFileDialog"
   ~GuiOpenFileDialog() override;
-  // Empty name field: warns "Please select a file."; a path that does not exist (or whose
-  // status cannot be read): "File not found."; a directory is navigated to; all false. An
-  // existing file becomes mSelectedPath: true.
+  // Empty name field: warns "Please select a file."; a dangling or looping link: "Broken
+  // link."; a path behind a folder that may not be searched, or a file that may not be read:
+  // "File cannot be read."; another path that does not exist: "File not found."; a device,
+  // FIFO or socket: "Not a regular file."; a directory is navigated to; all false. A readable
+  // regular file becomes mSelectedPath (its folder canonical, its own name kept): true.
   bool validateAndAccept(const std::string& path) override;
 };

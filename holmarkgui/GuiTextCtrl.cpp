@@ -21,6 +21,7 @@
 #include "GuiEngine.h"
 #include "GuiWindow.h"
 #include "detail/GuiDrawing.h"
+#include "detail/GuiFontFallback.h"
 
 using namespace holmarkgui::detail;
 
@@ -220,15 +221,46 @@ std::string GuiTextCtrl::getSelectedText() {
 }
 
 bool GuiTextCtrl::deleteSelectionIfAny() {
-  if (mPassword) return false;
-  const std::string selected = getSelectedText();
-  if (selected.empty()) return false;
-  mText.erase(static_cast<size_t>(mSelStartByte), selected.size());
+  // Works on the selection's byte range itself, not on getSelectedText(), which a password
+  // field keeps empty: selecting a password and typing replaces it as in any other field.
+  normalizeSelection();
+  if (!hasSelection()) return false;
+  const size_t from = static_cast<size_t>(std::max(mSelStartByte, 0));
+  const size_t to = std::min(static_cast<size_t>(std::max(mSelEndByte, 0)), mText.size());
+  if (from >= to) return false;
+  mText.erase(from, to - from);
   mCursor = mSelStart;
   relayout();
   mCursor = std::min(mCursor, codepointCount());
   resetSelection();
   return true;
+}
+
+void GuiTextCtrl::offerPrimarySelection() {
+  // X11 users paste what they last selected with the middle button.
+  if (mPassword) return;
+  const std::string selected = getSelectedText();
+  if (!selected.empty()) SDL_SetPrimarySelectionText(selected.c_str());
+}
+
+void GuiTextCtrl::pastePrimarySelectionAt(int x, int y) {
+  if (mReadOnly || !SDL_HasPrimarySelectionText()) return;
+  char* primary = SDL_GetPrimarySelectionText();
+  if (primary == nullptr) return;
+  std::string pasted(primary);
+  SDL_free(primary);
+  if (pasted.empty()) return;
+  if (!mMultiline) {
+    std::replace_if(pasted.begin(), pasted.end(), [](char c) { return c == '\n' || c == '\r'; },
+                    ' ');
+  }
+  // Inserted where the pointer is, as X11 programs do; a selection stays as it is.
+  mCursor = getCharIndexAtMouse(x, y);
+  resetSelection();
+  insertAtCaret(pasted);
+  ensureCursorVisible();
+  restartCaret();
+  invalidate();
 }
 
 void GuiTextCtrl::resetSelection() {
@@ -383,6 +415,12 @@ void GuiTextCtrl::handleWheel(const SDL_MouseWheelEvent& wheel) {
 }
 
 void GuiTextCtrl::handlePress(const SDL_MouseButtonEvent& button) {
+  if (button.button == SDL_BUTTON_MIDDLE) {
+    mFocused = true;
+    pastePrimarySelectionAt(button.x, button.y);
+    return;
+  }
+  // Only the left button selects; the right one leaves text and selection alone.
   if (button.button != SDL_BUTTON_LEFT) return;
   const int x = button.x;
   const int y = button.y;
@@ -472,21 +510,24 @@ void GuiTextCtrl::handleMotion(const SDL_MouseMotionEvent& motion) {
 }
 
 void GuiTextCtrl::handleRelease(const SDL_MouseButtonEvent& button) {
-  if (button.button == SDL_BUTTON_LEFT) {
-    mVScroll.dragging = false;
-    mHScroll.dragging = false;
-    if (mBarInteraction) {
-      mBarInteraction = false;
-      return;
-    }
+  // Only the left button selects: a right or middle release must not stretch a selection from
+  // wherever the last left press left it.
+  if (button.button != SDL_BUTTON_LEFT) return;
+  mVScroll.dragging = false;
+  mHScroll.dragging = false;
+  if (mBarInteraction) {
+    mBarInteraction = false;
+    return;
   }
   if (mWordSelected) {
     mWordSelected = false;  // the double-clicked word stays selected
+    offerPrimarySelection();
     return;
   }
   setSelectionEnd(getCharIndexAtMouse(button.x, button.y));
   normalizeSelection();
   mCursor = mSelEnd;
+  offerPrimarySelection();
   invalidate();
 }
 
@@ -773,9 +814,10 @@ void GuiTextCtrl::renderSelection(SDL_Renderer* renderer) {
 
 void GuiTextCtrl::renderGlyph(SDL_Renderer* renderer, int i, bool selected) {
   const CharMetrics& c = mChars[static_cast<size_t>(i)];
-  const FT_UInt index = FT_Get_Char_Index(mFace, c.codepoint);
-  if (FT_Load_Glyph(mFace, index, FT_LOAD_RENDER) != 0) return;
-  const FT_GlyphSlot slot = mFace->glyph;
+  const FT_Face face = GuiFontFallback::faceFor(mFace, c.codepoint);
+  const FT_UInt index = FT_Get_Char_Index(face, c.codepoint);
+  if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) return;
+  const FT_GlyphSlot slot = face->glyph;
   const FT_Bitmap& bitmap = slot->bitmap;
   if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.width == 0 || bitmap.rows == 0) return;
   const int w = static_cast<int>(bitmap.width);

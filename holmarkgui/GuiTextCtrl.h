@@ -179,6 +179,11 @@ class GuiTextCtrl : public GuiObject, public IEditable {
   void scrollChanged();
   // Inserts UTF-8 text at the caret and advances it by its code points; lays out.
   void insertAtCaret(const std::string& text);
+  // Offers the selected text as the X11 primary selection (not in a password field).
+  void offerPrimarySelection();
+  // Middle click at window point (x, y): inserts the primary selection there (line breaks
+  // become blanks in a single-line field); nothing when read-only or nothing is offered.
+  void pastePrimarySelectionAt(int x, int y);
   // Erases `count` code points from code-point index `index`; lays out.
   void eraseCodepoints(int index, int count);
   // "Move to p": with `extend` the selection grows from the old caret, else it is cleared.

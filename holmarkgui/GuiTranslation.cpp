@@ -8,6 +8,7 @@
 //   [SECTION] Registration and lookup
 #include "GuiTranslation.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +50,7 @@ constexpr uint32_t kMagicBig = 0xde120495u;     // the same magic written big-en
 
 struct State {
   std::mutex lock;               // held during every lookup and registration
-  std::string language;          // normalised; empty translates nothing
+  std::vector<std::string> languages;  // normalised, in order of preference; none: no translation
   bool languageKnown = false;    // false until the first lookup needs the language
   std::deque<Catalog> store;     // owns every registered catalog, oldest first
   // (domain, language) -> its catalogs in registration order. Deque elements
@@ -230,23 +231,32 @@ const char* lookupLocked(State& s, const std::string& domain, const std::string&
   return nullptr;
 }
 
-const char* translateLocked(State& s, const char* domain, const std::string& language,
+// The first of `languages` (each tried as it is, then as its base language) that translates
+// `text`, as gettext walks its list; else `text`. Caller holds the lock.
+const char* translateLocked(State& s, const char* domain, const std::vector<std::string>& languages,
                             const char* text) {
-  if (language.empty()) return text;
-  if (const char* found = lookupLocked(s, domain, language, text)) return found;
-  const std::string base = baseLanguage(language);
-  if (!base.empty())
-    if (const char* found = lookupLocked(s, domain, base, text)) return found;
+  for (const std::string& language : languages) {
+    if (language.empty()) continue;
+    if (const char* found = lookupLocked(s, domain, language, text)) return found;
+    const std::string base = baseLanguage(language);
+    if (!base.empty())
+      if (const char* found = lookupLocked(s, domain, base, text)) return found;
+  }
   return text;
 }
 
 }  // namespace
 
 const char* translateFor(const char* domain, const std::string& language, const char* text) {
+  return translateForLanguages(domain, std::vector<std::string>{language}, text);
+}
+
+const char* translateForLanguages(const char* domain, const std::vector<std::string>& languages,
+                                  const char* text) {
   if (!text || !*text || !domain) return text;
   State& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
-  return translateLocked(s, domain, language, text);
+  return translateLocked(s, domain, languages, text);
 }
 
 void resetForTesting() {
@@ -254,7 +264,7 @@ void resetForTesting() {
   std::lock_guard<std::mutex> guard(s.lock);
   s.index.clear();
   s.store.clear();
-  s.language.clear();
+  s.languages.clear();
   s.languageKnown = false;
 }
 
@@ -269,10 +279,10 @@ const char* hmTrD(const char* domain, const char* text) {
   State& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
   if (!s.languageKnown) {
-    s.language = hmTrSystemLanguage();
+    s.languages = hmTrSystemLanguages();
     s.languageKnown = true;
   }
-  return translateLocked(s, domain, s.language, text);
+  return translateLocked(s, domain, s.languages, text);
 }
 
 bool hmTrAddMoData(const std::string& domain, const std::string& language, const void* data,
@@ -286,22 +296,40 @@ bool hmTrAddMoData(const std::string& domain, const std::string& language, const
   return true;
 }
 
-std::string hmTrSystemLanguage() {
-  // The order in which gettext consults the environment for messages.
+std::vector<std::string> hmTrSystemLanguages() {
+  // The order in which gettext consults the environment for messages: the colon-separated
+  // preference list LANGUAGE (empty entries and "C" skipped), else the one locale of LC_ALL,
+  // LC_MESSAGES or LANG.
+  std::vector<std::string> languages;
   if (const char* list = std::getenv("LANGUAGE")) {
-    // A colon-separated list of preferences; empty entries are skipped.
     const std::string entries(list);
     size_t begin = 0;
     while (begin <= entries.size()) {
       size_t end = entries.find(':', begin);
       if (end == std::string::npos) end = entries.size();
-      if (end > begin) return normalizeLanguage(entries.substr(begin, end - begin));
+      if (end > begin) {
+        std::string language = normalizeLanguage(entries.substr(begin, end - begin));
+        if (!language.empty() &&
+            std::find(languages.begin(), languages.end(), language) == languages.end()) {
+          languages.push_back(std::move(language));
+        }
+      }
       begin = end + 1;
     }
+    if (!languages.empty()) return languages;
   }
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(name);
-    if (value && *value) return normalizeLanguage(value);
+    if (value && *value) {
+      std::string language = normalizeLanguage(value);
+      if (!language.empty()) languages.push_back(std::move(language));
+      return languages;
+    }
   }
-  return {};
+  return languages;
+}
+
+std::string hmTrSystemLanguage() {
+  const std::vector<std::string> languages = hmTrSystemLanguages();
+  return languages.empty() ? std::string() : languages.front();
 }

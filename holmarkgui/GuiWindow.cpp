@@ -15,6 +15,7 @@
 
 #include "GuiCairoPanel.h"
 #include "GuiEngine.h"
+#include "detail/GuiFontFallback.h"
 
 namespace {
 
@@ -162,8 +163,27 @@ void GuiWindow::endHover() {
   }
 }
 
+bool GuiWindow::blockedByModal() const {
+  return mEngine && mEngine->mModalWindow && mEngine->mModalWindow != this;
+}
+
+bool GuiWindow::hasOpenPopup() const { return mActivePopup != nullptr || !mPopups.empty(); }
+
 void GuiWindow::handleEvent(GuiEvent& event) {
+  if (event.type == GE_RawSDL && event.raw && blockedByModal()) {
+    // Behind an open modal dialog nothing changes: presses, keys, text and the wheel are
+    // dropped; the pointer only ends a hover, and window events are still heard.
+    const Uint32 type = event.raw->type;
+    if (type == SDL_WINDOWEVENT) {
+      handleWindowEvent(event);
+    } else if (type == SDL_MOUSEMOTION) {
+      endHover();
+    }
+    processDestroyQueue();
+    return;
+  }
   if (event.type == GE_RawSDL && event.raw) {
+    mPressClosedPopups = false;
     switch (event.raw->type) {
       case SDL_MOUSEBUTTONDOWN:
         handleButtonDown(event);
@@ -205,6 +225,7 @@ void GuiWindow::handleButtonDown(GuiEvent& event) {
   if (!mPopups.empty() && !pointInAnyPopup(x, y)) {
     closeAllPopups(true);
     processDestroyQueue();
+    mPressClosedPopups = true;  // the widget under the pointer learns that this press closed them
   }
   if (mActivePopup) {
     deliverLocal(mActivePopup, event);
@@ -343,12 +364,15 @@ void GuiWindow::closeTopPopup(bool /*unused*/) {
     top->requestDestroy();
   }
   mActivePopup = mPopups.empty() ? nullptr : mPopups.back();
+  // However the last popup closed (a choice, Escape, Return, a press elsewhere), typing goes
+  // to the focused text control again.
+  if (mPopups.empty()) SDL_StartTextInput();
 }
 
-void GuiWindow::closeAllPopups(bool restartTextInput) {
+void GuiWindow::closeAllPopups(bool /*unused*/) {
   while (!mPopups.empty()) closeTopPopup();
   mActivePopup = nullptr;
-  if (restartTextInput) SDL_StartTextInput();
+  SDL_StartTextInput();
 }
 
 void GuiWindow::closePopupsAfter(GuiObject* popup) {
@@ -403,7 +427,9 @@ void GuiWindow::processDestroyQueue() {
       }
       if (mHover == object) mHover = nullptr;
       if (mActivePopup == object) mActivePopup = nullptr;
+      const bool wasPopup = std::find(mPopups.begin(), mPopups.end(), object) != mPopups.end();
       mPopups.erase(std::remove(mPopups.begin(), mPopups.end(), object), mPopups.end());
+      if (wasPopup && mPopups.empty()) SDL_StartTextInput();
       if (mEngine) {
         IEditable* editable = dynamic_cast<IEditable*>(object);
         if (editable && mEngine->mFocusedEditable == editable) mEngine->mFocusedEditable = nullptr;
@@ -461,7 +487,7 @@ void GuiWindow::renderTooltip(SDL_Renderer* renderer) {
   const std::string& text = mTooltipObject->mTooltip;
   int tw = 0;
   int th = 0;
-  if (TTF_SizeUTF8(GuiDefaultFont, text.c_str(), &tw, &th) != 0) return;
+  if (!GuiFontFallback::measure(GuiDefaultFont, text, tw, th)) return;
   const int boxW = tw + 12;
   const int boxH = th + 6;
   int left = mMouseX + 14;

@@ -75,11 +75,18 @@ class GuiWindow : public GuiObject {
   // Opens `popup` on top (null is ignored): stops SDL text input, adds it as a child unless it
   // is one, pushes it on mPopups and makes it the active popup. The window owns it.
   void openPopup(GuiObject* popup);
-  // Pops the top popup and requestDestroy()s it; the new top (or null) becomes active. The flag
-  // is not used.
+  // Pops the top popup and requestDestroy()s it; the new top (or null) becomes active. When no
+  // popup is left, SDL text input is restarted (it was stopped while a popup was open). The
+  // flag is not used.
   void closeTopPopup(bool unused = false);
-  // Closes popups until none is left; restartTextInput also restarts SDL text input.
-  void closeAllPopups(bool restartTextInput);
+  // Closes popups until none is left and restarts SDL text input. The flag is not used (text
+  // input always comes back once no popup is open).
+  void closeAllPopups(bool unused);
+  // Whether a popup (a combo box's list) is open: it takes the keys until it closes, so an
+  // application asks this before it treats a key as a shortcut.
+  bool hasOpenPopup() const;
+  // Whether the engine has a modal dialog other than this window: events are then dropped here.
+  bool blockedByModal() const;
   // Closes popups from the top until `popup` is the top one.
   void closePopupsAfter(GuiObject* popup);
   // Topmost open popup containing the window point (x, y), or null.
@@ -125,6 +132,9 @@ class GuiWindow : public GuiObject {
   bool mTooltipVisible = false;           // the tooltip is drawn
   int mMouseX = 0;                        // last pointer x seen in a motion event (window coordinates)
   int mMouseY = 0;                        // last pointer y seen in a motion event
+  // The press being handled closed the open popups before it reached a widget (a press on a
+  // combo box whose list was open closes the list and must not open it again).
+  bool mPressClosedPopups = false;
 
  private:
   // Sets event.mEventObject/mId to `object` and calls its handleEvent.

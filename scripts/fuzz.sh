@@ -2,12 +2,15 @@
 # Builds the libFuzzer targets with clang (sanitizers on) into build-fuzz/ and
 # runs each for a short time: FUZZ_SECONDS (default 15), or the target's own
 # setting below. Seeds come from tests/fuzz/corpus/<target>/ when present.
+# fuzz_gpx may grow its inputs to 512 kB, past the nesting and attribute
+# bounds of the GPX reader (a file of 100,000 levels is 400 kB).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export BUILD_DIR=build-fuzz
 export CMAKE_ARGS="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTARNVIK_FUZZ=ON -DTARNVIK_BUILD_TESTS=OFF -DTARNVIK_BUILD_BENCH=OFF"
 BUILD_TARGET=fuzzers ./scripts/build.sh
 declare -A seconds=([fuzz_gpx]=30 [fuzz_gpx_paths]=20)
+declare -A options=([fuzz_gpx]="-max_len=524288")
 # Targets that start from another target's seeds.
 declare -A seeds=([fuzz_gpx_paths]=fuzz_gpx)
 status=0
@@ -19,7 +22,8 @@ for target in build-fuzz/bin/fuzz_*; do
   if [[ -d "$corpus" ]]; then cp -r "$corpus/." "$work/"; fi
   limit=${seconds[$name]:-${FUZZ_SECONDS:-15}}
   echo "== $name for ${limit}s"
-  if ! "$target" -max_total_time="$limit" -rss_limit_mb=4096 -timeout=20 \
+  # shellcheck disable=SC2086  # the options are words
+  if ! "$target" -max_total_time="$limit" -rss_limit_mb=4096 -timeout=20 ${options[$name]:-} \
        -artifact_prefix="build-fuzz/$name-" "$work" 2>"build-fuzz/$name.log"; then
     tail -n 40 "build-fuzz/$name.log"
     status=1

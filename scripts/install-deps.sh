@@ -11,17 +11,23 @@ packages=(
   libcurl4-openssl-dev libtidy-dev libmxml-dev libexpat1-dev
   # the default font, embedded at build time
   ttf-bitstream-vera
+  # fontconfig, and the face it finds for the Greek and Cyrillic letters the default font lacks
+  libfontconfig-dev fonts-dejavu-core
   # translations
   gettext
   # tests: GoogleTest, sanitizer and fuzzer runtimes, a virtual X server and its drivers
   googletest libgtest-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-apps
   x11-utils imagemagick python3
+  # an independent reading of GPX files for the figure checks
+  python3-gpxpy
   # the X core fonts, which SDL's message boxes draw with (a virtual X server has none)
   xfonts-base
   # assets: renders the SVG pictures under data/images/src to PNG
   librsvg2-bin
   # benchmarks and their peers
   libbenchmark-dev gpsbabel osmium-tool time
+  # the Debian package and the checks of the desktop files and manual pages
+  dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream man-db bsdextrautils
 )
 
 missing=()

@@ -17,6 +17,15 @@ namespace GuiFileDialogDetail {
 // be null) when it is an absolute path that does not name "/" itself.
 std::vector<std::string> driveRoots(const char* home);
 
+// The XDG user folders named in the text of a user-dirs.dirs file (lines XDG_..._DIR="...",
+// "$HOME/" standing for `home`), in file order, each once, leaving out the home folder itself
+// and folders that do not exist.
+std::vector<std::string> userFolders(const std::string& home, const std::string& userDirsText);
+
+// The sub-directories of `mediaDir` (where removable media are mounted, /media/$USER), sorted
+// by bytes; none when it cannot be read.
+std::vector<std::string> mediaFolders(const std::string& mediaDir);
+
 // Whether a typed name (UTF-8) is a full path that replaces the current directory: an
 // absolute path (on this platform there are no drive names, the root directory suffices).
 bool isFullPath(const std::string& text);

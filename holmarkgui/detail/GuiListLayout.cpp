@@ -89,4 +89,19 @@ SDL_Color darken(SDL_Color color, int amount) {
   return SDL_Color{d(color.r), d(color.g), d(color.b), color.a};
 }
 
+DropDownPlace placeDropDown(int boxY, int boxH, int wanted, int windowH) {
+  const int below = windowH - (boxY + boxH);
+  const int above = boxY;
+  DropDownPlace place;
+  if (wanted <= below || (wanted > above && below >= above)) {
+    place.h = std::max(1, std::min(wanted, below));
+    place.y = boxY + boxH;
+  } else {
+    place.h = std::max(1, std::min(wanted, above));
+    place.y = boxY - place.h;
+    place.above = true;
+  }
+  return place;
+}
+
 }  // namespace GuiListLayout

@@ -60,6 +60,17 @@ std::string escapePathComponent(const std::string& text);
 bool arrowRect(int areaX, int boxY, int boxW, int boxH, int arrowWidth, int picW, int picH,
                SDL_Rect& out);
 
+// Where a drop-down list of `wanted` pixels goes for a box at `boxY` (`boxH` high) in a window
+// `windowH` high (all window coordinates): below the box when it fits there, else above it when
+// it fits there, else on the side with more room, cut to that room (at least 1 pixel), so that
+// the list never leaves the window.
+struct DropDownPlace {
+  int y = 0;           // top edge of the list
+  int h = 0;           // height of the list (wanted, or the room it was cut to)
+  bool above = false;  // the list opens upwards
+};
+DropDownPlace placeDropDown(int boxY, int boxH, int wanted, int windowH);
+
 // `color` with red, green and blue lowered by `amount` (not below 0), alpha kept.
 SDL_Color darken(SDL_Color color, int amount);
 

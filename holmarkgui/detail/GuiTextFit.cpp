@@ -2,13 +2,16 @@
 
 #include <vector>
 
+#include "detail/GuiFontFallback.h"
+
 namespace GuiTextFit {
 
 bool measure(TTF_Font* font, const std::string& text, int& width) {
   width = 0;
   if (!font) return false;
   if (text.empty()) return true;
-  return TTF_SizeUTF8(font, text.c_str(), &width, nullptr) == 0;
+  int height = 0;
+  return GuiFontFallback::measure(font, text, width, height);
 }
 
 bool fits(TTF_Font* font, const std::string& text, int width) {

@@ -1,6 +1,8 @@
 // Window-free code of the text control: UTF-8, glyph metrics, queries on a layout, scrolling.
 #include "detail/GuiTextLayout.h"
 
+#include "detail/GuiFontFallback.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -101,12 +103,16 @@ void FaceGlyphs::setFace(FT_Face face) {
 GlyphMetrics FaceGlyphs::load(Uint32 codepoint) const {
   GlyphMetrics g;
   if (mFace == nullptr) return g;
-  g.index = FT_Get_Char_Index(mFace, codepoint);
-  if (FT_Load_Glyph(mFace, g.index, FT_LOAD_RENDER) != 0) return g;
-  const FT_GlyphSlot slot = mFace->glyph;
+  // A character the face lacks comes from a fallback face (when the engine runs).
+  const FT_Face face = GuiFontFallback::faceFor(mFace, codepoint);
+  g.index = FT_Get_Char_Index(face, codepoint);
+  if (FT_Load_Glyph(face, g.index, FT_LOAD_RENDER) != 0) return g;
+  const FT_GlyphSlot slot = face->glyph;
   g.advance = static_cast<int>(slot->advance.x >> 6);
   g.left = slot->bitmap_left;
   g.width = std::max(g.advance, static_cast<int>(slot->bitmap.width));
+  // Kerning pairs are the face's own: a glyph of another face takes part in none.
+  if (face != mFace) g.index = 0;
   return g;
 }
 

@@ -1,12 +1,13 @@
 #include "detail/GuiTextTexture.h"
 
 #include "GuiEngine.h"
+#include "detail/GuiFontFallback.h"
 #include "detail/GuiPicture.h"
 
 SDL_Texture* GuiRenderText(SDL_Renderer* renderer, TTF_Font* font, const std::string& text,
                            SDL_Color color, int& w, int& h) {
   if (!renderer || !font || text.empty()) return nullptr;
-  SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), color);
+  SDL_Surface* surface = GuiFontFallback::renderBlended(font, text, color);
   return GuiTextureFromSurface(renderer, surface, w, h);
 }
 

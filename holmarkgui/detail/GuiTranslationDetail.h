@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace holmarkgui::detail {
 
@@ -48,6 +49,11 @@ bool parseMo(const void* data, size_t size, Catalog& catalog);
 // `domain` for `language` (already normalised), else for its base language,
 // else `text` itself. An empty language translates nothing.
 const char* translateFor(const char* domain, const std::string& language, const char* text);
+
+// The same for a preference list: the first language of `languages` (each as it is, then as
+// its base language) that translates `text`, as gettext walks LANGUAGE; else `text`.
+const char* translateForLanguages(const char* domain, const std::vector<std::string>& languages,
+                                  const char* text);
 
 // Drops every registered catalog and forgets the language, so that the next
 // lookup determines it again. For the tests and the fuzzer only: pointers

@@ -1,31 +1,7 @@
 #include "app/BackgroundLoad.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
-ProgressFileBuf::ProgressFileBuf(const std::string& path, JobControl& control)
-    : mFile(std::fopen(path.c_str(), "rb")), mControl(control), mBuffer(1 << 20) {
-  struct stat info {};
-  if (mFile && fstat(fileno(mFile), &info) == 0 && S_ISREG(info.st_mode))
-    mTotal = static_cast<uint64_t>(info.st_size);
-  mControl.report(0, mTotal);
-}
-
-ProgressFileBuf::~ProgressFileBuf() {
-  if (mFile) std::fclose(mFile);
-}
-
-ProgressFileBuf::int_type ProgressFileBuf::underflow() {
-  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  if (!mFile || mControl.cancelled()) return traits_type::eof();
-  const size_t got = std::fread(mBuffer.data(), 1, mBuffer.size(), mFile);
-  if (got == 0) return traits_type::eof();
-  mDone += got;
-  mControl.report(mDone, mTotal);
-  setg(mBuffer.data(), mBuffer.data(), mBuffer.data() + got);
-  return traits_type::to_int_type(*gptr());
-}
 
 std::string byteAmountText(uint64_t bytes) {
   char text[32];

@@ -11,15 +11,12 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <cstdio>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <streambuf>
 #include <string>
 #include <thread>
-#include <vector>
 #include <utility>
 
 #include "translation.h"
@@ -150,28 +147,6 @@ class BackgroundJob {
   bool mBusy = false;
   std::string mLabel;
   std::list<Worker> mRetired;  // cancelled, possibly still running
-};
-
-// A stream buffer over a file that reports the bytes handed out to a job's
-// control and ends the stream early when the job is cancelled, so that a
-// reader of streams shows its progress and stops when asked.
-class ProgressFileBuf : public std::streambuf {
- public:
-  ProgressFileBuf(const std::string& path, JobControl& control);
-  ~ProgressFileBuf() override;
-  ProgressFileBuf(const ProgressFileBuf&) = delete;
-  ProgressFileBuf& operator=(const ProgressFileBuf&) = delete;
-  bool isOpen() const { return mFile != nullptr; }
-
- protected:
-  int_type underflow() override;
-
- private:
-  FILE* mFile = nullptr;
-  JobControl& mControl;
-  std::vector<char> mBuffer;
-  uint64_t mDone = 0;
-  uint64_t mTotal = 0;
 };
 
 // The status line while a job runs: the translation of "Reading " or

@@ -1,15 +1,76 @@
 #include "app/StartupOptions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <system_error>
 
+#include <SDL.h>
+
+#include "app/Locale.h"
+#include "tarnvik_version.h"
+
 const char* const kStartupUsage =
     "Usage: tarnvik.bin [--window-size WIDTHxHEIGHT|fullscreen] [--testmode] [--log FILE] "
     "[--demo-speed N] [TRACK.gpx] [MAP.osm]\n";
 
+std::string startupHelpText(const std::string& program) {
+  return "Usage: " + program +
+         " [--window-size WIDTHxHEIGHT|fullscreen] [--testmode] [--log FILE]\n"
+         "       [--demo-speed N] [TRACK.gpx] [MAP.osm]\n"
+         "\n"
+         "Shows a GPS track (GPX) as a three-dimensional line over an OpenStreetMap\n"
+         "background. Without a file, a sample walk on the default map.\n"
+         "\n"
+         "  TRACK.gpx              the track file; its map is TRACK.osm beside it, else\n"
+         "                         the map in the cache folder, else a download of the\n"
+         "                         track's area, stored beside the track (in the cache\n"
+         "                         folder when that folder cannot be written)\n"
+         "  MAP.osm                a map to show instead (a first file ending in .osm or\n"
+         "                         .xml is a map for the sample walk)\n"
+         "  --window-size WxH      window size, 850x650 to 8192x8192\n"
+         "  --window-size fullscreen  start in desktop fullscreen\n"
+         "  --log FILE             write standard output, standard error and the log,\n"
+         "                         with every status line, to FILE (emptied first)\n"
+         "  --testmode             run the self-test tour; exit status 0 when it passes\n"
+         "  --demo-speed N         pace of the self-test tour, 0.1 to 100 (default 1)\n"
+         "  --help                 show this help and exit\n"
+         "  --version              show the version and exit\n"
+         "\n"
+         "Keys:\n"
+         "  Ctrl+O                 open a GPX file\n"
+         "  + / -                  zoom in / out (also on the keypad; = zooms in too)\n"
+         "  Page Up / Page Down    cursor one point forward / back (ten with Ctrl)\n"
+         "  Home / End             cursor to the first / last point\n"
+         "  Escape                 reset the view\n"
+         "  F11                    fullscreen on and off (with Ctrl, Alt or Shift: fit\n"
+         "                         the window to the screen and back)\n"
+         "  A / B                  set marker A / B at the cursor\n"
+         "  W, H, D, M             waypoint dots, height lines, direct A-B line, map\n"
+         "                         background on and off\n"
+         "  C                      keep the cursor centred\n"
+         "  F                      turn the view so that the direction of travel is up\n"
+         "  arrow keys             pan by 50 pixels\n"
+         "\n"
+         "Environment:\n"
+         "  TARNVIK_OVERPASS_URL   the Overpass API interpreter that maps are downloaded\n"
+         "                         from (default " TARNVIK_DEFAULT_OVERPASS_URL ")\n"
+         "  XDG_CACHE_HOME         the cache folder is $XDG_CACHE_HOME/tarnvik/maps\n"
+         "                         (default ~/.cache/tarnvik/maps)\n"
+         "  LANGUAGE, LANG         the language of the window (English, German)\n"
+         "\n"
+         "Exit status: 0 normal end or a passed self-test, 1 a fatal error or a failed\n"
+         "self-test, 2 a usage error or a log file that cannot be written.\n"
+         "\n"
+         "Map data (c) OpenStreetMap contributors, ODbL 1.0,\n"
+         "https://www.openstreetmap.org/copyright\n";
+}
+
 namespace {
+
+std::filesystem::path gAssetFolder = "data";
+std::vector<std::string> gMissingAssets;
 
 constexpr int kMaxSide = 8192;
 constexpr double kMinSpeed = 0.1;
@@ -95,7 +156,45 @@ std::filesystem::path resolveAssetDirectory(const std::filesystem::path& base) {
   if (std::filesystem::is_directory(base / "data", error)) return base;
   const std::filesystem::path root = base / ".." / "..";
   if (std::filesystem::is_directory(root / "data", error)) return root;
+  const std::filesystem::path installed = base / ".." / "share" / "tarnvik";
+  if (std::filesystem::is_directory(installed, error)) return installed.lexically_normal();
   return base;
+}
+
+std::filesystem::path assetFolderOf(const std::filesystem::path& directory) {
+  std::error_code error;
+  if (std::filesystem::is_directory(directory / "data", error)) return directory / "data";
+  return directory;
+}
+
+void setAssetFolder(const std::filesystem::path& folder) { gAssetFolder = folder; }
+
+std::string assetPath(const std::string& relative) {
+  return (gAssetFolder / std::filesystem::u8path(relative)).u8string();
+}
+
+void reportMissingAsset(const std::string& path) {
+  SDL_Log("%s%s", _("Missing file: "), path.c_str());
+  if (std::find(gMissingAssets.begin(), gMissingAssets.end(), path) == gMissingAssets.end())
+    gMissingAssets.push_back(path);
+}
+
+std::vector<std::string> takeMissingAssets() {
+  std::vector<std::string> taken;
+  taken.swap(gMissingAssets);
+  return taken;
+}
+
+std::string missingAssetsText(const std::vector<std::string>& paths) {
+  if (paths.empty()) return std::string();
+  std::string text = _("Missing file: ") + paths.front();
+  if (paths.size() > 1) {
+    std::string more = _(" (and %s more)");
+    const std::size_t at = more.find("%s");
+    if (at != std::string::npos) more.replace(at, 2, std::to_string(paths.size() - 1));
+    text += more;
+  }
+  return text;
 }
 
 void makeFileArgumentsAbsolute(std::vector<std::string>& files) {

@@ -22,19 +22,45 @@ struct StartupOptions {
   bool version = false;            // "--version": print the version string, exit 0
 };
 
-// The usage text, ending with a line break.
+// The usage text of a usage error, ending with a line break.
 extern const char* const kStartupUsage;
+
+// The text of "--help": the usage line under `program` (the name the program
+// was started by, without its folder), the options, the keys, the files and
+// the environment. Ends with a line break.
+std::string startupHelpText(const std::string& program);
 
 // Reads argv[1 .. argc-1] into `options`, left to right, option names compared
 // exactly. Returns false for a usage error; `options` holds what was read up
 // to it. "--help" and "--version" end the reading at once (with true).
 bool parseStartupOptions(int argc, char** argv, StartupOptions& options);
 
-// The directory whose "data" folder holds the run-time assets: `base` (the
-// executable's directory) itself, or base/../.. when `base` has no "data"
-// folder but base/../../data is a directory (the build layout, where the
-// programs lie in build/bin below the project root).
+// The directory that start-up makes current, from `base` (the executable's
+// directory): `base` itself when it has a "data" folder; else base/../.. when
+// base/../../data is a directory (the build layout, where the programs lie in
+// build/bin below the project root); else the installed data folder
+// base/../share/tarnvik when it is a directory (an installed or unpacked
+// package, whatever its prefix); else `base`.
 std::filesystem::path resolveAssetDirectory(const std::filesystem::path& base);
+
+// The folder that holds the assets themselves (images/, the test files, the
+// default map) in an asset directory: its "data" folder, or the directory
+// itself when it has none (the installed data folder).
+std::filesystem::path assetFolderOf(const std::filesystem::path& directory);
+
+// Where the assets are read from for the rest of the run. Until start-up sets
+// it, the folder is "data" relative to the current directory.
+void setAssetFolder(const std::filesystem::path& folder);
+// `relative` (for instance "images/logo.png") below the asset folder.
+std::string assetPath(const std::string& relative);
+
+// An asset that could not be read: written to the log at once and kept until
+// takeMissingAssets() hands the list (in order, each once) to the status line.
+void reportMissingAsset(const std::string& path);
+std::vector<std::string> takeMissingAssets();
+// The status line for missing assets: "Missing file: <path>", with
+// " (and N more)" when there are several. Empty for none.
+std::string missingAssetsText(const std::vector<std::string>& paths);
 
 // Every file argument made absolute against the current directory (UTF-8 in,
 // UTF-8 out). Call before the current directory changes.

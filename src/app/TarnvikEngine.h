@@ -43,6 +43,8 @@
 #include "view/TrackPainter.h"
 #include "view/ViewProjection.h"
 
+enum class GpxRefusal;  // gpx/GpxAnalyzer.h
+
 class Gpx;
 class GuiButton;
 class GuiCairoPanel;
@@ -182,13 +184,15 @@ class TarnvikEngine : public GuiEngine {
   void runKeyBinding(const KeyBinding& binding, Uint16 mod);
 
   // --- Files (TarnvikEngineFiles.cpp) --------------------------------------------------------
-  void loadInitialFile(const std::string& path);
+  // `findMap` as for loadFile: false when the command line names the map.
+  void loadInitialFile(const std::string& path, bool findMap = true);
   void loadInitialSample();
   void openFileDialog();
   // Loads a GPX file; when it is adopted, also its map (beside it, else
-  // downloaded, else none). Reports in the status line; never throws. Waits
-  // for the reading (see openFile for the program's way).
-  void loadFile(const std::string& path);
+  // downloaded, else none), unless `findMap` is false or the map the user
+  // chose still covers the new track. Reports in the status line; never throws.
+  // Waits for the reading (see openFile for the program's way).
+  void loadFile(const std::string& path, bool findMap = true);
   // Makes `loaded` the current document; false (keeping the current one) when
   // it is null or has no tracks.
   bool adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& path);
@@ -209,6 +213,12 @@ class TarnvikEngine : public GuiEngine {
   void loadMap(const std::string& path);
   // Makes a map that was read the current one, or reports why it was not.
   void adoptMap(OsmReadResult result, const std::string& path);
+  // openMap for a map the user named (command line, Open OSM dialog): it is
+  // kept for the tracks opened later that it covers, so no download replaces it.
+  void loadChosenMap(const std::string& path);
+  // The map of a GPX file that was read (beside it, in the cache folder, or
+  // downloaded), unless `findMap` is false or the chosen map covers the track.
+  void findMapFor(const std::string& gpxPath, bool findMap);
   void drawMapLegend(cairo_t* cr);
   // Releases the map picture; the next drawCachedMap rebuilds it.
   void destroyMapCache();
@@ -226,11 +236,12 @@ class TarnvikEngine : public GuiEngine {
   // on the main thread, as the loading functions above do.
   // Starts reading a GPX file (then its map, as loadFile does); a file being
   // read is dropped for it.
-  void openFile(const std::string& path);
+  void openFile(const std::string& path, bool findMap = true);
   // Starts reading a map; a map being read or downloaded is dropped for it.
   // While a GPX file is read, the map waits for that file's own map.
-  void openMap(const std::string& path);
-  void startMapRead(const std::string& path);
+  // `chosen`: a map the user named (see loadChosenMap).
+  void openMap(const std::string& path, bool chosen = false);
+  void startMapRead(const std::string& path, bool chosen = false);
   // Starts downloading the current track's area into `destination` (then
   // reading it); false, after reporting why, when nothing can be downloaded.
   bool startMapDownload(const std::string& destination);
@@ -299,22 +310,27 @@ class TarnvikEngine : public GuiEngine {
   std::unique_ptr<Gpx> mGpx;            // the loaded document
   std::string mPath;                    // its path ("sample.gpx" for the built-in sample)
   std::string mMapPath;                 // path of the loaded map, empty for none
+  bool mMapChosen = false;              // the loaded map is one the user named
   std::vector<OsmWay> mMapWays;         // the loaded map, empty for none
   // Work on worker threads (TarnvikEngineBackground.cpp): the GPX file being
   // read, the map being read, the map being downloaded, each with its path.
   struct GpxReading {
     std::unique_ptr<Gpx> gpx;
+    GpxRefusal refusal{};  // why the file was not read (GpxRefusal::None: it was)
     bool cancelled = false;
   };
   BackgroundJob<GpxReading> mGpxJob;
   std::string mGpxJobPath;
+  bool mGpxJobFindsMap = true;
   BackgroundJob<OsmReadResult> mMapJob;
   std::string mMapJobPath;
+  bool mMapJobChosen = false;
   BackgroundJob<MapDownloadResult> mDownloadJob;
   std::string mDownloadJobPath;
   std::string mBackgroundStatus;         // the progress text last shown
   std::set<std::string> mDownloadErrorShown;  // maps whose failure had its message box
-  std::deque<std::string> mMapQueue;     // maps opened while a GPX file was read
+  // Maps opened while a GPX file was read, and whether the user named them.
+  std::deque<std::pair<std::string, bool>> mMapQueue;
   // The right-hand column with each control's x at the design width.
   std::vector<std::pair<GuiObject*, int>> mRightControls;
   Uint32 mTestChecked = 0;              // ticks of the last self-test step

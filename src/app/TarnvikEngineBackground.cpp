@@ -22,6 +22,7 @@
 #include "gpx/GpxAnalyzer.h"
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
+#include "map/MapStore.h"
 
 namespace fs = std::filesystem;
 
@@ -29,47 +30,25 @@ namespace {
 
 std::string fileNameOf(const std::string& path) { return fs::u8path(path).filename().u8string(); }
 
-// A track of two points at opposite corners of `track`'s points: it has the
-// same download box, and it belongs to the download alone.
-std::unique_ptr<Track> cornersOf(const Track& track) {
-  auto corners = std::make_unique<Track>();
-  const size_t count = track.getWayPointCount();
-  if (count == 0) return corners;
-  const WayPoint* first = track.getWayPoint(0);
-  double south = first->getLatitude(), north = south;
-  double west = first->getLongitude(), east = west;
-  for (size_t i = 1; i < count; ++i) {
-    const WayPoint* point = track.getWayPoint(static_cast<long>(i));
-    south = std::min(south, point->getLatitude());
-    north = std::max(north, point->getLatitude());
-    west = std::min(west, point->getLongitude());
-    east = std::max(east, point->getLongitude());
-  }
-  WayPoint& low = corners->appendWayPoint();
-  low.setLatitude(south);
-  low.setLongitude(west);
-  WayPoint& high = corners->appendWayPoint();
-  high.setLatitude(north);
-  high.setLongitude(east);
-  return corners;
-}
 
 }  // namespace
 
-void TarnvikEngine::openFile(const std::string& path) {
+void TarnvikEngine::openFile(const std::string& path, bool findMap) {
   try {
     std::error_code error;
-    if (!fs::is_regular_file(fs::u8path(path), error)) {
+    if (!fs::exists(fs::u8path(path), error)) {
       setStatus(_("File not found: ") + path);
       return;
     }
     mGpxJobPath = path;
+    mGpxJobFindsMap = findMap;
     mGpxJob.start(fileNameOf(path), [path](JobControl& control) {
       GpxReading reading;
-      reading.gpx.reset(AnalyzeXmlFile(path.c_str(), [&control](uint64_t done, uint64_t total) {
-        control.report(done, total);
-        return !control.cancelled();
-      }));
+      reading.gpx.reset(AnalyzeXmlFile(path.c_str(), reading.refusal,
+                                       [&control](uint64_t done, uint64_t total) {
+                                         control.report(done, total);
+                                         return !control.cancelled();
+                                       }));
       reading.cancelled = control.cancelled();
       return reading;
     });
@@ -80,30 +59,26 @@ void TarnvikEngine::openFile(const std::string& path) {
   }
 }
 
-void TarnvikEngine::openMap(const std::string& path) {
+void TarnvikEngine::openMap(const std::string& path, bool chosen) {
   // A map opened while a GPX file is read comes after that file's own map,
   // as when the file is read at once.
   if (mGpxJob.busy()) {
-    mMapQueue.push_back(path);
+    mMapQueue.emplace_back(path, chosen);
     return;
   }
-  startMapRead(path);
+  startMapRead(path, chosen);
 }
 
-void TarnvikEngine::startMapRead(const std::string& path) {
+void TarnvikEngine::startMapRead(const std::string& path, bool chosen) {
   mDownloadJob.cancel();
   mMapJobPath = path;
+  mMapJobChosen = chosen;
   const Translator translate = _;
   mMapJob.start(fileNameOf(path), [path, translate](JobControl& control) {
-    OsmReadResult failed;
-    failed.status = OsmReadStatus::CannotOpen;
-    failed.detail = path;
-    std::error_code error;
-    if (fs::is_directory(fs::u8path(path), error)) return failed;
-    ProgressFileBuf buffer(path, control);
-    if (!buffer.isOpen()) return failed;
-    std::istream in(&buffer);
-    return readOsmMap(in, translate);
+    return readOsmMap(path, translate, [&control](uint64_t done, uint64_t total) {
+      control.report(done, total);
+      return !control.cancelled();
+    });
   });
   mBackgroundStatus.clear();
   pollBackgroundWork();
@@ -111,16 +86,22 @@ void TarnvikEngine::startMapRead(const std::string& path) {
 
 bool TarnvikEngine::startMapDownload(const std::string& destination) {
   if (mTestmode) return false;
+  // The cache folder is made on the first download into it.
+  std::error_code folderError;
+  if (!prepareMapFolder(fs::u8path(destination), folderError)) {
+    reportDownloadFailure(destination, _("The file could not be created:\n") + destination + " (" +
+                                           folderError.message() + ")");
+    return false;
+  }
+  // The box is taken here, from the track shown now; what can be refused at
+  // once is refused with the download's own message.
   const Track* track = currentTrack();
-  std::shared_ptr<const Track> corners(track ? cornersOf(*track) : std::make_unique<Track>());
-  // What can be refused at once is refused here, with the message of the
-  // download itself.
-  const std::optional<MapBox> box = mapDownloadBox(*corners);
+  const std::optional<MapBox> box = track ? mapDownloadBox(*track) : std::nullopt;
   if (!box || mapBoxTooLarge(*box)) {
     MapDownloadHooks hooks;
     hooks.translate = _;
     const MapDownloadResult refused =
-        downloadOsmMap(corners.get(), fs::u8path(destination), mPath, mapDownloadSettings(), hooks);
+        downloadOsmMap(box, fs::u8path(destination), mPath, mapDownloadSettings(), hooks);
     reportDownloadFailure(destination, refused.reason);
     return false;
   }
@@ -130,7 +111,7 @@ bool TarnvikEngine::startMapDownload(const std::string& destination) {
   mDownloadJobPath = destination;
   const std::string source = mPath;
   const Translator translate = _;
-  mDownloadJob.start(fileNameOf(source), [corners, destination, source, translate](
+  mDownloadJob.start(fileNameOf(source), [box, destination, source, translate](
                                              JobControl& control) {
     MapDownloadHooks hooks;
     hooks.translate = translate;
@@ -139,8 +120,7 @@ bool TarnvikEngine::startMapDownload(const std::string& destination) {
       control.report(received, 0);
       return !control.cancelled();
     };
-    return downloadOsmMap(corners.get(), fs::u8path(destination), source, mapDownloadSettings(),
-                          hooks);
+    return downloadOsmMap(box, fs::u8path(destination), source, mapDownloadSettings(), hooks);
   });
   mBackgroundStatus.clear();
   pollBackgroundWork();
@@ -167,18 +147,14 @@ void TarnvikEngine::pollBackgroundWork() {
     try {
       if (std::optional<GpxReading> reading = mGpxJob.poll()) {
         mBackgroundStatus.clear();
-        if (!reading->cancelled) {
-          const std::string path = mGpxJobPath;
+        const std::string path = mGpxJobPath;
+        if (reading->cancelled) {
+          // Nothing of it is shown.
+        } else if (reading->refusal != GpxRefusal::None) {  // a pipe, a device, too large, too deep
+          setStatus(_("Could not load GPX: ") + path + ": " + _(GpxRefusalText(reading->refusal)));
+        } else if (adoptGpx(std::move(reading->gpx), path)) {
           // A file without tracks leaves the document, and so its map, as they were.
-          if (adoptGpx(std::move(reading->gpx), path)) {
-            const std::string mapPath = fs::u8path(path).replace_extension(".osm").u8string();
-            std::error_code error;
-            if (fs::is_regular_file(fs::u8path(mapPath), error)) {
-              startMapRead(mapPath);
-            } else if (!startMapDownload(mapPath)) {
-              clearMap();
-            }
-          }
+          findMapFor(path, mGpxJobFindsMap);
         }
       }
     } catch (const std::exception& error) {
@@ -205,7 +181,9 @@ void TarnvikEngine::pollBackgroundWork() {
     try {
       if (std::optional<OsmReadResult> result = mMapJob.poll()) {
         mBackgroundStatus.clear();
+        const bool ok = result->ok();
         adoptMap(std::move(*result), mMapJobPath);
+        if (ok && mMapJobChosen) mMapChosen = true;
       }
     } catch (const std::exception& error) {
       mBackgroundStatus.clear();
@@ -214,9 +192,9 @@ void TarnvikEngine::pollBackgroundWork() {
   }
   // Maps opened while the GPX file was read, in turn.
   if (!mGpxJob.busy() && !mMapJob.busy() && !mDownloadJob.busy() && !mMapQueue.empty()) {
-    const std::string next = mMapQueue.front();
+    const auto [next, chosen] = mMapQueue.front();
     mMapQueue.pop_front();
-    startMapRead(next);
+    startMapRead(next, chosen);
   }
   // The progress of what still runs, the GPX file first.
   std::string text;

@@ -70,6 +70,7 @@ GraphScene TarnvikEngine::graphScene(const Track* track) const {
   graph.mode = mStatisticMode;
   graph.cursor = mCursor;
   graph.maxText = _("Max: ");
+  graph.noSpeedText = _(kNoSpeedNote);
   graph.revision = mMapRevision;
   return graph;
 }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -21,8 +22,10 @@
 #include "app/Locale.h"
 #include "gpx/Track.h"
 #include "view/StatusText.h"
+#include "map/MapStore.h"
 #include "view/TrackAnalysis.h"
 #include "app/res.h"
+#include "map/MapDownload.h"
 
 namespace fs = std::filesystem;
 
@@ -39,7 +42,9 @@ void TarnvikEngine::openFileDialogWindow(AppWindow* dialog) {
   }
 }
 
-void TarnvikEngine::loadInitialFile(const std::string& path) { openFile(path); }
+void TarnvikEngine::loadInitialFile(const std::string& path, bool findMap) {
+  openFile(path, findMap);
+}
 
 void TarnvikEngine::loadInitialSample() {
   try {
@@ -53,8 +58,13 @@ void TarnvikEngine::loadInitialSample() {
 bool TarnvikEngine::openChooserDialog(const std::string& title, const std::string& beside,
                                       const std::vector<std::string>& extensions) {
   try {
-    const std::string start = beside.empty() ? fs::current_path().u8string()
-                                             : fs::u8path(beside).parent_path().u8string();
+    // The folder of the file now shown, else the folder the program was started from (the
+    // current directory is the asset folder by now).
+    const fs::path besideFolder = fs::u8path(beside).parent_path();
+    std::error_code missing;
+    const std::string start = !besideFolder.empty() && fs::is_directory(besideFolder, missing)
+                                  ? besideFolder.u8string()
+                                  : GuiFileDialog::startDirectory();
     AppWindow* dialog = createAppDialogAs<GuiOpenFileDialog>(
         this, title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDialogWidth, kDialogHeight,
         start, extensions);
@@ -72,12 +82,30 @@ void TarnvikEngine::openFileDialog() {
   // One modal dialog at a time (Ctrl+O also reaches the engine from a dialog).
   if (mModalWindow) return;
   mOpeningMap = false;
-  openChooserDialog(_("Open GPX"), "", {".gpx"});
+  openChooserDialog(_("Open GPX"), mPath, {".gpx"});
 }
 
-void TarnvikEngine::loadFile(const std::string& path) {
-  openFile(path);
+void TarnvikEngine::loadFile(const std::string& path, bool findMap) {
+  openFile(path, findMap);
   finishBackgroundWork();
+}
+
+void TarnvikEngine::findMapFor(const std::string& path, bool findMap) {
+  // A map the user named stays: no map beside the track, no download.
+  if (!findMap) return;
+  if (mMapChosen && currentTrack() && osmMapCoversTrack(mMapWays, *currentTrack())) return;
+  // The map beside the track, else the one in the cache folder, else a
+  // download of the selected track's area into the first writable of them.
+  const Track* track = currentTrack();
+  const MapPlaces places =
+      mapPlaces(fs::u8path(path), track ? mapDownloadBox(*track) : std::nullopt, mapCacheFolder());
+  const std::string existing = places.existing().u8string();
+  const std::string destination = places.destination().u8string();
+  if (!existing.empty()) {
+    startMapRead(existing);
+  } else if (!startMapDownload(destination)) {
+    clearMap();
+  }
 }
 
 bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& path) {
@@ -97,7 +125,7 @@ bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& pat
     for (size_t i = 0; i < mGpx->getTrackCount(); ++i) {
       const std::string& name = mGpx->getTrack(static_cast<long>(i))->getTrackName();
       mTrackChoice->addItem(static_cast<int>(i),
-                            name.empty() ? _("Track ") + std::to_string(i + 1) : name);
+                            name.empty() ? _("Track ") + std::to_string(i + 1) : shownTrackName(name));
     }
     mTrackChoice->setSelectedIndex(0, false);
   }

@@ -108,7 +108,7 @@ void TarnvikEngine::onCommand(AppWindow* aw, GuiEvent& event) {
       if (dialog->wasAccepted()) {
         const std::string path = dialog->getSelectedPath();
         if (mOpeningMap) {
-          openMap(path);
+          openMap(path, true);
         } else {
           openFile(path);
         }
@@ -199,6 +199,11 @@ TarnvikEngine::OptionControl TarnvikEngine::option(int id) {
 
 bool TarnvikEngine::onKeyDown(AppWindow* aw, GuiEvent& event) {
   const SDL_Keysym& keysym = event.raw->key.keysym;
+  // An open drop-down takes every key (Escape closes it) before any shortcut.
+  if (aw->main_window->hasOpenPopup()) {
+    aw->main_window->handleEvent(event);
+    return true;
+  }
   // An angle field has the focus: Enter applies, every other key edits.
   if (angleInputFocused()) {
     if (keysym.sym == SDLK_RETURN || keysym.sym == SDLK_KP_ENTER) {

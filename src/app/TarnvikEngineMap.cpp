@@ -11,9 +11,11 @@
 
 #include "GuiLabel.h"
 #include "app/Locale.h"
+#include "app/StartupOptions.h"
 #include "map/MapCache.h"
 #include "map/MapDownload.h"
 #include "map/MapRenderer.h"
+#include "map/MapStore.h"
 #include "map/OsmReader.h"
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
@@ -44,7 +46,12 @@ std::string oneLine(std::string text) {
 
 }  // namespace
 
-void TarnvikEngine::loadInitialMap(const std::string& path) { openMap(path); }
+void TarnvikEngine::loadInitialMap(const std::string& path) { openMap(path, true); }
+
+void TarnvikEngine::loadChosenMap(const std::string& path) {
+  openMap(path, true);
+  finishBackgroundWork();
+}
 
 void TarnvikEngine::loadDefaultMap() {
   std::string executableDir;
@@ -52,8 +59,16 @@ void TarnvikEngine::loadDefaultMap() {
     executableDir = base;
     SDL_free(base);
   }
-  const std::string path = firstExistingOsmMap(osmDefaultMapCandidates(executableDir));
-  if (!path.empty()) openMap(path);
+  // The default map of the asset folder first, then the places a map was
+  // looked for before there was one.
+  std::vector<std::string> candidates = osmDefaultMapCandidates(executableDir);
+  candidates.insert(candidates.begin(), assetPath("data.osm"));
+  const std::string path = firstExistingOsmMap(candidates);
+  if (path.empty()) {
+    reportMissingAsset(assetPath("data.osm"));
+    return;
+  }
+  openMap(path);
 }
 
 void TarnvikEngine::openMapDialog() {
@@ -80,6 +95,7 @@ void TarnvikEngine::adoptMap(OsmReadResult result, const std::string& path) {
   }
   mMapWays = std::move(result.ways);
   mMapPath = path;
+  mMapChosen = false;
   ++mMapRevision;
   if (mMapInfo) {
     mMapInfo->mText = osmMapInfoText(path, mMapWays.size(), _);
@@ -92,6 +108,7 @@ void TarnvikEngine::clearMap() {
   mMapJob.cancel();
   mMapWays.clear();
   mMapPath.clear();
+  mMapChosen = false;
   ++mMapRevision;
   if (mMapInfo) {
     mMapInfo->mText = _("No OSM map loaded");

@@ -15,6 +15,7 @@
 #endif
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <curl/curl.h>
 
 #include "app/DeploymentRuntime.h"
@@ -23,6 +24,10 @@
 #include "app/Locale.h"
 #include "app/StartupOptions.h"
 #include "tarnvik_version.h"
+
+// The 64-pixel application icon (PNG), compiled in.
+extern const unsigned char window_icon_png[];
+extern const size_t window_icon_png_size;
 
 namespace fs = std::filesystem;
 
@@ -51,33 +56,57 @@ AppWindow* createMainWindow(TarnvikEngine& engine, const StartupOptions& options
                                              SDL_Color{200, 200, 200, 255});
   MainAppWindow = window;
   if (!window) throw std::runtime_error(_("Could not create main window"));
+  // The application icon, for window managers and task bars that show one.
+  if (SDL_RWops* stream = SDL_RWFromConstMem(window_icon_png, static_cast<int>(window_icon_png_size))) {
+    if (SDL_Surface* icon = IMG_LoadPNG_RW(stream)) {
+      SDL_SetWindowIcon(window->window, icon);
+      SDL_FreeSurface(icon);
+    }
+    SDL_RWclose(stream);
+  }
   return window;
 }
 
 void loadInitialContent(TarnvikEngine& engine, const StartupOptions& options) {
   const InitialContent content = chooseInitialContent(options);
   switch (content.track) {
-    case InitialContent::Track::TestTrack: engine.loadInitialFile("data/test-track.gpx"); break;
+    case InitialContent::Track::TestTrack: engine.loadInitialFile(assetPath("test-track.gpx")); break;
     case InitialContent::Track::Sample: engine.loadInitialSample(); break;
-    case InitialContent::Track::File: engine.loadInitialFile(content.trackFile); break;
+    case InitialContent::Track::File:
+      // A map named beside the track is its map: nothing is looked for or downloaded.
+      engine.loadInitialFile(content.trackFile, content.map != InitialContent::Map::File);
+      break;
   }
   switch (content.map) {
-    case InitialContent::Map::TestMap: engine.loadInitialMap("data/test-map.osm"); break;
+    case InitialContent::Map::TestMap: engine.loadInitialMap(assetPath("test-map.osm")); break;
     case InitialContent::Map::Default: engine.loadDefaultMap(); break;
     case InitialContent::Map::File: engine.loadInitialMap(content.mapFile); break;
     case InitialContent::Map::None: break;
   }
+  // A picture or the default map that could not be read says so in the status
+  // line (each was written to the log when it was missed).
+  const std::string missing = missingAssetsText(takeMissingAssets());
+  if (!missing.empty()) engine.setStatus(missing);
 }
 
 namespace {
 
-// Makes the asset directory (the one holding data/) the current directory.
+// Makes the asset directory the current directory and reads the assets from
+// its asset folder for the rest of the run.
 void enterAssetDirectory() {
   char* base = SDL_GetBasePath();
   if (!base) throw std::runtime_error("Executable directory unavailable");
   const fs::path basePath = fs::u8path(base);
   SDL_free(base);
-  fs::current_path(resolveAssetDirectory(basePath));
+  const fs::path directory = resolveAssetDirectory(basePath);
+  fs::current_path(directory);
+  setAssetFolder(fs::absolute(assetFolderOf(directory)).lexically_normal());
+}
+
+// The name the program was started by, without its folder ("tarnvik").
+std::string programName(int argc, char** argv) {
+  if (argc < 1 || !argv[0] || !*argv[0]) return "tarnvik";
+  return fs::u8path(argv[0]).filename().u8string();
 }
 
 // SDL's video subsystem, started once before the engine so that a missing
@@ -125,7 +154,7 @@ int runTarnvik(int argc, char** argv) {
     return 2;
   }
   if (options.help) {
-    std::fputs(kStartupUsage, stdout);
+    std::fputs(startupHelpText(programName(argc, argv)).c_str(), stdout);
     return 0;
   }
   if (options.version) {

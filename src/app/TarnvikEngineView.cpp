@@ -90,10 +90,12 @@ void TarnvikEngine::rotateAngle(int& angle, int delta) {
 
 void TarnvikEngine::applyPerspective(int perspective) {
   if (mFreeCursorMode) setCursor(mCursor);
-  // "Custom" keeps the angles that were set by hand.
-  if (!ViewLogic::applyPerspectivePreset(mView, perspective)) return;
+  // "Custom" keeps the angles in force and, like a preset, shows them in the
+  // fields again: a typed angle that was never applied must not stay there.
+  const bool preset = ViewLogic::applyPerspectivePreset(mView, perspective);
   updateAngleInputs();
-  if (mCenterCursorEnabled) centerOnCursor();
+  if (!preset && perspective != ViewLogic::kPerspectiveCustom) return;
+  if (preset && mCenterCursorEnabled) centerOnCursor();
   const std::string label = mPerspective ? mPerspective->getSelectedLabel() : std::string();
   setStatus(_("Perspective: ") + label);
 }

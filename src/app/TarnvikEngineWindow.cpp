@@ -19,6 +19,7 @@
 #include "GuiWindow.h"
 #include "app/ControlTable.h"
 #include "app/Locale.h"
+#include "app/StartupOptions.h"
 #include "translation.h"
 
 namespace {
@@ -27,7 +28,12 @@ constexpr int kDropDownHeight = 150;
 constexpr Uint32 kRepeatDelay = 350;     // ms until a held button repeats
 constexpr Uint32 kRepeatInterval = 80;   // ms between repeats
 
-std::string imagePath(const char* image) { return std::string("data/images/") + image; }
+// Loads a row's picture from the asset folder; a missing one is reported.
+template <class Picture>
+void loadRowPicture(Picture* widget, SDL_Renderer* renderer, const char* image) {
+  const std::string picture = assetPath(std::string("images/") + image);
+  if (!widget->loadPNG(renderer, picture)) reportMissingAsset(picture);
+}
 
 // A label or item text as shown: translated unless the row keeps it literal.
 std::string shown(const ControlRow& row, const char* text) {
@@ -53,10 +59,16 @@ void TarnvikEngine::attach(AppWindow* window, bool fullscreen) {
   updateAngleInputs();
 
   // Flag images of the canvas
-  mFlagStart = cairo_image_surface_create_from_png("data/images/flag_start.png");
-  mFlagFinish = cairo_image_surface_create_from_png("data/images/flag_finish.png");
-  mFlagA = cairo_image_surface_create_from_png("data/images/flag_mark_a.png");
-  mFlagB = cairo_image_surface_create_from_png("data/images/flag_mark_b.png");
+  auto flag = [](const char* image) {
+    const std::string picture = assetPath(std::string("images/") + image);
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(picture.c_str());
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) reportMissingAsset(picture);
+    return surface;
+  };
+  mFlagStart = flag("flag_start.png");
+  mFlagFinish = flag("flag_finish.png");
+  mFlagA = flag("flag_mark_a.png");
+  mFlagB = flag("flag_mark_b.png");
 
   for (GuiObject* child : window->main_window->mChildren) {
     if (child->mX >= kRightColumnX) mRightControls.emplace_back(child, child->mX);
@@ -130,13 +142,13 @@ GuiObject* TarnvikEngine::createControl(const ControlRow& row) {
 
   // What a widget needs once it is in the window.
   if (imageButton) {
-    imageButton->loadPNG(renderer, imagePath(row.image));
+    loadRowPicture(imageButton, renderer, row.image);
     if (row.repeats) {
       imageButton->mRepeatDelay = kRepeatDelay;
       imageButton->mRepeatInterval = kRepeatInterval;
     }
   }
-  if (imagePanel) imagePanel->loadPNG(renderer, imagePath(row.image));
+  if (imagePanel) loadRowPicture(imagePanel, renderer, row.image);
   if (tree) {
     const InfoColumns columns;
     tree->addColumn(_("Parameter"), columns.parameter);

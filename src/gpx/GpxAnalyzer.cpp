@@ -6,9 +6,16 @@
 // [SECTION] Tree walkers
 // [SECTION] Documents
 #include "gpx/GpxAnalyzer.h"
+#include "gpx/GpxLimits.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <climits>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -16,11 +23,18 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <tidy/tidybuffio.h>
+#include <unistd.h>
+
+#include "translation.h"
 
 #include "gpx/Gpx.h"
+#include "gpx/TextEncoding.h"
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
 #include "holmark.h"
@@ -32,11 +46,6 @@ namespace {
 // [SECTION] Nesting guard
 // ---------------------------------------------------------------------------
 
-// Tidy's parser and printer recurse once per level of element nesting and
-// indent every line by its depth: a text nested some ten thousand levels deep
-// overflows the stack or makes the cleaned text grow with the square of the
-// depth. GPX nests less than ten levels; anything beyond this is refused.
-constexpr size_t kMaxNesting = 256;
 
 // Follows the element nesting of an XML text fed in pieces, the way Tidy
 // lexes it: start tags open an element unless they end in "/>", an end tag
@@ -45,13 +54,31 @@ constexpr size_t kMaxNesting = 256;
 // processing instructions (up to "?>"), the XML declaration (up to ">" or
 // "<" outside its quoted values), other declarations (up to the first ">")
 // and quoted attribute values are skipped.
+//
+// Tidy drops control characters (other than tab, line feed and carriage
+// return) wherever they stand, and decodes UTF-16 after a byte order mark:
+// the gauge does the same, so that it measures the nesting Tidy will see.
 class NestingGauge {
  public:
-  // Feeds the next piece; false once the nesting went beyond kMaxNesting.
+  // Feeds the next piece of the text, given as bytes in UTF-8 (or any
+  // single-byte encoding). False once the text was refused.
   bool feed(const char* data, size_t size) {
-    for (size_t i = 0; i < size && !mTooDeep; ++i, ++mOffset) step(data[i]);
-    return !mTooDeep;
+    for (size_t i = 0; i < size && mRefusal == GpxRefusal::None; ++i, ++mOffset) step(data[i]);
+    return mRefusal == GpxRefusal::None;
   }
+
+  // Feeds the next code unit of a UTF-16 text. Every unit beyond ASCII is a
+  // letter as far as markup goes.
+  bool feedUnit(unsigned unit) {
+    if (mRefusal == GpxRefusal::None) step(unit < 0x80 ? static_cast<char>(unit) : '\x80');
+    return mRefusal == GpxRefusal::None;
+  }
+
+  GpxRefusal refusal() const { return mRefusal; }
+  // The "&" characters of texts and values so far.
+  size_t ampersands() const { return mAmpersands; }
+  // The blanks that Tidy's indentation of the text so far will print.
+  size_t indentation() const { return mIndentation; }
 
   // Where an XML declaration begins that the text, fed to its end, leaves
   // unfinished, or npos. Tidy loses memory on such a text, and nothing of
@@ -90,21 +117,46 @@ class NestingGauge {
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':' || u >= 0x80;
   }
 
+  // Tidy prints every element on a line of its own, indented by two blanks a
+  // level: the blanks it will print.
+  void addLine() { mIndentation += 2 * mOpen.size(); }
+
   void openElement() {
+    addLine();
     mOpen.push_back(mName);
-    if (mOpen.size() > kMaxNesting) mTooDeep = true;
+    if (mOpen.size() > kMaxNesting) mRefusal = GpxRefusal::TooDeep;
+  }
+
+  // Counts what a start tag holds as it is read: its length and, at the first
+  // character of every attribute name, its attributes.
+  void countTag(char c, State state) {
+    if (++mTagLength > kMaxTagLength) mRefusal = GpxRefusal::ElementTooLong;
+    if (state == State::InTag && !isSpace(c) && c != '/' && c != '=' && c != '>' && !mInAttributeName) {
+      mInAttributeName = true;
+      if (++mAttributes > kMaxAttributes) mRefusal = GpxRefusal::TooManyAttributes;
+    } else if (isSpace(c) || c == '=' || c == '/') {
+      mInAttributeName = false;
+    }
   }
 
   void closeElement() {
     for (size_t i = mOpen.size(); i > 0; --i) {
       if (mOpen[i - 1] == mName) {
         mOpen.resize(i - 1);
+        addLine();
         return;
       }
     }
   }
 
   void step(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 && !isSpace(c)) return;  // dropped by Tidy
+    if (c == '&' && (mState == State::Text || mState == State::Quoted || mState == State::Unquoted))
+      ++mAmpersands;
+    if (mState == State::StartName || mState == State::InTag || mState == State::AfterEquals ||
+        mState == State::Quoted || mState == State::Unquoted)
+      countTag(c, mState);
     switch (mState) {
       case State::Text:
         if (c == '<') mState = State::Open;
@@ -122,6 +174,9 @@ class NestingGauge {
           mState = State::PiTarget;
         } else if (isNameStart(c)) {
           mName.push_back(c);
+          mTagLength = 2;
+          mAttributes = 0;
+          mInAttributeName = false;
           mState = State::StartName;
         } else if (c != '<') {
           mState = State::Text;
@@ -195,7 +250,11 @@ class NestingGauge {
         break;
       case State::InTag:
         if (c == '>') {
-          if (!mSlash) openElement();
+          if (mSlash) {
+            addLine();
+          } else {
+            openElement();
+          }
           mState = State::Text;
         } else if (c == '=') {
           mSlash = false;
@@ -255,32 +314,76 @@ class NestingGauge {
   int mTail = 0;                   // run of '-', ']' or '?' just read
   char mQuote = '"';               // delimiter of the quoted value being read
   bool mSlash = false;             // the last character of the tag so far was "/"
-  bool mTooDeep = false;
+  size_t mTagLength = 0;           // characters of the start tag being read
+  size_t mAttributes = 0;          // attributes of the start tag being read
+  bool mInAttributeName = false;   // inside an attribute name of that tag
+  size_t mAmpersands = 0;
+  size_t mIndentation = 0;
+  GpxRefusal mRefusal = GpxRefusal::None;
 };
 
 // What the nesting guard found in a text.
 struct TextCheck {
-  bool tooDeep = false;
+  GpxRefusal refusal = GpxRefusal::None;
   size_t cut = std::string::npos;  // length to hand to Tidy, npos for all
 };
 
 TextCheck checkText(const char* text, size_t size) {
   NestingGauge gauge;
   TextCheck check;
-  check.tooDeep = !gauge.feed(text, size);
-  check.cut = gauge.unfinishedDeclaration();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  const bool little = size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+  const bool big = size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF;
+  if (little || big) {
+    for (size_t i = 2; i + 1 < size; i += 2) {
+      const unsigned unit = little ? bytes[i] | bytes[i + 1] << 8 : bytes[i] << 8 | bytes[i + 1];
+      if (!gauge.feedUnit(unit)) break;
+    }
+  } else {
+    gauge.feed(text, size);
+  }
+  check.refusal = gauge.refusal();
+  // Tidy spends some time on every "&" (valid or not), and on every blank it
+  // indents the cleaned text with: in the amounts that real files hold, in
+  // proportion to their size, far below these bounds.
+  if (check.refusal == GpxRefusal::None && gauge.ampersands() > maxAmpersands(size))
+    check.refusal = GpxRefusal::TooManyAmpersands;
+  if (check.refusal == GpxRefusal::None && gauge.indentation() > maxIndentation(size))
+    check.refusal = GpxRefusal::TooMuchIndentation;
+  // (A UTF-16 text is handed over whole: the arena takes back what Tidy
+  // would lose on it.)
+  if (!little && !big) check.cut = gauge.unfinishedDeclaration();
   return check;
 }
 
-// Reads a whole file (a pipe or device too) into `text`; false when it
-// cannot be opened or read.
-bool readFile(const char* filename, std::string& text) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(filename, "rb"), &std::fclose);
-  if (!file) return false;
+// Reads the regular file `filename` whole into `text`. Anything else (a
+// directory, pipe or device), a file larger than kMaxGpxFileSize and a
+// failed read give the reason; a pipe is never waited for.
+GpxRefusal readFile(const char* filename, std::string& text) {
+  const int fd = ::open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return GpxRefusal::CannotRead;
+  std::unique_ptr<FILE, int (*)(FILE*)> file(::fdopen(fd, "rb"), &std::fclose);
+  if (!file) {
+    ::close(fd);
+    return GpxRefusal::CannotRead;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return GpxRefusal::CannotRead;
+  if (!S_ISREG(info.st_mode)) return GpxRefusal::NotRegularFile;
+  if (static_cast<unsigned long long>(info.st_size) > kMaxGpxFileSize) return GpxRefusal::TooLarge;
+  text.reserve(static_cast<size_t>(info.st_size));
   std::vector<char> piece(1 << 16);
   size_t got = 0;
-  while ((got = std::fread(piece.data(), 1, piece.size(), file.get())) > 0) text.append(piece.data(), got);
-  return !std::ferror(file.get());
+  while ((got = std::fread(piece.data(), 1, piece.size(), file.get())) > 0) {
+    // The file may grow while it is read.
+    if (text.size() + got > kMaxGpxFileSize) return GpxRefusal::TooLarge;
+    text.append(piece.data(), got);
+  }
+  return std::ferror(file.get()) ? GpxRefusal::CannotRead : GpxRefusal::None;
+}
+
+void logRefusal(GpxRefusal refusal) {
+  if (refusal != GpxRefusal::None) HM_ERROR("Not read: %s", GpxRefusalText(refusal));
 }
 
 // ---------------------------------------------------------------------------
@@ -293,18 +396,135 @@ char* emptyText() {
   return text;
 }
 
-struct TidyDocRelease {
-  void operator()(const _TidyDoc* doc) const { tidyRelease(doc); }
-};
-using TidyDocPtr = std::unique_ptr<const _TidyDoc, TidyDocRelease>;
+// Tidy's memory, counted block by block, so that running out of it ends the
+// pass instead of the process: Tidy expects an allocation never to fail and
+// stops the program when one does. Here a failed allocation jumps back to the
+// start of the pass (only Tidy's C code lies between), and the arena then
+// releases every block Tidy held. Each block carries a 16-byte link.
+class TidyArena {
+ public:
+  TidyArena() : mAllocator{{&kVtbl}, this} {}
+  ~TidyArena() {
+    while (mHead.next != &mHead) {
+      Block* block = mHead.next;
+      unlink(block);
+      std::free(block);
+    }
+  }
+  TidyArena(const TidyArena&) = delete;
+  TidyArena& operator=(const TidyArena&) = delete;
 
-struct TidyBufferGuard {
-  TidyBuffer buffer;
-  TidyBufferGuard() { tidyBufInit(&buffer); }
-  ~TidyBufferGuard() { tidyBufFree(&buffer); }
-  TidyBufferGuard(const TidyBufferGuard&) = delete;
-  TidyBufferGuard& operator=(const TidyBufferGuard&) = delete;
+  TidyAllocator* allocator() { return &mAllocator.base; }
+  // Where a failed allocation returns to; null outside a pass.
+  std::jmp_buf* escape = nullptr;
+
+ private:
+  struct alignas(16) Block {
+    Block* prev;
+    Block* next;
+  };
+  static_assert(sizeof(Block) == 16, "the link keeps the data aligned");
+
+  // Tidy's allocator, first, and the arena it belongs to.
+  struct Allocator {
+    TidyAllocator base;
+    TidyArena* arena;
+  };
+  static TidyArena& of(TidyAllocator* allocator) {
+    return *reinterpret_cast<Allocator*>(allocator)->arena;
+  }
+  void link(Block* block) {
+    block->prev = &mHead;
+    block->next = mHead.next;
+    mHead.next->prev = block;
+    mHead.next = block;
+  }
+  static void unlink(Block* block) {
+    block->prev->next = block->next;
+    block->next->prev = block->prev;
+  }
+  [[noreturn]] void outOfMemory() {
+    if (escape) std::longjmp(*escape, 1);
+    std::abort();  // no pass to return to: cannot happen
+  }
+
+  static void* TIDY_CALL alloc(TidyAllocator* self, size_t size) {
+    TidyArena& arena = of(self);
+    void* raw = size <= SIZE_MAX - sizeof(Block) ? std::malloc(sizeof(Block) + size) : nullptr;
+    if (!raw) arena.outOfMemory();
+    auto* block = static_cast<Block*>(raw);
+    arena.link(block);
+    return block + 1;
+  }
+  static void* TIDY_CALL grow(TidyAllocator* self, void* data, size_t size) {
+    if (!data) return alloc(self, size);
+    TidyArena& arena = of(self);
+    Block* block = static_cast<Block*>(data) - 1;
+    unlink(block);
+    void* raw =
+        size <= SIZE_MAX - sizeof(Block) ? std::realloc(block, sizeof(Block) + size) : nullptr;
+    if (!raw) {
+      arena.link(block);
+      arena.outOfMemory();
+    }
+    block = static_cast<Block*>(raw);
+    arena.link(block);
+    return block + 1;
+  }
+  static void TIDY_CALL release(TidyAllocator*, void* data) {
+    if (!data) return;
+    Block* block = static_cast<Block*>(data) - 1;
+    unlink(block);
+    std::free(block);
+  }
+  static void TIDY_CALL panic(TidyAllocator* self, ctmbstr) { of(self).outOfMemory(); }
+
+  static constexpr TidyAllocatorVtbl kVtbl = {alloc, grow, release, panic};
+  Allocator mAllocator;
+  Block mHead{&mHead, &mHead};
 };
+
+// What one Tidy pass produced.
+struct TidyPass {
+  int parseStatus = 0, cleanStatus = 0, saveStatus = 0;
+  TidyBuffer output{};
+  TidyBuffer errors{};
+};
+
+// Gives the memory of a text back.
+void releaseText(std::string* text) {
+  if (text) std::string().swap(*text);
+}
+
+// Parses, repairs and prints `text` with Tidy, all of Tidy's memory in
+// `arena`; false when the memory ran out. `owner`, when given, holds the text
+// and is emptied once Tidy holds its own copy. Nothing here may need a
+// destructor: a failed allocation leaves this function by a jump.
+bool runTidy(TidyArena& arena, const char* text, size_t size, std::string* owner, TidyPass& pass) {
+  std::jmp_buf escape;
+  if (setjmp(escape) != 0) {
+    arena.escape = nullptr;
+    return false;
+  }
+  arena.escape = &escape;
+  TidyDoc doc = tidyCreateWithAllocator(arena.allocator());
+  SetTidyDefaults(doc);
+  // Tidy's report goes to a buffer that is thrown away, not to stderr.
+  tidyBufInitWithAllocator(&pass.errors, arena.allocator());
+  tidySetErrorBuffer(doc, &pass.errors);
+  TidyBuffer input;
+  tidyBufInitWithAllocator(&input, arena.allocator());
+  tidyBufAttach(&input, reinterpret_cast<byte*>(const_cast<char*>(text)), static_cast<uint>(size));
+  pass.parseStatus = tidyParseBuffer(doc, &input);
+  tidyBufDetach(&input);
+  releaseText(owner);
+  pass.cleanStatus = tidyCleanAndRepair(doc);
+  tidyBufInitWithAllocator(&pass.output, arena.allocator());
+  pass.saveStatus = tidySaveBuffer(doc, &pass.output);
+  tidyRelease(doc);
+  arena.escape = nullptr;
+  return true;
+}
 
 // Puts the process locale (every category) back as it was when the guard was
 // made: creating a Tidy document sets LC_ALL behind the program's back, which
@@ -324,32 +544,29 @@ class LocaleGuard {
   std::string mSaved;  // setlocale's name of the whole locale
 };
 
-TidyDocPtr newTidyDoc() {
-  TidyDocPtr doc(tidyCreate());
-  SetTidyDefaults(doc.get());
-  return doc;
-}
-
-// Cleans the parsed document and hands out its text. The output is printed
-// once into a Tidy buffer; the document is released before the copy so that
-// the text is held at most twice at any moment.
-char* cleanAndSave(TidyDocPtr doc) {
+// Cleans `size` bytes of `text` in one pass and hands out the cleaned text
+// (empty when Tidy ran out of memory, which `outOfMemory` tells). The output
+// is printed once into a Tidy buffer; the document is released before the
+// copy, so that the text is held at most twice at any moment.
+char* cleanText(const char* text, size_t size, std::string* owner, bool& outOfMemory) {
+  const LocaleGuard locale;
+  TidyArena arena;
+  TidyPass pass;
+  outOfMemory = !runTidy(arena, text, size, owner, pass);
+  if (outOfMemory) return emptyText();
   // The log macros skip their arguments when the level is filtered out, so
   // the calls stand on their own.
-  const int cleanStatus = tidyCleanAndRepair(doc.get());
-  HM_INFO("tidyCleanAndRepair: %d", cleanStatus);
-  TidyBufferGuard output;
-  const int saveStatus = tidySaveBuffer(doc.get(), &output.buffer);
-  HM_INFO("tidySaveBuffer: %d", saveStatus);
-  doc.reset();
-  const size_t length = output.buffer.size;
+  HM_INFO("tidyParseFile: %d", pass.parseStatus);
+  HM_INFO("tidyCleanAndRepair: %d", pass.cleanStatus);
+  HM_INFO("tidySaveBuffer: %d", pass.saveStatus);
+  const size_t length = pass.output.size;
   HM_INFO("Allocating %zu bytes of memory", length + 1);
-  char* text = new char[length + 1];
-  if (length > 0) std::memcpy(text, output.buffer.bp, length);
-  text[length] = '\0';
+  char* cleaned = new char[length + 1];
+  if (length > 0) std::memcpy(cleaned, pass.output.bp, length);
+  cleaned[length] = '\0';
   HM_INFO("tidySaveBuffer (buflen): %zu", length);
   HM_INFO("tidyme - end");
-  return text;
+  return cleaned;
 }
 
 // ---------------------------------------------------------------------------
@@ -412,14 +629,22 @@ bool childText(mxml_node_t* parent, const char* name, std::string& text) {
   return child && elementText(child, text);
 }
 
-// Latitude and longitude, set only when both attributes are present.
-void readPosition(mxml_node_t* node, WayPoint& point) {
+// Latitude and longitude, set only when both attributes are present. False
+// for a point that lies nowhere: a latitude beyond +-90 or a longitude beyond
+// +-180 degrees (or no finite number); such points are left out.
+bool readPosition(mxml_node_t* node, WayPoint& point) {
   const char* lat = mxmlElementGetAttr(node, "lat");
   const char* lon = mxmlElementGetAttr(node, "lon");
   if (lat && lon) {
+    if (!WithinDegrees(lat, 90) || !WithinDegrees(lon, 180)) return false;
     point.setLatitude(ParseXmlDouble(lat));
     point.setLongitude(ParseXmlDouble(lon));
   }
+  return true;
+}
+
+void logSkipped(int skipped) {
+  if (skipped > 0) HM_WARN("Skipped %d point(s) with coordinates out of range", skipped);
 }
 
 void readElevation(mxml_node_t* node, WayPoint& point, std::string& scratch) {
@@ -430,7 +655,11 @@ void readTime(mxml_node_t* node, WayPoint& point, std::string& scratch) {
   if (!childText(node, "time", scratch)) return;
   point.setTime(scratch);
   long seconds = 0;
-  point.setSecond(ParseGpxTime(scratch.c_str(), &seconds) ? seconds : -1);
+  if (ParseGpxTime(scratch.c_str(), &seconds)) {
+    point.setSecond(seconds);
+  } else {
+    point.setUnreadableTime();
+  }
 }
 
 // Name and number of a trk or rte, from its own children.
@@ -459,61 +688,83 @@ void SetTidyDefaults(TidyDoc doc) {
   tidySetReportFilter(doc, nullptr);
 }
 
-char* TidyFile(const char* filename) {
+namespace {
+
+// Cleans `text` (the whole text, or its first `check.cut` bytes).
+// `owner`, when given, holds the text and is emptied as soon as Tidy needs it
+// no longer.
+char* tidyText(const char* text, size_t size, std::string* owner, const TextCheck& check,
+               GpxRefusal& refusal) {
+  if (check.cut != std::string::npos) size = std::min(size, check.cut);
+  if (size > UINT_MAX) {  // Tidy counts in unsigned int
+    refusal = GpxRefusal::TooLarge;
+    logRefusal(refusal);
+    return emptyText();
+  }
+  bool outOfMemory = false;
+  char* cleaned = cleanText(text, size, owner, outOfMemory);
+  if (outOfMemory) {
+    refusal = GpxRefusal::OutOfMemory;
+    logRefusal(refusal);
+  }
+  return cleaned;
+}
+
+// TidyFile, telling why a file was not cleaned.
+char* tidyFile(const char* filename, GpxRefusal& refusal) {
   HM_INFO("tidyme");
   if (!filename) filename = "";
-  // The file is read once, for the nesting guard and for Tidy, so that pipes
-  // work as well as plain files.
+  // The file is read once, for the guard and for Tidy.
   std::string text;
-  const bool haveText = readFile(filename, text);
-  const TextCheck check = haveText ? checkText(text.data(), text.size()) : TextCheck();
-  if (check.tooDeep) {
-    HM_ERROR("Elements nested more than %zu levels deep, not read", kMaxNesting);
-    return emptyText();
+  refusal = readFile(filename, text);
+  if (refusal == GpxRefusal::None) {
+    std::string utf8;
+    if (DecodeToUtf8(text.data(), text.size(), utf8)) text.swap(utf8);
+    const TextCheck check = checkText(text.data(), text.size());
+    refusal = check.refusal;
+    if (refusal == GpxRefusal::None) return tidyText(text.data(), text.size(), &text, check, refusal);
   }
-  if (text.size() > UINT_MAX) {  // Tidy counts in unsigned int
-    HM_ERROR("File of %zu bytes is too large to be cleaned", text.size());
-    return emptyText();
+  logRefusal(refusal);
+  return emptyText();
+}
+
+}  // namespace
+
+const char* GpxRefusalText(GpxRefusal refusal) {
+  switch (refusal) {
+    case GpxRefusal::None: return "";
+    case GpxRefusal::CannotRead: return N_("the file cannot be read");
+    case GpxRefusal::NotRegularFile: return N_("not a regular file");
+    case GpxRefusal::TooLarge: return N_("the file is larger than 512 MB");
+    case GpxRefusal::TooDeep: return N_("elements nested more than 256 levels deep");
+    case GpxRefusal::TooManyAttributes: return N_("an element with more than 100 attributes");
+    case GpxRefusal::ElementTooLong: return N_("an element longer than 1 MB");
+    case GpxRefusal::TooManyAmpersands: return N_("too many \"&\" characters for the file's size");
+    case GpxRefusal::TooMuchIndentation:
+      return N_("too many elements nested too deeply for the file's size");
+    case GpxRefusal::OutOfMemory: return N_("not enough memory to read the file");
   }
-  if (check.cut != std::string::npos) text.resize(check.cut);
-  const LocaleGuard locale;
-  TidyDocPtr doc = newTidyDoc();
-  // Tidy's report goes to a buffer that is thrown away, not to stderr.
-  TidyBufferGuard errors;
-  tidySetErrorBuffer(doc.get(), &errors.buffer);
-  int parseStatus = 0;
-  if (haveText) {
-    TidyBuffer input;
-    tidyBufInit(&input);
-    tidyBufAttach(&input, reinterpret_cast<byte*>(text.data()), static_cast<uint>(text.size()));
-    parseStatus = tidyParseBuffer(doc.get(), &input);
-    tidyBufDetach(&input);
-    std::string().swap(text);  // Tidy holds its own copy now
-  } else {
-    // Tidy reports why the file cannot be read, and yields an empty text.
-    parseStatus = tidyParseFile(doc.get(), filename);
-  }
-  HM_INFO("tidyParseFile: %d", parseStatus);
-  return cleanAndSave(std::move(doc));
+  return "";
+}
+
+char* TidyFile(const char* filename) {
+  GpxRefusal refusal = GpxRefusal::None;
+  return tidyFile(filename, refusal);
 }
 
 char* TidyBuf(const char* text) {
   HM_INFO("tidyme");
   if (!text) text = "";
-  const TextCheck check = checkText(text, std::strlen(text));
-  if (check.tooDeep) {
-    HM_ERROR("Elements nested more than %zu levels deep, not read", kMaxNesting);
+  std::string utf8;
+  if (DecodeToUtf8(text, std::strlen(text), utf8)) text = utf8.c_str();
+  const size_t size = std::strlen(text);
+  const TextCheck check = checkText(text, size);
+  if (check.refusal != GpxRefusal::None) {
+    logRefusal(check.refusal);
     return emptyText();
   }
-  const LocaleGuard locale;
-  TidyDocPtr doc = newTidyDoc();
-  TidyBufferGuard errors;
-  tidySetErrorBuffer(doc.get(), &errors.buffer);
-  const int parseStatus = check.cut == std::string::npos
-                              ? tidyParseString(doc.get(), text)
-                              : tidyParseString(doc.get(), std::string(text, check.cut).c_str());
-  HM_INFO("tidyParseFile: %d", parseStatus);
-  return cleanAndSave(std::move(doc));
+  GpxRefusal refusal = GpxRefusal::None;
+  return tidyText(text, size, nullptr, check, refusal);
 }
 
 double ParseXmlDouble(const char* text) {
@@ -523,6 +774,25 @@ double ParseXmlDouble(const char* text) {
       std::from_chars(text, text + std::strlen(text), value, std::chars_format::general);
   if (result.ec != std::errc() || !std::isfinite(value)) return 0;
   return value;
+}
+
+// False when `text` starts with a number that is no coordinate within
+// +-limit degrees: beyond the limit, beyond the range of double, infinite or
+// NaN. A text that is no number at all reads as 0 and passes.
+bool WithinDegrees(const char* text, double limit) {
+  if (!text) return true;
+  const char* end = text + std::strlen(text);
+  double value = 0;
+  const auto result = std::from_chars(text, end, value, std::chars_format::general);
+  if (result.ec == std::errc()) return std::isfinite(value) && std::fabs(value) <= limit;
+  if (result.ec != std::errc::result_out_of_range) return true;
+  // Out of range either way: a tiny number is 0 degrees, a huge one no place.
+  const std::string_view number(text, static_cast<size_t>(result.ptr - text));
+  const size_t exponent = number.find_first_of("eE");
+  if (exponent != std::string_view::npos)
+    return exponent + 1 < number.size() && number[exponent + 1] == '-';
+  return number.find_first_not_of("-0", 0) == std::string_view::npos ||
+         number[number.find_first_not_of("-0", 0)] == '.';
 }
 
 // ---------------------------------------------------------------------------
@@ -551,6 +821,7 @@ void AnalyzeTrackSegments(Track* track, mxml_node_t* trk) {
   int count = 0;
   for (mxml_node_t* seg = nextElement(trk, trk, "trkseg"); seg; seg = nextElement(seg, trk, "trkseg")) {
     HM_INFO("Found track-segment for track \"%s\"", track->getTrackName().c_str());
+    track->beginSegment();
     AnalyzeTrackPoints(track, seg);
     ++count;
   }
@@ -560,11 +831,14 @@ void AnalyzeTrackSegments(Track* track, mxml_node_t* trk) {
 void AnalyzeTrackPoints(Track* track, mxml_node_t* trkseg) {
   if (!track || !trkseg) return;
   std::string scratch;
-  int count = 0;
+  int count = 0, skipped = 0;
   for (mxml_node_t* pt = nextElement(trkseg, trkseg, "trkpt"); pt;
        pt = nextElement(pt, trkseg, "trkpt")) {
     auto point = std::make_unique<WayPoint>();
-    readPosition(pt, *point);
+    if (!readPosition(pt, *point)) {
+      ++skipped;
+      continue;
+    }
     readElevation(pt, *point, scratch);
     readTime(pt, *point, scratch);
     track->addWayPoint(point.get());
@@ -572,6 +846,7 @@ void AnalyzeTrackPoints(Track* track, mxml_node_t* trkseg) {
     ++count;
   }
   HM_INFO("Found %d trackpoint(s) in the current track-segment", count);
+  logSkipped(skipped);
 }
 
 void AnalyzeRoutes(Gpx* gpx, mxml_node_t* gpxNode) {
@@ -594,25 +869,35 @@ void AnalyzeRoutes(Gpx* gpx, mxml_node_t* gpxNode) {
 void AnalyzeRoutePoints(Track* track, mxml_node_t* rte) {
   if (!track || !rte) return;
   std::string scratch;
-  int count = 0;
+  int count = 0, skipped = 0;
   for (mxml_node_t* pt = nextElement(rte, rte, "rtept"); pt; pt = nextElement(pt, rte, "rtept")) {
     auto point = std::make_unique<WayPoint>();
-    readPosition(pt, *point);
+    if (!readPosition(pt, *point)) {
+      ++skipped;
+      continue;
+    }
     readElevation(pt, *point, scratch);
     track->addWayPoint(point.get());
     point.release();
     ++count;
   }
   HM_INFO("Found %d routepoint(s) in the current route", count);
+  logSkipped(skipped);
 }
 
 void AnalyzeWaypoints(Gpx* gpx, mxml_node_t* gpxNode) {
   if (!gpx || !gpxNode) return;
   std::string scratch;
+  int skipped = 0;
   for (mxml_node_t* wpt = nextElement(gpxNode, gpxNode, "wpt"); wpt;
        wpt = nextElement(wpt, gpxNode, "wpt")) {
     auto point = std::make_unique<WayPoint>();
-    readPosition(wpt, *point);
+    if (!readPosition(wpt, *point)) {
+      ++skipped;
+      continue;
+    }
+    readElevation(wpt, *point, scratch);
+    readTime(wpt, *point, scratch);
     if (childText(wpt, "name", scratch)) {
       HM_INFO("Name: %s", scratch.c_str());
       point->setName(scratch);
@@ -632,6 +917,7 @@ void AnalyzeWaypoints(Gpx* gpx, mxml_node_t* gpxNode) {
     gpx->addTrack(track.get());
     track.release();
   }
+  logSkipped(skipped);
 }
 
 // ---------------------------------------------------------------------------
@@ -645,8 +931,13 @@ mxml_node_t* LoadXmlTree(const char* cleaned) {
   // its gpx element below the top.
   mxml_node_t* top = mxmlNewXML(nullptr);
   if (!top) throw std::bad_alloc();
+  // Mini-XML gives up in the same way on a malformed text and when memory
+  // runs out; only the latter leaves ENOMEM behind.
+  errno = 0;
   if (!mxmlLoadString(top, cleaned, MXML_OPAQUE_CALLBACK)) {
+    const bool outOfMemory = errno == ENOMEM;
     mxmlDelete(top);
+    if (outOfMemory) throw std::bad_alloc();
     return nullptr;
   }
   return top;
@@ -663,10 +954,18 @@ Gpx* AnalyzeGpxTree(mxml_node_t* tree) {
 
   if (mxml_node_t* bounds = nextElement(gpxNode, gpxNode, "bounds")) {
     HM_INFO("Found boundaries in GPX-header");
-    if (const char* v = mxmlElementGetAttr(bounds, "minlat")) gpx->setMinLatitude(ParseXmlDouble(v));
-    if (const char* v = mxmlElementGetAttr(bounds, "minlon")) gpx->setMinLongitude(ParseXmlDouble(v));
-    if (const char* v = mxmlElementGetAttr(bounds, "maxlat")) gpx->setMaxLatitude(ParseXmlDouble(v));
-    if (const char* v = mxmlElementGetAttr(bounds, "maxlon")) gpx->setMaxLongitude(ParseXmlDouble(v));
+    // A bound beyond +-90 or +-180 degrees is left out like a missing one.
+    auto bound = [bounds](const char* name, double limit, double& value) {
+      const char* v = mxmlElementGetAttr(bounds, name);
+      if (!v || !WithinDegrees(v, limit)) return false;
+      value = ParseXmlDouble(v);
+      return true;
+    };
+    double value = 0;
+    if (bound("minlat", 90, value)) gpx->setMinLatitude(value);
+    if (bound("minlon", 180, value)) gpx->setMinLongitude(value);
+    if (bound("maxlat", 90, value)) gpx->setMaxLatitude(value);
+    if (bound("maxlon", 180, value)) gpx->setMaxLongitude(value);
   }
 
   AnalyzeTracks(gpx.get(), gpxNode);
@@ -692,21 +991,45 @@ Gpx* analyzeCleaned(std::unique_ptr<char[]> cleaned, bool fromFile) {
 
 }  // namespace
 
-Gpx* AnalyzeXmlFile(const char* filename) { return AnalyzeXmlFile(filename, {}); }
+namespace {
 
-Gpx* AnalyzeXmlFile(const char* filename, const GpxReadProgress& progress) {
+// The cleaning path for a file, telling why it was refused.
+Gpx* analyzeFileCleaned(const char* filename, GpxRefusal& refusal) {
+  std::unique_ptr<char[]> cleaned(tidyFile(filename, refusal));
+  if (refusal != GpxRefusal::None) return nullptr;
+  return analyzeCleaned(std::move(cleaned), true);
+}
+
+}  // namespace
+
+Gpx* AnalyzeXmlFile(const char* filename) {
+  GpxRefusal refusal = GpxRefusal::None;
+  return AnalyzeXmlFile(filename, refusal);
+}
+
+Gpx* AnalyzeXmlFile(const char* filename, GpxRefusal& refusal) {
+  return AnalyzeXmlFile(filename, refusal, {});
+}
+
+Gpx* AnalyzeXmlFile(const char* filename, GpxRefusal& refusal, const GpxReadProgress& progress) {
   if (!filename) filename = "";
   HM_INFO("Loading XML/GPX file \"%s\"", filename);
-  GpxDirectResult direct = ReadGpxDirectFile(filename, progress);
-  if (direct.status == GpxDirectStatus::Read) return direct.gpx.release();
-  if (direct.status == GpxDirectStatus::Cancelled) return nullptr;
-  if (progress && !progress(0, 0)) return nullptr;
-  Gpx* gpx = analyzeCleaned(std::unique_ptr<char[]>(TidyFile(filename)), true);
-  if (progress && !progress(0, 0)) {
-    delete gpx;
+  refusal = GpxRefusal::None;
+  try {
+    // A document the direct reader takes needs no cleaning; it declines all
+    // that the cleaning path would refuse, so the refusals come from there.
+    GpxDirectResult direct = ReadGpxDirectFile(filename, progress);
+    if (direct.status == GpxDirectStatus::Read) return direct.gpx.release();
+    if (direct.status == GpxDirectStatus::Cancelled) return nullptr;
+    if (progress && !progress(0, 0)) return nullptr;
+    std::unique_ptr<Gpx> gpx(analyzeFileCleaned(filename, refusal));
+    if (progress && !progress(0, 0)) return nullptr;
+    return gpx.release();
+  } catch (const std::bad_alloc&) {
+    refusal = GpxRefusal::OutOfMemory;
+    logRefusal(refusal);
     return nullptr;
   }
-  return gpx;
 }
 
 Gpx* AnalyzeXmlBuf(const char* text) {
@@ -721,7 +1044,12 @@ Gpx* AnalyzeXmlBuf(const char* text) {
 Gpx* AnalyzeXmlFileCleaned(const char* filename) {
   if (!filename) filename = "";
   HM_INFO("Loading XML/GPX file \"%s\"", filename);
-  return analyzeCleaned(std::unique_ptr<char[]>(TidyFile(filename)), true);
+  GpxRefusal refusal = GpxRefusal::None;
+  try {
+    return analyzeFileCleaned(filename, refusal);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 Gpx* AnalyzeXmlBufCleaned(const char* text) {

@@ -18,8 +18,28 @@ class Track;
 // gpx element. A document the direct reader takes (GpxDirectReader.h) is read
 // by it; every other one is cleaned and parsed as described here.
 Gpx* AnalyzeXmlFile(const char* filename);
+
+// Why a file was refused before its text reached the parser.
+enum class GpxRefusal {
+  None,               // read (the text may still hold no gpx element)
+  CannotRead,         // missing, not permitted, or a read error
+  NotRegularFile,     // a directory, pipe, socket or device
+  TooLarge,           // larger than 512 MB
+  TooDeep,            // elements nested more than 256 levels deep
+  TooManyAttributes,  // an element with more than 100 attributes
+  ElementTooLong,     // a start tag longer than 1 MB
+  TooManyAmpersands,  // more "&" than one in 16 bytes (and a million)
+  TooMuchIndentation, // the cleaned text's indentation would be 8 times the file
+  OutOfMemory,        // an allocation failed while it was read
+};
+// The English text of a refusal, a message id of the catalog: "not a regular
+// file", "elements nested more than 256 levels deep" and so on; empty for None.
+const char* GpxRefusalText(GpxRefusal refusal);
+// AnalyzeXmlFile, also telling why the file was refused (None when it was
+// read). Never throws for want of memory: that is the refusal OutOfMemory.
+Gpx* AnalyzeXmlFile(const char* filename, GpxRefusal& refusal);
 // The same, reporting progress; null also when `progress` cancels.
-Gpx* AnalyzeXmlFile(const char* filename, const GpxReadProgress& progress);
+Gpx* AnalyzeXmlFile(const char* filename, GpxRefusal& refusal, const GpxReadProgress& progress);
 // The same for a NUL-terminated GPX text in memory.
 Gpx* AnalyzeXmlBuf(const char* text);
 // The cleaning path alone, whatever the direct reader would make of the file
@@ -28,9 +48,12 @@ Gpx* AnalyzeXmlFileCleaned(const char* filename);
 Gpx* AnalyzeXmlBufCleaned(const char* text);
 
 // Tidy's cleaned output of a file or text as a NUL-terminated array that the
-// caller releases with delete[]. Never null: a file that cannot be read, and
-// a text nested too deeply (or too large) for Tidy to clean safely, give an
-// empty text. An XML declaration left unfinished at the very end is dropped.
+// caller releases with delete[]. Never null: a file that cannot be read or is
+// refused (see GpxRefusal), and a text Tidy cannot clean safely (nested too
+// deeply, too many attributes, a start tag too long) give an empty text. An
+// XML declaration left unfinished at the very end is dropped. A text in
+// another encoding than UTF-8 (as its declaration or a UTF-16 byte order mark
+// says) is converted to UTF-8 first (DecodeToUtf8).
 char* TidyFile(const char* filename);
 char* TidyBuf(const char* text);
 // Applies the reader's option set (XML input, UTF-8, indented, quiet) to `doc`.
@@ -38,7 +61,7 @@ void SetTidyDefaults(TidyDoc doc);
 
 // Parses Tidy's cleaned text into a Mini-XML tree whose top node holds every
 // node of the document (declaration, comments, the gpx element). Null when
-// the text is not well-formed. The caller deletes the tree with mxmlDelete.
+// the text is not well-formed; std::bad_alloc when memory ran out. The caller deletes the tree with mxmlDelete.
 mxml_node_t* LoadXmlTree(const char* cleaned);
 // Builds the document from a tree made by LoadXmlTree; null (and nothing
 // logged) when the tree holds no gpx element.
@@ -49,6 +72,11 @@ Gpx* AnalyzeGpxTree(mxml_node_t* tree);
 // 0 for a null text, a text not starting with a number (leading blanks or a
 // plus sign included), a value out of range, and infinities or NaN.
 double ParseXmlDouble(const char* text);
+// False when `text` starts with a number that is no coordinate within
+// +-limit degrees (beyond it, beyond the range of double, infinite or NaN);
+// a text that is no number at all reads as 0 and passes. Points and bounds
+// that fail it are left out.
+bool WithinDegrees(const char* text, double limit);
 
 // The tree walkers, each adding what one kind of element holds; a missing
 // element adds nothing. Names, numbers, elevations, times, comments and

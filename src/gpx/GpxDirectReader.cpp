@@ -11,8 +11,10 @@
 #include "gpx/GpxDirectReader.h"
 
 #include <expat.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +26,7 @@
 
 #include "gpx/Gpx.h"
 #include "gpx/GpxAnalyzer.h"
+#include "gpx/GpxLimits.h"
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
 #include "gpx/strptime.h"
@@ -35,9 +38,12 @@ namespace {
 // [SECTION] What the reader takes
 // ---------------------------------------------------------------------------
 
-// The cleaning pass refuses texts nested deeper than this; such a text is left
-// to it.
-constexpr int kMaxDepth = 256;
+// The cleaning path refuses texts beyond its limits (GpxLimits.h); the direct
+// reader declines them, and well before them where it counts otherwise
+// than the cleaning path's guard, so that the refusal comes from there.
+constexpr size_t kMaxDepth = kMaxNesting;
+constexpr int kMaxDirectAttributes = static_cast<int>(kMaxAttributes / 2);
+constexpr int kMaxDirectTagLength = static_cast<int>(kMaxTagLength / 2);
 
 // Bytes handed to the parser at a time (and between two progress reports).
 constexpr size_t kPiece = 1 << 20;
@@ -120,6 +126,8 @@ Field fieldOf(Kind parent, const char* name) {
       if (std::strcmp(name, "ele") == 0) return Field::Ele;
       break;
     case Kind::Wpt:
+      if (std::strcmp(name, "ele") == 0) return Field::Ele;
+      if (std::strcmp(name, "time") == 0) return Field::Time;
       if (std::strcmp(name, "name") == 0) return Field::Name;
       if (std::strcmp(name, "cmt") == 0) return Field::Cmt;
       if (std::strcmp(name, "desc") == 0) return Field::Desc;
@@ -149,7 +157,9 @@ struct Frame {
 // A track or route being read, with what its debug records name.
 struct TrackBuild {
   std::unique_ptr<Track> track;
-  std::vector<int> segmentPoints;  // points per segment (tracks only)
+  std::vector<int> segmentPoints;   // points per segment (tracks only)
+  std::vector<int> segmentSkipped;  // points left out per segment
+  int skipped = 0;                  // route points left out
 };
 
 class DirectReader {
@@ -167,6 +177,7 @@ class DirectReader {
   }
 
   bool declined() const { return mDeclined; }
+  size_t indentation() const { return mIndentation; }
 
   // The finished document, or null when the text held no gpx element.
   std::unique_ptr<Gpx> finish() {
@@ -222,7 +233,16 @@ class DirectReader {
 
   void start(const char* name, const char** attributes) {
     if (mDeclined) return;
-    if (static_cast<int>(mStack.size()) >= kMaxDepth) return decline();
+    if (mStack.size() >= kMaxDepth) return decline();
+    int count = 0;
+    while (attributes[2 * count]) ++count;
+    if (count > kMaxDirectAttributes) return decline();
+    const int tagLength = XML_GetCurrentByteCount(mParser);
+    if (tagLength > kMaxDirectTagLength) return decline();
+    // The cleaning pass prints each element's start and end on lines of
+    // their own, indented by two blanks a level; an empty element ("<x/>")
+    // is not counted, which the end tells (see end()).
+    mIndentation += 2 * mStack.size();
     if (mStack.empty()) {
       // The cleaning path looks for the gpx element anywhere; the direct
       // reader takes it only as the root.
@@ -262,19 +282,25 @@ class DirectReader {
     if (mDeclined || mStack.empty()) return;
     const Kind kind = mStack.back().kind;
     mStack.pop_back();
+    if (XML_GetCurrentByteCount(mParser) == 0) {
+      mIndentation -= 2 * mStack.size();  // "<x/>": neither line is printed
+    } else {
+      mIndentation += 2 * mStack.size();
+    }
     switch (kind) {
       case Kind::Field:
         endField();
         break;
       case Kind::Trkpt:
-        ++mTracks.back().segmentPoints.back();
+        if (mPoint != &mSkipped) ++mTracks.back().segmentPoints.back();
         mPoint = nullptr;
         break;
       case Kind::Rtept:
         mPoint = nullptr;
         break;
       case Kind::Wpt:
-        mWaypoints.push_back(std::move(mWaypoint));
+        if (mPoint != &mSkipped) mWaypoints.push_back(std::move(mWaypoint));
+        mWaypoint.reset();
         mPoint = nullptr;
         break;
       default:
@@ -307,29 +333,58 @@ class DirectReader {
 
   void readBounds(const char** attributes) {
     mHaveBounds = true;
-    if (const char* v = attribute(attributes, "minlat")) mGpx->setMinLatitude(ParseXmlDouble(v));
-    if (const char* v = attribute(attributes, "minlon")) mGpx->setMinLongitude(ParseXmlDouble(v));
-    if (const char* v = attribute(attributes, "maxlat")) mGpx->setMaxLatitude(ParseXmlDouble(v));
-    if (const char* v = attribute(attributes, "maxlon")) mGpx->setMaxLongitude(ParseXmlDouble(v));
+    // A bound beyond +-90 or +-180 degrees is left out like a missing one.
+    auto bound = [attributes](const char* name, double limit, double& value) {
+      const char* v = attribute(attributes, name);
+      if (!v || !WithinDegrees(v, limit)) return false;
+      value = ParseXmlDouble(v);
+      return true;
+    };
+    double value = 0;
+    if (bound("minlat", 90, value)) mGpx->setMinLatitude(value);
+    if (bound("minlon", 180, value)) mGpx->setMinLongitude(value);
+    if (bound("maxlat", 90, value)) mGpx->setMaxLatitude(value);
+    if (bound("maxlon", 180, value)) mGpx->setMaxLongitude(value);
   }
 
   void startStructural(Kind kind, const char** attributes) {
     switch (kind) {
       case Kind::Trk:
-        mTracks.push_back({std::make_unique<Track>(), {}});
+        mTracks.emplace_back();
+        mTracks.back().track = std::make_unique<Track>();
         break;
       case Kind::Rte:
-        mRoutes.push_back({std::make_unique<Track>(), {}});
+        mRoutes.emplace_back();
+        mRoutes.back().track = std::make_unique<Track>();
         break;
       case Kind::Trkseg:
+        mTracks.back().track->beginSegment();
         mTracks.back().segmentPoints.push_back(0);
+        mTracks.back().segmentSkipped.push_back(0);
         break;
       case Kind::Trkpt:
-      case Kind::Rtept:
-        mPoint = &(kind == Kind::Trkpt ? mTracks : mRoutes).back().track->appendWayPoint();
+      case Kind::Rtept: {
+        TrackBuild& build = (kind == Kind::Trkpt ? mTracks : mRoutes).back();
+        if (!positionInRange(attributes)) {
+          // A point that lies nowhere is left out; its texts go nowhere.
+          mPoint = &mSkipped;
+          if (kind == Kind::Trkpt) {
+            ++build.segmentSkipped.back();
+          } else {
+            ++build.skipped;
+          }
+          break;
+        }
+        mPoint = &build.track->appendWayPoint();
         readPosition(attributes);
         break;
+      }
       case Kind::Wpt:
+        if (!positionInRange(attributes)) {
+          mPoint = &mSkipped;
+          ++mSkippedWaypoints;
+          break;
+        }
         mWaypoint = std::make_unique<WayPoint>();
         mPoint = mWaypoint.get();
         readPosition(attributes);
@@ -337,6 +392,12 @@ class DirectReader {
       default:
         break;
     }
+  }
+
+  static bool positionInRange(const char** attributes) {
+    const char* lat = attribute(attributes, "lat");
+    const char* lon = attribute(attributes, "lon");
+    return !lat || !lon || (WithinDegrees(lat, 90) && WithinDegrees(lon, 180));
   }
 
   void readPosition(const char** attributes) {
@@ -372,7 +433,11 @@ class DirectReader {
       case Field::Time: {
         mPoint->setTime(mText);
         long seconds = 0;
-        mPoint->setSecond(ParseGpxTime(mText.c_str(), &seconds) ? seconds : -1);
+        if (ParseGpxTime(mText.c_str(), &seconds)) {
+          mPoint->setSecond(seconds);
+        } else {
+          mPoint->setUnreadableTime();
+        }
         break;
       }
       case Field::Cmt:
@@ -398,9 +463,10 @@ class DirectReader {
       Track* track = build.track.get();
       const char* name = track->getTrackName().c_str();
       HM_INFO("Found track: \"%s\" (%d)", name, track->getTrackNumber());
-      for (int points : build.segmentPoints) {
+      for (size_t s = 0; s < build.segmentPoints.size(); ++s) {
         HM_INFO("Found track-segment for track \"%s\"", name);
-        HM_INFO("Found %d trackpoint(s) in the current track-segment", points);
+        HM_INFO("Found %d trackpoint(s) in the current track-segment", build.segmentPoints[s]);
+        logSkipped(build.segmentSkipped[s]);
       }
       HM_INFO("%d track-segment(s) for track \"%s\"", static_cast<int>(build.segmentPoints.size()),
               name);
@@ -412,6 +478,7 @@ class DirectReader {
       HM_INFO("Found route: \"%s\" (%d)", track->getTrackName().c_str(), track->getTrackNumber());
       HM_INFO("Found %d routepoint(s) in the current route",
               static_cast<int>(track->getWayPointCount()));
+      logSkipped(build.skipped);
       mGpx->addTrack(build.track.release());
     }
     HM_INFO("Got %d route(s) from the XML-data", static_cast<int>(mRoutes.size()));
@@ -424,6 +491,11 @@ class DirectReader {
       track->addWayPoint(point.release());
       mGpx->addTrack(track.release());
     }
+    logSkipped(mSkippedWaypoints);
+  }
+
+  static void logSkipped(int skipped) {
+    if (skipped > 0) HM_WARN("Skipped %d point(s) with coordinates out of range", skipped);
   }
 
   XML_Parser mParser;
@@ -437,16 +509,31 @@ class DirectReader {
   std::vector<TrackBuild> mRoutes;
   std::vector<std::unique_ptr<WayPoint>> mWaypoints;
   WayPoint* mPoint = nullptr;            // the point being read
+  WayPoint mSkipped;                     // stands in for a point that is left out
+  int mSkippedWaypoints = 0;
+  size_t mIndentation = 0;               // what the cleaning pass would indent
   std::unique_ptr<WayPoint> mWaypoint;   // the waypoint being read
 };
+
+// The "&" in `size` bytes at `data`: at least as many as the cleaning path's
+// guard counts (it leaves out those in comments and CDATA).
+size_t ampersandsIn(const char* data, size_t size) {
+  size_t count = 0;
+  for (const char* end = data + size;
+       (data = static_cast<const char*>(std::memchr(data, '&', static_cast<size_t>(end - data))));
+       ++data)
+    ++count;
+  return count;
+}
 
 struct ParserFree {
   void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
 
 // Feeds the text to the parser piece by piece: `feed` parses the next piece
-// and returns its length (0 for the last, empty piece), or -1 on a read
-// error or when the parser stopped.
+// (adding the "&" it holds to its second argument) and returns its length
+// (0 for the last, empty piece), or -1 on a read error or when the parser
+// stopped.
 template <typename Feed>
 GpxDirectResult readWith(Feed feed, uint64_t total, const GpxReadProgress& progress) {
   GpxDirectResult result;
@@ -454,8 +541,9 @@ GpxDirectResult readWith(Feed feed, uint64_t total, const GpxReadProgress& progr
   if (!parser) throw std::bad_alloc();
   DirectReader reader(parser.get());
   uint64_t done = 0;
+  size_t ampersands = 0;
   for (;;) {
-    const long got = feed(parser.get());
+    const long got = feed(parser.get(), ampersands);
     if (got < 0 || reader.declined()) {
       if (XML_GetErrorCode(parser.get()) == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
       return result;
@@ -467,6 +555,11 @@ GpxDirectResult readWith(Feed feed, uint64_t total, const GpxReadProgress& progr
       return result;
     }
   }
+  // With half the cleaning path's bounds, so that its count never exceeds
+  // them when this one does not.
+  const auto size = static_cast<size_t>(done);
+  if (2 * ampersands > maxAmpersands(size) || 2 * reader.indentation() > maxIndentation(size))
+    return result;
   result.gpx = reader.finish();
   if (result.gpx) result.status = GpxDirectStatus::Read;
   return result;
@@ -480,20 +573,28 @@ GpxDirectResult readWith(Feed feed, uint64_t total, const GpxReadProgress& progr
 
 GpxDirectResult ReadGpxDirectFile(const char* filename, const GpxReadProgress& progress) {
   if (!filename) return {};
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(filename, "rb"), &std::fclose);
-  if (!file) return {};
-  // Only a regular file can be read a second time the cleaning way when the
-  // direct reader declines it.
+  // Opened without waiting, so that a pipe does not block before it is
+  // declined: only a regular file can be read a second time the cleaning
+  // way when the direct reader declines it.
+  const int fd = ::open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::unique_ptr<FILE, int (*)(FILE*)> file(::fdopen(fd, "rb"), &std::fclose);
+  if (!file) {
+    ::close(fd);
+    return {};
+  }
   struct stat info {};
-  if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return {};
   const auto total = static_cast<uint64_t>(info.st_size);
+  if (total > kMaxGpxFileSize) return {};
   // The file is read straight into the parser's own buffer.
   return readWith(
-      [&](XML_Parser parser) -> long {
+      [&](XML_Parser parser, size_t& ampersands) -> long {
         void* buffer = XML_GetBuffer(parser, static_cast<int>(kPiece));
         if (!buffer) throw std::bad_alloc();
         const size_t got = std::fread(buffer, 1, kPiece, file.get());
         if (got == 0 && std::ferror(file.get())) return -1;
+        ampersands += ampersandsIn(static_cast<const char*>(buffer), got);
         if (XML_ParseBuffer(parser, static_cast<int>(got), got == 0 ? XML_TRUE : XML_FALSE) !=
             XML_STATUS_OK)
           return -1;
@@ -506,8 +607,9 @@ GpxDirectResult ReadGpxDirectText(const char* text, size_t size, const GpxReadPr
   if (!text) return {};
   size_t offset = 0;
   return readWith(
-      [&](XML_Parser parser) -> long {
+      [&](XML_Parser parser, size_t& ampersands) -> long {
         const size_t got = std::min(kPiece, size - offset);
+        ampersands += ampersandsIn(text + offset, got);
         if (XML_Parse(parser, text + offset, static_cast<int>(got), got == 0 ? XML_TRUE : XML_FALSE) !=
             XML_STATUS_OK)
           return -1;

@@ -1,5 +1,6 @@
 #include "gpx/Track.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -48,4 +49,24 @@ void Track::addWayPoint(WayPoint* point) {
   if (!point) return;
   appendWayPoint().take(*point);
   delete point;
+}
+
+WayPoint& Track::appendWayPoint() {
+  if (mSegmentPending && !mWayPoints.empty()) mSegmentBreaks.push_back(mWayPoints.size());
+  mSegmentPending = false;
+  return mWayPoints.emplace_back();
+}
+
+size_t Track::getSegmentCount() const {
+  return mWayPoints.empty() ? 0 : mSegmentBreaks.size() + 1;
+}
+
+size_t Track::getSegmentStart(size_t segment) const {
+  if (segment == 0 || mSegmentBreaks.empty()) return 0;
+  return mSegmentBreaks[std::min(segment, mSegmentBreaks.size()) - 1];
+}
+
+bool Track::continuesSegment(size_t index) const {
+  if (index == 0 || index >= mWayPoints.size()) return false;
+  return !std::binary_search(mSegmentBreaks.begin(), mSegmentBreaks.end(), index);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "gpx/WayPoint.h"
 
@@ -34,10 +35,25 @@ class Track {
   // track's store and `point` is deleted).
   void addWayPoint(WayPoint* point);
   // Appends a default point and returns it to be filled in.
-  WayPoint& appendWayPoint() { return mWayPoints.emplace_back(); }
+  WayPoint& appendWayPoint();
+
+  // Segments: the points form one list, and the points added after
+  // beginSegment() start a new segment (a GPX trkseg) when points came
+  // before. Nothing joins two segments: no distance, speed or line runs from
+  // the last point of one to the first point of the next. A track built
+  // without beginSegment() is one segment.
+  void beginSegment() { mSegmentPending = true; }
+  // The number of segments that hold points (0 for an empty track).
+  size_t getSegmentCount() const;
+  // The index of the first point of segment `segment` (0 for the first).
+  size_t getSegmentStart(size_t segment) const;
+  // True when point `index` follows point index - 1 in the same segment.
+  bool continuesSegment(size_t index) const;
 
  private:
   std::string mTrackName;
   int32_t mTrackNumber = 0;
-  std::deque<WayPoint> mWayPoints;  // document order
+  std::deque<WayPoint> mWayPoints;    // document order
+  std::vector<size_t> mSegmentBreaks; // ascending: first point of every segment after the first
+  bool mSegmentPending = false;       // the next point added starts a segment
 };

@@ -64,6 +64,7 @@ void WayPoint::take(WayPoint& other) {
   mLongitude = std::exchange(other.mLongitude, 0);
   mElevation = std::exchange(other.mElevation, 0);
   mSecond = std::exchange(other.mSecond, 0);
+  mHasTime = std::exchange(other.mHasTime, false);
   mTimeDigits = std::exchange(other.mTimeDigits, -1);
   mTexts = std::move(other.mTexts);
 }

@@ -22,8 +22,19 @@ class WayPoint {
   double getLongitude() const { return mLongitude; }
   void setElevation(double value) { mElevation = value; }
   double getElevation() const { return mElevation; }
-  void setSecond(long value) { mSecond = value; }
+  // The seconds of a valid time stamp; the point has a time from then on.
+  void setSecond(long value) {
+    mSecond = value;
+    mHasTime = true;
+  }
   long getSecond() const { return mSecond; }
+  // A time text that did not parse: seconds -1, and no time.
+  void setUnreadableTime() {
+    mSecond = -1;
+    mHasTime = false;
+  }
+  // True when the point carries a valid time stamp (its seconds mean a time).
+  bool hasTime() const { return mHasTime; }
   // The time stamp text exactly as the document gives it.
   void setTime(const std::string& value);
   std::string getTime() const;
@@ -53,6 +64,7 @@ class WayPoint {
   double mElevation = 0;  // metres
   int64_t mSecond = 0;    // time stamp in seconds since the epoch (UTC);
                           // 0 without a time stamp, -1 when it did not parse
+  bool mHasTime = false;  // mSecond holds a valid time stamp
   // The fourteen digits of a time stamp of the usual form as one number
   // (YYYYMMDDhhmmss), -1 when the point has no such time stamp.
   int64_t mTimeDigits = -1;

@@ -104,8 +104,8 @@ bool ParseGpxTime(const char* text, long* seconds) {
     }
     if (hours > 23 || minutes > 59) return false;
     offset = sign * (hours * 3600L + minutes * 60L);
-  } else {
-    return false;
+  } else if (*rest != '\0' && *rest != ' ' && *rest != '\t' && *rest != '\n' && *rest != '\r') {
+    return false;  // no zone is UTC, as GPX times are; anything else is no time
   }
 
   // timegm reads the broken-down time as UTC and normalises out-of-range

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "gpx/Gpx.h"
 #include "gpx/GpxAnalyzer.h"
@@ -19,13 +20,13 @@
 
 namespace {
 
-// Empty when `path` can be opened for reading, else the reason. Nothing is
-// read, so that a pipe keeps all its bytes for the reader.
+// Empty when `path` names a file that may be readable, else the system's
+// reason. Nothing is opened, so that a pipe is never waited for; the reader
+// refuses what is not a regular file.
 std::string unreadableReason(const std::string& path) {
   struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return std::strerror(errno);
+  if (stat(path.c_str(), &info) != 0) return std::strerror(errno);
+  if (access(path.c_str(), R_OK) != 0) return std::strerror(errno);
   return {};
 }
 
@@ -43,7 +44,12 @@ std::unique_ptr<Gpx> loadGpxForInfo(const std::string& path, std::ostream& err) 
     err << "tarnvik-info: cannot read " << path << ": " << reason << "\n";
     return nullptr;
   }
-  std::unique_ptr<Gpx> gpx(AnalyzeXmlFile(path.c_str()));
+  GpxRefusal refusal = GpxRefusal::None;
+  std::unique_ptr<Gpx> gpx(AnalyzeXmlFile(path.c_str(), refusal));
+  if (refusal != GpxRefusal::None) {
+    err << "tarnvik-info: cannot read " << path << ": " << GpxRefusalText(refusal) << "\n";
+    return nullptr;
+  }
   if (!gpx) {
     err << "tarnvik-info: " << path << " is not a GPX document\n";
     return nullptr;

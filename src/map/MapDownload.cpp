@@ -7,21 +7,27 @@
 #include "map/MapDownload.h"
 
 #include <curl/curl.h>
+#include <ext/stdio_filebuf.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iomanip>
 #include <locale>
 #include <ostream>
+#include <random>
 #include <sstream>
 #include <system_error>
 
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
 #include "tarnvik_version.h"
+#include "view/gpsmath.h"
 
 namespace fs = std::filesystem;
 
@@ -34,27 +40,38 @@ std::optional<MapBox> mapDownloadBox(const Track& track) {
   if (count == 0) return std::nullopt;
   const WayPoint* first = track.getWayPoint(0);
   double minLat = first->getLatitude(), maxLat = minLat;
-  double minLon = first->getLongitude(), maxLon = minLon;
-  for (size_t i = 1; i < count; ++i) {
+  gpsmath::LongitudeSpan longitudes;
+  for (size_t i = 0; i < count; ++i) {
     const WayPoint* point = track.getWayPoint(static_cast<long>(i));
     minLat = std::min(minLat, point->getLatitude());
     maxLat = std::max(maxLat, point->getLatitude());
-    minLon = std::min(minLon, point->getLongitude());
-    maxLon = std::max(maxLon, point->getLongitude());
+    longitudes.add(point->getLongitude());
   }
+  const double minLon = longitudes.west(), maxLon = longitudes.east();
   const double latMargin = std::max(0.0005, (maxLat - minLat) * 0.05);
   const double lonMargin = std::max(0.0005, (maxLon - minLon) * 0.05);
   MapBox box;
   box.south = std::max(-90.0, minLat - latMargin);
   box.north = std::min(90.0, maxLat + latMargin);
-  box.west = std::max(-180.0, minLon - lonMargin);
-  box.east = std::min(180.0, maxLon + lonMargin);
+  if (maxLon >= 180 || minLon <= -180) {
+    // Across or on the antimeridian: the box reaches over it, its east edge
+    // west of its west edge, the form the query's bounding box takes for it.
+    box.west = gpsmath::wrapLongitude(minLon - lonMargin);
+    box.east = gpsmath::wrapLongitude(maxLon + lonMargin);
+  } else {
+    box.west = std::max(-180.0, minLon - lonMargin);
+    box.east = std::min(180.0, maxLon + lonMargin);
+  }
   return box;
+}
+
+double mapBoxWidth(const MapBox& box) {
+  return box.west > box.east ? box.east - box.west + 360 : box.east - box.west;
 }
 
 bool mapBoxTooLarge(const MapBox& box) {
   // Written as "not within" so that a box of non-numbers is refused too.
-  return !((box.north - box.south) * (box.east - box.west) <= kMaxMapDownloadArea);
+  return !((box.north - box.south) * mapBoxWidth(box) <= kMaxMapDownloadArea);
 }
 
 std::string mapBoxText(const MapBox& box) {
@@ -65,24 +82,75 @@ std::string mapBoxText(const MapBox& box) {
   return text.str();
 }
 
+namespace {
+
+// The way filters of the query, one for every tag the map reader classifies
+// (classifyOsmWay): a key alone takes every value, a list only those values.
+struct QueryFilter {
+  const char* key;
+  const char* values;  // "a|b|c", or null for any value
+};
+const QueryFilter kQueryFilters[] = {
+    {"highway", nullptr},
+    {"railway", nullptr},
+    {"waterway", nullptr},
+    {"natural", "water|bay|wood|grassland"},
+    {"landuse",
+     "reservoir|basin|forest|orchard|vineyard|grass|meadow|residential|industrial|commercial|"
+     "retail|construction"},
+    {"leisure", "park|garden|recreation_ground"},
+    {"building", nullptr},
+    {"amenity", "parking"},
+    {"boundary", nullptr},
+};
+
+}  // namespace
+
 std::string overpassQuery(const MapBox& box) {
-  const std::string bbox = mapBoxText(box);
-  std::string query = "[out:xml][timeout:60];(way[highway](";
-  query += bbox;
-  query += ");way[railway](";
-  query += bbox;
-  query += ");way[waterway](";
-  query += bbox;
-  query += ");way[natural~\"^(water|bay|wood)$\"](";
-  query += bbox;
-  query +=
-      ");way[landuse~\"^(reservoir|basin|forest|orchard|vineyard|grass|meadow|residential|"
-      "industrial|commercial|retail|construction)$\"](";
-  query += bbox;
-  query += ");way[leisure~\"^(park|garden|recreation_ground)$\"](";
-  query += bbox;
-  query += "););(._;>;);out body;";
+  const std::string bbox = "(" + mapBoxText(box) + ");";
+  std::string query = "[out:xml][timeout:60];(";
+  for (const QueryFilter& filter : kQueryFilters) {
+    query += "way[";
+    query += filter.key;
+    if (filter.values) {
+      query += "~\"^(";
+      query += filter.values;
+      query += ")$\"";
+    }
+    query += "]";
+    query += bbox;
+  }
+  query += ");(._;>;);out body;";
   return query;
+}
+
+bool osmMapCoversTrack(const std::vector<OsmWay>& ways, const Track& track) {
+  bool any = false;
+  double south = 0, north = 0, west = 0, east = 0;
+  for (const OsmWay& way : ways) {
+    for (const OsmPoint& p : way.points) {
+      if (!any) {
+        south = north = p.latitude;
+        west = east = p.longitude;
+        any = true;
+        continue;
+      }
+      south = std::min(south, p.latitude);
+      north = std::max(north, p.latitude);
+      west = std::min(west, p.longitude);
+      east = std::max(east, p.longitude);
+    }
+  }
+  if (!any) return false;
+  bool anyPoint = false;
+  for (size_t i = 0; i < track.getWayPointCount(); ++i) {
+    const WayPoint* point = track.getWayPoint(static_cast<long>(i));
+    const double lat = point->getLatitude(), lon = point->getLongitude();
+    if (!std::isfinite(lat) || !std::isfinite(lon)) continue;
+    if (lat < south || lat > north || lon < west || lon > east) return false;
+    anyPoint = true;
+  }
+  return anyPoint;
 }
 
 // ---------------------------------------------------------------------------
@@ -196,6 +264,48 @@ void removeQuietly(const fs::path& path) {
   fs::remove(path, ignored);
 }
 
+// Creates a new file for writing beside `destination`, never through a link
+// and never over a file that exists: "<destination>.part", or when that name
+// is taken "<destination>.XXXXXX.part" with random letters. The descriptor,
+// or -1 with errno set.
+int createPartialFile(const fs::path& destination, fs::path& partial) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    partial = destination;
+    if (attempt > 0) {
+      std::string infix = ".";
+      for (int i = 0; i < 6; ++i) infix += kLetters[random() % (sizeof kLetters - 1)];
+      partial += infix;
+    }
+    partial += ".part";
+    const int fd =
+        ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// The write target of a transfer: the stream into the temporary file and the
+// bytes still allowed.
+struct DownloadSink {
+  std::ostream* out = nullptr;
+  unsigned long long left = 0;
+  bool overLimit = false;
+};
+
+size_t writeLimitedMap(char* data, size_t size, size_t count, void* sink) {
+  auto* target = static_cast<DownloadSink*>(sink);
+  const unsigned long long bytes = static_cast<unsigned long long>(size) * count;
+  if (bytes > target->left) {
+    target->overLimit = true;
+    return 0;
+  }
+  target->left -= bytes;
+  return writeDownloadedMap(data, size, count, target->out);
+}
+
 // Sets the options that keep the transfer to http and https and verify TLS;
 // false when the library refuses one.
 bool setTransportSafety(CURL* curl) {
@@ -210,6 +320,13 @@ bool setTransportSafety(CURL* curl) {
 MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination,
                                  const std::string& sourceName, const MapDownloadSettings& settings,
                                  const MapDownloadHooks& hooks) {
+  return downloadOsmMap(track != nullptr ? mapDownloadBox(*track) : std::optional<MapBox>(),
+                        destination, sourceName, settings, hooks);
+}
+
+MapDownloadResult downloadOsmMap(const std::optional<MapBox>& box, const fs::path& destination,
+                                 const std::string& sourceName, const MapDownloadSettings& settings,
+                                 const MapDownloadHooks& hooks) {
   const Translator _ = hooks.translate != nullptr ? hooks.translate : untranslated;
   MapDownloadResult result;
   auto fail = [&](MapDownloadError error, std::string reason) {
@@ -218,8 +335,6 @@ MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination
     return result;
   };
 
-  const std::optional<MapBox> box =
-      track != nullptr ? mapDownloadBox(*track) : std::optional<MapBox>();
   if (!box)
     return fail(MapDownloadError::NoWaypoints, _("The selected track contains no waypoints."));
   if (mapBoxTooLarge(*box)) {
@@ -228,13 +343,15 @@ MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination
   }
   const std::string query = overpassQuery(*box);
 
-  fs::path partial = destination;
-  partial += ".part";
-  std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-  if (!out) {
+  fs::path partial;
+  const int fd = createPartialFile(destination, partial);
+  if (fd < 0) {
     return fail(MapDownloadError::CannotCreateFile,
                 std::string(_("The file could not be created:\n")) + destination.string());
   }
+  // The stream owns the descriptor from here on and closes it.
+  __gnu_cxx::stdio_filebuf<char> file(fd, std::ios::out | std::ios::binary);
+  std::ostream out(&file);
 
   if (hooks.status) {
     hooks.status(std::string(_("Downloading OSM map for ")) +
@@ -243,7 +360,7 @@ MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination
 
   CURL* curl = curl_easy_init();
   if (curl == nullptr) {
-    out.close();
+    file.close();
     removeQuietly(partial);
     return fail(MapDownloadError::InitFailed, _("The OSM download could not be initialized."));
   }
@@ -251,7 +368,7 @@ MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination
   if (escaped == nullptr || !setTransportSafety(curl)) {
     if (escaped != nullptr) curl_free(escaped);
     curl_easy_cleanup(curl);
-    out.close();
+    file.close();
     removeQuietly(partial);
     return fail(MapDownloadError::PrepareFailed, _("The OSM download could not be prepared."));
   }
@@ -272,8 +389,14 @@ MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, settings.totalTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeDownloadedMap);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<std::ostream*>(&out));
+  // An answer that announces its size is refused before it arrives.
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                   static_cast<curl_off_t>(settings.maxAnswerBytes));
+  DownloadSink sink;
+  sink.out = &out;
+  sink.left = settings.maxAnswerBytes;
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeLimitedMap);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   if (hooks.progress) {
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, reportTransfer);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &hooks.progress);
@@ -284,14 +407,25 @@ MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(curl);
-  out.close();
   // Data still in the stream's buffer is written only now; a full disk shows
-  // here and must not leave a shortened map behind.
+  // here and must not leave a shortened map behind. The data reaches the disk
+  // before the rename can make it the map.
+  out.flush();
+  const bool written = !out.fail() && ::fsync(file.fd()) == 0;
+  if (file.close() == nullptr || !written) out.setstate(std::ios::failbit);
   if (code == CURLE_OK && out.fail()) code = CURLE_WRITE_ERROR;
   result.httpStatus = status;
   if (code == CURLE_ABORTED_BY_CALLBACK && hooks.progress) {
     removeQuietly(partial);
     return fail(MapDownloadError::Cancelled, _("Download cancelled"));
+  }
+
+  if (sink.overLimit || code == CURLE_FILESIZE_EXCEEDED) {
+    removeQuietly(partial);
+    const std::string why = std::string(_("the answer is larger than ")) +
+                            std::to_string(settings.maxAnswerBytes >> 20) + " MB";
+    if (hooks.log != nullptr) *hooks.log << _("OSM download failed: ") << why << "\n";
+    return fail(MapDownloadError::AnswerTooLarge, std::string(_("Download failed: ")) + why);
   }
 
   bool isMap = false;

@@ -12,15 +12,18 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
+#include "map/OsmMap.h"
 #include "translation.h"
 
 class Track;
 
 // --- Area and query ----------------------------------------------------------
 
-// A latitude/longitude box, degrees.
+// A latitude/longitude box, degrees. A box across the antimeridian has its
+// west edge east of its east edge (west 179.99, east -179.99).
 struct MapBox {
   double south = 0, west = 0, north = 0, east = 0;
 };
@@ -29,16 +32,29 @@ struct MapBox {
 constexpr double kMaxMapDownloadArea = 0.02;
 
 // The box around all points of `track` with a margin of 5 % of each extent (at
-// least 0.0005 degrees), clamped to +-90 and +-180; empty without points.
+// least 0.0005 degrees), clamped to +-90 and +-180; empty without points. A
+// track across the antimeridian gets the short box across it.
 std::optional<MapBox> mapDownloadBox(const Track& track);
-// True when (north - south) x (east - west) exceeds kMaxMapDownloadArea.
+// The east-west extent of `box` in degrees, across the antimeridian if it is.
+double mapBoxWidth(const MapBox& box);
+// True when (north - south) x mapBoxWidth exceeds kMaxMapDownloadArea.
 bool mapBoxTooLarge(const MapBox& box);
 // "south,west,north,east", each with exactly 7 decimals and a "." whatever the
 // locale.
 std::string mapBoxText(const MapBox& box);
-// The Overpass QL query for every way the map reader can classify in `box`,
-// with their nodes, as XML.
+// The Overpass QL query for every way the map reader can classify in `box`
+// (every class the legend shows), with their nodes, as XML.
 std::string overpassQuery(const MapBox& box);
+
+// True when every point of `track` with a finite position lies within the
+// box of the points of `ways`: that map needs no download for the track.
+// False for an empty map or a track without points.
+bool osmMapCoversTrack(const std::vector<OsmWay>& ways, const Track& track);
+
+// The largest answer that is stored, bytes (after a compressed answer is
+// decoded): many times any real answer for the largest box, and small enough
+// that a compressed answer cannot fill the disk.
+constexpr unsigned long long kMaxMapDownloadSize = 256ull << 20;
 
 // --- Settings ------------------------------------------------------------------
 
@@ -47,6 +63,7 @@ struct MapDownloadSettings {
   std::string userAgent;  // "Tarnvik/<version> (GPX map download)"
   long connectTimeoutMs = 10000;
   long totalTimeoutMs = 60000;
+  unsigned long long maxAnswerBytes = kMaxMapDownloadSize;  // smaller in tests
 };
 
 // The user agent: the product name, "/", the build's version number and
@@ -70,6 +87,7 @@ enum class MapDownloadError {
   InitFailed,        // no libcurl handle
   PrepareFailed,     // the query could not be escaped
   TransferFailed,    // a network error, time-out or write error
+  AnswerTooLarge,    // the answer grew past kMaxMapDownloadSize
   BadAnswer,         // an HTTP status other than 200, or an answer that is no OSM map
   SaveFailed,        // the rename to the destination failed
   Cancelled,         // the progress hook asked to stop
@@ -98,9 +116,19 @@ struct MapDownloadHooks {
 
 // Downloads the area of `track` into `destination` (the GPX file's name with
 // ".osm"); `sourceName` is the GPX path, whose file name the status text
-// shows. Blocks for up to the total time-out. The destination is replaced only
-// by a good answer, and "<destination>.part" never outlives the call.
+// shows. Blocks for up to the total time-out. The answer goes into a new
+// temporary file beside the destination, "<destination>.part" (or, when a
+// file or link of that name exists, which is left alone,
+// "<destination>.XXXXXX.part"), created without following a link; it never
+// outlives the call. The destination is replaced only by a good answer, by a
+// rename that replaces a link of that name rather than the file it points to.
 MapDownloadResult downloadOsmMap(const Track* track, const std::filesystem::path& destination,
+                                 const std::string& sourceName, const MapDownloadSettings& settings,
+                                 const MapDownloadHooks& hooks = {});
+// The same for the box of a track (mapDownloadBox), taken before: no track is
+// read during the transfer, so it may run on a thread of its own.
+MapDownloadResult downloadOsmMap(const std::optional<MapBox>& box,
+                                 const std::filesystem::path& destination,
                                  const std::string& sourceName, const MapDownloadSettings& settings,
                                  const MapDownloadHooks& hooks = {});
 

@@ -2,13 +2,14 @@
 // [SECTION] Attribute scanning and entity decoding
 // [SECTION] Numbers
 // [SECTION] Node table
-// [SECTION] Line scanner
+// [SECTION] Element scanner
 // [SECTION] Texts and default map files
 #include "map/OsmReader.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,11 +19,17 @@
 #include <istream>
 #include <limits>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "translation.h"
 
 namespace {
@@ -541,22 +548,21 @@ class NodeTable {
 };
 
 // ---------------------------------------------------------------------------
-// [SECTION] Line scanner
+// [SECTION] Element scanner
 // ---------------------------------------------------------------------------
-
-bool startsWith(const char* p, const char* end, std::string_view prefix) {
-  return static_cast<size_t>(end - p) >= prefix.size() &&
-         std::memcmp(p, prefix.data(), prefix.size()) == 0;
-}
 
 class OsmScanner {
  public:
   explicit OsmScanner(Translator translate) : mTranslate(translate) {}
 
-  // Handles one line without its "\n". Returns false after a malformed number.
-  bool line(const char* begin, const char* end);
+  // Handles one piece of markup: from its "<" up to the next "<" (or the end
+  // of the file), so with any text that follows it. Returns false once the
+  // read has failed (a malformed number, or no <osm> root element).
+  bool element(const char* begin, const char* end);
+  // Text before the first element that is not white space: not an XML file.
+  bool textBeforeRoot() { return notOsm(); }
 
-  // The result after the last line; releases the node table first.
+  // The result after the last element; releases the node table first.
   OsmReadResult finish();
 
  private:
@@ -566,6 +572,7 @@ class OsmScanner {
   void startWay();
   void finishWay();
   bool fail(std::string_view text);
+  bool notOsm();
   // The value of tag `key` of the way being read, empty when it has none.
   const std::string& tagValue(const std::string& key) const {
     const auto found = mTags.find(key);
@@ -576,6 +583,7 @@ class OsmScanner {
   NodeTable mNodes;
   std::deque<OsmWay> mWays;  // chunked: no copy of all ways while they grow
   bool mInWay = false;
+  bool mRootSeen = false;  // the <osm> root element was found
   std::vector<int64_t> mRefs;            // references of the way being read
   OsmTags mTags;                         // every key seen so far; stale values are empty
   std::vector<std::string*> mSetValues;  // values set in the way being read
@@ -586,47 +594,66 @@ class OsmScanner {
   const std::string mNoValue;
 };
 
-bool OsmScanner::line(const char* begin, const char* end) {
-  const char* p = begin;
-  while (p < end && isXmlSpace(*p)) ++p;
-  if (p == end) return true;
-  // Outside a way, a line that opens with a node is a node whatever follows:
-  // that rule comes first. This spares a second look at most lines of a map.
-  if (!mInWay && startsWith(p, end, "<node ")) return node(begin, end);
-  if (*p != '<') p = findChar(p, end, '<');
-  bool nodeStart = false, wayStart = false, ndStart = false, tagStart = false, wayEnd = false;
-  for (; p; p = findChar(p + 1, end, '<')) {
-    switch (p + 1 < end ? p[1] : 0) {
-      case 'n':
-        nodeStart = nodeStart || startsWith(p, end, "<node ");
-        ndStart = ndStart || startsWith(p, end, "<nd ");
-        break;
-      case 'w':
-        wayStart = wayStart || startsWith(p, end, "<way ");
-        break;
-      case 't':
-        tagStart = tagStart || startsWith(p, end, "<tag ");
-        break;
-      case '/':
-        wayEnd = wayEnd || startsWith(p, end, "</way>");
-        break;
-      default:
-        break;
-    }
-    if (p + 1 >= end) break;
+// Whether the element at p is named `name`: "<" + name followed by white
+// space, "/" or ">" (or the end of the piece).
+bool named(const char* p, const char* end, std::string_view name) {
+  if (static_cast<size_t>(end - p) < name.size() + 1 ||
+      std::memcmp(p + 1, name.data(), name.size()) != 0)
+    return false;
+  if (static_cast<size_t>(end - p) == name.size() + 1) return true;
+  const char next = p[name.size() + 1];
+  return isXmlSpace(next) || next == '/' || next == '>';
+}
+
+bool OsmScanner::element(const char* begin, const char* end) {
+  if (mFailed) return false;
+  // The markup itself ends at its last ">"; the text after it plays no part.
+  // (A ">" inside a value is allowed, a "<" is not, so the piece is one element.)
+  const char* close = static_cast<const char*>(memrchr(begin, '>', end - begin));
+  const char* markupEnd = close ? close : end;
+  if (!mRootSeen) {
+    // Before the root only the declaration, comments and a document type may come.
+    if (end - begin >= 2 && (begin[1] == '?' || begin[1] == '!')) return true;
+    if (!named(begin, end, "osm")) return notOsm();
+    mRootSeen = true;
+    return true;
   }
-  if (!mInWay && nodeStart) return node(begin, end);
-  if (wayStart) {
-    startWay();
-  } else if (mInWay && ndStart) {
-    return reference(begin, end);
-  } else if (mInWay && tagStart) {
-    tag(begin, end);
-  } else if (mInWay && wayEnd) {
-    finishWay();
-    mInWay = false;
+  switch (end - begin >= 2 ? begin[1] : 0) {
+    case 'n':
+      if (!mInWay && named(begin, end, "node")) return node(begin, markupEnd);
+      if (mInWay && named(begin, end, "nd")) return reference(begin, markupEnd);
+      break;
+    case 'w':
+      if (named(begin, end, "way")) {
+        startWay();
+        // An empty way (<way .../>) ends where it starts.
+        if (close && close > begin && close[-1] == '/') {
+          finishWay();
+          mInWay = false;
+        }
+      }
+      break;
+    case 't':
+      if (mInWay && named(begin, end, "tag")) tag(begin, markupEnd);
+      break;
+    case '/':
+      if (mInWay && named(begin + 1, end, "way")) {
+        finishWay();
+        mInWay = false;
+      }
+      break;
+    default:
+      break;
   }
   return true;
+}
+
+bool OsmScanner::notOsm() {
+  if (!mFailed) {
+    mFailed = true;
+    mError = tr(mTranslate, N_("the file has no <osm> root element"));
+  }
+  return false;
 }
 
 bool OsmScanner::fail(std::string_view text) {
@@ -756,6 +783,7 @@ void OsmScanner::finishWay() {
 
 OsmReadResult OsmScanner::finish() {
   mNodes.release();
+  if (!mRootSeen) notOsm();
   OsmReadResult result;
   if (mFailed) {
     result.status = OsmReadStatus::Invalid;
@@ -770,43 +798,84 @@ OsmReadResult OsmScanner::finish() {
   return result;
 }
 
-// Feeds the stream to the scanner line by line through a fixed buffer; only a
-// line longer than the buffer is copied, into `carry`. Returns false on a read
-// error of the stream.
+bool startsWith(const char* p, const char* end, std::string_view prefix) {
+  return static_cast<size_t>(end - p) >= prefix.size() &&
+         std::memcmp(p, prefix.data(), prefix.size()) == 0;
+}
+
+// Markup that may hold a "<" of its own, with what ends it.
+const std::pair<std::string_view, std::string_view> kSkippedSections[] = {
+    {"<!--", "-->"}, {"<![CDATA[", "]]>"}};
+
+// Feeds the stream to the scanner element by element through one buffer,
+// wherever the line breaks fall: each piece runs from a "<" to the next one.
+// Only the unfinished piece at the end of the buffer is moved to its front
+// before the next read (the buffer grows for a piece larger than itself).
+// Comments and CDATA sections, which may hold a "<", are skipped whole.
+// Returns false on a read error of the stream.
 bool scanStream(std::istream& in, OsmScanner& scanner) {
   constexpr size_t kChunk = 1u << 18;
-  std::unique_ptr<char[]> buffer(new char[kChunk]);
-  std::string carry;
-  bool first = true;
-  while (in) {
-    in.read(buffer.get(), kChunk);
+  std::vector<char> buffer(kChunk);
+  size_t kept = 0;     // bytes of an unfinished piece at the front of the buffer
+  bool start = true;   // nothing but white space (and a byte order mark) seen yet
+  bool atEnd = false;
+  while (!atEnd) {
+    if (kept == buffer.size()) buffer.resize(buffer.size() * 2);
+    in.read(buffer.data() + kept, static_cast<std::streamsize>(buffer.size() - kept));
     const size_t got = static_cast<size_t>(in.gcount());
-    if (got == 0) break;
-    const char* p = buffer.get();
-    const char* end = p + got;
-    if (first) {
-      first = false;
-      if (got >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
-    }
-    while (p < end) {
-      const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
-      if (!nl) {
-        carry.append(p, end);
-        break;
+    atEnd = got == 0 || !in;
+    const char* p = buffer.data();
+    const char* end = p + kept + got;
+    if (start) {
+      if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+      while (p < end && isXmlSpace(*p)) ++p;
+      if (p == end && !atEnd) {
+        kept = 0;
+        continue;
       }
-      if (!carry.empty()) {
-        carry.append(p, nl);
-        if (!scanner.line(carry.data(), carry.data() + carry.size())) return true;
-        carry.clear();
-      } else if (!scanner.line(p, nl)) {
+      if (p < end && *p != '<') {
+        scanner.textBeforeRoot();
         return true;
       }
-      p = nl + 1;
+      start = p == end;
     }
+    while (p < end) {
+      // p is at a "<" here.
+      const char* next;
+      // A comment or CDATA section: skipped to its end, then to the next "<".
+      const std::pair<std::string_view, std::string_view>* section = nullptr;
+      if (end - p >= 2 && p[1] == '!') {
+        for (const auto& candidate : kSkippedSections) {
+          if (startsWith(p, end, candidate.first)) section = &candidate;
+        }
+      }
+      if (section) {
+        const std::string_view* closer = &section->second;
+        const char* from = p + section->first.size();
+        const char* stop = static_cast<const char*>(
+            memmem(from, static_cast<size_t>(end - from), closer->data(), closer->size()));
+        if (!stop && !atEnd) break;
+        p = stop ? stop + closer->size() : end;
+        next = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+        if (!next && !atEnd) {
+          p = end;
+          break;
+        }
+        p = next ? next : end;
+        continue;
+      }
+      next = static_cast<const char*>(std::memchr(p + 1, '<', end - p - 1));
+      if (!next) {
+        if (!atEnd) break;  // the piece may go on in the next read
+        next = end;
+      }
+      if (!scanner.element(p, next)) return true;
+      p = next;
+    }
+    kept = static_cast<size_t>(end - p);
+    if (kept > 0 && p != buffer.data()) std::memmove(buffer.data(), p, kept);
   }
-  if (in.bad()) return false;
-  if (!carry.empty()) scanner.line(carry.data(), carry.data() + carry.size());
-  return true;
+  return !in.bad();
 }
 
 }  // namespace
@@ -837,17 +906,92 @@ OsmReadResult readOsmMap(std::istream& in, Translator translate) {
   return scanner.finish();
 }
 
-OsmReadResult readOsmMap(const std::string& path, Translator translate) {
+namespace {
+
+// Reads a file descriptor through a stream, up to a number of bytes; reading
+// more marks the buffer as over its limit and ends the stream.
+class LimitedFileBuffer : public std::streambuf {
+ public:
+  LimitedFileBuffer(int fd, unsigned long long limit, const OsmReadProgress& progress,
+                    uint64_t total)
+      : mFd(fd), mLeft(limit), mProgress(progress), mTotal(total) {}
+  ~LimitedFileBuffer() override { ::close(mFd); }
+  LimitedFileBuffer(const LimitedFileBuffer&) = delete;
+  LimitedFileBuffer& operator=(const LimitedFileBuffer&) = delete;
+  bool overLimit() const { return mOverLimit; }
+  bool failed() const { return mFailed; }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    ssize_t got = 0;
+    do got = ::read(mFd, mBuffer, sizeof mBuffer);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) mFailed = true;
+    if (got <= 0) return traits_type::eof();
+    if (static_cast<unsigned long long>(got) > mLeft) {
+      mOverLimit = true;
+      return traits_type::eof();
+    }
+    mLeft -= static_cast<unsigned long long>(got);
+    mDone += static_cast<uint64_t>(got);
+    // Reported once a megabyte; a cancelled reading ends here.
+    if (mProgress && mDone - mReported >= (1u << 20)) {
+      mReported = mDone;
+      if (!mProgress(mDone, mTotal)) {
+        mFailed = true;
+        return traits_type::eof();
+      }
+    }
+    setg(mBuffer, mBuffer, mBuffer + got);
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  int mFd;
+  unsigned long long mLeft;
+  bool mOverLimit = false, mFailed = false;
+  const OsmReadProgress& mProgress;
+  uint64_t mTotal = 0, mDone = 0, mReported = 0;
+  char mBuffer[1 << 16];
+};
+
+}  // namespace
+
+OsmReadResult readOsmMap(const std::string& path, Translator translate,
+                         const OsmReadProgress& progress) {
   OsmReadResult failed;
   failed.status = OsmReadStatus::CannotOpen;
   failed.detail = path;
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return failed;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return failed;
-  OsmScanner scanner(translate);
-  if (!scanStream(in, scanner)) return failed;
-  return scanner.finish();
+  // Opened without waiting, so that a pipe does not block before it is refused.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return failed;
+  struct stat info {};
+  const bool known = ::fstat(fd, &info) == 0;
+  auto buffer = std::make_unique<LimitedFileBuffer>(
+      fd, kMaxOsmFileSize, progress, known ? static_cast<uint64_t>(info.st_size) : 0);
+  if (!known) return failed;
+  if (!S_ISREG(info.st_mode)) {
+    failed.reason = N_("not a regular file");
+    return failed;
+  }
+  if (static_cast<unsigned long long>(info.st_size) > kMaxOsmFileSize) {
+    failed.reason = N_("the file is larger than 2 GB");
+    return failed;
+  }
+  try {
+    std::istream in(buffer.get());
+    OsmScanner scanner(translate);
+    if (!scanStream(in, scanner) || buffer->failed()) return failed;
+    if (buffer->overLimit()) {
+      failed.reason = N_("the file is larger than 2 GB");
+      return failed;
+    }
+    return scanner.finish();
+  } catch (const std::bad_alloc&) {
+    failed.reason = N_("not enough memory to read the file");
+    return failed;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -859,7 +1003,8 @@ std::string osmReadErrorText(const OsmReadResult& result, Translator translate) 
     case OsmReadStatus::Ok:
       return std::string();
     case OsmReadStatus::CannotOpen:
-      return tr(translate, N_("Could not open OSM map: ")) + result.detail;
+      return tr(translate, N_("Could not open OSM map: ")) + result.detail +
+             (result.reason ? std::string(": ") + tr(translate, result.reason) : std::string());
     case OsmReadStatus::Invalid:
       return tr(translate, N_("Invalid OSM map: ")) + result.detail;
   }

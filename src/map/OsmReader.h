@@ -1,4 +1,5 @@
-// The OpenStreetMap XML reader: a one-pass line scanner that keeps the ways of
+// The OpenStreetMap XML reader: a one-pass element scanner (wherever the line
+// breaks fall, one element per line or a whole map on one) that keeps the ways of
 // the drawn feature classes with their resolved points, and the texts and file
 // candidates that the viewer's map loading shares with tarnvik-info.
 //
@@ -11,6 +12,8 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <functional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,7 +39,8 @@ double xmlNumber(const std::string& text, Translator translate = untranslated);
 enum class OsmReadStatus {
   Ok,          // `ways` holds the map (possibly empty)
   CannotOpen,  // the file could not be opened; `detail` is its path
-  Invalid,     // a number in the file is malformed; `detail` says which
+  Invalid,     // a number in the file is malformed, or the file has no <osm>
+               // root element (not an OSM XML file); `detail` says which
 };
 
 // The outcome of reading one map.
@@ -44,19 +48,36 @@ struct OsmReadResult {
   OsmReadStatus status = OsmReadStatus::Ok;
   std::vector<OsmWay> ways;  // the kept ways in file order; empty unless Ok
   std::string detail;        // CannotOpen: the path; Invalid: the (translated) message
+  // CannotOpen only: why, as an English message id ("not a regular file",
+  // "the file is larger than 2 GB", "not enough memory to read the file"), or
+  // null when the file could not be opened or read at all.
+  const char* reason = nullptr;
   bool ok() const { return status == OsmReadStatus::Ok; }
 };
 
+// The largest map file read, bytes.
+constexpr unsigned long long kMaxOsmFileSize = 2ull << 30;
+
 // Reads the OSM XML file at `path` in one pass. Never throws for bad content:
-// a malformed number gives Invalid, an unreadable file CannotOpen; ways whose
+// a malformed number or a file whose first element (after the XML
+// declaration, comments and a document type) is not <osm> gives Invalid; an
+// unreadable file, anything but a regular file (never waited for, be it a
+// pipe), a file larger than kMaxOsmFileSize and a failed allocation give
+// CannotOpen with its reason; ways whose
 // references are missing lose those points. `translate` is used for the texts
 // of Invalid results.
-OsmReadResult readOsmMap(const std::string& path, Translator translate = untranslated);
+// Called now and then while a map file is read, with the bytes read and the
+// file's size; returning false stops the reading (the result is then a
+// failure to be thrown away).
+using OsmReadProgress = std::function<bool(uint64_t done, uint64_t total)>;
+OsmReadResult readOsmMap(const std::string& path, Translator translate = untranslated,
+                         const OsmReadProgress& progress = {});
 // The same, from a stream (read to its end).
 OsmReadResult readOsmMap(std::istream& in, Translator translate = untranslated);
 
 // The status text of a failed read: translate("Could not open OSM map: ") +
-// path, or translate("Invalid OSM map: ") + detail. Empty for a successful read.
+// path (and ": " + translate(reason) when there is one), or
+// translate("Invalid OSM map: ") + detail. Empty for a successful read.
 std::string osmReadErrorText(const OsmReadResult& result, Translator translate = untranslated);
 
 // The label of a loaded map: file name of `path`, "  |  ", the number of ways

@@ -41,9 +41,25 @@ std::string cursorStatusText(const std::string& path, const CursorStatus& status
   if (haveA && haveB) {
     const SectionStatistics section = sectionStatistics(track, status.markA, status.markB);
     text << "  |  A-B: " << std::llround(section.metres) << " m";
-    if (section.seconds > 0) text << ", " << section.seconds << " s";
+    if (!section.timed) {
+      text << ", - s";
+    } else if (section.seconds > 0) {
+      text << ", " << section.seconds << " s";
+    }
   }
   return text.str();
+}
+
+std::string shownTrackName(const std::string& name, std::size_t maxCharacters) {
+  if (maxCharacters == 0) maxCharacters = 1;
+  // Byte offset where each character starts; a continuation byte starts none.
+  std::size_t characters = 0, cut = name.size();
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
+    if (characters == maxCharacters - 1) cut = i;  // the ellipsis takes the last place
+    if (++characters > maxCharacters) return name.substr(0, cut) + "\u2026";
+  }
+  return name;
 }
 
 std::string trackSelectedStatusText(const std::string& path, const Track& track, Translator tr) {
@@ -52,7 +68,8 @@ std::string trackSelectedStatusText(const std::string& path, const Track& track,
   std::ostringstream text;
   text.imbue(std::locale::classic());  // the figures never follow the user's locale
   text << fileNamePart(path) << "  |  "
-       << (track.getTrackName().empty() ? std::string(tr("Unnamed track")) : track.getTrackName())
+       << (track.getTrackName().empty() ? std::string(tr("Unnamed track"))
+                                         : shownTrackName(track.getTrackName()))
        << "  |  " << track.getWayPointCount() << ' ' << tr("points");
   return text.str();
 }

@@ -4,6 +4,7 @@
 // gettext's lookup, tests and tarnvik-info the identity).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "translation.h"
@@ -25,8 +26,13 @@ struct CursorStatus {
 std::string cursorStatusText(const std::string& path, const CursorStatus& status,
                              Translator tr = untranslated);
 
+// A track name as the track box and the status line show it: a name of more
+// than `maxCharacters` characters (UTF-8) is cut after the last whole
+// character that fits with an ellipsis ("\u2026") behind it.
+std::string shownTrackName(const std::string& name, std::size_t maxCharacters = 100);
+
 // The status after selecting `track`: file name, track name (or "Unnamed
-// track") and point count, or "Selected track contains no waypoints".
+// track", shortened by shownTrackName) and point count, or "Selected track contains no waypoints".
 std::string trackSelectedStatusText(const std::string& path, const Track& track,
                                     Translator tr = untranslated);
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <iomanip>
 #include <locale>
 #include <ostream>
@@ -50,6 +51,15 @@ std::string formatClockTime(const std::string& timestamp) {
   return timestamp.substr(t + 1, 8);
 }
 
+std::string formatLocalTime(long seconds) {
+  const std::time_t moment = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  if (!localtime_r(&moment, &local)) return std::string();
+  char text[64];
+  const size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return std::string(text, length);
+}
+
 std::string formatDecimal(double value, int precision, const char* unit) {
   ClassicStream text;
   text << std::fixed << std::setprecision(precision) << value << (unit ? unit : "");
@@ -60,15 +70,51 @@ std::string formatDecimal(double value, int precision, const char* unit) {
 // [SECTION] Statistics
 //-----------------------------------------------------------------------------
 
+namespace {
+
+// First and last valid time stamp among the points begin .. end.
+struct TimeSpan {
+  bool timed = false;
+  long first = 0;       // seconds
+  long last = 0;
+  long firstIndex = 0;  // the points that carry them
+  long lastIndex = 0;
+};
+
+TimeSpan timeSpan(const Track& track, long begin, long end) {
+  TimeSpan span;
+  for (long i = begin; i <= end; ++i) {
+    const WayPoint* point = track.getWayPoint(i);
+    if (!point->hasTime()) continue;
+    if (!span.timed) {
+      span.first = point->getSecond();
+      span.firstIndex = i;
+    }
+    span.last = point->getSecond();
+    span.lastIndex = i;
+    span.timed = true;
+  }
+  return span;
+}
+
+// The average over the timed part: the way from the first to the last point
+// with a time stamp, over the time between them (points before and after,
+// without a time, would add way but no time).
+double averageKmh(const Track& track, const TimeSpan& span) {
+  const long seconds = std::labs(span.last - span.first);
+  if (!span.timed || seconds <= 0) return 0.0;
+  return gpsmath::trackDistance(&track, span.firstIndex, span.lastIndex) * 3.6 /
+         static_cast<double>(seconds);
+}
+
+}  // namespace
+
 TrackStatistics trackStatistics(const Track& track) {
   TrackStatistics stats;
   const size_t count = track.getWayPointCount();
   stats.pointCount = count;
   if (count == 0) return stats;
   const WayPoint* first = track.getWayPoint(0);
-  const WayPoint* last = track.getWayPoint(static_cast<long>(count - 1));
-  stats.startTime = first->getTime();
-  stats.stopTime = last->getTime();
   stats.minElevation = stats.maxElevation = first->getElevation();
   bool speedSeen = false;
   const WayPoint* previous = first;
@@ -76,24 +122,29 @@ TrackStatistics trackStatistics(const Track& track) {
     const WayPoint* point = track.getWayPoint(static_cast<long>(i));
     stats.minElevation = std::min(stats.minElevation, point->getElevation());
     stats.maxElevation = std::max(stats.maxElevation, point->getElevation());
-    const double metres = gpsmath::pointDistance(previous, point);
-    stats.metres += metres;
-    const long segmentSeconds = point->getSecond() - previous->getSecond();
-    if (segmentSeconds > 0) {
-      const double speed = metres * 3.6 / static_cast<double>(segmentSeconds);
-      if (!speedSeen) {
-        stats.minSpeed = stats.maxSpeed = speed;
-        speedSeen = true;
-      } else {
-        stats.minSpeed = std::min(stats.minSpeed, speed);
-        stats.maxSpeed = std::max(stats.maxSpeed, speed);
+    long stepSeconds = 0;
+    if (track.continuesSegment(i)) {
+      const double metres = gpsmath::pointDistance(previous, point);
+      stats.metres += metres;
+      if (gpsmath::timeStep(*previous, *point, stepSeconds)) {
+        const double speed = metres * 3.6 / static_cast<double>(stepSeconds);
+        if (!speedSeen) {
+          stats.minSpeed = stats.maxSpeed = speed;
+          speedSeen = true;
+        } else {
+          stats.minSpeed = std::min(stats.minSpeed, speed);
+          stats.maxSpeed = std::max(stats.maxSpeed, speed);
+        }
       }
     }
     previous = point;
   }
-  stats.seconds = std::labs(last->getSecond() - first->getSecond());
-  stats.averageSpeed =
-      stats.seconds > 0 ? stats.metres * 3.6 / static_cast<double>(stats.seconds) : 0.0;
+  const TimeSpan span = timeSpan(track, 0, static_cast<long>(count - 1));
+  stats.timed = span.timed;
+  stats.startSecond = span.first;
+  stats.stopSecond = span.last;
+  stats.seconds = std::labs(span.last - span.first);
+  stats.averageSpeed = averageKmh(track, span);
   return stats;
 }
 
@@ -106,9 +157,10 @@ SectionStatistics sectionStatistics(const Track& track, long a, long b) {
   if (!begin || !end) return section;
   section.metres = gpsmath::trackDistance(&track, section.begin, section.end);
   section.directMetres = gpsmath::pointDistance(begin, end);
-  section.seconds = std::labs(end->getSecond() - begin->getSecond());
-  section.averageSpeed =
-      section.seconds > 0 ? section.metres * 3.6 / static_cast<double>(section.seconds) : 0.0;
+  const TimeSpan span = timeSpan(track, section.begin, section.end);
+  section.timed = span.timed;
+  section.seconds = std::labs(span.last - span.first);
+  section.averageSpeed = averageKmh(track, span);
   return section;
 }
 
@@ -120,8 +172,11 @@ bool validMark(const Track& track, long mark) {
 // [SECTION] Information tree
 //-----------------------------------------------------------------------------
 
+// What a figure reads that the track cannot give (no time stamps, no marker).
+const char* const kNoValue = "-";
+
 std::string markText(const Track& track, long mark) {
-  return validMark(track, mark) ? std::to_string(mark + 1) : std::string("-");
+  return validMark(track, mark) ? std::to_string(mark + 1) : std::string(kNoValue);
 }
 
 std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA, long markB,
@@ -142,15 +197,16 @@ std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA
   add(2, -1, N_("Track analyses"), "");
   const TrackStatistics stats = trackStatistics(*track);
   if (stats.pointCount > 0) {
-    add(20, 2, N_("Start time"), formatClockTime(stats.startTime));
-    add(21, 2, N_("Stop time"), formatClockTime(stats.stopTime));
+    const bool timed = stats.timed;
+    add(20, 2, N_("Start time"), timed ? formatLocalTime(stats.startSecond) : "");
+    add(21, 2, N_("Stop time"), timed ? formatLocalTime(stats.stopSecond) : "");
     add(22, 2, N_("Min. height"), formatDecimal(stats.minElevation, 0, " m"));
     add(23, 2, N_("Max. height"), formatDecimal(stats.maxElevation, 0, " m"));
-    add(24, 2, N_("Min. speed"), formatDecimal(stats.minSpeed, 1, " km/h"));
-    add(25, 2, N_("Max. speed"), formatDecimal(stats.maxSpeed, 1, " km/h"));
-    add(26, 2, N_("Duration"), formatDuration(stats.seconds));
+    add(24, 2, N_("Min. speed"), timed ? formatDecimal(stats.minSpeed, 1, " km/h") : kNoValue);
+    add(25, 2, N_("Max. speed"), timed ? formatDecimal(stats.maxSpeed, 1, " km/h") : kNoValue);
+    add(26, 2, N_("Duration"), timed ? formatDuration(stats.seconds) : kNoValue);
     add(27, 2, N_("Distance"), formatDecimal(stats.metres / 1000, 2, " km"));
-    add(28, 2, N_("Average"), formatDecimal(stats.averageSpeed, 1, " km/h"));
+    add(28, 2, N_("Average"), timed ? formatDecimal(stats.averageSpeed, 1, " km/h") : kNoValue);
     add(29, 2, N_("Waypoints"), std::to_string(stats.pointCount));
   }
 
@@ -159,9 +215,10 @@ std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA
   add(31, 3, N_("Waypoint B"), markText(*track, markB));
   if (validMark(*track, markA) && validMark(*track, markB)) {
     const SectionStatistics section = sectionStatistics(*track, markA, markB);
-    add(32, 3, N_("Duration"), formatDuration(section.seconds));
+    const bool timed = section.timed;
+    add(32, 3, N_("Duration"), timed ? formatDuration(section.seconds) : kNoValue);
     add(33, 3, N_("Distance"), formatDecimal(section.metres / 1000, 2, " km"));
-    add(34, 3, N_("Average"), formatDecimal(section.averageSpeed, 1, " km/h"));
+    add(34, 3, N_("Average"), timed ? formatDecimal(section.averageSpeed, 1, " km/h") : kNoValue);
     add(35, 3, N_("Waypoints"), std::to_string(section.end - section.begin + 1));
     add(36, 3, N_("Direct"), formatDecimal(section.directMetres / 1000, 2, " km"));
   }

@@ -29,24 +29,31 @@ std::string formatDuration(long seconds);
 // to hold the time after it, is returned unchanged.
 std::string formatClockTime(const std::string& timestamp);
 
+// The moment `seconds` (since the epoch, UTC) in the local time zone (TZ) as
+// "YYYY-MM-DD HH:MM:SS"; empty when the system cannot convert it.
+std::string formatLocalTime(long seconds);
+
 // `value` in fixed notation with `precision` decimals, directly followed by
 // `unit` (which carries its leading space: " m", " km", " km/h").
 std::string formatDecimal(double value, int precision, const char* unit);
 
 // [SECTION] Statistics
 
-// Figures over all points of a track.
+// Figures over all points of a track. Nothing bridges two segments: the gap
+// between them adds no distance and gives no speed. Times count only where a
+// point has a valid time stamp.
 struct TrackStatistics {
   size_t pointCount = 0;
-  std::string startTime;       // time text of the first point
-  std::string stopTime;        // time text of the last point
+  bool timed = false;          // some point has a valid time stamp
+  long startSecond = 0;        // time stamp of the first point that has one
+  long stopSecond = 0;         // time stamp of the last point that has one
   double minElevation = 0;     // metres
   double maxElevation = 0;     // metres
-  double minSpeed = 0;         // km/h over the segments with a positive time step; 0 without
+  double minSpeed = 0;         // km/h over the steps with a speed (timeStep); 0 without
   double maxSpeed = 0;         // km/h, likewise
-  long seconds = 0;            // |last - first| time stamp, seconds
-  double metres = 0;           // great-circle length
-  double averageSpeed = 0;     // km/h; 0 when `seconds` is 0
+  long seconds = 0;            // |stopSecond - startSecond|
+  double metres = 0;           // great-circle length within the segments
+  double averageSpeed = 0;     // km/h from startSecond's point to stopSecond's; 0 when `seconds` is 0
 };
 
 // The figures of `track`; all zero (pointCount 0) for an empty track.
@@ -57,10 +64,11 @@ TrackStatistics trackStatistics(const Track& track);
 struct SectionStatistics {
   long begin = 0;              // smaller index
   long end = 0;                // larger index
-  double metres = 0;           // along the track
+  double metres = 0;           // along the track, within its segments
   double directMetres = 0;     // great circle from begin to end
-  long seconds = 0;            // |end - begin| time stamp
-  double averageSpeed = 0;     // km/h; 0 when `seconds` is 0
+  bool timed = false;          // some point of the section has a valid time stamp
+  long seconds = 0;            // between its first and last valid time stamp
+  double averageSpeed = 0;     // km/h between the points of those; 0 when `seconds` is 0
 };
 
 // The section between marker indices `a` and `b`, both valid indices of
@@ -89,5 +97,7 @@ struct InfoRow {
 // order they are added: "Track info" with rows 10 to 13, "Track analyses"
 // with 20 to 29 when the track has points, "A-B analyses" with 30 and 31 and,
 // when both markers are set, 32 to 36. No rows without a document or track.
+// Durations and speeds read "-" when no point (of the track, of the section)
+// has a valid time stamp; start and stop times are then empty.
 std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA, long markB,
                                   Translator tr = untranslated);

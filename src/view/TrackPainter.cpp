@@ -148,6 +148,11 @@ class CanvasPolyline {
     mLastY = y;
     mLastCode = code;
   }
+  // Lifts the pen: the next point starts a new piece of the line.
+  void breakLine() {
+    mStarted = false;
+    mPending = true;
+  }
   void finish() { cairo_stroke(mCr); }
 
   bool started() const { return mStarted; }
@@ -341,7 +346,8 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
     cairo_stroke(cr);
   }
 
-  // Track line, in strokes of at most 128 segments. Points that are not
+  // Track line, in strokes of at most 128 segments, one piece per track
+  // segment (nothing crosses the gap between two). Points that are not
   // finite are skipped, the first point included.
   cairo_new_path(cr);
   cairo_set_source_rgb(cr, 0.08, 0.38, 0.70);
@@ -350,6 +356,7 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
   {
     CanvasPolyline line(cr, W, H, kSegmentsPerStroke);
     for (size_t i = 0; i < n; ++i) {
+      if (i > 0 && !track.continuesSegment(i)) line.breakLine();
       const double x = px(i), y = py(i);
       if (!finite(x, y)) continue;
       if (line.started()) {
@@ -390,8 +397,10 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
     cairo_set_line_width(cr, 4);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     CanvasPolyline section(cr, W, H, 0);
-    for (size_t i = begin; i <= end; ++i)
+    for (size_t i = begin; i <= end; ++i) {
+      if (i > begin && !track.continuesSegment(i)) section.breakLine();
       if (finite(px(i), py(i))) section.add(px(i), py(i));
+    }
     section.finish();
     drawDots(cr, kSectionDot, begin, end, W, H);
   }
@@ -458,11 +467,21 @@ namespace TrackGraph {
 double valueAt(const Track& track, size_t index, int mode) {
   if (mode == 0) return track.getWayPoint(static_cast<long>(index))->getElevation();
   if (index == 0) return 0;
-  return gpsmath::segmentSpeedKmh(*track.getWayPoint(static_cast<long>(index - 1)),
-                                  *track.getWayPoint(static_cast<long>(index)));
+  const WayPoint& p = *track.getWayPoint(static_cast<long>(index - 1));
+  const WayPoint& q = *track.getWayPoint(static_cast<long>(index));
+  long seconds = 0;
+  if (!track.continuesSegment(index) || !gpsmath::timeStep(p, q, seconds)) return kNoSpeed;
+  return gpsmath::segmentSpeedKmh(p, q);
+}
+
+bool hasSpeeds(const Track& track) {
+  for (size_t i = 1; i < track.getWayPointCount(); ++i)
+    if (std::isfinite(valueAt(track, i, 1))) return true;
+  return false;
 }
 
 std::string formatValue(double value, int mode) {
+  if (!std::isfinite(value)) return "-";
   return formatDecimal(value, mode == 0 ? 0 : 1, mode == 0 ? " m" : " km/h");
 }
 
@@ -524,32 +543,49 @@ namespace {
 // first, the lowest, the highest and the last sample, in their order. The
 // line then covers the same pixels, since within a column it runs between
 // those values anyway, at a cost that no longer grows with the point count.
-void addSeries(cairo_t* cr, const double* values, size_t n, const TrackGraph::Range& range,
-               double width, double height) {
+// Each segment of the track is a piece of its own: its first finite sample
+// (after the first segment) starts with a move, so no line crosses a gap.
+void addSeries(cairo_t* cr, const Track& track, const double* values, size_t n,
+               const TrackGraph::Range& range, double width, double height) {
   using TrackGraph::sampleX;
   using TrackGraph::sampleY;
   const double plotWidth = std::max(1.0, width - 2 * TrackGraph::kInset);
+  bool jump = false;  // the next finite sample starts a new piece
   auto add = [&](size_t i) {
-    if (std::isfinite(values[i])) cairo_line_to(cr, sampleX(i, n, width), sampleY(values[i], range, height));
-  };
-  if (static_cast<double>(n) <= 2 * plotWidth) {
-    for (size_t i = 0; i < n; ++i) add(i);
-    return;
-  }
-  size_t i = 0;
-  while (i < n) {
-    const double column = std::floor(sampleX(i, n, width));
-    size_t last = i, low = i, high = i;
-    while (last + 1 < n && std::floor(sampleX(last + 1, n, width)) == column) {
-      ++last;
-      // A value that is not finite never replaces a finite extreme.
-      if (values[last] < values[low] || !std::isfinite(values[low])) low = last;
-      if (values[last] > values[high] || !std::isfinite(values[high])) high = last;
+    if (!std::isfinite(values[i])) return;
+    const double x = sampleX(i, n, width), y = sampleY(values[i], range, height);
+    if (jump) {
+      cairo_move_to(cr, x, y);
+    } else {
+      cairo_line_to(cr, x, y);
     }
-    const size_t keep[4] = {i, std::min(low, high), std::max(low, high), last};
-    for (int k = 0; k < 4; ++k)
-      if (k == 0 || keep[k] != keep[k - 1]) add(keep[k]);
-    i = last + 1;
+    jump = false;
+  };
+  const bool dense = static_cast<double>(n) > 2 * plotWidth;
+  const size_t segments = track.getSegmentCount();
+  for (size_t segment = 0; segment < segments; ++segment) {
+    const size_t begin = track.getSegmentStart(segment);
+    const size_t end = segment + 1 < segments ? track.getSegmentStart(segment + 1) : n;
+    jump = segment > 0;
+    if (!dense) {
+      for (size_t i = begin; i < end; ++i) add(i);
+      continue;
+    }
+    size_t i = begin;
+    while (i < end) {
+      const double column = std::floor(sampleX(i, n, width));
+      size_t last = i, low = i, high = i;
+      while (last + 1 < end && std::floor(sampleX(last + 1, n, width)) == column) {
+        ++last;
+        // A value that is not finite never replaces a finite extreme.
+        if (values[last] < values[low] || !std::isfinite(values[low])) low = last;
+        if (values[last] > values[high] || !std::isfinite(values[high])) high = last;
+      }
+      const size_t keep[4] = {i, std::min(low, high), std::max(low, high), last};
+      for (int k = 0; k < 4; ++k)
+        if (k == 0 || keep[k] != keep[k - 1]) add(keep[k]);
+      i = last + 1;
+    }
   }
 }
 
@@ -597,25 +633,31 @@ void TrackPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Tra
   }
   cairo_stroke(cr);
 
+  // A track without a single speed (no usable time stamps) gets no speed
+  // series at all rather than a line along the bottom.
+  mSpeedless = mode != 0 && !hasSpeeds(track);
+
   // Primary series: height, or speed in the speed mode.
   const int primary = mode == 2 ? 0 : mode;
   mPrimary.resize(n);
   for (size_t i = 0; i < n; ++i) mPrimary[i] = valueAt(track, i, primary);
   mRange = rangeOf(mPrimary.data(), n);
-  cairo_move_to(cr, kInset, SH - kInset);
-  addSeries(cr, mPrimary.data(), n, mRange, SW, SH);
-  cairo_set_source_rgb(cr, 0.12, 0.42, 0.68);
-  cairo_set_line_width(cr, 2);
-  cairo_stroke(cr);
+  if (!(mSpeedless && primary != 0)) {
+    cairo_move_to(cr, kInset, SH - kInset);
+    addSeries(cr, track, mPrimary.data(), n, mRange, SW, SH);
+    cairo_set_source_rgb(cr, 0.12, 0.42, 0.68);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+  }
 
   // Secondary series: the speed on its own scale, in the combined mode.
   mSpeedRange = Range();
-  if (mode == 2) {
+  if (mode == 2 && !mSpeedless) {
     mSecondary.resize(n);
     for (size_t i = 0; i < n; ++i) mSecondary[i] = valueAt(track, i, 1);
     mSpeedRange = rangeOf(mSecondary.data(), n);
     cairo_new_path(cr);  // no current point: the first sample starts the line
-    addSeries(cr, mSecondary.data(), n, mSpeedRange, SW, SH);
+    addSeries(cr, track, mSecondary.data(), n, mSpeedRange, SW, SH);
     cairo_set_source_rgb(cr, 0.82, 0.30, 0.12);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
@@ -649,8 +691,10 @@ bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
   cairo_save(cr);
   cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
   cairo_set_font_size(cr, 11);
-  std::string maxText = scene.maxText + formatValue(mRange.maximum, primary);
-  if (scene.mode == 2) maxText += " / " + formatValue(mSpeedRange.maximum, 1);
+  const double noSpeed = kNoSpeed;
+  std::string maxText =
+      scene.maxText + formatValue(mSpeedless && primary != 0 ? noSpeed : mRange.maximum, primary);
+  if (scene.mode == 2) maxText += " / " + formatValue(mSpeedless ? noSpeed : mSpeedRange.maximum, 1);
 
   std::string cursorText;
   LabelPosition cursorAt;
@@ -666,10 +710,17 @@ bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
     const double value = valueAt(track, c, primary);
     cursorText = formatValue(value, primary);
     if (scene.mode == 2) cursorText += " / " + formatValue(valueAt(track, c, 1), 1);
-    cursorAt = cursorLabel(cursorX, sampleY(value, mRange, SH), textWidth(cr, cursorText),
+    // A point without a value (no speed there) keeps its label at the bottom.
+    const double labelValue = std::isfinite(value) ? value : mRange.minimum;
+    cursorAt = cursorLabel(cursorX, sampleY(labelValue, mRange, SH), textWidth(cr, cursorText),
                            textWidth(cr, maxText), SW, SH);
   }
   drawStatLabel(cr, maxText, 7, 14, SW, SH);
+  if (mSpeedless) {
+    // The note in the middle of the graph, saying why the speeds are missing.
+    const double w = textWidth(cr, scene.noSpeedText);
+    drawStatLabel(cr, scene.noSpeedText, (SW - w) / 2, SH / 2 + 4, SW, SH);
+  }
   if (!cursorText.empty()) drawStatLabel(cr, cursorText, cursorAt.x, cursorAt.y, SW, SH);
   cairo_restore(cr);
   return true;

@@ -10,9 +10,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "translation.h"
 #include "view/ViewProjection.h"
 
 class Track;
@@ -61,6 +63,10 @@ struct TrackScene {
   bool operator!=(const TrackScene& o) const { return !(*this == o); }
 };
 
+// The note the graph shows instead of a speed series when the track has no
+// speed anywhere (message id; the caller passes its translation).
+constexpr const char* kNoSpeedNote = N_("No speeds: the track has no usable time stamps");
+
 // What the statistics graph shows.
 struct GraphScene {
   const Track* track = nullptr;  // null or empty: the graph is left as it is
@@ -68,6 +74,7 @@ struct GraphScene {
   int mode = 0;                  // 0 height, 1 speed, 2 height and speed
   int cursor = -1;               // cursor point index, -1 for none
   std::string maxText = "Max: "; // translated prefix of the maximum label
+  std::string noSpeedText = kNoSpeedNote;  // translated note of a graph without speeds
   // Change counter of the document: the painter keeps the picture of the
   // series for a track until the track (address or point count), the mode,
   // the size or this number changes. Bump it when a document is loaded, since
@@ -89,11 +96,20 @@ namespace TrackGraph {
 
 constexpr double kInset = 12;  // pixels of margin on every side
 
+// The value of a point that has none: no speed ends there.
+constexpr double kNoSpeed = std::numeric_limits<double>::quiet_NaN();
+
 // The graph value of point `index`: mode 0 the elevation in metres, any other
-// mode the speed in km/h of the segment ending there (0 for index 0).
+// mode the speed in km/h of the step ending there (0 for index 0), kNoSpeed
+// when the point starts a track segment or the step has no time
+// (gpsmath::timeStep); such samples are left out of the series.
 double valueAt(const Track& track, size_t index, int mode);
 
-// "352 m" for mode 0, "12.3 km/h" for the others.
+// True when some step of the track has a speed.
+bool hasSpeeds(const Track& track);
+
+// "352 m" for mode 0, "12.3 km/h" for the others; "-" for a value that is
+// not finite.
 std::string formatValue(double value, int mode);
 
 // Vertical range of a series: span is max(1, maximum - minimum).
@@ -199,4 +215,5 @@ class TrackPainter {
   GraphCacheKey mGraphKey;
   TrackGraph::Range mRange;
   TrackGraph::Range mSpeedRange;
+  bool mSpeedless = false;  // the speed series is left out: the track has no speeds
 };

@@ -8,6 +8,7 @@
 #include "gpx/Track.h"
 #include "view/TrackPainter.h"
 #include "view/TrackProjection.h"
+#include "view/gpsmath.h"
 #include "gpx/WayPoint.h"
 
 namespace ViewLogic {
@@ -58,7 +59,9 @@ double followDirectionRotation(const Track* track, int cursor, bool enabled) {
                             static_cast<long>(track->getWayPointCount()) - 2);
   const WayPoint* p = track->getWayPoint(a);
   const WayPoint* q = track->getWayPoint(a + 1);
-  const double dx = q->getLongitude() - p->getLongitude();
+  // East as the canvas shows it: shortened like the projection's longitude.
+  const double dx = gpsmath::wrapLongitude(q->getLongitude() - p->getLongitude()) *
+                    eastScaleOf(trackProjectionBounds(*track));
   const double dy = -(q->getLatitude() - p->getLatitude());
   return -gpsmath::kPi / 2 - std::atan2(dy, dx);
 }
@@ -72,8 +75,8 @@ bool freeCursorPosition(const Track& track, const ViewState& view, double canvas
   const ViewProjector flat(view, bounds, canvasWidth, canvasHeight, 0);
   const double x = localX - view.panX - canvasWidth / 2;
   const double y = localY - view.panY - canvasHeight / 2;
-  longitude = x / flat.scale() + (bounds.maxLon + bounds.minLon) / 2;
-  latitude = (bounds.maxLat + bounds.minLat) / 2 - y / flat.scale();
+  longitude = gpsmath::wrapLongitude(x / flat.eastScale() + flat.centerLongitude());
+  latitude = flat.centerLatitude() - y / flat.scale();
   return true;
 }
 

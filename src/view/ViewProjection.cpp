@@ -2,6 +2,7 @@
 
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
+#include "view/gpsmath.h"
 
 bool ViewState::operator==(const ViewState& o) const {
   return angleX == o.angleX && angleY == o.angleY && angleZ == o.angleZ && zoom == o.zoom &&
@@ -18,19 +19,22 @@ ProjectionBounds trackProjectionBounds(const Track& track) {
   // Points without a finite position are left out: one of them first would
   // otherwise make every bound, and so every projected point, NaN.
   bool first = true;
+  gpsmath::LongitudeSpan longitudes;
   for (size_t i = 0; i < count; ++i) {
     const WayPoint* point = track.getWayPoint(static_cast<long>(i));
     if (!std::isfinite(point->getLatitude()) || !std::isfinite(point->getLongitude())) continue;
+    longitudes.add(point->getLongitude());
     if (first) {
       bounds.minLat = bounds.maxLat = point->getLatitude();
-      bounds.minLon = bounds.maxLon = point->getLongitude();
       first = false;
       continue;
     }
     bounds.minLat = std::min(bounds.minLat, point->getLatitude());
     bounds.maxLat = std::max(bounds.maxLat, point->getLatitude());
-    bounds.minLon = std::min(bounds.minLon, point->getLongitude());
-    bounds.maxLon = std::max(bounds.maxLon, point->getLongitude());
+  }
+  if (!longitudes.empty()) {
+    bounds.minLon = longitudes.west();
+    bounds.maxLon = longitudes.east();
   }
   return bounds;
 }
@@ -42,4 +46,10 @@ double trackGroundElevation(const Track& track) {
     if (std::isfinite(e)) return e;
   }
   return 0.0;
+}
+
+double eastScaleOf(const ProjectionBounds& bounds) {
+  const double centre = (bounds.minLat + bounds.maxLat) / 2;
+  const double factor = std::cos(centre * gpsmath::kPi / 180);
+  return std::isfinite(factor) ? std::max(0.01, factor) : 1.0;
 }

@@ -28,7 +28,9 @@ struct ViewState {
   bool operator!=(const ViewState& o) const { return !(*this == o); }
 };
 
-// Latitude and longitude extent of all points of a track, degrees.
+// Latitude and longitude extent of all points of a track, degrees. A track
+// that crosses the antimeridian has maxLon above 180 (its eastern points
+// counted on from 180), so that maxLon - minLon is always its true extent.
 struct ProjectionBounds {
   double minLat = 0, maxLat = 0, minLon = 0, maxLon = 0;
 
@@ -39,6 +41,11 @@ struct ProjectionBounds {
 // The bounds over all points of `track` with a finite position; all zero for
 // a track without such points.
 ProjectionBounds trackProjectionBounds(const Track& track);
+
+// How much shorter a degree of longitude is than one of latitude at the
+// bounds' centre latitude: its cosine, kept above 0.01 so that a track at a
+// pole still has a finite east-west scale.
+double eastScaleOf(const ProjectionBounds& bounds);
 
 // The ground level of a track's views: the first point's elevation, or the
 // first finite one when it has none (a NaN ground level would make every
@@ -53,15 +60,29 @@ class ViewProjector {
   static constexpr double kFrame = 28;            // pixels of margin on every side
   static constexpr double kMinExtent = 1e-12;     // degrees, lower limit of an extent
   static constexpr double kMetresPerDegree = 111320;  // for the elevation axis
+  // A track smaller than kMinTrackMetres (a single point, a few steps) is
+  // shown as if it spanned kShownMinMetres each way, so that its map is legible.
+  static constexpr double kMinTrackMetres = 100;
+  static constexpr double kShownMinMetres = 400;
 
   // `groundElevation` is the track's ground level (trackGroundElevation).
   ViewProjector(const ViewState& view, const ProjectionBounds& bounds, double canvasWidth,
                 double canvasHeight, double groundElevation)
       : mBounds(bounds), mWidth(canvasWidth), mHeight(canvasHeight),
         mGround(groundElevation), mPanX(view.panX), mPanY(view.panY) {
-    const double latScale = (canvasHeight - 2 * kFrame) / std::max(kMinExtent, bounds.maxLat - bounds.minLat);
-    const double lonScale = (canvasWidth - 2 * kFrame) / std::max(kMinExtent, bounds.maxLon - bounds.minLon);
+    // Longitude is shortened by the cosine of the centre latitude, so that a
+    // square on the ground is a square on the canvas.
+    mEast = eastScaleOf(bounds);
+    double latExtent = bounds.maxLat - bounds.minLat;
+    double lonExtent = (bounds.maxLon - bounds.minLon) * mEast;  // in degrees of latitude
+    if (!(std::max(latExtent, lonExtent) * kMetresPerDegree >= kMinTrackMetres)) {
+      latExtent = std::max(latExtent, kShownMinMetres / kMetresPerDegree);
+      lonExtent = std::max(lonExtent, kShownMinMetres / kMetresPerDegree);
+    }
+    const double latScale = (canvasHeight - 2 * kFrame) / std::max(kMinExtent, latExtent);
+    const double lonScale = (canvasWidth - 2 * kFrame) / std::max(kMinExtent, lonExtent);
     mScale = view.zoom * std::min(lonScale, latScale);
+    mEastScale = mScale * mEast;
     mCenterLat = (bounds.minLat + bounds.maxLat) / 2;
     mCenterLon = (bounds.minLon + bounds.maxLon) / 2;
     const double ax = gpsmath::kPi * view.angleX / 180;
@@ -79,7 +100,7 @@ class ViewProjector {
   // before the pan offset is added.
   void project(double latitude, double longitude, double elevation, double& x, double& y,
                bool includePan = true) const {
-    const double px = (longitude - mCenterLon) * mScale;
+    const double px = eastOffset(longitude) * mEastScale;
     const double py = -(latitude - mCenterLat) * mScale;
     const double pz = (elevation - mGround) * mScale / kMetresPerDegree;
     const double y1 = mCosX * py - mSinX * pz;
@@ -93,7 +114,16 @@ class ViewProjector {
     }
   }
 
-  double scale() const { return mScale; }                 // pixels per degree
+  // Degrees east of the centre longitude, -180 to 180: the short way round,
+  // also across the antimeridian.
+  double eastOffset(double longitude) const {
+    return gpsmath::wrapLongitude(longitude - mCenterLon);
+  }
+
+  double scale() const { return mScale; }           // pixels per degree of latitude
+  double eastScale() const { return mEastScale; }   // pixels per degree of longitude
+  double centerLatitude() const { return mCenterLat; }
+  double centerLongitude() const { return mCenterLon; }
   double groundElevation() const { return mGround; }
   const ProjectionBounds& bounds() const { return mBounds; }
   double width() const { return mWidth; }
@@ -102,6 +132,6 @@ class ViewProjector {
  private:
   ProjectionBounds mBounds;
   double mWidth, mHeight, mGround, mPanX, mPanY;
-  double mScale = 1, mCenterLat = 0, mCenterLon = 0;
+  double mEast = 1, mScale = 1, mEastScale = 1, mCenterLat = 0, mCenterLon = 0;
   double mCosX = 1, mSinX = 0, mCosY = 1, mSinY = 0, mCosZ = 1, mSinZ = 0;
 };

@@ -8,6 +8,26 @@
 
 namespace gpsmath {
 
+void LongitudeSpan::add(double longitude) {
+  const double shifted = longitude < 0 ? longitude + 360 : longitude;
+  if (mEmpty) {
+    mMin = mMax = longitude;
+    mShiftMin = mShiftMax = shifted;
+    mEmpty = false;
+    return;
+  }
+  mMin = std::min(mMin, longitude);
+  mMax = std::max(mMax, longitude);
+  mShiftMin = std::min(mShiftMin, shifted);
+  mShiftMax = std::max(mShiftMax, shifted);
+}
+
+bool LongitudeSpan::crosses() const { return mShiftMax - mShiftMin < mMax - mMin; }
+
+double LongitudeSpan::west() const { return crosses() ? mShiftMin : mMin; }
+
+double LongitudeSpan::east() const { return crosses() ? mShiftMax : mMax; }
+
 double haversineDistance(double lat1, double lon1, double lat2, double lon2) {
   const double phi1 = lat1 * kPi / 180;
   const double phi2 = lat2 * kPi / 180;
@@ -36,15 +56,21 @@ double trackDistance(const Track* track, long begin, long end) {
   const WayPoint* previous = track->getWayPoint(begin);
   for (long i = begin + 1; i <= end; ++i) {
     const WayPoint* point = track->getWayPoint(i);
-    metres += pointDistance(previous, point);
+    if (track->continuesSegment(static_cast<size_t>(i))) metres += pointDistance(previous, point);
     previous = point;
   }
   return metres;
 }
 
+bool timeStep(const WayPoint& p, const WayPoint& q, long& seconds) {
+  if (!p.hasTime() || !q.hasTime()) return false;
+  seconds = q.getSecond() - p.getSecond();
+  return seconds > 0;
+}
+
 double segmentSpeedKmh(const WayPoint& p, const WayPoint& q) {
   const double dy = kKmPerDegree * (q.getLatitude() - p.getLatitude());
-  const double dx = kKmPerDegree * (q.getLongitude() - p.getLongitude()) *
+  const double dx = kKmPerDegree * wrapLongitude(q.getLongitude() - p.getLongitude()) *
                     std::cos(q.getLatitude() * kPi / 180);
   const long dt = std::max(1L, q.getSecond() - p.getSecond());
   return std::sqrt(dx * dx + dy * dy) / (static_cast<double>(dt) / 3600);

@@ -1,20 +1,15 @@
 // The background job: results handed over once, cancelled and replaced jobs
-// dropped, progress and errors passed on; the progress stream buffer; the
-// status texts.
+// dropped, progress and errors passed on; the status texts.
 #include "app/BackgroundLoad.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
-#include <istream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
-#include "ScratchFolder.h"
 
 namespace {
 
@@ -82,33 +77,6 @@ TEST(BackgroundJob, PassesOnWhatTheWorkThrowsAndWaitsWhenAsked) {
   EXPECT_FALSE(job.busy());
   job.start("good", [](JobControl&) { return 7; });
   EXPECT_EQ(job.wait().value_or(0), 7);
-}
-
-TEST(ProgressFileBuf, ReportsTheBytesReadAndEndsWhenCancelled) {
-  ScratchFolder scratch("tarnvik-background");
-  const std::string text(3 << 20, 'x');  // three pieces
-  const std::string path = scratch.write("big.osm", text).string();
-  {
-    JobControl control;
-    ProgressFileBuf buffer(path, control);
-    ASSERT_TRUE(buffer.isOpen());
-    EXPECT_EQ(control.total(), text.size());
-    std::istream in(&buffer);
-    const std::string read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(read.size(), text.size());
-    EXPECT_EQ(control.done(), text.size());
-  }
-  {
-    JobControl control;
-    ProgressFileBuf buffer(path, control);
-    std::istream in(&buffer);
-    in.get();
-    control.cancel();
-    const std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_LT(rest.size(), text.size() / 2);  // the piece in hand, and no more
-  }
-  JobControl control;
-  EXPECT_FALSE(ProgressFileBuf((scratch.dir / "missing.osm").string(), control).isOpen());
 }
 
 TEST(BackgroundStatusText, ShowsPercentOrAmount) {

@@ -972,12 +972,14 @@ TEST_F(Engine, CommandLineFiles) {
   // Two GPX files: the first is the track, the second goes to the map reader.
   StartupOptions two;
   two.files = {a.u8string(), b.u8string()};
+  // A GPX file is no map: that is reported and the map stays as it was; the
+  // track's own map (a.osm beside it) is not looked for, since a map was named.
+  const std::string mapBefore = engine->mMapPath;
   loadInitialContent(*engine, two);
   engine->finishBackgroundWork();  // the files are read in the background
   EXPECT_EQ(engine->mPath, a.u8string());
-  EXPECT_EQ(engine->mMapPath, b.u8string());
-  EXPECT_TRUE(engine->mMapWays.empty());
-  EXPECT_EQ(status(), "b.gpx  |  0 map ways loaded");
+  EXPECT_EQ(engine->mMapPath, mapBefore);
+  EXPECT_EQ(status(), "Invalid OSM map: the file has no <osm> root element");
 
   // A map first: the sample under it.
   StartupOptions mapFirst;
@@ -1151,7 +1153,8 @@ TEST_F(Engine, TextsStayTranslatedAfterReadingGpxFiles) {
   unsetenv("LC_MESSAGES");
   unsetenv("LANG");
   setenv("LANGUAGE", "de", 1);
-  initializeLocale(nullptr);
+  // The catalog lies in the build folder's share/locale, beside bin/.
+  initializeLocale(TARNVIK_BIN_DIR "/tarnvik");
   ASSERT_STREQ(_("Open GPX"), "GPX öffnen");
   loadTestTrack(scratch);
   EXPECT_STREQ(_("Open GPX"), "GPX öffnen");
@@ -1164,12 +1167,22 @@ TEST_F(Engine, TextsStayTranslatedAfterReadingGpxFiles) {
 
 // A track without a map beside it: its area comes from the Overpass server
 // (a loopback stand-in), is stored beside the track and shown.
-// Starts overpass_server.py on loopback, logging into `logDir`; its port
-// ("" when python3 is missing). The server ends with the object.
-struct OverpassServer {
-  explicit OverpassServer(const fs::path& logDir) {
+namespace {
+
+// The loopback Overpass server of the map tests, answering `answer` ("good"
+// unless told) at the download URL it sets for the viewer; its requests land
+// in `logDir`.
+struct LoopbackOverpass {
+  pid_t pid = -1;
+  std::string error;  // why it did not start; empty when it runs
+  bool skipped = false;  // python3 is missing
+
+  explicit LoopbackOverpass(const fs::path& logDir, const std::string& answer = "good") {
     int out[2];
-    if (pipe(out) != 0) return;
+    if (pipe(out) != 0) {
+      error = "pipe";
+      return;
+    }
     std::string script = std::string(TARNVIK_SOURCE_DIR) + "/tests/map/overpass_server.py";
     std::string dir = logDir.string();
     std::vector<char*> argv = {const_cast<char*>("python3"), script.data(),
@@ -1182,8 +1195,9 @@ struct OverpassServer {
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (spawned != 0) {
-      pid = -1;
       close(out[0]);
+      pid = -1;
+      skipped = true;
       return;
     }
     std::string line;
@@ -1194,34 +1208,36 @@ struct OverpassServer {
       line += c;
     }
     close(out[0]);
-    if (line.rfind("PORT ", 0) == 0) port = line.substr(5, line.size() - 6);
+    if (line.rfind("PORT ", 0) != 0) {
+      error = "no port: " + line;
+      return;
+    }
+    const std::string url =
+        "http://127.0.0.1:" + line.substr(5, line.size() - 6) + "/" + answer + "/api/interpreter";
+    setenv("TARNVIK_OVERPASS_URL", url.c_str(), 1);
   }
-  ~OverpassServer() {
-    unsetenv("TARNVIK_OVERPASS_URL");
+  ~LoopbackOverpass() { stop(); }
+  void stop() {
     if (pid > 0) {
       kill(pid, SIGTERM);
       waitpid(pid, nullptr, 0);
+      pid = -1;
     }
+    unsetenv("TARNVIK_OVERPASS_URL");
   }
-  // Makes the program ask this server for the answer `answer`.
-  void use(const std::string& answer) const {
-    const std::string url = "http://127.0.0.1:" + port + "/" + answer + "/api/interpreter";
-    setenv("TARNVIK_OVERPASS_URL", url.c_str(), 1);
-  }
-  pid_t pid = -1;
-  std::string port;
 };
+
+}  // namespace
 
 TEST_F(Engine, MissingMapIsDownloadedAndStoredBesideTheTrack) {
   ScratchFolder scratch("tarnvik-engine");
-  {
-    const OverpassServer server(scratch.dir);
-    if (server.pid < 0) GTEST_SKIP() << "python3 is not installed";
-    ASSERT_FALSE(server.port.empty());
-    server.use("good");
-    const fs::path gpx = scratch.write("fresh.gpx", kOneTrackGpx);
-    engine->loadFile(gpx.u8string());
-  }
+  LoopbackOverpass overpass(scratch.dir);
+  if (overpass.skipped) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_EQ(overpass.error, "");
+
+  const fs::path gpx = scratch.write("fresh.gpx", kOneTrackGpx);
+  engine->loadFile(gpx.u8string());
+  overpass.stop();
 
   EXPECT_TRUE(fs::is_regular_file(scratch.dir / "fresh.osm"));
   EXPECT_FALSE(fs::exists(scratch.dir / "fresh.osm.part"));
@@ -1325,6 +1341,78 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
   EXPECT_EQ(checked, 18);
 }
 
+// A map the user names is the map: `tarnvik walk.gpx map.osm` downloads
+// nothing, and a map chosen in the Open OSM dialog stays for the tracks it
+// covers; a track elsewhere gets its own map again.
+TEST_F(Engine, AMapTheUserNamesIsNotReplacedByADownload) {
+  ScratchFolder scratch("tarnvik-engine");
+  LoopbackOverpass overpass(scratch.dir);
+  if (overpass.skipped) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_EQ(overpass.error, "");
+  const fs::path request = scratch.dir / "good.request";
+
+  // On the command line, also when the map does not cover the track.
+  const fs::path walk = scratch.write("walk.gpx", kOneTrackGpx);
+  const fs::path oakland = scratch.copy(kSource / "data/data.osm", "oakland.osm");
+  StartupOptions named;
+  named.files = {walk.u8string(), oakland.u8string()};
+  loadInitialContent(*engine, named);
+  engine->finishBackgroundWork();  // the files are read in the background
+  EXPECT_EQ(engine->mPath, walk.u8string());
+  EXPECT_EQ(engine->mMapPath, oakland.u8string());
+  EXPECT_FALSE(fs::exists(scratch.dir / "walk.osm"));
+  EXPECT_FALSE(fs::exists(request));
+
+  // Chosen in the dialog: a track inside that map keeps it.
+  button(ID_OPEN_MAP);
+  ASSERT_EQ(GuiGlobalWindowList.size(), 2u);
+  AppWindow* dialogWindow = GuiGlobalWindowList[1];
+  auto* dialog = dynamic_cast<GuiOpenFileDialog*>(dialogWindow->main_window);
+  ASSERT_NE(dialog, nullptr);
+  dialog->mFileNameInput->setText(oakland.u8string());
+  command(GUI_CMD_BUTTON, 1, dialogWindow, dialog->mOkButton);
+  engine->processDestroyRequests();
+  engine->finishBackgroundWork();
+  EXPECT_EQ(engine->mMapPath, oakland.u8string());
+  const fs::path inside = scratch.write(
+      "inside.gpx",
+      "<gpx version=\"1.1\"><trk><name>In town</name><trkseg>"
+      "<trkpt lat=\"37.8065\" lon=\"-122.3005\"/><trkpt lat=\"37.8075\" lon=\"-122.2995\"/>"
+      "</trkseg></trk></gpx>\n");
+  engine->loadFile(inside.u8string());
+  EXPECT_EQ(engine->mPath, inside.u8string());
+  EXPECT_EQ(engine->mMapPath, oakland.u8string());
+  EXPECT_FALSE(fs::exists(scratch.dir / "inside.osm"));
+  EXPECT_FALSE(fs::exists(request));
+
+  // A track the chosen map does not cover: the usual map step, here a download.
+  const fs::path far = scratch.write("far.gpx", kOneTrackGpx);
+  engine->loadFile(far.u8string());
+  EXPECT_EQ(engine->mMapPath, (scratch.dir / "far.osm").u8string());
+  EXPECT_TRUE(fs::exists(request));
+  overpass.stop();
+}
+
+// "Custom" shows the angles in force, not what was typed and never applied.
+TEST_F(Engine, CustomPerspectiveShowsTheAnglesInForce) {
+  ScratchFolder scratch("tarnvik-engine");
+  loadTestTrack(scratch);
+  choose(engine->mPerspective, 1);  // North-side: Z 180
+  button(ID_ROTATE_X_LEFT);         // X 355, "Custom" selected
+  ASSERT_EQ(engine->mAngleX, 355);
+  engine->mAngleXInput->setText("45");
+  engine->mAngleYInput->setText("abc");
+  engine->mAngleZInput->setText("90");
+  choose(engine->mPerspective, 5);
+  EXPECT_EQ(engine->mAngleX, 355);
+  EXPECT_EQ(engine->mAngleY, 0);
+  EXPECT_EQ(engine->mAngleZ, 180);
+  EXPECT_EQ(engine->mAngleXInput->mText, "355");
+  EXPECT_EQ(engine->mAngleYInput->mText, "0");
+  EXPECT_EQ(engine->mAngleZInput->mText, "180");
+  EXPECT_EQ(engine->mPerspective->getSelectedIndex(), 5);
+  EXPECT_EQ(status(), "Perspective: Custom");
+}
 // A one-track GPX text of `points` points, written as devices write them.
 std::string longTrackGpx(int points) {
   std::string text =
@@ -1395,10 +1483,9 @@ TEST_F(Engine, ReadingInTheBackgroundShowsProgressAndCanBeCancelledOrReplaced) {
 // Escape stops the transfer without leaving a file.
 TEST_F(Engine, DownloadFromASilentServerKeepsTheWindowAnsweringAndCanBeCancelled) {
   ScratchFolder scratch("tarnvik-engine");
-  const OverpassServer server(scratch.dir);
-  if (server.pid < 0) GTEST_SKIP() << "python3 is not installed";
-  ASSERT_FALSE(server.port.empty());
-  server.use("silent");
+  LoopbackOverpass overpass(scratch.dir, "silent");
+  if (overpass.skipped) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_EQ(overpass.error, "");
   engine->loadMap((kSource / "data/test-map.osm").u8string());
   ASSERT_FALSE(engine->mMapWays.empty());
 

@@ -27,21 +27,25 @@ TEST(Locale, CandidateDirectoriesInOrderOfPreference) {
   EXPECT_EQ(fromHere.front(), fs::current_path() / "bin" / "data" / "locale");
 }
 
-// The German catalog that the build compiles into data/locale, found from an
-// asset directory as start-up makes it current, chosen by LANGUAGE alone (no
-// LANG, as in a bare session where the locale is "C").
+// The German catalog that the build compiles into share/locale of the build
+// folder, found from the program's folder bin/ (as bin/../share/locale, the
+// place of an installed catalog too) while the source tree's asset directory
+// is current, chosen by LANGUAGE alone (no LANG, as in a bare session where
+// the locale is "C").
 TEST(Locale, LanguageAloneSelectsTheGermanCatalog) {
   const fs::path assets = fs::path(TARNVIK_SOURCE_DIR);
-  ASSERT_TRUE(fs::exists(assets / "data/locale/de/LC_MESSAGES/tarnvik.mo"));
+  const fs::path bin = fs::path(TARNVIK_BIN_DIR);
+  ASSERT_TRUE(fs::exists(bin / "../share/locale/de/LC_MESSAGES/tarnvik.mo"));
+  ASSERT_FALSE(fs::exists(assets / "data/locale")) << "the build writes into the source tree";
   const fs::path before = fs::current_path();
   fs::current_path(assets);
   unsetenv("LC_ALL");
   unsetenv("LC_MESSAGES");
   unsetenv("LANG");
   setenv("LANGUAGE", "de", 1);
-  const fs::path bound = initializeLocale(nullptr);
+  const fs::path bound = initializeLocale((bin / "tarnvik").c_str());
   fs::current_path(before);
-  EXPECT_EQ(bound, assets / "data/locale");
+  EXPECT_EQ(bound, bin / ".." / "share" / "locale");
   EXPECT_STREQ(_("Open GPX"), "GPX öffnen");
   // An id without a translation comes back as it is.
   EXPECT_STREQ(_("no such message id"), "no such message id");

@@ -215,6 +215,47 @@ TEST(StartupOptions, AssetDirectoryRule) {
   // Neither: the executable's folder.
   fs::create_directories(root.dir / "bare");
   EXPECT_EQ(resolveAssetDirectory(root.dir / "bare"), root.dir / "bare");
+  // Installed under any prefix: prefix/bin with prefix/share/tarnvik, which
+  // holds the assets themselves.
+  fs::create_directories(root.dir / "prefix" / "bin");
+  fs::create_directories(root.dir / "prefix" / "share" / "tarnvik" / "images");
+  const fs::path installed = resolveAssetDirectory(root.dir / "prefix" / "bin");
+  EXPECT_EQ(installed, root.dir / "prefix" / "share" / "tarnvik");
+  EXPECT_EQ(assetFolderOf(installed), installed);
+  // The build-tree rules come first.
+  fs::create_directories(root.dir / "prefix" / "bin" / "data");
+  EXPECT_EQ(resolveAssetDirectory(root.dir / "prefix" / "bin"), root.dir / "prefix" / "bin");
+  EXPECT_EQ(assetFolderOf(root.dir / "prefix" / "bin"), root.dir / "prefix" / "bin" / "data");
+}
+
+TEST(StartupOptions, AssetPathsAndMissingAssets) {
+  EXPECT_EQ(assetPath("images/logo.png"), "data/images/logo.png");  // before start-up sets it
+  setAssetFolder("/usr/share/tarnvik");
+  EXPECT_EQ(assetPath("images/logo.png"), "/usr/share/tarnvik/images/logo.png");
+  setAssetFolder("data");
+
+  EXPECT_EQ(missingAssetsText({}), "");
+  reportMissingAsset("/p/images/logo.png");
+  reportMissingAsset("/p/images/zoom_in.png");
+  reportMissingAsset("/p/images/logo.png");  // reported twice, listed once
+  const std::vector<std::string> missing = takeMissingAssets();
+  EXPECT_EQ(missing, (std::vector<std::string>{"/p/images/logo.png", "/p/images/zoom_in.png"}));
+  EXPECT_TRUE(takeMissingAssets().empty());
+  EXPECT_EQ(missingAssetsText({"/p/data.osm"}), "Missing file: /p/data.osm");
+  EXPECT_EQ(missingAssetsText(missing), "Missing file: /p/images/logo.png (and 1 more)");
+}
+
+TEST(StartupOptions, HelpTextUnderTheProgramsName) {
+  const std::string help = startupHelpText("tarnvik");
+  EXPECT_EQ(help.rfind("Usage: tarnvik [--window-size", 0), 0u) << help;
+  EXPECT_EQ(help.find("tarnvik.bin"), std::string::npos);
+  for (const char* wanted : {"--window-size", "--testmode", "--log FILE", "--demo-speed N",
+                             "--help", "--version", "Ctrl+O", "Page Up", "F11", "A / B",
+                             "TARNVIK_OVERPASS_URL", "XDG_CACHE_HOME", "Exit status",
+                             "OpenStreetMap contributors"}) {
+    EXPECT_NE(help.find(wanted), std::string::npos) << wanted;
+  }
+  EXPECT_EQ(help.back(), '\n');
 }
 
 TEST(StartupOptions, FileArgumentsBecomeAbsoluteAgainstTheStartDirectory) {

@@ -42,7 +42,19 @@ for args in "--verbose" "--window-size 849x650" "--window-size 850x649" \
   check "usage error: $args" 2 '' "$usage_re" -- $args
 done
 check "empty log name" 2 '' "$usage_re" -- --log ""
-check "--help" 0 "$usage_re" '' -- --help
+# --help: the usage line under the program's name, then the options and keys.
+help_status=0
+"$VIEWER" --help >"$work/help" 2>"$work/help.err" </dev/null || help_status=$?
+if [[ $help_status -eq 0 && ! -s "$work/help.err" ]] &&
+   head -n 1 "$work/help" | grep -q '^Usage: tarnvik \[--window-size' &&
+   grep -q -- '--demo-speed N' "$work/help" && grep -q 'Ctrl+O' "$work/help" &&
+   grep -q 'TARNVIK_OVERPASS_URL' "$work/help"; then
+  echo "ok   --help"
+else
+  echo "FAIL --help: status $help_status"
+  cat "$work/help" "$work/help.err"
+  failures=$((failures + 1))
+fi
 check "--version" 0 'Tarnvik 0\.1\.0' '' -- --version
 # The log file cannot be opened: status 2 and nothing said.
 check "unusable log file" 2 '' '' -- --log "$work/no/such/dir/run.log"

@@ -135,6 +135,13 @@ expect_count() {
   [ "$2" "$3" "$4" ] || xs_fail "$1: $2 pixels, expected $3 $4"
 }
 
+# expect_colour WHAT SHOT X Y W H COLOUR OP LIMIT: fails unless the pixels of
+# about COLOUR in the rectangle of the screenshot SHOT (its name in this
+# scenario) number OP LIMIT.
+expect_colour() {
+  expect_count "$1" "$(colour_count "$SHOTS/$scenario-$2.png" "$3" "$4" "$5" "$6" "$7")" "$8" "$9"
+}
+
 # set_angle X Y TEXT: clicks an angle field, replaces its text and presses Enter.
 set_angle() {
   xs_click "$1" "$2"
@@ -173,6 +180,37 @@ TOOLTIP="rgb(255,255,225)"     # the tooltip's background
 AB_RED="rgb(209,31,26)"        # the A-B section
 CURSOR_RING="rgb(255,184,13)"  # the waypoint cursor
 SPEED_SERIES="rgb(209,77,31)"  # the graph's speed line in "Height + km/h"
+LOGO_RECT="15 48 190 47"       # the logo panel
+LOGO_TILE="rgb(233,240,225)"   # the logo emblem's tile
+START_FLAG="rgb(47,158,68)"    # the start flag's cloth
+FLAG_INK="rgb(38,45,54)"       # the flags' poles and outlines
+LOCAL_ROAD="rgb(174,173,166)"  # local roads of the default map
+
+# small_track FILE NAME ELEVATION LAT,LON...: a GPX 1.0 file with one track of
+# these points, ten seconds and one metre of height apart.
+small_track() {
+  local file=$1 name=$2 ele=$3 i=0 point
+  shift 3
+  {
+    echo '<?xml version="1.0" encoding="UTF-8"?>'
+    echo '<gpx version="1.0" creator="test">'
+    echo "<trk><name>$name</name><trkseg>"
+    for point in "$@"; do
+      printf '<trkpt lat="%s" lon="%s"><ele>%d</ele><time>2024-05-01T07:00:%02dZ</time></trkpt>\n' \
+        "${point%,*}" "${point#*,}" $((ele + i)) $((i * 10))
+      i=$((i + 1))
+    done
+    echo '</trkseg></trk>'
+    echo '</gpx>'
+  } >"$file"
+}
+
+# install_into DIR: installs the build (BIN/..) with the prefix /usr below DIR,
+# as a package build stages it.
+install_into() {
+  DESTDIR="$1" cmake --install "$BIN/.." --prefix /usr >"$XS_DIR/install.log" 2>&1 ||
+    xs_fail "installation failed: $(tail -n 5 "$XS_DIR/install.log")"
+}
 
 case $scenario in
   start)
@@ -277,15 +315,116 @@ case $scenario in
     ;;
 
   two-gpx)
-    # Two GPX files: the second goes to the map reader, which finds no ways in it.
+    # Two GPX files: the second goes to the map reader, which reports that it
+    # is no map. Since a map was named, the track's own a.osm is not loaded.
     xs_start_display
     work
     cp "$SRC/data/test-track.gpx" "$WORK/a.gpx"
     cp "$SRC/data/test-map.osm" "$WORK/a.osm"
     cp "$SRC/src/app/res/sample.gpx" "$WORK/b.gpx"
     start_viewer "$WORK/a.gpx" "$WORK/b.gpx"
-    expect_log 'Status: a\.osm  \|  [0-9]+ map ways loaded'
-    expect_status '^b\.gpx  \|  0 map ways loaded$'
+    expect_status '^Invalid OSM map: the file has no <osm> root element$'
+    ! grep -q 'Status: a\.osm' "$LOG" || xs_fail "the track's own map was loaded"
+    close_viewer
+    ;;
+
+  square-60n | square-equator | antimeridian)
+    # A square of 1 km on the ground (at 60° N, on the equator, or astride
+    # the antimeridian at 16.8° S) is a square on the screen: the blue track
+    # line's extent is measured on the screenshot. An empty map is named on
+    # the command line, so nothing is downloaded.
+    xs_start_display
+    work
+    case $scenario in
+      square-60n) lat=60.0 lon=25.0 ;;
+      square-equator) lat=0.0 lon=25.0 ;;
+      antimeridian) lat=-16.8 lon=180.0 ;;
+    esac
+    python3 - "$lat" "$lon" >"$WORK/square.gpx" <<'PY'
+import math, sys
+lat, lon = float(sys.argv[1]), float(sys.argv[2])
+half = 500 / 6371000 * 180 / math.pi          # 500 m of latitude, in degrees
+east = half / math.cos(math.radians(lat))     # 500 m of longitude here
+wrap = lambda x: (x + 180) % 360 - 180
+corners = [(-1, -1), (-1, 1), (1, 1), (1, -1), (-1, -1)]
+print('<?xml version="1.0" encoding="UTF-8"?>')
+print('<gpx version="1.1" creator="test"><trk><name>Square</name><trkseg>')
+for (a, b), (c, d) in zip(corners, corners[1:]):
+    for i in range(10):
+        f = i / 10
+        print('<trkpt lat="%.7f" lon="%.7f"><ele>100</ele></trkpt>'
+              % (lat + half * (a + (c - a) * f), wrap(lon + east * (b + (d - b) * f))))
+print('<trkpt lat="%.7f" lon="%.7f"><ele>100</ele></trkpt>' % (lat - half, wrap(lon - east)))
+print('</trkseg></trk></gpx>')
+PY
+    printf '<osm version="0.6"/>\n' >"$WORK/empty.osm"
+    start_viewer "$WORK/square.gpx" "$WORK/empty.osm"
+    expect_status '^empty\.osm  \|  0 map ways loaded$'
+    window_origin
+    sleep 0.3
+    shot window
+    # The track blue (0.08, 0.38, 0.70) in white, everything else black: the
+    # bounding box of the white pixels is the square's extent on the canvas.
+    extent=$(convert "$SHOTS/$scenario-window.png" -crop "520x522+$((OX + 340))+$((OY + 42))" \
+      +repage -fuzz 12% -fill magenta -opaque "rgb(20,97,179)" -fill black +opaque magenta \
+      -fill white -opaque magenta -format '%@' info:)
+    xs_note "extent of the square on the screen: $extent"
+    w=${extent%%x*}
+    rest=${extent#*x}
+    h=${rest%%+*}
+    (( w > 400 && h > 400 )) || xs_fail "the square is drawn $w x $h pixels"
+    (( w - h <= 3 && h - w <= 3 )) || xs_fail "the square is drawn $w x $h pixels, not square"
+    # The tree's distance (tarnvik-info prints its rows) is the 4 km the
+    # square was built with, also across the antimeridian.
+    distance=$("$BIN/tarnvik-info" --stats "$WORK/square.gpx" | awk -F'\t' '$3 == 27 {print $4}')
+    [[ $distance == "4.00 km" ]] || xs_fail "distance $distance instead of 4.00 km"
+    close_viewer
+    ;;
+
+  named-map)
+    # A map named on the command line: no download (the Overpass server
+    # cannot be reached, so a download would show a message box) and no file
+    # beside the track; then a one-line map and a file that is no map, chosen
+    # in the Open OSM dialog: the first is read whole, the second is reported
+    # and the map stays.
+    xs_start_display
+    work
+    cp "$SRC/data/test-track.gpx" "$WORK/walk.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/chosen.osm"
+    tr -d '\n' <"$SRC/data/test-map.osm" >"$WORK/oneline.osm"
+    cp "$SRC/data/test-track.gpx" "$WORK/notamap.osm"
+    export TARNVIK_OVERPASS_URL="http://127.0.0.1:9/api/interpreter"
+    start_viewer "$WORK/walk.gpx" "$WORK/chosen.osm"
+    expect_status '^chosen\.osm  \|  [0-9]+ map ways loaded$'
+    ways=$(last_status | sed -E 's/.*\|  ([0-9]+) map ways loaded$/\1/')
+    (( ways > 0 )) || xs_fail "no map ways"
+    sleep 0.5
+    ! grep -q 'Downloading OSM map' "$LOG" || xs_fail "a download ran"
+    [[ ! -e "$WORK/walk.osm" && ! -e "$WORK/walk.osm.part" ]] || xs_fail "a map file was written"
+    xwininfo -root -tree | grep -q '"OSM map unavailable"' && xs_fail "a message box came up"
+    window_origin
+    shot named
+    main=$XS_WID
+    for file in oneline notamap; do
+      XS_WID=$main
+      xs_click $OPEN_MAP
+      wait_window "Open OSM map"
+      sleep 0.3
+      focus
+      xs_type "$WORK/$file.osm"
+      xs_key Return
+      XS_WID=$main
+      if [[ $file == oneline ]]; then
+        expect_status "^oneline\.osm  \|  $ways map ways loaded\$"
+      else
+        expect_status '^Invalid OSM map: the file has no <osm> root element$'
+      fi
+      sleep 0.3
+      shot "$file"
+    done
+    # The map still shown is the one-line map's: the canvas looks as before.
+    canvas_changed "$SHOTS/named-map-named.png" "$SHOTS/named-map-notamap.png" &&
+      xs_fail "the map changed after a file that is no map"
     close_viewer
     ;;
 
@@ -340,16 +479,7 @@ case $scenario in
     cp "$VIEWER" "$WORK/tree/tarnvik"
     ln -s "$SRC/data/images" "$WORK/tree/data/images"
     cp "$SRC/data/test-map.osm" "$WORK/tree/data/test-map.osm"
-    cat >"$WORK/tree/data/test-track.gpx" <<'GPX'
-<?xml version="1.0" encoding="UTF-8"?>
-<gpx version="1.0" creator="test">
-<trk><name>Only one</name><trkseg>
-<trkpt lat="48.136" lon="10.069"><ele>530</ele><time>2024-05-01T07:00:00Z</time></trkpt>
-<trkpt lat="48.137" lon="10.070"><ele>531</ele><time>2024-05-01T07:00:10Z</time></trkpt>
-<trkpt lat="48.138" lon="10.071"><ele>532</ele><time>2024-05-01T07:00:20Z</time></trkpt>
-</trkseg></trk>
-</gpx>
-GPX
+    small_track "$WORK/tree/data/test-track.gpx" "Only one" 530 48.136,10.069 48.137,10.070 48.138,10.071
     VIEWER=$WORK/tree/tarnvik
     LOG=$XS_DIR/viewer.log
     status=0
@@ -557,6 +687,248 @@ GPX
     shot other-map
     canvas_changed "$SHOTS/$scenario-own-map.png" "$SHOTS/$scenario-other-map.png" ||
       xs_fail "the other map is not drawn"
+    close_viewer
+    ;;
+
+  installed)
+    # Installed into a staging folder (DESTDIR) and started from another
+    # folder: the program finds its pictures, default map and catalogs beside
+    # its bin folder (../share/tarnvik, ../share/locale), shows the logo, the
+    # flags and the default map, speaks German with LANGUAGE=de and passes its
+    # self-test.
+    xs_start_display
+    work
+    install_into "$WORK/stage"
+    root=$WORK/stage/usr
+    for file in bin/tarnvik bin/tarnvik-info share/tarnvik/data.osm share/tarnvik/test-track.gpx \
+                share/tarnvik/test-map.osm share/tarnvik/images/logo.png \
+                share/tarnvik/images/flag_start.png share/locale/de/LC_MESSAGES/tarnvik.mo \
+                share/applications/tarnvik.desktop share/metainfo/org.tarnvik.Tarnvik.metainfo.xml \
+                share/icons/hicolor/scalable/apps/tarnvik.svg \
+                share/icons/hicolor/16x16/apps/tarnvik.png \
+                share/icons/hicolor/256x256/apps/tarnvik.png \
+                share/man/man1/tarnvik.1 share/man/man1/tarnvik-info.1; do
+      [[ -f "$root/$file" ]] || xs_fail "not installed: $file"
+    done
+    # The build machine's folders are not in the programs (log records name
+    # source files relative to the source tree). The compiler's
+    # undefined-behaviour checks keep the full paths of headers in their
+    # reports, so a sanitizer build is not checked.
+    for program in tarnvik tarnvik-info; do
+      if grep -q -F __ubsan_handle "$root/bin/$program"; then
+        xs_note "sanitizer build: $program not checked for build paths"
+      elif grep -q -F -e "$SRC/" -e "$BIN/" "$root/bin/$program"; then
+        xs_fail "$program holds a path of the build machine"
+      fi
+    done
+    mkdir -p "$WORK/elsewhere"
+    cd "$WORK/elsewhere"
+    VIEWER=$root/bin/tarnvik
+    start_viewer
+    expect_status '^data\.osm  \|  [0-9]+ map ways loaded$'
+    ! grep -q 'Missing file' "$LOG" || xs_fail "$(grep 'Missing file' "$LOG")"
+    # The application icon is the window's icon too.
+    xprop -id "$XS_WID" _NET_WM_ICON | grep -q 'Icon (64 x 64)' || xs_fail "the window has no icon"
+    expect_log 'GpxAnalyzer: |src/gpx/GpxAnalyzer\.cpp:'
+    ! grep -q -F "$SRC/" "$LOG" || xs_fail "the log names the build machine's source folder"
+    window_origin
+    tries=0
+    while :; do
+      shot window
+      roads=$(colour_count "$SHOTS/$scenario-window.png" $CANVAS_RECT "$LOCAL_ROAD")
+      (( roads > 500 )) && break
+      (( tries++ < 20 )) || xs_fail "the default map is not drawn ($roads road pixels)"
+      sleep 0.25
+    done
+    expect_count "logo tile" "$(colour_count "$SHOTS/$scenario-window.png" $LOGO_RECT "$LOGO_TILE")" -gt 300
+    expect_count "start flag" "$(colour_count "$SHOTS/$scenario-window.png" $CANVAS_RECT "$START_FLAG")" -gt 40
+    expect_count "finish flag" "$(colour_count "$SHOTS/$scenario-window.png" $CANVAS_RECT "$FLAG_INK")" -gt 40
+    close_viewer
+    LANGUAGE=de start_viewer
+    expect_status '^data\.osm  \|  [0-9]+ Kartenwege geladen$'
+    close_viewer
+    start_viewer --testmode --demo-speed 10
+    xs_wait_exit 60 || xs_fail "the installed program's tour ended with status $?"
+    expect_log 'Test mode: passed'
+    ;;
+
+  installed-missing)
+    # An installation that lacks pictures and the default map: the program
+    # still comes up, and says which files are missing in the log and the
+    # status line.
+    xs_start_display
+    work
+    install_into "$WORK/stage"
+    data=$WORK/stage/usr/share/tarnvik
+    rm "$data/images/logo.png" "$data/images/flag_start.png" "$data/data.osm"
+    cd "$WORK"
+    VIEWER=$WORK/stage/usr/bin/tarnvik
+    start_viewer
+    expect_log "Missing file: $data/images/logo\.png\$"
+    expect_log "Missing file: $data/images/flag_start\.png\$"
+    expect_log "Missing file: $data/data\.osm\$"
+    expect_status "^Missing file: $data/images/logo\.png \(and 2 more\)\$"
+    window_origin
+    sleep 0.5
+    shot window
+    expect_count "logo tile" "$(colour_count "$SHOTS/$scenario-window.png" $LOGO_RECT "$LOGO_TILE")" -lt 10
+    close_viewer
+    ;;
+
+  map-cache)
+    # A track in a folder that cannot be written (a read-only mount as root,
+    # a folder without write permission otherwise): its map is downloaded
+    # from the loopback server into the cache folder, nothing is written
+    # beside the track, and the next opening finds the map there without
+    # asking the server again.
+    xs_require python3
+    xs_start_display
+    work
+    device=$WORK/device
+    mkdir -p "$device" "$WORK/server"
+    # Inside the area of the server's map.
+    small_track "$device/ride.gpx" Ride 500 48.0002,11.0002 48.0005,11.0004 48.0008,11.0008
+    before=$(find "$device" -printf '%p %s %T@\n' | sort; sha256sum "$device/ride.gpx")
+    if [[ $(id -u) -eq 0 ]]; then
+      # Root writes any folder whatever its permissions: a read-only bind mount
+      # in a mount namespace of the viewer's own.
+      unshare -m sh -c 'mount --bind -o ro "$0" "$0" && ! touch "$0/probe" 2>/dev/null' "$device" \
+        2>/dev/null || { echo "SKIP: no read-only mount possible here" >&2; exit 77; }
+      cat >"$WORK/read-only-viewer" <<SH
+#!/bin/sh
+exec unshare -m sh -c 'mount --bind -o ro "\$0" "\$0" && exec "\$@"' "$device" "$VIEWER" "\$@"
+SH
+      chmod +x "$WORK/read-only-viewer"
+      VIEWER=$WORK/read-only-viewer
+    else
+      chmod a-w "$device"
+    fi
+    python3 "$SRC/tests/map/overpass_server.py" --log-dir "$WORK/server" >"$WORK/server.out" &
+    server=$!
+    trap 'kill $server 2>/dev/null; chmod u+w "$device" 2>/dev/null; xs_cleanup' EXIT
+    waited=0
+    until grep -q '^PORT ' "$WORK/server.out"; do
+      (( waited++ > 100 )) && xs_fail "the test server did not start"
+      sleep 0.05
+    done
+    export TARNVIK_OVERPASS_URL="http://127.0.0.1:$(sed -n 's/^PORT //p' "$WORK/server.out")/good/api/interpreter"
+    export XDG_CACHE_HOME=$WORK/cache
+    start_viewer "$device/ride.gpx"
+    expect_status '^ride-[0-9a-f]{16}\.osm  \|  1 map ways loaded$'
+    expect_log 'OSM map downloaded to '
+    cached=$(ls "$WORK/cache/tarnvik/maps/")
+    [[ $cached =~ ^ride-[0-9a-f]{16}\.osm$ ]] || xs_fail "cache folder holds: $cached"
+    [[ $(stat -c %a "$WORK/cache/tarnvik/maps") == 700 ]] || xs_fail "the cache folder is not private"
+    [[ -f "$WORK/server/good.request" ]] || xs_fail "the server was not asked"
+    sleep 0.3
+    shot downloaded
+    close_viewer
+    [[ "$(find "$device" -printf '%p %s %T@\n' | sort; sha256sum "$device/ride.gpx")" == "$before" ]] ||
+      xs_fail "the track's folder was changed"
+    # Next opening: the map comes from the cache, the server is not asked.
+    rm "$WORK/server/good.request"
+    start_viewer "$device/ride.gpx"
+    expect_status "^${cached//./\\.}  \|  1 map ways loaded\$"
+    ! grep -q 'Downloading OSM map' "$LOG" || xs_fail "the map was downloaded again"
+    [[ ! -e "$WORK/server/good.request" ]] || xs_fail "the server was asked again"
+    sleep 0.3
+    shot from-cache
+    close_viewer
+    ;;
+
+  segments)
+    # A track in two segments with a gap between them: neither the canvas nor
+    # the graph draws a line across the gap, and the figures leave it out.
+    xs_start_display
+    work
+    cp "$SRC/tests/gpx/data/two-segments.gpx" "$WORK/gap.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/gap.osm"
+    start_viewer "$WORK/gap.gpx"
+    expect_status '^gap\.osm  \|  [0-9]+ '
+    window_origin
+    sleep 0.3
+    shot loaded
+    TRACK_BLUE="rgb(20,97,179)"
+    GRAPH_BLUE="rgb(31,107,173)"
+    # Both segments are drawn ...
+    expect_colour "track line on the canvas" loaded $CANVAS_RECT "$TRACK_BLUE" -gt 300
+    # ... but not the jump between them, whose middle lies near the centre of
+    # the canvas, 39 pixels above it.
+    expect_colour "track line across the gap" loaded $((340 + 245)) $((42 + 207)) 30 30 "$TRACK_BLUE" -eq 0
+    # The height graph: 100 .. 104 m, then 130 .. 131 m; the climb between
+    # the samples of points 3 and 4 (graph x 260 to 384) is not drawn.
+    expect_colour "height line in the graph" loaded $GRAPH_RECT "$GRAPH_BLUE" -gt 200
+    expect_colour "height line across the gap" loaded $((340 + 300)) $((564 + 40)) 44 40 "$GRAPH_BLUE" -eq 0
+    # Markers on the first and the last point: 66.7 m within the segments
+    # (153.6 m with the jump), 310 s from the first to the last time.
+    focus
+    xs_key Home
+    xs_click $MARK_A
+    xs_key End
+    xs_click $MARK_B
+    expect_status '^gap\.gpx  \|  point 5/5  \|  131 m  \|  A: 1  B: 5  \|  A-B: 67 m, 310 s$'
+    sleep 0.3
+    shot marks
+    expect_colour "A-B section along the segments" marks $CANVAS_RECT "$AB_RED" -gt 100
+    expect_colour "A-B section across the gap" marks $((340 + 245)) $((42 + 207)) 30 30 "$AB_RED" -eq 0
+    close_viewer
+    ;;
+
+  latin1)
+    # A file declared ISO-8859-1: its umlauts show in the track box, the
+    # tree and the status line.
+    xs_start_display
+    work
+    cp "$SRC/tests/gpx/data/latin1.gpx" "$WORK/latin1.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/latin1.osm"
+    start_viewer "$WORK/latin1.gpx"
+    expect_log 'Status: latin1\.gpx  \|  München - Grünwald  \|  2 points'
+    expect_status '^latin1\.osm  \|  [0-9]+ '
+    sleep 0.3
+    shot loaded
+    # The waypoint, the second entry of the track box.
+    xs_click $NEXT_TRACK
+    expect_status '^latin1\.gpx  \|  WP: Marienplatz München  \|  1 points$'
+    sleep 0.3
+    shot waypoint
+    close_viewer
+    ;;
+
+  no-times | no-times-de)
+    # A track without a usable time stamp: durations and speeds are unknown,
+    # not 0; the graph in "Height + km/h" shows the height and, instead of a
+    # speed line, a note (in German in the German run).
+    xs_start_display
+    work
+    point=point
+    if [[ $scenario == no-times-de ]]; then
+      export LANGUAGE=de
+      unset LANG LC_ALL LC_MESSAGES
+      point=Punkt
+    fi
+    cp "$SRC/tests/gpx/data/partial-times.gpx" "$WORK/clock.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/clock.osm"
+    start_viewer "$WORK/clock.gpx"
+    expect_status '^clock\.osm  \|  [0-9]+ '
+    window_origin
+    xs_click $NEXT_TRACK
+    expect_status '^clock\.gpx  \|  No time at all  \|  3 '
+    focus
+    xs_key Home
+    xs_click $MARK_A
+    xs_key End
+    xs_click $MARK_B
+    # 222.4 m by a haversine of our own; without a time the time reads "- s".
+    expect_status "^clock\.gpx  \|  $point 3/3  \|  520 m  \|  A: 1  B: 3  \|  A-B: 222 m, - s$"
+    xs_click $STAT_CHOICE
+    sleep 0.3
+    xs_click $STAT_HEIGHT_SPEED
+    sleep 0.5
+    shot graph
+    expect_colour "speed line without time stamps" graph $GRAPH_RECT "$SPEED_SERIES" -lt 5
+    expect_colour "height line without time stamps" graph $GRAPH_RECT "rgb(31,107,173)" -gt 100
+    # The note: dark text across the middle of the graph.
+    expect_count "note in the graph" "$(dark_count "$SHOTS/$scenario-graph.png" 440 614 320 30)" -gt 100
     close_viewer
     ;;
 

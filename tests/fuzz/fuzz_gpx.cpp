@@ -1,4 +1,6 @@
-// libFuzzer target: the GPX reader on arbitrary text.
+// libFuzzer target: the GPX reader on arbitrary bytes, as a text in memory
+// (up to the first NUL) and as a file (all of them).
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +9,7 @@
 
 #include <mxml.h>
 
+#include "FuzzFile.h"
 #include "gpx/Gpx.h"
 #include "gpx/GpxAnalyzer.h"
 #include "gpx/Track.h"
@@ -32,11 +35,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  const std::unique_ptr<Gpx> gpx(AnalyzeXmlBuf(text.c_str()));
+namespace {
+
+// Touches everything a document holds, as the viewer would.
+size_t touch(const Gpx* gpx) {
   if (!gpx) return 0;
-  // Touch everything the document holds, as the viewer would.
   size_t sum = gpx->getCreator().size() + gpx->getVersion().size();
   for (long t = 0; t < static_cast<long>(gpx->getTrackCount()); ++t) {
     const Track* track = gpx->getTrack(t);
@@ -44,8 +47,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (long p = 0; p < static_cast<long>(track->getWayPointCount()); ++p) {
       const WayPoint* point = track->getWayPoint(p);
       sum += point->getTime().size() + point->getName().size();
-      if (point->getLatitude() != point->getLatitude()) __builtin_trap();  // no NaN gets in
+      // No NaN gets in, and every point lies on the earth.
+      if (!(std::fabs(point->getLatitude()) <= 90) || !(std::fabs(point->getLongitude()) <= 180))
+        __builtin_trap();
     }
   }
-  return sum == 0xFFFFFFFF ? 1 : 0;
+  return sum;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static FuzzFile file;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::unique_ptr<Gpx> fromText(AnalyzeXmlBuf(text.c_str()));
+  GpxRefusal refusal = GpxRefusal::None;
+  const std::unique_ptr<Gpx> fromFile(AnalyzeXmlFile(file.hold(data, size).c_str(), refusal));
+  if (refusal != GpxRefusal::None && fromFile) __builtin_trap();  // refused means no document
+  if (*GpxRefusalText(refusal) == '\0' && refusal != GpxRefusal::None) __builtin_trap();
+  return touch(fromText.get()) + touch(fromFile.get()) == 0xFFFFFFFF ? 1 : 0;
 }

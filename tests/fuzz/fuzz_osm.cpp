@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "FuzzFile.h"
 #include "map/OsmReader.h"
 
 namespace {
@@ -22,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::istringstream in(text);
   const OsmReadResult result = readOsmMap(in);
+  // The file path reads the same bytes the same way.
+  static FuzzFile file;
+  const OsmReadResult fromFile = readOsmMap(file.hold(data, size));
+  check(fromFile.status == result.status && fromFile.ways.size() == result.ways.size());
   if (result.ok()) {
     for (const OsmWay& way : result.ways) {
       check(way.feature != OsmFeature::None);

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include <mxml.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "gpx/Gpx.h"
@@ -133,7 +135,7 @@ TEST_F(GpxReader, SegmentsOfATrackFollowEachOther) {
   }
 }
 
-TEST_F(GpxReader, WaypointKeepsNameCommentDescriptionButNotEleOrTime) {
+TEST_F(GpxReader, WaypointKeepsNameCommentDescriptionEleAndTime) {
   const auto gpx = readFile(fixture("mixed.gpx"));
   ASSERT_TRUE(gpx);
   const WayPoint& summit = pointAt(*gpx, 3, 0);
@@ -142,11 +144,125 @@ TEST_F(GpxReader, WaypointKeepsNameCommentDescriptionButNotEleOrTime) {
   EXPECT_EQ(summit.getDescription(), "View to the Alps");
   EXPECT_DOUBLE_EQ(summit.getLatitude(), 47.25);
   EXPECT_DOUBLE_EQ(summit.getLongitude(), 8.55);
-  EXPECT_EQ(summit.getElevation(), 0);
-  EXPECT_EQ(summit.getTime(), "");
-  EXPECT_EQ(summit.getSecond(), 0);
-  EXPECT_EQ(pointAt(*gpx, 4, 0).getName(), "");
+  EXPECT_DOUBLE_EQ(summit.getElevation(), 1098.5);
+  EXPECT_EQ(summit.getTime(), "2023-05-01T09:00:00Z");
+  EXPECT_EQ(summit.getSecond(), 1682931600);
+  EXPECT_TRUE(summit.hasTime());
+  const WayPoint& bare = pointAt(*gpx, 4, 0);  // neither ele nor time
+  EXPECT_EQ(bare.getName(), "");
+  EXPECT_EQ(bare.getElevation(), 0);
+  EXPECT_FALSE(bare.hasTime());
   EXPECT_EQ(pointAt(*gpx, 5, 0).getName(), "Hut & Co");
+}
+
+// Each trkseg starts a segment of its track; a route is one segment.
+TEST_F(GpxReader, SegmentStartsAreRecorded) {
+  const auto mixed = readFile(fixture("mixed.gpx"));
+  const auto gaps = readFile(fixture("two-segments.gpx"));
+  const auto empty = readText(
+      "<?xml version=\"1.0\"?><gpx><trk><trkseg></trkseg><trkseg><trkpt lat=\"1\" lon=\"1\"/>"
+      "<trkpt lat=\"2\" lon=\"2\"/></trkseg><trkseg></trkseg><trkseg><trkpt lat=\"3\" "
+      "lon=\"3\"/></trkseg></trk></gpx>");
+  ASSERT_TRUE(mixed && gaps && empty);
+  const struct {
+    const Track* track;
+    std::vector<size_t> starts;
+  } cases[] = {
+      {mixed->getTrack(0), {0, 2}},
+      {mixed->getTrack(1), {0, 1}},
+      {mixed->getTrack(2), {0}},     // the route
+      {mixed->getTrack(3), {0}},     // a waypoint
+      {gaps->getTrack(0), {0, 3}},
+      {empty->getTrack(0), {0, 2}},  // empty segments start nothing
+  };
+  for (size_t c = 0; c < std::size(cases); ++c) {
+    const Track& track = *cases[c].track;
+    std::vector<size_t> starts;
+    for (size_t s = 0; s < track.getSegmentCount(); ++s) starts.push_back(track.getSegmentStart(s));
+    EXPECT_EQ(starts, cases[c].starts) << c;
+    for (size_t i = 0; i < track.getWayPointCount(); ++i) {
+      const bool start = std::find(starts.begin(), starts.end(), i) != starts.end();
+      EXPECT_EQ(track.continuesSegment(i), !start) << c << "/" << i;
+    }
+  }
+}
+
+// Points without a time, or with one that does not parse, have no time.
+TEST_F(GpxReader, PointsKnowWhetherTheyHaveATime) {
+  const auto gpx = readFile(fixture("partial-times.gpx"));
+  ASSERT_TRUE(gpx);
+  const bool timed[] = {false, true, true, false, true, true, false};
+  const Track& track = *gpx->getTrack(0);
+  ASSERT_EQ(track.getWayPointCount(), std::size(timed));
+  for (size_t i = 0; i < std::size(timed); ++i)
+    EXPECT_EQ(track.getWayPoint(static_cast<long>(i))->hasTime(), timed[i]) << i;
+  EXPECT_EQ(track.getWayPoint(3)->getTime(), "yesterday noon");  // the text stays
+  EXPECT_EQ(track.getWayPoint(3)->getSecond(), -1);
+  EXPECT_EQ(track.getWayPoint(0)->getSecond(), 0);
+  // 1970-01-01T00:00:00Z is a time like any other.
+  const auto epoch = readText(
+      "<?xml version=\"1.0\"?><gpx><trk><trkseg><trkpt lat=\"1\" lon=\"1\">\n"
+      "<time>1970-01-01T00:00:00Z</time></trkpt></trkseg></trk></gpx>");
+  ASSERT_TRUE(epoch);
+  EXPECT_TRUE(pointAt(*epoch, 0, 0).hasTime());
+  EXPECT_EQ(pointAt(*epoch, 0, 0).getSecond(), 0);
+}
+
+// A file in another encoding than UTF-8 is read in the encoding it declares
+// (or its byte order mark shows), and its texts come out in UTF-8.
+TEST_F(GpxReader, DeclaredEncodingsAreHonoured) {
+  const struct {
+    const char* file;
+    const char* track;
+    const char* waypoint;
+  } cases[] = {
+      {"latin1.gpx", "M\xc3\xbcnchen - Gr\xc3\xbcnwald", "WP: Marienplatz M\xc3\xbcnchen"},
+      {"windows-1252.gpx", "M\xc3\xbcnchen \xe2\x80\x93 Gr\xc3\xbcnwald",
+       "WP: Caf\xc3\xa9 \xe2\x82\xac" "5 Marienplatz M\xc3\xbcnchen"},
+      {"utf16.gpx", "M\xc3\xbcnchen \xe2\x80\x93 Gr\xc3\xbcnwald", "WP: Marienplatz M\xc3\xbcnchen"},
+  };
+  for (const auto& c : cases) {
+    const auto gpx = readFile(fixture(c.file));
+    ASSERT_TRUE(gpx) << c.file;
+    ASSERT_EQ(gpx->getTrackCount(), 2u) << c.file;
+    EXPECT_EQ(gpx->getTrack(0)->getTrackName(), c.track) << c.file;
+    EXPECT_EQ(gpx->getTrack(1)->getTrackName(), c.waypoint) << c.file;
+    EXPECT_DOUBLE_EQ(pointAt(*gpx, 1, 0).getElevation(), 519) << c.file;
+    EXPECT_EQ(gpx->getTrack(0)->getWayPointCount(), 2u) << c.file;
+  }
+  // The text variant, for the 8-bit encodings (UTF-16 holds NUL bytes).
+  const auto fromText = readText(readAll(fixture("latin1.gpx")));
+  ASSERT_TRUE(fromText);
+  EXPECT_EQ(fromText->getTrack(0)->getTrackName(), "M\xc3\xbcnchen - Gr\xc3\xbcnwald");
+
+  const struct {
+    const char* text;
+    const char* name;
+  } texts[] = {
+      // A byte windows-1252 leaves undefined becomes U+FFFD; the rest stays.
+      {"<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<gpx><wpt lat=\"1\" lon=\"1\">\n"
+       "<name>a\x81\xe4</name></wpt></gpx>",
+       "WP: a\xef\xbf\xbd\xc3\xa4"},
+      // UTF-8 as declared, and an encoding nobody knows: read as they are.
+      {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<gpx><wpt lat=\"1\" lon=\"1\">\n"
+       "<name>\xc3\xa4</name></wpt></gpx>",
+       "WP: \xc3\xa4"},
+      {"<?xml version=\"1.0\" encoding=\"x-no-such-code\"?>\n<gpx><wpt lat=\"1\" lon=\"1\">\n"
+       "<name>\xc3\xa4</name></wpt></gpx>",
+       "WP: \xc3\xa4"},
+      // UTF-16 declared by an 8-bit text (no byte order mark): read as UTF-8.
+      {"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<gpx><wpt lat=\"1\" lon=\"1\">\n"
+       "<name>\xc3\xa4</name></wpt></gpx>",
+       "WP: \xc3\xa4"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n<gpx><wpt lat=\"1\" lon=\"1\">\n"
+       "<name>\xa4</name></wpt></gpx>",
+       "WP: \xe2\x82\xac"},  // the euro sign of Latin-9
+  };
+  for (const auto& t : texts) {
+    const auto gpx = readText(t.text);
+    ASSERT_TRUE(gpx) << t.name;
+    EXPECT_EQ(gpx->getTrack(0)->getTrackName(), t.name);
+  }
 }
 
 TEST_F(GpxReader, BoundsInsideMetadataAreFound) {
@@ -267,6 +383,8 @@ TEST_F(GpxReader, TimeStampsKeepTheirTextAndGiveUtcSeconds) {
   }
 }
 
+// Points whose coordinates lie nowhere on earth ("1e308", "nan", "1e999")
+// are left out; an elevation is any finite number.
 TEST_F(GpxReader, CoordinatesAndElevationsAreConvertedLikeNumbers) {
   const auto gpx = readFile(fixture("numbers.gpx"));
   ASSERT_TRUE(gpx);
@@ -275,9 +393,7 @@ TEST_F(GpxReader, CoordinatesAndElevationsAreConvertedLikeNumbers) {
   } expected[] = {
       {0, 0, 0},              // " 5", "+4", "abc"
       {12, 75, 12.5},         // "12abc", "7.5e1", "12.5m"
-      {1e308, 0, -1e308},     // "1e308", "-0"
-      {0, 0, 0},              // "nan", "inf", "NaN"
-      {0, 0, 0},              // out of range
+      {-90, 180, -1e308},     // the very edge of the map
       {0, 0, 7},              // lat without lon
   };
   ASSERT_EQ(gpx->getTrack(0)->getWayPointCount(), std::size(expected));
@@ -564,6 +680,226 @@ TEST_F(GpxReader, DeepNestingIsRefused) {
     ASSERT_TRUE(gpx) << i;
     EXPECT_EQ(gpx->getTrackCount(), 1u) << i;
   }
+}
+
+// A text in UTF-16 with its byte order mark, from UTF-8 text that is ASCII
+// apart from the code units given as "\x01" markers: each "\x01" becomes
+// `unit`.
+std::string utf16(const std::string& ascii, bool little, unsigned unit = 0) {
+  std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+  for (const char c : ascii) {
+    const unsigned u = c == '\x01' ? unit : static_cast<unsigned char>(c);
+    const char low = static_cast<char>(u & 0xFF), high = static_cast<char>(u >> 8);
+    out += little ? low : high;
+    out += little ? high : low;
+  }
+  return out;
+}
+
+// Tidy drops control characters wherever they stand and decodes UTF-16, so
+// the nesting it sees can be far deeper than the bytes show; the guard
+// measures that nesting, and what it refuses is reported.
+TEST_F(GpxReader, NestingIsMeasuredAsTidyWillSeeIt) {
+  const size_t deep = 100000;
+  const std::string declaration = "<?xml version=\"1.0\"?>";
+  const std::string point = "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk>";
+  const std::string nested = declaration + "<gpx>" + point + repeat("<e>", deep) + "</gpx>";
+  struct Case {
+    const char* what;
+    std::string text;
+    bool asText;  // also given as a text in memory (no NUL inside)
+  };
+  const Case refused[] = {
+      {"control character after <", "<gpx>" + repeat("<\x01" "e>", deep) + "</gpx>", true},
+      {"control characters in names", "<gpx>" + repeat("<e\x02\x7f>", deep) + "</gpx>", true},
+      {"NUL after <", "<gpx>" + repeat(std::string("<\0e>", 4), deep) + "</gpx>", false},
+      {"UTF-16 little endian", utf16(nested, true), false},
+      {"UTF-16 big endian", utf16(nested, false), false},
+      // U+2200 is a quote in its low byte: a guard reading bytes would take
+      // every later level for a quoted value.
+      {"UTF-16 unit that looks like a quote",
+       utf16("<gpx>" + repeat("<e a=\x01>", deep) + "</gpx>", true, 0x2200), false},
+  };
+  for (const Case& c : refused) {
+    TempFile file(c.text);
+    GpxRefusal refusal = GpxRefusal::None;
+    LogCapture log;
+    EXPECT_EQ(AnalyzeXmlFile(file.path().c_str(), refusal), nullptr) << c.what;
+    EXPECT_EQ(refusal, GpxRefusal::TooDeep) << c.what;
+    EXPECT_NE(log.text().find("error: Not read: elements nested more than 256 levels deep"),
+              std::string::npos)
+        << c.what;
+    if (c.asText) {
+      EXPECT_EQ(readText(c.text), nullptr) << c.what;
+    }
+  }
+  // A UTF-16 document of plausible depth is read.
+  const std::string small = declaration + "<gpx>" + point + "</gpx>";
+  for (const bool little : {true, false}) {
+    TempFile file(utf16(small, little));
+    const auto gpx = readFile(file.path());
+    ASSERT_TRUE(gpx) << little;
+    ASSERT_EQ(gpx->getTrackCount(), 1u);
+    EXPECT_EQ(pointAt(*gpx, 0, 0).getLongitude(), 2);
+  }
+}
+
+// Tidy's work on an element grows with the square of its attributes, its
+// work on "&" and on indentation is large for their size: many attributes,
+// start tags of megabytes, texts made of "&" and deep nesting with many
+// elements inside are refused at once, before Tidy sees them.
+TEST_F(GpxReader, ElementsWithTooManyAttributesOrTooLongAreRefused) {
+  // n attributes a0, a1, ..., each followed by `rest` (a value, a blank).
+  auto attributes = [](size_t n, const std::string& rest) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += "a" + std::to_string(i) + rest;
+    return out;
+  };
+  const std::string head = "<?xml version=\"1.0\"?><gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\" ";
+  const std::string tail = "/></trkseg></trk></gpx>";
+  const struct {
+    const char* what;
+    std::string text;
+    GpxRefusal refusal;
+  } cases[] = {
+      {"100000 attributes", head + attributes(100000, "=\"1\" ") + tail,
+       GpxRefusal::TooManyAttributes},
+      {"101 attributes", head + attributes(99, "=\"1\" ") + tail,
+       GpxRefusal::TooManyAttributes},
+      {"attributes without values", head + attributes(100000, " ") + tail,
+       GpxRefusal::TooManyAttributes},
+      {"attributes without blanks", head + attributes(100000, "=\"1\"") + tail,
+       GpxRefusal::TooManyAttributes},
+      {"a value of 2 MB", head + "x=\"" + std::string(2 << 20, 'v') + "\"" + tail,
+       GpxRefusal::ElementTooLong},
+      {"an unquoted value of 2 MB", head + "x=" + std::string(2 << 20, 'v') + tail,
+       GpxRefusal::ElementTooLong},
+      {"100 attributes", head + attributes(98, "=\"1\" ") + tail, GpxRefusal::None},
+      {"a value of 1000 kB", head + "x=\"" + std::string(1000 << 10, 'v') + "\"" + tail,
+       GpxRefusal::None},
+      {"3 MB of \"&\"", head + tail + "<!-- x -->" + std::string(3 << 20, '&'),
+       GpxRefusal::TooManyAmpersands},
+      {"a million \"&amp;\" in a value", head + "x=\"" + repeat("&amp;", 1 << 20) + "\"" + tail,
+       GpxRefusal::ElementTooLong},
+      {"one \"&amp;\" in 20 bytes", head + tail + repeat("<a>x&amp;yyyyyyyyyy</a>", 200000),
+       GpxRefusal::None},
+      {"three million \"&\" in values",
+       head + tail + repeat("<a b=\"&&&\"/>", 1 << 20), GpxRefusal::TooManyAmpersands},
+      {"250 levels of 400000 siblings",
+       head + tail + repeat("<a>", 250) + repeat("<b>x</b>", 400000) + repeat("</a>", 250),
+       GpxRefusal::TooMuchIndentation},
+      {"60 levels of 750000 empty elements",
+       head + tail + repeat("<a>", 60) + repeat("<b/>", 750000) + repeat("</a>", 60),
+       GpxRefusal::TooMuchIndentation},
+      {"250 levels of 1000 siblings",
+       head + tail + repeat("<a>", 250) + repeat("<b>x</b>", 1000) + repeat("</a>", 250),
+       GpxRefusal::None},
+      {"100000 attributes in a comment",
+       head + tail + "<!-- <a " + attributes(100000, "=\"1\" ") + "> -->", GpxRefusal::None},
+  };
+  for (const auto& c : cases) {
+    TempFile file(c.text);
+    GpxRefusal refusal = GpxRefusal::CannotRead;
+    const std::unique_ptr<Gpx> gpx(AnalyzeXmlFile(file.path().c_str(), refusal));
+    EXPECT_EQ(refusal, c.refusal) << c.what;
+    EXPECT_EQ(readText(c.text) != nullptr, c.refusal == GpxRefusal::None) << c.what;
+    if (c.refusal != GpxRefusal::None) continue;
+    ASSERT_TRUE(gpx) << c.what;
+    EXPECT_EQ(gpx->getTrack(0)->getWayPointCount(), 1u) << c.what;
+  }
+}
+
+// Only regular files are read: a pipe is refused without waiting for a
+// writer, a device without reading it, a file past the size limit without
+// reading it.
+TEST_F(GpxReader, OnlyRegularFilesOfSaneSizeAreRead) {
+  char dirName[] = "/tmp/tarnvik-gpx-dir-XXXXXX";
+  ASSERT_NE(mkdtemp(dirName), nullptr);
+  const std::string dir = dirName;
+  const std::string fifo = dir + "/track.gpx";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string sparse = dir + "/huge.gpx";
+  {
+    const int fd = open(sparse.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, (512ll << 20) + 1), 0);  // 512 MB and a byte, no blocks
+    close(fd);
+  }
+  const struct {
+    std::string path;
+    GpxRefusal refusal;
+    const char* text;
+  } cases[] = {
+      {fifo, GpxRefusal::NotRegularFile, "not a regular file"},
+      {"/dev/zero", GpxRefusal::NotRegularFile, "not a regular file"},
+      {dir, GpxRefusal::NotRegularFile, "not a regular file"},
+      {sparse, GpxRefusal::TooLarge, "the file is larger than 512 MB"},
+      {dir + "/missing.gpx", GpxRefusal::CannotRead, "the file cannot be read"},
+  };
+  for (const auto& c : cases) {
+    GpxRefusal refusal = GpxRefusal::None;
+    LogCapture log;
+    EXPECT_EQ(AnalyzeXmlFile(c.path.c_str(), refusal), nullptr) << c.path;
+    EXPECT_EQ(refusal, c.refusal) << c.path;
+    EXPECT_STREQ(GpxRefusalText(refusal), c.text);
+    EXPECT_NE(log.text().find(std::string("error: Not read: ") + c.text), std::string::npos)
+        << log.text();
+    EXPECT_EQ(std::string(std::unique_ptr<char[]>(TidyFile(c.path.c_str())).get()), "");
+  }
+  std::remove(fifo.c_str());
+  std::remove(sparse.c_str());
+  rmdir(dir.c_str());
+}
+
+// Coordinates beyond +-90 and +-180 degrees, or beyond any number, make a
+// point that lies nowhere: it is left out and counted, in tracks, routes and
+// waypoints alike, and so is a bound of the header.
+TEST_F(GpxReader, PointsOutOfRangeAreLeftOutAndCounted) {
+  LogCapture log;
+  const auto gpx = readText(
+      "<?xml version=\"1.0\"?>\n<gpx>\n"
+      "<metadata><bounds minlat=\"-91\" minlon=\"-180\" maxlat=\"1e308\" maxlon=\"2\"/></metadata>\n"
+      "<trk><name>t</name><trkseg>\n"
+      "<trkpt lat=\"1e308\" lon=\"2\"/>\n"
+      "<trkpt lat=\"90\" lon=\"-180\"/>\n"
+      "<trkpt lat=\"90.0000001\" lon=\"0\"/>\n"
+      "<trkpt lat=\"0\" lon=\"-180.5\"/>\n"
+      "<trkpt lat=\"1e-400\" lon=\"-0.0000000000000000000000000000000000000000000000000000000000"
+      "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+      "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+      "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000001\"/>\n"
+      "<trkpt lat=\"" + std::string(400, '9') + "\" lon=\"0\"/>\n"
+      "<trkpt lat=\"-1e400\" lon=\"0\"/>\n"
+      "<trkpt lat=\"nan\" lon=\"0\"/>\n"
+      "<trkpt lat=\"0\" lon=\"-inf\"/>\n"
+      "<trkpt lat=\"-45.5\" lon=\"179.25\"/>\n"
+      "</trkseg></trk>\n"
+      "<rte><rtept lat=\"100\" lon=\"0\"/><rtept lat=\"1\" lon=\"1\"/></rte>\n"
+      "<wpt lat=\"0\" lon=\"720\"><name>far</name></wpt>\n"
+      "<wpt lat=\"3\" lon=\"4\"><name>near</name></wpt>\n"
+      "</gpx>\n");
+  ASSERT_TRUE(gpx);
+  ASSERT_EQ(gpx->getTrackCount(), 3u);  // track, route, the near waypoint
+  const Track* track = gpx->getTrack(0);
+  ASSERT_EQ(track->getWayPointCount(), 3u);
+  EXPECT_EQ(pointAt(*gpx, 0, 0).getLatitude(), 90);
+  EXPECT_EQ(pointAt(*gpx, 0, 0).getLongitude(), -180);
+  EXPECT_EQ(pointAt(*gpx, 0, 1).getLatitude(), 0);  // underflow is 0 degrees
+  EXPECT_LT(std::fabs(pointAt(*gpx, 0, 1).getLongitude()), 1e-300);
+  EXPECT_EQ(pointAt(*gpx, 0, 2).getLatitude(), -45.5);
+  EXPECT_EQ(gpx->getTrack(1)->getWayPointCount(), 1u);
+  EXPECT_EQ(gpx->getTrack(2)->getTrackName(), "WP: near");
+  EXPECT_EQ(gpx->getMinLatitude(), 0);  // left out
+  EXPECT_EQ(gpx->getMinLongitude(), -180);
+  EXPECT_EQ(gpx->getMaxLatitude(), 0);  // left out
+  EXPECT_EQ(gpx->getMaxLongitude(), 2);
+  const std::string text = log.text();
+  EXPECT_NE(text.find("warn: Skipped 7 point(s) with coordinates out of range"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Found 3 trackpoint(s) in the current track-segment\n"), std::string::npos);
+  EXPECT_NE(text.find("warn: Skipped 1 point(s) with coordinates out of range"),
+            std::string::npos);
 }
 
 TEST_F(GpxReader, TidyOutputIsATerminatedText) {

@@ -55,10 +55,12 @@ TEST(GpxPaths, EveryFileOfTheTreeGivesTheSameDocumentBothWays) {
     const std::unique_ptr<Gpx> cleaned(AnalyzeXmlFileCleaned(file.c_str()));
     const std::unique_ptr<Gpx> chosen(AnalyzeXmlFile(file.c_str()));
     EXPECT_EQ(dumpGpx(chosen.get()), dumpGpx(cleaned.get()));
-    // The text variant chooses the same way.
+    // The text variant chooses the same way (a UTF-16 file ends at its first
+    // NUL byte as a text).
     const std::string text = readAll(file);
     const std::unique_ptr<Gpx> fromText(AnalyzeXmlBuf(text.c_str()));
-    EXPECT_EQ(dumpGpx(fromText.get()), dumpGpx(cleaned.get()));
+    const std::unique_ptr<Gpx> textCleaned(AnalyzeXmlBufCleaned(text.c_str()));
+    EXPECT_EQ(dumpGpx(fromText.get()), dumpGpx(textCleaned.get()));
     GpxDirectResult result = ReadGpxDirectFile(file.c_str());
     if (result.status == GpxDirectStatus::Read) {
       ++direct;
@@ -145,5 +147,7 @@ TEST(GpxPaths, ProgressReachesTheEndAndCancelStops) {
   EXPECT_EQ(total, size);
   EXPECT_EQ(ReadGpxDirectFile(file.c_str(), [](uint64_t, uint64_t) { return false; }).status,
             GpxDirectStatus::Cancelled);
-  EXPECT_EQ(AnalyzeXmlFile(file.c_str(), [](uint64_t, uint64_t) { return false; }), nullptr);
+  GpxRefusal refusal = GpxRefusal::None;
+  EXPECT_EQ(AnalyzeXmlFile(file.c_str(), refusal, [](uint64_t, uint64_t) { return false; }),
+            nullptr);
 }

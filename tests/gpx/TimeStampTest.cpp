@@ -83,6 +83,12 @@ TEST(TimeStamp, ConvertsToSecondsInUtc) {
       {"1969-12-31T23:59:58Z", -2},
       {"2016-12-31T23:59:60Z", 1483228800},             // a leap second is the next minute
       {"2023-02-29T12:00:00Z", 1677672000},             // 1 March, normalised
+      // Without a zone: UTC, whatever the local zone is.
+      {"2013-01-01T12:00:00", 1357041600},
+      {"2023-05-01T07:08:09", 1682924889},
+      {"2023-05-01T07:08:09.250", 1682924889},
+      {"2023-05-01T07:08:09\n", 1682924889},
+      {"2023-05-01T07:08:09 Z", 1682924889},             // text after the time is ignored
   };
   for (const auto& c : cases) {
     long seconds = 12345;
@@ -92,11 +98,11 @@ TEST(TimeStamp, ConvertsToSecondsInUtc) {
 }
 
 TEST(TimeStamp, RejectsWhatIsNotATimeStamp) {
-  for (const char* text : {"", "yesterday", "2023-05-01", "2023-05-01T07:08:09",
-                           "2023-05-01T07:08:09.Z", "2023-05-01T07:08:09.250",
+  for (const char* text : {"", "yesterday", "2023-05-01", "2023-05-01T07:08",
+                           "2023-05-01T07:08:09.Z", "2023-05-01T07:08:09.250x",
                            "2023-05-01T07:08:09+2:00", "2023-05-01T07:08:09+25:00",
                            "2023-05-01T07:08:09+02:60", "2023-05-01T07:08:09+02:0",
-                           "2023-05-01T07:08:09 Z", "2023-05-01T07:08:09z"}) {
+                           "2023-05-01T07:08:09X", "2023-05-01T07:08:09z"}) {
     long seconds = 12345;
     EXPECT_FALSE(ParseGpxTime(text, &seconds)) << text;
     EXPECT_EQ(seconds, 12345) << text;
@@ -118,6 +124,9 @@ TEST(TimeStamp, LocalTimeZoneDoesNotMatter) {
     ASSERT_TRUE(ParseGpxTime("2023-03-26T01:30:00Z", &after));
     EXPECT_EQ(before, 1679790600) << zone;
     EXPECT_EQ(after - before, 3600) << zone;
+    long zoneless = 0;  // a time without a zone is UTC too, not local time
+    ASSERT_TRUE(ParseGpxTime("2013-01-01T12:00:00", &zoneless));
+    EXPECT_EQ(zoneless, 1357041600) << zone;
   }
   if (saved) {
     setenv("TZ", previous.c_str(), 1);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "gpx/Gpx.h"
 #include "LogCapture.h"
@@ -157,3 +158,47 @@ TEST(TrackModel, PointKeepsValuesUnchanged) {
 }
 
 }  // namespace
+
+// Segments start where beginSegment() was called before a point was added;
+// calls without a point in between, or before the first point, start nothing.
+TEST(TrackModel, SegmentsStartWherePointsFollowABeginning) {
+  const struct {
+    const char* plan;  // 'p' adds a point, '|' begins a segment
+    std::vector<size_t> starts;
+  } cases[] = {
+      {"ppp", {0}},
+      {"|ppp", {0}},
+      {"pp|p", {0, 2}},
+      {"p||p|", {0, 1}},
+      {"|p|p|p", {0, 1, 2}},
+      {"", {}},
+      {"||", {}},
+  };
+  for (const auto& c : cases) {
+    Track track;
+    for (const char* step = c.plan; *step; ++step) {
+      if (*step == '|') {
+        track.beginSegment();
+      } else {
+        track.addWayPoint(new WayPoint);
+      }
+    }
+    std::vector<size_t> starts;
+    for (size_t s = 0; s < track.getSegmentCount(); ++s) starts.push_back(track.getSegmentStart(s));
+    EXPECT_EQ(starts, c.starts) << c.plan;
+    EXPECT_FALSE(track.continuesSegment(0)) << c.plan;
+    EXPECT_FALSE(track.continuesSegment(track.getWayPointCount())) << c.plan;  // past the end
+  }
+}
+
+// A valid time stamp, at the epoch too, is told apart from none and from an
+// unreadable one.
+TEST(TrackModel, PointKnowsWhetherItHasATime) {
+  WayPoint point;
+  EXPECT_FALSE(point.hasTime());
+  point.setSecond(0);
+  EXPECT_TRUE(point.hasTime());
+  point.setUnreadableTime();
+  EXPECT_FALSE(point.hasTime());
+  EXPECT_EQ(point.getSecond(), -1);
+}

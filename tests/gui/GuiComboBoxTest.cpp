@@ -3,7 +3,9 @@
 
 #include "GuiComboBox.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GuiComboBoxDropDown.h"
@@ -294,9 +296,17 @@ TEST_F(ComboTest, ListClosedByTheWindowOnItsOwn) {
   click(600, 20);  // on no widget: the window closes the list, the box is not told
   EXPECT_TRUE(root->mPopups.empty());
   EXPECT_EQ(combo->getDropDown(), nullptr) << "never a dangling list";
-  EXPECT_TRUE(combo->mDropDownOpen);
-  click(60, 50);  // only clears the state
-  EXPECT_FALSE(combo->mDropDownOpen);
+  click(60, 50);
+  EXPECT_TRUE(isOpen(combo)) << "the first click after an outside click opens the list again";
+  click(60, 50);
+  EXPECT_FALSE(combo->mDropDownOpen) << "a click on the box closes its open list";
+  EXPECT_TRUE(root->mPopups.empty());
+  click(60, 50);
+  EXPECT_TRUE(isOpen(combo));
+  // A press on the box while the list is open closes it once, however the window saw it.
+  press(60, 50);
+  EXPECT_TRUE(root->mPopups.empty());
+  release(60, 50);
   EXPECT_TRUE(root->mPopups.empty());
   click(60, 50);
   EXPECT_TRUE(isOpen(combo));
@@ -307,6 +317,116 @@ TEST_F(ComboTest, ListClosedByTheWindowOnItsOwn) {
   ASSERT_TRUE(combo->mFocused);
   key(SDLK_DOWN);  // back in the window, the keyboard opens the list at once
   EXPECT_TRUE(isOpen(combo));
+}
+
+TEST_F(ComboTest, KeysMoveTheHighlightOfAnOpenList) {
+  GuiComboBox* combo = makeCombo(20);
+  root->setFocus(combo);
+  combo->setSelectedIndex(2, false);
+  key(SDLK_DOWN);
+  ASSERT_TRUE(isOpen(combo));
+  GuiComboBoxDropDown* list = combo->getDropDown();
+  const int page = list->mH / list->mRowHeight - 1;
+  ASSERT_GT(page, 1);
+  ASSERT_LT(page, 17) << "the list must be shorter than its rows for this test";
+
+  struct Step {
+    SDL_Keycode key;
+    int highlighted;
+  };
+  const Step steps[] = {
+      {SDLK_DOWN, 3},          {SDLK_DOWN, 4},      {SDLK_UP, 3},
+      {SDLK_PAGEDOWN, 3 + page}, {SDLK_END, 19},      {SDLK_DOWN, 19},
+      {SDLK_PAGEUP, 19 - page},  {SDLK_HOME, 0},      {SDLK_UP, 0},
+      {SDLK_PAGEDOWN, page},     {SDLK_PAGEUP, 0},
+  };
+  for (const Step& step : steps) {
+    key(step.key);
+    ASSERT_TRUE(isOpen(combo)) << SDL_GetKeyName(step.key) << " keeps the list open";
+    EXPECT_EQ(list->getSelectedIndex(), step.highlighted) << SDL_GetKeyName(step.key);
+    const int top = list->getSelectedIndex() * list->mRowHeight - list->mScrollY;
+    EXPECT_GE(top, 0) << "the highlighted row is in view";
+    EXPECT_LE(top + list->mRowHeight, list->mH) << "the highlighted row is in view";
+    EXPECT_EQ(combo->getSelectedIndex(), 2) << "nothing is chosen before Return";
+  }
+  EXPECT_TRUE(takeCommands().empty());
+
+  key(SDLK_END);
+  key(SDLK_ESCAPE);
+  EXPECT_FALSE(combo->mDropDownOpen);
+  EXPECT_EQ(combo->getSelectedIndex(), 2) << "Escape closes without a change";
+  EXPECT_TRUE(takeCommands().empty());
+
+  key(SDLK_DOWN);
+  ASSERT_TRUE(isOpen(combo));
+  key(SDLK_END);
+  key(SDLK_UP);
+  key(SDLK_RETURN);
+  EXPECT_FALSE(combo->mDropDownOpen);
+  EXPECT_EQ(combo->getSelectedIndex(), 18) << "Return applies the highlighted row";
+  const auto cmds = takeCommands();
+  ASSERT_EQ(cmds.size(), 1u);
+  EXPECT_EQ(cmds[0].param, 28);
+}
+
+TEST_F(ComboTest, ListStaysInsideTheWindow) {
+  // (box top, items, window height): below when it fits, else above, else cut to the larger
+  // side; the last row can always be scrolled to.
+  struct Case {
+    int boxY;
+    int items;
+    bool above;
+  };
+  const Case cases[] = {{40, 20, false}, {440, 20, true}, {440, 2, true}, {300, 3, false},
+                        {300, 20, true},  {200, 20, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("box at " + std::to_string(c.boxY) + ", " + std::to_string(c.items) + " items");
+    GuiComboBox* combo = root->addChild(
+        new GuiComboBox(nullptr, kComboId, 50, c.boxY, 154, 24, kControl, kText, font, 300));
+    for (int i = 0; i < c.items; ++i) combo->addItem(i, "Item " + std::to_string(i));
+    click(60, c.boxY + 10);
+    ASSERT_TRUE(isOpen(combo));
+    GuiComboBoxDropDown* list = combo->getDropDown();
+    EXPECT_GE(list->mY, 0);
+    EXPECT_LE(list->mY + list->mH, 480);
+    if (c.above) {
+      EXPECT_EQ(list->mY + list->mH, c.boxY) << "opens upwards, touching the box";
+    } else {
+      EXPECT_EQ(list->mY, c.boxY + 24) << "opens below the box";
+    }
+    key(SDLK_END);
+    const int lastBottom = (c.items - 1) * list->mRowHeight - list->mScrollY + list->mRowHeight;
+    EXPECT_LE(lastBottom, list->mH) << "the last row is reachable";
+    key(SDLK_RETURN);
+    EXPECT_EQ(combo->getSelectedIndex(), c.items - 1);
+    takeCommands();
+    combo->requestDestroy();
+    root->processDestroyQueue();
+  }
+}
+
+TEST_F(ComboTest, TextInputComesBackHoweverTheListCloses) {
+  GuiComboBox* combo = makeCombo();
+  const std::vector<std::pair<const char*, std::function<void()>>> closers = {
+      {"a chosen row", [&] { click(80, listRowY(combo, 3)); }},
+      {"Escape", [&] { key(SDLK_ESCAPE); }},
+      {"Return", [&] { key(SDLK_RETURN); }},
+      {"a press elsewhere", [&] { click(600, 400); }},
+      {"focus loss", [&] { windowEvent(SDL_WINDOWEVENT_FOCUS_LOST); }},
+  };
+  SDL_StartTextInput();
+  for (const auto& closer : closers) {
+    SCOPED_TRACE(closer.first);
+    root->setFocus(combo);
+    key(SDLK_DOWN);
+    ASSERT_TRUE(isOpen(combo));
+    EXPECT_FALSE(SDL_IsTextInputActive()) << "an open list takes no text";
+    EXPECT_TRUE(root->hasOpenPopup()) << "the application is told that keys go to the list";
+    closer.second();
+    EXPECT_TRUE(root->mPopups.empty());
+    EXPECT_FALSE(root->hasOpenPopup());
+    EXPECT_TRUE(SDL_IsTextInputActive()) << "typing goes on after the list closed";
+  }
 }
 
 TEST_F(ComboTest, EmptyBoxDoesNotOpen) {

@@ -737,6 +737,71 @@ TEST_F(EngineTest, RunEndsAfterShutdownWithACloseEventForEveryWindow) {
   EXPECT_EQ(closed, (std::vector<AppWindow*>{first, second}));
 }
 
+TEST_F(EngineTest, RunHandlesEveryWaitingEventBeforeTheNextFrame) {
+  // Fifty characters typed faster than the frame rate all arrive before the next frame, and
+  // the key release ends key repeat in the same pass.
+  AppWindow* main = makeMain();
+  std::vector<size_t> textsSeenAtFrame;
+  int frames = 0;
+  engine->frameHook = [&](AppWindow* window) {
+    if (window != main) return;
+    ++frames;
+    size_t texts = 0;
+    for (const Recorded& r : engine->records) texts += r.rawType == SDL_TEXTINPUT ? 1 : 0;
+    textsSeenAtFrame.push_back(texts);
+    if (frames == 1) {
+      for (int i = 0; i < 50; ++i) {
+        SDL_Event text = textInput(main, std::string(1, static_cast<char>('a' + i % 26)));
+        SDL_PushEvent(&text);
+      }
+      SDL_Event up = key(SDL_KEYUP, main, SDLK_z);
+      SDL_PushEvent(&up);
+    }
+    if (frames == 3) engine->shutdown();
+  };
+  flushEvents();
+  engine->run();
+  ASSERT_GE(textsSeenAtFrame.size(), 2u);
+  EXPECT_EQ(textsSeenAtFrame[0], 0u);
+  EXPECT_EQ(textsSeenAtFrame[1], 50u) << "all typed characters are handled before frame 2";
+  ASSERT_FALSE(engine->records.empty());
+  bool sawRelease = false;
+  for (const Recorded& r : engine->records) sawRelease |= r.rawType == SDL_KEYUP;
+  EXPECT_TRUE(sawRelease);
+}
+
+TEST_F(EngineTest, NothingBehindAModalDialogChanges) {
+  AppWindow* main = makeMain();
+  auto* behind = main->main_window->addChild(new Recorder(2, 10, 10, 100, 40));
+  main->main_window->setFocus(behind);
+  AppWindow* dialog = engine->createAppDialog(engine.get(), "Dialog", 0, 0, 200, 100, 0, kGrey);
+  auto* inDialog = dialog->main_window->addChild(new Recorder(3, 10, 10, 100, 40));
+  engine->openModal(dialog->main_window);
+  behind->types.clear();
+
+  const std::vector<SDL_Event> events = {
+      mouseDown(main, 20, 20, SDL_BUTTON_LEFT), mouseUp(main, 20, 20, SDL_BUTTON_LEFT),
+      mouseDown(main, 20, 20, SDL_BUTTON_RIGHT), mouseUp(main, 20, 20, SDL_BUTTON_RIGHT),
+      mouseMotion(main, 30, 30, SDL_BUTTON_LMASK), mouseWheel(main, 20, 20, 1),
+      keyDown(main, SDLK_DOWN), key(SDL_KEYUP, main, SDLK_DOWN), textInput(main, "x"),
+  };
+  for (const SDL_Event& event : events) route(*engine, event);
+  EXPECT_TRUE(behind->types.empty()) << behind->types.size() << " events reached the main window";
+  EXPECT_EQ(main->main_window->mMouseCapture, nullptr);
+
+  // The dialog itself works as before.
+  for (const SDL_Event& event : {mouseDown(dialog, 20, 20), mouseUp(dialog, 20, 20)}) {
+    route(*engine, event);
+  }
+  EXPECT_EQ(inDialog->types,
+            (std::vector<Uint32>{SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}));
+
+  // Once the dialog closed, the main window hears everything again.
+  static_cast<GuiDialog*>(dialog->main_window)->onCancel();
+  route(*engine, mouseDown(main, 20, 20));
+  EXPECT_EQ(behind->types, (std::vector<Uint32>{SDL_MOUSEBUTTONDOWN}));
+}
+
 TEST_F(EngineTest, FrameAppliesWindowSizeChangesToTheRoot) {
   AppWindow* window = makeWindow("w", 300, 200);
   SDL_SetWindowSize(window->window, 420, 260);
@@ -785,8 +850,8 @@ TEST(EngineFont, WithoutAMemoryFontTheFileBesideTheAssetsIsUsedOrNone) {
     window->main_window->render(window->renderer);  // draws without text, no crash
   }
   {
-    // The build copies the font to data/fonts/Vera.ttf in the source tree.
-    ASSERT_EQ(chdir(TARNVIK_SOURCE_DIR), 0);
+    // The build copies the font to data/fonts/Vera.ttf in the build folder.
+    ASSERT_EQ(chdir(TARNVIK_BIN_DIR "/.."), 0);
     RecordingEngine engine;
     EXPECT_NE(GuiDefaultFont, nullptr);
     EXPECT_NE(GuiDefaultFace, nullptr);

@@ -18,7 +18,9 @@ using filedialogtest::Tree;
 // The rows as the dialog shows them: "[name]" for directories.
 std::vector<std::string> rows(const std::vector<DirEntry>& entries) {
   std::vector<std::string> out;
-  for (const DirEntry& e : entries) out.push_back(e.isDirectory ? "[" + e.name + "]" : e.name);
+  for (const DirEntry& e : entries) {
+    out.push_back(e.isDirectory ? "[" + e.name + "]" : e.brokenLink ? e.name + " (broken)" : e.name);
+  }
   return out;
 }
 
@@ -41,19 +43,24 @@ TEST_F(ListingTest, FilterTableOverTheTree) {
   const std::string apfel = "\xC3\x84pfel.gpx";  // UTF-8 bytes sort after every ASCII name
   const std::vector<Case> cases = {
       // No filter: every file that is not hidden, upper case before lower case; the dangling
-      // link and the link loop have no type and are left out.
+      // link and the link loop are listed among them as broken links.
       {{},
        {"Alpha.gpx", "BETA.GPX", "README", "Zed.Gpx", "alpha.gpx", "beta.gpx.bak",
-        "link-to-alpha.gpx", "notes.txt", "trailing.", apfel}},
-      {{".gpx"}, {"Alpha.gpx", "BETA.GPX", "Zed.Gpx", "alpha.gpx", "link-to-alpha.gpx", apfel}},
-      {{".GPX"}, {"Alpha.gpx", "BETA.GPX", "Zed.Gpx", "alpha.gpx", "link-to-alpha.gpx", apfel}},
+        "dangling.gpx (broken)", "link-to-alpha.gpx", "loop (broken)", "notes.txt", "trailing.",
+        apfel}},
+      {{".gpx"},
+       {"Alpha.gpx", "BETA.GPX", "Zed.Gpx", "alpha.gpx", "dangling.gpx (broken)",
+        "link-to-alpha.gpx", apfel}},
+      {{".GPX"},
+       {"Alpha.gpx", "BETA.GPX", "Zed.Gpx", "alpha.gpx", "dangling.gpx (broken)",
+        "link-to-alpha.gpx", apfel}},
       {{".osm", ".xml"}, {}},
       {{".bak"}, {"beta.gpx.bak"}},
       // A name without an extension matches only an empty entry; "trailing." has the
       // extension ".".
-      {{""}, {"README"}},
+      {{""}, {"README", "loop (broken)"}},
       {{"."}, {"trailing."}},
-      {{".txt", ""}, {"README", "notes.txt"}},
+      {{".txt", ""}, {"README", "loop (broken)", "notes.txt"}},
   };
   for (const Case& c : cases) {
     std::vector<DirEntry> entries{DirEntry{"stale", false}};
@@ -159,6 +166,31 @@ TEST(Listing, DriveRootsFromHome) {
   for (const Case& c : cases) {
     EXPECT_EQ(GuiFileDialogDetail::driveRoots(c.home), c.roots) << (c.home ? c.home : "(unset)");
   }
+}
+
+TEST_F(ListingTest, UserFoldersAndMountedMedia) {
+  // user-dirs.dirs as xdg-user-dirs writes it: "$HOME/" marks a folder that is not set up,
+  // folders that do not exist are left out, a folder named twice is offered once.
+  const std::string home = tree.path("Sub");
+  const std::string text =
+      "# This file is written by xdg-user-dirs-update\n"
+      "XDG_DESKTOP_DIR=\"$HOME/Deeper\"\n"
+      "XDG_DOWNLOAD_DIR=\"$HOME/\"\n"
+      "XDG_DOCUMENTS_DIR=\"$HOME/Missing\"\n"
+      "XDG_MUSIC_DIR=\"" + tree.path("sub2") + "\"\n"
+      "XDG_VIDEOS_DIR=\"$HOME/Deeper/\"\n"
+      "XDG_PICTURES_DIR=relative\n"
+      "OTHER=\"" + tree.path("_tools") + "\"\n";
+  EXPECT_EQ(GuiFileDialogDetail::userFolders(home, text),
+            (std::vector<std::string>{tree.path("Sub/Deeper"), tree.path("sub2")}));
+  EXPECT_TRUE(GuiFileDialogDetail::userFolders(home, "").empty());
+  EXPECT_TRUE(GuiFileDialogDetail::userFolders("", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n").empty());
+
+  // Mounted media: the folders under /media/$USER, in byte order; files there are no media.
+  EXPECT_EQ(GuiFileDialogDetail::mediaFolders(tree.root()),
+            (std::vector<std::string>{tree.path("Locked"), tree.path("Sub"), tree.path("_tools"),
+                                      tree.path("link-to-sub"), tree.path("sub2")}));
+  EXPECT_TRUE(GuiFileDialogDetail::mediaFolders(tree.path("missing")).empty());
 }
 
 TEST(Listing, FullPathsAreAbsolutePaths) {

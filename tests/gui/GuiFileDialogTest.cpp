@@ -2,10 +2,13 @@
 // test, driven by synthetic SDL events through the engine's routing, with a host that routes
 // the dialog's commands as the viewer does.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -194,7 +197,8 @@ class FileDialogTest : public ::testing::Test {
   static std::vector<std::string> rootRows() {
     return {
         "[..]",      "[Locked]", "[Sub]",   "[_tools]",  "[link-to-sub]",     "[sub2]",
-        "Alpha.gpx", "BETA.GPX", "Zed.Gpx", "alpha.gpx", "link-to-alpha.gpx", "\xC3\x84pfel.gpx"};
+        "Alpha.gpx", "BETA.GPX", "Zed.Gpx", "alpha.gpx", "dangling.gpx (broken link)",
+        "link-to-alpha.gpx", "\xC3\x84pfel.gpx"};
   }
 
   DialogHost* host = nullptr;
@@ -293,6 +297,40 @@ TEST_F(FileDialogTest, StartDirectories) {
   app = nullptr;
 }
 
+TEST_F(FileDialogTest, DriveSelectorOffersTheUserFolders) {
+  // HOME is the tree's Sub; its user-dirs.dirs names Deeper and a folder that is missing.
+  const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string config = savedConfig ? savedConfig : "";
+  setenv("XDG_CONFIG_HOME", tree.path(".config").c_str(), 1);
+  std::ofstream(tree.path(".config/user-dirs.dirs"))
+      << "XDG_DESKTOP_DIR=\"$HOME/Deeper\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n";
+  open(tree.root());
+  std::vector<std::string> labels;
+  for (const GuiComboBox::Item& item : dialog->mDriveCombo->mItems) labels.push_back(item.label);
+  ASSERT_GE(labels.size(), 3u);
+  EXPECT_EQ(labels[0], "/");
+  EXPECT_EQ(labels[1], tree.path("Sub"));
+  EXPECT_EQ(labels[2], tree.path("Sub/Deeper"));
+  EXPECT_EQ(std::count(labels.begin(), labels.end(), tree.path("Sub/Music")), 0);
+  chooseDrive(2);
+  EXPECT_EQ(dialog->mCurrentDir, tree.path("Sub/Deeper"));
+  if (savedConfig) {
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
+TEST(FileDialogStart, StartDirectoryIsWhereTheProgramStarted) {
+  // The folder is read before main(); a program that changes its current directory (the
+  // viewer enters its asset folder) still knows where the user started it.
+  const std::string before = fs::current_path().string();
+  EXPECT_EQ(GuiFileDialog::startDirectory(), before);
+  fs::current_path("/");
+  EXPECT_EQ(GuiFileDialog::startDirectory(), before);
+  fs::current_path(before);
+}
+
 TEST_F(FileDialogTest, DriveSelectorRecoversFromAMissingStartDirectory) {
   open(tree.path("missing"));
   ASSERT_EQ(dialog->getWarningText(), "Cannot read directory: " + tree.path("missing"));
@@ -376,10 +414,14 @@ TEST_F(FileDialogTest, TypedNamesAndPaths) {
     Outcome outcome;
     std::string expected;  // Accepted: the path; Entered: the directory; Warned: the warning
   };
+  ASSERT_EQ(mkfifo(tree.path("fifo.gpx").c_str(), 0600), 0);
   const std::vector<Case> cases = {
       {"Alpha.gpx", Accepted, tree.path("Alpha.gpx")},
       {"Sub/inner.gpx", Accepted, tree.path("Sub/inner.gpx")},
-      {tree.path("Sub/Deeper/../inner.gpx"), Accepted, tree.path("Sub/Deeper/../inner.gpx")},
+      // The accepted path is normalised; a link keeps its own name.
+      {tree.path("Sub/Deeper/../inner.gpx"), Accepted, tree.path("Sub/inner.gpx")},
+      {"Sub/../Alpha.gpx", Accepted, tree.path("Alpha.gpx")},
+      {"link-to-sub/inner.gpx", Accepted, tree.path("Sub/inner.gpx")},
       {"link-to-alpha.gpx", Accepted, tree.path("link-to-alpha.gpx")},
       // The filter only chooses what is listed.
       {"notes.txt", Accepted, tree.path("notes.txt")},
@@ -389,9 +431,13 @@ TEST_F(FileDialogTest, TypedNamesAndPaths) {
       {"..", Entered, fs::path(tree.root()).parent_path().string()},
       {"beta.gpx", Warned, "File not found."},  // only BETA.GPX exists
       {"missing.gpx", Warned, "File not found."},
-      {"dangling.gpx", Warned, "File not found."},
-      {"loop", Warned, "File not found."},
+      {"dangling.gpx", Warned, "Broken link."},
+      {"loop", Warned, "Broken link."},
       {"/no/such/file.gpx", Warned, "File not found."},
+      // Devices and FIFOs would be read forever: only regular files are opened.
+      {"/dev/zero", Warned, "Not a regular file."},
+      {"/dev/null", Warned, "Not a regular file."},
+      {"fifo.gpx", Warned, "Not a regular file."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("typed '" + c.typed + "'");
@@ -530,14 +576,21 @@ TEST_F(FileDialogTest, UnreadableDirectoryKeepsTheWayBack) {
   // The path label names the directory the (empty) listing belongs to.
   EXPECT_EQ(dialog->mPathLabel->mText, tree.path("Locked"));
   EXPECT_EQ(rowTexts(dialog->mFileList), std::vector<std::string>{"[..]"});
-  // A file in it cannot be looked at either.
+  // A file in it cannot be looked at either, and the warning says so.
   type("secret.gpx");
   pressOpen();
-  EXPECT_EQ(dialog->getWarningText(), "File not found.");
+  EXPECT_EQ(dialog->getWarningText(), "File cannot be read.");
   doubleClickRow("[..]");
   EXPECT_EQ(dialog->mCurrentDir, tree.root());
   EXPECT_EQ(dialog->getWarningText(), "");
   EXPECT_EQ(rowTexts(dialog->mFileList), rootRows());
+  // A file that is there but may not be read is no missing file either.
+  std::ofstream(tree.path("private.gpx")) << "x\n";
+  fs::permissions(tree.path("private.gpx"), fs::perms::none);
+  type("private.gpx");
+  pressOpen();
+  EXPECT_EQ(dialog->getWarningText(), "File cannot be read.");
+  EXPECT_TRUE(alive());
 }
 
 TEST_F(FileDialogTest, JoinPath) {

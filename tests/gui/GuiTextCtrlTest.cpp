@@ -576,20 +576,89 @@ TEST_F(TextCtrlTest, PasswordModeHidesAndNeverCopies) {
   key(SDLK_x, KMOD_LCTRL);
   EXPECT_EQ(clipboard(), "sentinel");
   EXPECT_EQ(c->mText, "s\xC3\xA9" "cret");
-  // Typing inserts at the caret and drops the selection without deleting it.
+  // Ctrl+A then typing replaces the whole password, as in an ordinary field.
   type("1");
-  EXPECT_EQ(c->mText, "s\xC3\xA9" "cret1");
+  EXPECT_EQ(c->mText, "1");
+  EXPECT_EQ(c->mCursor, 1);
   EXPECT_EQ(c->getSelection(), std::make_pair(-1, -1));
+  type("23");
   key(SDLK_a, KMOD_LCTRL);
-  key(SDLK_BACKSPACE);  // the code point before the caret, not the selection
-  EXPECT_EQ(c->mText, "s\xC3\xA9" "cret");
+  key(SDLK_BACKSPACE);  // the selection, as anywhere else
+  EXPECT_EQ(c->mText, "");
+  type("s\xC3\xA9" "cret");
   key(SDLK_RETURN);  // password fields are single-line
   EXPECT_EQ(c->mText, "s\xC3\xA9" "cret");
-  // The pasted text is hidden too, line breaks included.
+  // A Shift selection is replaced too; a paste replaces a selection and is hidden too, line
+  // breaks included.
+  key(SDLK_LEFT, KMOD_LSHIFT);
+  key(SDLK_LEFT, KMOD_LSHIFT);
+  type("T");
+  EXPECT_EQ(c->mText, "s\xC3\xA9" "crT");
+  key(SDLK_LEFT, KMOD_LSHIFT);
   SDL_SetClipboardText("a\nb");
   key(SDLK_v, KMOD_LCTRL);
-  EXPECT_EQ(c->mText, "s\xC3\xA9" "creta b");
+  EXPECT_EQ(c->mText, "s\xC3\xA9" "cra b");
   for (const CharMetrics& m : c->mChars) EXPECT_EQ(m.codepoint, 0x2022u);
+  key(SDLK_a, KMOD_LCTRL);
+  key(SDLK_DELETE);
+  EXPECT_EQ(c->mText, "") << "Delete removes a selected password";
+}
+
+TEST_F(TextCtrlTest, OnlyTheLeftButtonSelectsTheMiddleOnePastesThePrimarySelection) {
+  // A right or middle click after a left click must neither stretch a selection nor let the
+  // next key replace text.
+  for (Uint8 button : {Uint8{SDL_BUTTON_RIGHT}, Uint8{SDL_BUTTON_MIDDLE}}) {
+    SCOPED_TRACE(button == SDL_BUTTON_RIGHT ? "right button" : "middle button");
+    GuiTextCtrl* c = focused("right click test here");
+    SDL_SetPrimarySelectionText("");
+    const auto [x, y] = before(c, 0);
+    click(c, x, y);  // the caret at the start, as a person leaves it
+    const auto [cx, cy] = before(c, 15);
+    c->mLastClickTime = SDL_GetTicks() - 10000;
+    press(cx, cy, button);
+    release(cx, cy, button);
+    EXPECT_EQ(c->getSelectedText(), "");
+    type("X");
+    EXPECT_EQ(c->mText.find("here"), c->mText.size() - 4) << c->mText;
+    EXPECT_NE(c->mText.find("click test"), std::string::npos) << c->mText;
+    c->requestDestroy();
+    root->processDestroyQueue();
+  }
+
+  // Selecting with the mouse offers the selection; a middle click inserts it at the pointer.
+  GuiTextCtrl* source = focused("alpha beta");
+  const auto [bx, by] = before(source, 6);
+  const auto [ex, ey] = before(source, 10);
+  source->mLastClickTime = SDL_GetTicks() - 10000;
+  press(bx, by);
+  drag(ex + 20, ey);
+  release(ex + 20, ey);
+  ASSERT_EQ(source->getSelectedText(), "beta");
+  char* primary = SDL_GetPrimarySelectionText();
+  ASSERT_NE(primary, nullptr);
+  EXPECT_STREQ(primary, "beta");
+  SDL_free(primary);
+
+  GuiTextCtrl* target = root->addChild(
+      new GuiTextCtrl(nullptr, 8, 20, 100, 300, 24, kWhite, GuiDefaultFace, GUI_TEXTCTRL_NONE));
+  target->setText("one two");
+  const CharMetrics& space = target->mChars[3];
+  press(space.x, space.baseline - 5, SDL_BUTTON_MIDDLE);
+  release(space.x, space.baseline - 5, SDL_BUTTON_MIDDLE);
+  EXPECT_EQ(target->mText, "onebeta two");
+  EXPECT_EQ(source->mText, "alpha beta") << "the source keeps its text";
+
+  // A password field never offers what it holds.
+  SDL_SetPrimarySelectionText("kept");
+  GuiTextCtrl* secret = focused("hidden", GUI_TEXTCTRL_PASSWORD);
+  secret->mLastClickTime = SDL_GetTicks() - 10000;
+  const auto [sx, sy] = before(secret, 0);
+  press(sx, sy);
+  drag(sx + 200, sy);
+  release(sx + 200, sy);
+  primary = SDL_GetPrimarySelectionText();
+  EXPECT_STREQ(primary ? primary : "", "kept");
+  SDL_free(primary);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -397,6 +397,54 @@ TEST(TranslationLanguage, SystemLanguageFromTheEnvironment) {
   }
 }
 
+TEST(TranslationLanguage, LanguageIsAListOfPreferences) {
+  struct Case {
+    std::vector<const char*> env;  // LANGUAGE, LC_ALL, LC_MESSAGES, LANG
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {{"fr:de", nullptr, nullptr, "en_US.UTF-8"}, {"fr", "de"}},
+      {{"fr_CA:de_AT.UTF-8::en", nullptr, nullptr, nullptr}, {"fr_CA", "de_AT", "en"}},
+      {{"de:C:de:fr", nullptr, nullptr, nullptr}, {"de", "fr"}},  // "C" and repeats skipped
+      {{":::", nullptr, nullptr, "nl_NL"}, {"nl_NL"}},
+      {{nullptr, nullptr, nullptr, "de_DE.UTF-8"}, {"de_DE"}},
+      {{nullptr, nullptr, nullptr, nullptr}, {}},
+  };
+  for (const Case& c : cases) {
+    Environment env(c.env);
+    EXPECT_EQ(hmTrSystemLanguages(), c.expected) << (c.env[0] ? c.env[0] : "-");
+  }
+}
+
+TEST(TranslationRegistry, WalksThePreferencesAsGettextDoes) {
+  // French has no catalog and Spanish only one text: each text comes from the first language
+  // in the list that translates it, the base language of an entry before the next entry.
+  const Bytes spanish = buildMo({{"Open", "Abrir"}});
+  ASSERT_TRUE(hmTrAddMoData("walk", "es", spanish.data(), spanish.size()));
+  const Bytes german = buildMo({{"Open", "\xC3\x96" "ffnen"}, {"Cancel", "Abbrechen"}});
+  ASSERT_TRUE(hmTrAddMoData("walk", "de", german.data(), german.size()));
+  using holmarkgui::detail::translateForLanguages;
+  struct Case {
+    std::vector<std::string> languages;
+    const char* text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"fr", "de"}, "Cancel", "Abbrechen"},
+      {{"fr", "de"}, "Open", "\xC3\x96" "ffnen"},
+      {{"es", "de"}, "Open", "Abrir"},
+      {{"es", "de"}, "Cancel", "Abbrechen"},  // Spanish lacks it: the next language
+      {{"es_MX", "de"}, "Open", "Abrir"},      // the base language before the next entry
+      {{"fr", "it"}, "Cancel", "Cancel"},
+      {{}, "Cancel", "Cancel"},
+  };
+  for (const Case& c : cases) {
+    std::string list;
+    for (const std::string& language : c.languages) list += language + ":";
+    EXPECT_EQ(translateForLanguages("walk", c.languages, c.text), c.expected) << list << c.text;
+  }
+}
+
 // --- The embedded German catalog ---
 
 TEST(EmbeddedCatalog, TranslatesTheToolkitTexts) {
@@ -406,10 +454,14 @@ TEST(EmbeddedCatalog, TranslatesTheToolkitTexts) {
   EXPECT_EQ(holmarkgui::detail::gGuiEmbeddedCatalogs[1].language, nullptr);
   Catalog catalog;
   ASSERT_TRUE(holmarkgui::detail::parseMo(row.data, row.size, catalog));
-  EXPECT_EQ(catalog.size(), 14u);
+  EXPECT_EQ(catalog.size(), 18u);
 
   const std::pair<const char*, const char*> cases[] = {
       {"Cancel", "Abbrechen"},
+      {"Not a regular file.", "Keine gewöhnliche Datei."},
+      {"File cannot be read.", "Datei kann nicht gelesen werden."},
+      {"Broken link.", "Verknüpfung ohne Ziel."},
+      {"broken link", "Verknüpfung ohne Ziel"},
       {"Open", "Öffnen"},
       {"Cannot read directory:", "Verzeichnis kann nicht gelesen werden:"},
       {"Directory not found:", "Verzeichnis nicht gefunden:"},
@@ -489,6 +541,17 @@ TEST(EmbeddedCatalogDeathTest, GermanInterfaceTranslatesTheToolkit) {
         setenv("LANGUAGE", "en", 1);  // fixed now: later changes do not count
         const bool fixed = std::strcmp(GuiTr("Cancel"), "Abbrechen") == 0;
         std::exit(passedThrough && german && fixed ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(EmbeddedCatalogDeathTest, LaterEntryOfTheLanguageListTranslatesTheToolkit) {
+  // LANGUAGE=fr:de: the toolkit has no French, so its buttons are German like the rest.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Environment env({"fr:de", nullptr, nullptr, "en_US.UTF-8"});
+        std::exit(std::strcmp(GuiTr("Cancel"), "Abbrechen") == 0 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

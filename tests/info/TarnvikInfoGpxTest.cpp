@@ -106,11 +106,115 @@ TEST(TarnvikInfo, PointsFollowTheirTrack) {
   EXPECT_EQ(lineCount(mixed.out), 3u + 6u + 11u);  // header, tracks, points
 }
 
-TEST(TarnvikInfo, ReadsFromAPipe) {
+// Only regular files are read: a pipe is refused at once rather than read
+// without limit (the reader never waits for its writer).
+TEST(TarnvikInfo, PipesAndDevicesAreRefused) {
   const InfoRun fromPipe = info("/dev/stdin", fixture("mixed.gpx"));
-  const InfoRun fromFile = info(quoted(fixture("mixed.gpx")));
-  EXPECT_EQ(fromPipe.status, 0) << fromPipe.err;
-  EXPECT_EQ(fromPipe.out, fromFile.out);
+  EXPECT_EQ(fromPipe.status, 1);
+  EXPECT_EQ(fromPipe.out, "");
+  EXPECT_EQ(fromPipe.err, "tarnvik-info: cannot read /dev/stdin: not a regular file\n");
+  const InfoRun endless = info("/dev/zero");
+  EXPECT_EQ(endless.status, 1);
+  EXPECT_EQ(endless.err, "tarnvik-info: cannot read /dev/zero: not a regular file\n");
+}
+
+// A scratch file of generated text, removed again.
+class ScratchFile {
+ public:
+  ScratchFile(const std::string& name, const std::string& text)
+      : mPath(testing::TempDir() + "tarnvik-info-" + std::to_string(getpid()) + "-" + name) {
+    std::ofstream(mPath, std::ios::binary) << text;
+  }
+  ~ScratchFile() { std::remove(mPath.c_str()); }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  const std::string& path() const { return mPath; }
+
+ private:
+  std::string mPath;
+};
+
+std::string repeated(const std::string& piece, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// Files made to crash or stall the reader are refused with their reason.
+TEST(TarnvikInfo, HostileFilesAreRefusedWithTheirReason) {
+  std::string deep16 = "\xFF\xFE";
+  for (const char c : "<?xml version=\"1.0\"?><gpx>" + repeated("<e>", 100000) + "</gpx>") {
+    deep16 += c;
+    deep16 += '\0';
+  }
+  std::string attributes;
+  for (int i = 0; i < 100000; ++i) attributes += "a" + std::to_string(i) + "=\"1\" ";
+  const struct {
+    const char* name;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"deep.gpx", "<gpx>" + repeated("<\x01" "e>", 100000) + "</gpx>",
+       "elements nested more than 256 levels deep"},
+      {"deep16.gpx", deep16, "elements nested more than 256 levels deep"},
+      {"attributes.gpx", "<?xml version=\"1.0\"?><gpx><trk " + attributes + "/></gpx>",
+       "an element with more than 100 attributes"},
+  };
+  for (const auto& c : cases) {
+    const ScratchFile file(c.name, c.text);
+    for (const char* mode : {"", "--stats "}) {
+      const InfoRun run = info(mode + quoted(file.path()));
+      EXPECT_EQ(run.status, 1) << c.name;
+      EXPECT_EQ(run.out, "") << c.name;
+      EXPECT_EQ(run.err, "tarnvik-info: cannot read " + file.path() + ": " + c.reason + "\n");
+    }
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TARNVIK_INFO_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARNVIK_INFO_SANITIZED 1
+#endif
+#endif
+
+// Memory that runs out while a file is read is a read error, whichever part
+// of the reader asks for it, not an abort.
+TEST(TarnvikInfo, RunningOutOfMemoryIsAReadError) {
+#ifdef TARNVIK_INFO_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than any cap leaves";
+#endif
+  std::string points;
+  for (int i = 0; i < 50000; ++i)
+    points += "<trkpt lat=\"47.1\" lon=\"8.2\"><ele>400</ele></trkpt>\n";
+  // The document type declaration sends the file the cleaning way, whose
+  // Tidy pass and tree need the memory (the direct reader streams).
+  const ScratchFile file("large.gpx",
+                         "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx>\n<gpx><trk><trkseg>\n" + points +
+                             "</trkseg></trk></gpx>\n");
+  int refused = 0;
+  // Caps from far too small to nearly enough: each part of the reader runs out
+  // of memory in some of them.
+  for (const int megabytes : {20, 30, 40, 50, 60, 70, 90}) {
+    // The shell caps itself after a first, quiet run and becomes the second.
+    const InfoRun run = info("--version >/dev/null; ulimit -v " + std::to_string(megabytes * 1024) +
+                             "; exec '" + TARNVIK_BIN_DIR + "/tarnvik-info' --stats " +
+                             quoted(file.path()));
+    if (run.status == 0) {
+      EXPECT_NE(run.out.find("stat\t0\t29\t50000\n"), std::string::npos) << megabytes << " MB";
+      continue;
+    }
+    ++refused;
+    EXPECT_EQ(run.status, 1) << megabytes << " MB: " << run.err;
+    // Mini-XML may have said on its own where it gave up; the last line is ours.
+    const std::string last = "tarnvik-info: cannot read " + file.path() +
+                             ": not enough memory to read the file\n";
+    EXPECT_TRUE(run.err.size() >= last.size() &&
+                run.err.compare(run.err.size() - last.size(), last.size(), last) == 0)
+        << megabytes << " MB: " << run.err;
+  }
+  EXPECT_GT(refused, 0);
 }
 
 TEST(TarnvikInfo, TabsAndLineBreaksInTextsDoNotSplitLines) {
@@ -139,7 +243,7 @@ TEST(TarnvikInfo, FailuresGiveOneLineAndStatusOne) {
       {TARNVIK_TEST_DIR, "cannot read"},
       {fixture("not-gpx.xml"), "is not a GPX document"},
       {fixture("no-tracks.gpx"), "holds no tracks"},
-      {"/dev/null", "is not a GPX document"},
+      {"/dev/null", "not a regular file"},
   };
   for (const auto& c : cases) {
     const InfoRun run = info(quoted(c.file));
@@ -178,8 +282,11 @@ TEST(TarnvikInfo, StatisticsOfEveryTrack) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   for (const char* line : {"stat\t0\t10\tMorning ride\n", "stat\t0\t11\t7\n",
-                           "stat\t0\t26\t0:05:00\n", "stat\t0\t27\t1.35 km\n",
-                           "stat\t0\t30\t1\n", "stat\t0\t31\t3\n", "stat\t0\t36\t1.35 km\n",
+                           // two segments: 134.5 m within the first, the 1210.6 m
+                           // jump to the second is no way travelled
+                           "stat\t0\t26\t0:05:00\n", "stat\t0\t27\t0.13 km\n",
+                           "stat\t0\t30\t1\n", "stat\t0\t31\t3\n", "stat\t0\t33\t0.13 km\n",
+                           "stat\t0\t36\t1.35 km\n",
                            "stat\t1\t10\tUnnamed\n", "stat\t1\t20\t\n"}) {
     EXPECT_NE(run.out.find(line), std::string::npos) << line;
   }

@@ -99,7 +99,7 @@ TEST(InfoMap, FailuresGiveAnErrorLine) {
   std::ofstream(bad) << "<osm>\n<node id=\"1\" lat=\"north\" lon=\"10\"/>\n</osm>\n";
   const std::string tabs = (dir / "tabs.osm").string();
   std::ofstream(tabs)
-      << "<node id=\"1\" lat=\"1\" lon=\"1\"/>\n<node id=\"2\" lat=\"2\" lon=\"2\"/>\n"
+      << "<osm>\n<node id=\"1\" lat=\"1\" lon=\"1\"/>\n<node id=\"2\" lat=\"2\" lon=\"2\"/>\n"
          "<way id=\"1\">\n<nd ref=\"1\"/>\n<nd ref=\"2\"/>\n"
          "<tag k=\"highway\" v=\"path\"/>\n<tag k=\"name\" v=\"a&#9;b&#10;c\"/>\n"
          "</way>\n";
@@ -114,9 +114,12 @@ TEST(InfoMap, FailuresGiveAnErrorLine) {
   };
   const Case cases[] = {
       {{"--map", missing}, 1, "error\tCould not open OSM map: " + missing + "\n"},
-      {{"--map", dir.string()}, 1, "error\tCould not open OSM map: " + dir.string() + "\n"},
+      {{"--map", dir.string()}, 1,
+       "error\tCould not open OSM map: " + dir.string() + ": not a regular file\n"},
+      {{"--map", "/dev/zero"}, 1, "error\tCould not open OSM map: /dev/zero: not a regular file\n"},
       {{"--map", bad}, 1, "error\tInvalid OSM map: Invalid XML number: north\n"},
-      {{"--map", empty}, 0, "ways\t0\n"},
+      // An empty file is no map: it has no <osm> element.
+      {{"--map", empty}, 1, "error\tInvalid OSM map: the file has no <osm> root element\n"},
       // Tabs and line breaks in a name must not break the line format.
       {{"--map", "--ways", tabs},
        0,
@@ -131,6 +134,57 @@ TEST(InfoMap, FailuresGiveAnErrorLine) {
     EXPECT_EQ(run.status, c.status) << args;
     EXPECT_EQ(run.out, c.out) << args;
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TARNVIK_MAP_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARNVIK_MAP_SANITIZED 1
+#endif
+#endif
+
+// Memory that runs out while a map is read is a read error, not an abort.
+TEST(InfoMap, RunningOutOfMemoryIsAReadError) {
+#ifdef TARNVIK_MAP_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than any cap leaves";
+#endif
+  const fs::path dir = fs::temp_directory_path() / ("tarnvik-info-oom-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string map = (dir / "nodes.osm").string();
+  {
+    // Ids out of order: the node table grows as a hash table.
+    std::ofstream out(map);
+    out << "<osm version=\"0.6\">\n";
+    for (long i = 0; i < 300000; ++i)
+      out << "  <node id=\"" << (i * 7919) % 1000003 + 1 << "\" lat=\"47.1234567\" lon=\"8.1234567\"/>\n";
+    out << "</osm>\n";
+  }
+  int refused = 0;
+  for (const int megabytes : {12, 16, 20, 28, 40, 60}) {
+    const std::string command = "ulimit -v " + std::to_string(megabytes * 1024) + "; exec " +
+                                quoted(std::string(TARNVIK_BIN_DIR) + "/tarnvik-info") +
+                                " --map " + quoted(map) + " 2>/dev/null";
+    ChildRun capped;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) capped.out.append(buffer, got);
+    const int status = pclose(pipe);
+    capped.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (capped.status == 0) {
+      EXPECT_EQ(capped.out, "ways\t0\n") << megabytes << " MB";
+      continue;
+    }
+    ++refused;
+    EXPECT_EQ(capped.status, 1) << megabytes << " MB";
+    EXPECT_EQ(capped.out, "error\tCould not open OSM map: " + map +
+                              ": not enough memory to read the file\n")
+        << megabytes << " MB";
+  }
+  EXPECT_GT(refused, 0);
+  fs::remove_all(dir);
 }
 
 }  // namespace

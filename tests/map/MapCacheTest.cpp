@@ -79,12 +79,12 @@ TEST(MapCacheRule, RebuildsExactlyWhenAKeyChanges) {
 
 class MapCacheDrawing : public ::testing::Test {
  protected:
-  MapCacheDrawing() : track(makeTrack({{48.000, 11.000}, {48.010, 11.010}}, 250)) {
+  MapCacheDrawing() : track(makeTrack({{0.000, 11.000}, {0.010, 11.010}}, 250)) {
     // A single north-south road through the middle and a pond west of it.
-    ways.push_back(line(OsmFeature::Motorway, {{47.990, 11.005}, {48.020, 11.005}}, {"A 7"}));
-    ways.push_back(rectangle(OsmFeature::WaterArea, 48.002, 11.001, 48.004, 11.003, {"Pond"}));
+    ways.push_back(line(OsmFeature::Motorway, {{-0.010, 11.005}, {0.020, 11.005}}, {"A 7"}));
+    ways.push_back(rectangle(OsmFeature::WaterArea, 0.002, 11.001, 0.004, 11.003, {"Pond"}));
     // West of the canvas at pan 0, in the cache's margin.
-    ways.push_back(rectangle(OsmFeature::Forest, 48.002, 10.995, 48.008, 10.998, {"West Wood"}));
+    ways.push_back(rectangle(OsmFeature::Forest, 0.002, 10.995, 0.008, 10.998, {"West Wood"}));
   }
 
   // Draws one frame onto a fresh canvas; returns whether the cache rebuilt.
@@ -154,7 +154,7 @@ TEST_F(MapCacheDrawing, LargePansZoomRevisionTrackAndSizeRebuild) {
   EXPECT_TRUE(frame(canvas, view));
   EXPECT_TRUE(frame(canvas, view, 2));  // a new map
 
-  const auto other = makeTrack({{48.000, 11.000}, {48.010, 11.010}});
+  const auto other = makeTrack({{0.000, 11.000}, {0.010, 11.010}});
   EXPECT_TRUE(frame(canvas, view, 2, other.get()));
   EXPECT_FALSE(frame(canvas, view, 2, other.get()));
 
@@ -235,7 +235,7 @@ TEST_F(MapCacheDrawing, MapLiesAtTheTracksGroundLevelWhenTilted) {
   frame(canvas, view);
   const ViewProjector projector(view, trackProjectionBounds(*track), kW, kH, 250);
   double x, y;
-  projector.project(48.000, 11.005, 250, x, y, true);
+  projector.project(0.000, 11.005, 250, x, y, true);
   const Canvas::Rgba road = canvas.at(static_cast<int>(x), static_cast<int>(y));
   EXPECT_GT(road.r, road.b + 0.3);
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <netinet/in.h>
@@ -19,14 +20,18 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <locale>
 #include <sstream>
 #include <string>
+#include <regex>
+#include <set>
 #include <system_error>
 #include <vector>
 
 #include "MapTestSupport.h"
 #include "ScratchFolder.h"
+#include "map/OsmReader.h"
 #include "tarnvik_version.h"
 
 namespace fs = std::filesystem;
@@ -180,10 +185,20 @@ TEST(MapDownloadArea, BoxHasMarginsAndClamps) {
        {{0, 179.9998}},
        "-0.0005000,179.9993000,0.0005000,180.0000000",
        false},
+      // Across the antimeridian: the short box, its west edge east of its
+      // east edge as the query language writes such a box.
       {"across the antimeridian",
        {{0, 179.9}, {0.01, -179.9}},
-       "-0.0005000,-180.0000000,0.0105000,180.0000000",
-       true},
+       "-0.0005000,179.8900000,0.0105000,-179.8900000",
+       false},
+      {"600 m across the antimeridian",
+       {{-16.8, 179.9972}, {-16.8, -180}, {-16.8001, -179.9972}},
+       "-16.8006000,179.9967000,-16.7995000,-179.9967000",
+       false},
+      {"along the antimeridian",
+       {{0, 180}, {0.01, -180}},
+       "-0.0005000,179.9995000,0.0105000,-179.9995000",
+       false},
       {"a long ride",
        {{48, 11}, {48.3, 11.3}},
        "47.9850000,10.9850000,48.3150000,11.3150000",
@@ -198,6 +213,13 @@ TEST(MapDownloadArea, BoxHasMarginsAndClamps) {
   }
   const auto empty = makeTrack({});
   EXPECT_FALSE(mapDownloadBox(*empty));
+}
+
+TEST(MapDownloadArea, WidthAcrossTheAntimeridian) {
+  EXPECT_NEAR(mapBoxWidth({0, 179.9, 1, -179.9}), 0.2, 1e-9);
+  EXPECT_NEAR(mapBoxWidth({0, -0.1, 1, 0.1}), 0.2, 1e-9);
+  EXPECT_FALSE(mapBoxTooLarge({0, 179.95, 0.1, -179.95}));  // 0.1 x 0.1
+  EXPECT_TRUE(mapBoxTooLarge({0, 179.8, 0.1, -179.8}));     // 0.1 x 0.4
 }
 
 TEST(MapDownloadArea, LimitIsTwoHundredthsOfASquareDegree) {
@@ -229,14 +251,91 @@ TEST(MapDownloadArea, BoxTextIgnoresTheLocale) {
 
 TEST(MapDownloadQuery, AsksForEveryClassifiedWayAndItsNodes) {
   const MapBox box{47.9995, 10.9995, 48.0005, 11.0005};
-  const std::string b = "(47.9995000,10.9995000,48.0005000,11.0005000)";
+  const std::string b = "(47.9995000,10.9995000,48.0005000,11.0005000);";
   EXPECT_EQ(overpassQuery(box),
-            "[out:xml][timeout:60];(way[highway]" + b + ";way[railway]" + b + ";way[waterway]" + b +
-                ";way[natural~\"^(water|bay|wood)$\"]" + b +
-                ";way[landuse~\"^(reservoir|basin|forest|orchard|vineyard|grass|meadow|"
+            "[out:xml][timeout:60];(way[highway]" + b + "way[railway]" + b + "way[waterway]" + b +
+                "way[natural~\"^(water|bay|wood|grassland)$\"]" + b +
+                "way[landuse~\"^(reservoir|basin|forest|orchard|vineyard|grass|meadow|"
                 "residential|industrial|commercial|retail|construction)$\"]" +
-                b + ";way[leisure~\"^(park|garden|recreation_ground)$\"]" + b +
-                ";);(._;>;);out body;");
+                b + "way[leisure~\"^(park|garden|recreation_ground)$\"]" + b + "way[building]" +
+                b + "way[amenity~\"^(parking)$\"]" + b + "way[boundary]" + b +
+                ");(._;>;);out body;");
+  // Across the antimeridian the box keeps its form (west > east).
+  EXPECT_NE(overpassQuery({-0.0005, 179.99, 0.0005, -179.99})
+                .find("way[highway](-0.0005000,179.9900000,0.0005000,-179.9900000);"),
+            std::string::npos);
+}
+
+namespace {
+
+// The way filters of a query as (key, values) pairs; values empty for a filter
+// on the key alone. Read from the text with a pattern of its own.
+std::vector<std::pair<std::string, std::vector<std::string>>> queryFilters(
+    const std::string& query) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> filters;
+  const std::regex filter(R"re(way\[([a-z_]+)(?:~"\^\(([a-z_|]+)\)\$")?\]\()re");
+  for (auto it = std::sregex_iterator(query.begin(), query.end(), filter);
+       it != std::sregex_iterator(); ++it) {
+    std::vector<std::string> values;
+    std::stringstream list((*it)[2].str());
+    for (std::string value; std::getline(list, value, '|');) values.push_back(value);
+    filters.emplace_back((*it)[1].str(), values);
+  }
+  return filters;
+}
+
+bool queryAsksFor(const std::string& query, const std::string& key, const std::string& value) {
+  for (const auto& [k, values] : queryFilters(query)) {
+    if (k != key) continue;
+    if (values.empty() || std::find(values.begin(), values.end(), value) != values.end())
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// What the download brings and what the reader keeps must match: every tag
+// the classifier gives a class is asked for, and every filter of the query
+// brings ways of some class.
+TEST(MapDownloadQuery, BringsEveryClassTheReaderKeeps) {
+  const std::string query = overpassQuery({47.9995, 10.9995, 48.0005, 11.0005});
+  // Tags of every class of the legend and beyond, and tags of no class.
+  const std::pair<const char*, const char*> tags[] = {
+      {"highway", "motorway"},  {"highway", "primary"},     {"highway", "tertiary"},
+      {"highway", "residential"}, {"highway", "service"},   {"highway", "footway"},
+      {"railway", "rail"},      {"railway", "tram"},        {"waterway", "stream"},
+      {"natural", "water"},     {"natural", "bay"},         {"natural", "wood"},
+      {"natural", "grassland"}, {"natural", "scrub"},       {"natural", "peak"},
+      {"landuse", "reservoir"}, {"landuse", "basin"},       {"landuse", "forest"},
+      {"landuse", "orchard"},   {"landuse", "vineyard"},    {"landuse", "grass"},
+      {"landuse", "meadow"},    {"landuse", "residential"}, {"landuse", "industrial"},
+      {"landuse", "commercial"}, {"landuse", "retail"},     {"landuse", "construction"},
+      {"landuse", "farmland"},  {"landuse", "cemetery"},    {"building", "yes"},
+      {"building", "house"},    {"amenity", "parking"},     {"amenity", "school"},
+      {"leisure", "park"},      {"leisure", "garden"},      {"leisure", "recreation_ground"},
+      {"leisure", "pitch"},     {"boundary", "administrative"}, {"boundary", "protected_area"},
+      {"shop", "bakery"},       {"power", "line"},
+  };
+  int classified = 0;
+  for (const auto& [key, value] : tags) {
+    OsmTags one;
+    one[key] = value;
+    const bool kept = classifyOsmWay(one) != OsmFeature::None;
+    classified += kept;
+    EXPECT_EQ(queryAsksFor(query, key, value), kept) << key << "=" << value;
+  }
+  EXPECT_GT(classified, 30);
+  // Every class of the legend comes with the download.
+  std::set<OsmFeature> features;
+  for (const auto& [key, value] : tags) {
+    OsmTags one;
+    one[key] = value;
+    if (queryAsksFor(query, key, value)) features.insert(classifyOsmWay(one));
+  }
+  for (int f = static_cast<int>(OsmFeature::Motorway); f <= static_cast<int>(OsmFeature::Building);
+       ++f)
+    EXPECT_EQ(features.count(static_cast<OsmFeature>(f)), 1u) << osmFeatureName(static_cast<OsmFeature>(f));
 }
 
 TEST(MapDownloadAnswer, IsAnOsmDocumentWithoutRemarkAndWithItsEnd) {
@@ -401,6 +500,35 @@ TEST_F(MapDownloadServer, GoodAnswersAreStoredAsTheMap) {
   }
 }
 
+// The loopback server answers the query as an interpreter would, from a small
+// world of ways: what arrives is every class the legend shows, and only that.
+TEST_F(MapDownloadServer, AnswerToTheQueryHoldsEveryClassOfTheArea) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> track;
+    std::vector<std::string> classes;  // of the ways read from the download
+  } cases[] = {
+      {"around Munich",
+       {{48.0, 11.0}, {48.001, 11.001}},
+       {"Boundary", "Building", "Grass", "Grass", "LocalRoad", "Parking"}},
+      {"across the antimeridian",
+       {{-16.8, 179.9997}, {-16.8001, -179.9993}},
+       {"Building", "Path"}},
+  };
+  for (const Case& c : cases) {
+    const auto ride = makeTrack(c.track);
+    const MapDownloadResult result = download(settingsFor("query"), ride.get());
+    ASSERT_TRUE(result.ok()) << c.what << ": " << result.reason;
+    const OsmReadResult map = readOsmMap(destination.string());
+    ASSERT_TRUE(map.ok()) << c.what << ": " << map.detail;
+    std::vector<std::string> classes;
+    for (const OsmWay& way : map.ways) classes.push_back(osmFeatureName(way.feature));
+    std::sort(classes.begin(), classes.end());
+    EXPECT_EQ(classes, c.classes) << c.what;
+    fs::remove(destination);
+  }
+}
+
 TEST_F(MapDownloadServer, RequestIsTheEscapedQueryPostedWithOurUserAgent) {
   server->forget("good");
   ASSERT_TRUE(download(settingsFor("good")).ok());
@@ -507,20 +635,134 @@ TEST_F(MapDownloadServer, UnwritableDirectoryIsReportedBeforeAnyTransfer) {
   EXPECT_EQ(files(), std::vector<std::string>{"plain-file"});
 }
 
+// Keeps the files this process writes below `bytes` for its lifetime, so that
+// writing past that fails as on a full disk (EFBIG instead of SIGXFSZ).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    mOldHandler = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &mOld);
+    rlimit limit = mOld;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &mOld);
+    signal(SIGXFSZ, mOldHandler);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit mOld{};
+  sighandler_t mOldHandler;
+};
+
 TEST_F(MapDownloadServer, FullDiskIsAWriteErrorWhateverTheAnswersSize) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const std::string writeError = curl_easy_strerror(CURLE_WRITE_ERROR);
   // The small answer fits the stream's buffer and fails only when the file is
   // closed; the big one fails while it arrives.
   for (const char* answer : {"good", "big"}) {
     writeFile(destination, "old map");
-    fs::create_symlink("/dev/full", partial);
-    const MapDownloadResult result = download(settingsFor(answer));
+    MapDownloadResult result;
+    {
+      const FileSizeLimit full(100);
+      result = download(settingsFor(answer));
+    }
     EXPECT_EQ(result.error, MapDownloadError::TransferFailed) << answer;
     EXPECT_EQ(result.reason, "Download failed: " + writeError) << answer;
     EXPECT_EQ(readFile(destination), "old map") << answer;
     EXPECT_EQ(files(), std::vector<std::string>{"ride.osm"}) << answer;
   }
+}
+
+// Whatever lies at the temporary file's name (a link to another file, a
+// dangling link, a file of someone else's) stays as it was: the answer goes
+// into a file of its own, and a failed download touches nothing either.
+TEST_F(MapDownloadServer, TemporaryFileNeverFollowsALinkOrReplacesAFile) {
+  const fs::path victim = scratch.dir / "victim.txt";
+  const fs::path absent = scratch.dir / "absent.txt";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    std::vector<std::string> after;  // besides ride.osm
+  };
+  const std::vector<Case> cases = {
+      {"link to a file", [&] { fs::create_symlink(victim, partial); },
+       {"ride.osm.part", "victim.txt"}},
+      {"dangling link", [&] { fs::create_symlink(absent, partial); },
+       {"ride.osm.part", "victim.txt"}},
+      {"regular file", [&] { writeFile(partial, "someone else's"); },
+       {"ride.osm.part", "victim.txt"}},
+  };
+  for (const Case& c : cases) {
+    for (const char* answer : {"good", "error500"}) {
+      fs::remove_all(scratch.dir);
+      fs::create_directories(scratch.dir);
+      writeFile(victim, "precious");
+      c.plant();
+      const MapDownloadResult result = download(settingsFor(answer));
+      EXPECT_EQ(result.ok(), std::string(answer) == "good") << c.what << " " << answer;
+      EXPECT_EQ(readFile(victim), "precious") << c.what << " " << answer;
+      EXPECT_FALSE(fs::exists(absent)) << c.what << " " << answer;
+      std::vector<std::string> expected = c.after;
+      if (result.ok()) expected.push_back("ride.osm");
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(files(), expected) << c.what << " " << answer;
+      if (fs::is_symlink(partial)) {
+        EXPECT_EQ(fs::read_symlink(partial), c.what == std::string("dangling link") ? absent : victim);
+      } else {
+        EXPECT_EQ(readFile(partial), "someone else's") << c.what;
+      }
+      if (result.ok()) {
+        EXPECT_EQ(readFile(destination).substr(0, 5), "<?xml") << c.what;
+      }
+    }
+  }
+}
+
+// A link where the map will be is replaced by the map, not followed.
+TEST_F(MapDownloadServer, MapFileThatIsALinkIsReplacedNotFollowed) {
+  const fs::path elsewhere = scratch.dir / "elsewhere.osm";
+  fs::create_symlink(elsewhere, destination);  // dangling: the caller downloads
+  const MapDownloadResult result = download(settingsFor("good"));
+  ASSERT_TRUE(result.ok()) << result.reason;
+  EXPECT_FALSE(fs::is_symlink(destination));
+  EXPECT_TRUE(fs::is_regular_file(destination));
+  EXPECT_FALSE(fs::exists(elsewhere));
+  EXPECT_EQ(files(), std::vector<std::string>{"ride.osm"});
+}
+
+// A compressed answer that expands past the limit, and one that announces a
+// size past it, are stopped and leave no file behind.
+TEST_F(MapDownloadServer, AnswersPastTheSizeLimitAreStopped) {
+  struct Case {
+    const char* answer;
+    unsigned long long limit;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"bomb", 4ull << 20, "Download failed: the answer is larger than 4 MB"},
+      {"huge", kMaxMapDownloadSize, "Download failed: the answer is larger than 256 MB"},
+  };
+  for (const Case& c : cases) {
+    writeFile(destination, "old map");
+    log.str("");
+    MapDownloadSettings settings = settingsFor(c.answer);
+    settings.maxAnswerBytes = c.limit;
+    const MapDownloadResult result = download(settings);
+    EXPECT_EQ(result.error, MapDownloadError::AnswerTooLarge) << c.answer;
+    EXPECT_EQ(result.reason, c.reason) << c.answer;
+    EXPECT_EQ(log.str(), "OSM download failed: " + result.reason.substr(17) + "\n") << c.answer;
+    EXPECT_EQ(readFile(destination), "old map") << c.answer;
+    EXPECT_EQ(files(), std::vector<std::string>{"ride.osm"}) << c.answer;
+  }
+  // Below the limit the same answer is stored (it is an OSM start, no map).
+  MapDownloadSettings roomy = settingsFor("bomb");
+  roomy.maxAnswerBytes = 64ull << 20;
+  const MapDownloadResult stored = download(roomy);
+  EXPECT_EQ(stored.error, MapDownloadError::BadAnswer);
+  EXPECT_EQ(stored.httpStatus, 200);
 }
 
 TEST_F(MapDownloadServer, FailedRenameRemovesTheDownload) {

@@ -18,9 +18,10 @@ using namespace maptest;
 
 namespace {
 
-// A 400 x 400 canvas at zoom 2 over a track spanning 0.01 degrees each way:
-// 68800 pixels per degree, the centre (48.005, 11.005) at (200, 200).
-constexpr double kLat = 48.005, kLon = 11.005;
+// A 400 x 400 canvas at zoom 2 over a track spanning 0.01 degrees each way
+// just north of the equator (where a degree of longitude is as long as one of
+// latitude): 68800 pixels per degree, the centre (0.005, 11.005) at (200, 200).
+constexpr double kLat = 0.005, kLon = 11.005;
 constexpr double kU = 0.0001;  // degrees; 6.88 pixels at this zoom
 constexpr int kSize = 400;
 constexpr double kZoom = 2;
@@ -31,7 +32,7 @@ ViewState zoomedView(double zoom = kZoom) {
   return view;
 }
 
-ProjectionBounds trackBounds() { return {48.000, 48.010, 11.000, 11.010}; }
+ProjectionBounds trackBounds() { return {0.000, 0.010, 11.000, 11.010}; }
 
 ViewProjector projectorFor(const ViewState& view, int size = kSize) {
   return ViewProjector(view, trackBounds(), size, size, 0);

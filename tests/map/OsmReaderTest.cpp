@@ -1,9 +1,12 @@
 // The OSM XML reader: attributes, numbers, the line scanner's rules, real
 // extracts, the forms other writers use, and bad input.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -174,7 +177,7 @@ TEST(XmlNumber, LongTextsAreShortenedInTheMessage) {
     EXPECT_EQ(std::string(e.what()), "Invalid XML number: " + std::string(63, '1') + "…");
   }
   const OsmReadResult r =
-      readText("<node id=\"1\" lat=\"" + std::string(5000000, '9') + "x\" lon=\"1\"/>\n");
+      readText("<osm>\n<node id=\"1\" lat=\"" + std::string(5000000, '9') + "x\" lon=\"1\"/>\n");
   EXPECT_EQ(r.status, OsmReadStatus::Invalid);
   EXPECT_EQ(r.detail, "Invalid XML number: " + std::string(64, '9') + "…");
 }
@@ -354,7 +357,7 @@ TEST(OsmReader, ScannerRules) {
   const std::string road = "  <tag k=\"highway\" v=\"residential\"/>\n";
   const Case cases[] = {
       {"references before their nodes",
-       "<way id=\"1\">\n<nd ref=\"1\"/>\n<nd ref=\"2\"/>\n" + road + "</way>\n" + kNodes,
+       "<osm>\n<way id=\"1\">\n<nd ref=\"1\"/>\n<nd ref=\"2\"/>\n" + road + "</way>\n" + kNodes,
        {}},
       {"a second way start discards the first",
        std::string(kNodes) + "<way id=\"1\">\n<nd ref=\"1\"/>\n<tag k=\"name\" v=\"Lost\"/>\n" +
@@ -399,7 +402,7 @@ TEST(OsmReader, ScannerRules) {
            way({3, 4}, {{"waterway", "river"}}),
        {"Waterway points=2 area=0 boundary=0 bridge=0 tunnel=0 layer=0 name="}},
       {"the uid attribute is not the id",
-       "<node uid=\"1\" id=\"7\" lat=\"1\" lon=\"1\"/>\n<node uid=\"2\" id=\"8\" lat=\"2\" "
+       "<osm>\n<node uid=\"1\" id=\"7\" lat=\"1\" lon=\"1\"/>\n<node uid=\"2\" id=\"8\" lat=\"2\" "
        "lon=\"2\"/>\n" +
            way({7, 8}, {{"highway", "path"}}),
        {"Path points=2 area=0 boundary=0 bridge=0 tunnel=0 layer=0 name="}},
@@ -410,7 +413,7 @@ TEST(OsmReader, ScannerRules) {
       {"the last line needs no line end",
        std::string(kNodes) + "<way id=\"1\">\n<nd ref=\"1\"/>\n<nd ref=\"2\"/>\n" + road + "</way>",
        {"LocalRoad points=2 area=0 boundary=0 bridge=0 tunnel=0 layer=0 name="}},
-      {"empty input", "", {}},
+      {"an empty map", "<osm version=\"0.6\"/>\n", {}},
   };
   for (const Case& c : cases) {
     const OsmReadResult r = readText(c.text);
@@ -465,6 +468,7 @@ TEST(OsmReader, MalformedNumbersFailTheWholeRead) {
 
 TEST(OsmReader, IdsReadAsSigned64BitWithLeadingSpaceAndTrailingText) {
   const OsmReadResult r = readText(
+      "<osm>\n"
       "<node id=\"9223372036854775807\" lat=\"1\" lon=\"1\"/>\n"
       "<node id=\"-9223372036854775808\" lat=\"2\" lon=\"2\"/>\n"
       "<node id=\" +17\" lat=\"3\" lon=\"3\"/>\n"
@@ -481,7 +485,7 @@ TEST(OsmReader, IdsReadAsSigned64BitWithLeadingSpaceAndTrailingText) {
 }
 
 TEST(OsmReader, ErrorTextsGoThroughTheTranslationHook) {
-  std::istringstream in("<node id=\"1\" lat=\"x\" lon=\"1\"/>\n");
+  std::istringstream in("<osm>\n<node id=\"1\" lat=\"x\" lon=\"1\"/>\n");
   const OsmReadResult invalid = readOsmMap(in, testTranslate);
   EXPECT_EQ(osmReadErrorText(invalid, testTranslate),
             "[de] Invalid OSM map: [de] Invalid XML number: x");
@@ -496,13 +500,47 @@ TEST(OsmReader, FilesThatCannotBeRead) {
   const ScratchFolder scratch("tarnvik-osm");
   const fs::path& dir = scratch.dir;
   fs::create_directories(dir / "map.osm");
-  for (const std::string& path :
-       {(dir / "missing.osm").string(), (dir / "map.osm").string(), std::string()}) {
+  for (const std::string& path : {(dir / "missing.osm").string(), std::string()}) {
     const OsmReadResult r = readOsmMap(path);
     EXPECT_EQ(r.status, OsmReadStatus::CannotOpen) << path;
     EXPECT_EQ(r.detail, path);
     EXPECT_EQ(osmReadErrorText(r), "Could not open OSM map: " + path);
   }
+}
+
+// Only regular files are read: a pipe is refused without waiting for a
+// writer, a device without reading from it, a file past the limit unread.
+TEST(OsmReader, OnlyRegularFilesWithinTheLimitAreRead) {
+  const fs::path dir = fs::temp_directory_path() / ("tarnvik-osm-kinds-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "folder.osm");
+  const std::string fifo = (dir / "pipe.osm").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = (dir / "huge.osm").string();
+  {
+    std::ofstream(huge, std::ios::binary) << "<osm>\n";
+    fs::resize_file(huge, kMaxOsmFileSize + 1);  // sparse: no blocks on the disk
+  }
+  const std::string link = (dir / "link.osm").string();
+  fs::create_symlink("/dev/zero", link);
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {fifo, "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {link, "not a regular file"},
+      {(dir / "folder.osm").string(), "not a regular file"},
+      {huge, "the file is larger than 2 GB"},
+  };
+  for (const auto& c : cases) {
+    const OsmReadResult r = readOsmMap(c.path, testTranslate);
+    EXPECT_EQ(r.status, OsmReadStatus::CannotOpen) << c.path;
+    ASSERT_NE(r.reason, nullptr) << c.path;
+    EXPECT_STREQ(r.reason, c.reason);
+    EXPECT_EQ(osmReadErrorText(r, testTranslate),
+              "[de] Could not open OSM map: " + c.path + ": [de] " + c.reason);
+  }
+  fs::remove_all(dir);
 }
 
 // ---------------------------------------------------------------------------
@@ -556,6 +594,20 @@ TEST(OsmReaderFixtures, KirchbergIller) {
 }
 
 // The same map in the forms other tools write must read the same.
+// `other` read well and holds the ways of `plain`, point for point.
+void expectSameMap(const OsmReadResult& other, const OsmReadResult& plain) {
+  ASSERT_TRUE(other.ok()) << other.detail;
+  EXPECT_EQ(summaries(other), summaries(plain));
+  ASSERT_EQ(other.ways.size(), plain.ways.size());
+  for (size_t i = 0; i < plain.ways.size(); ++i) {
+    ASSERT_EQ(other.ways[i].points.size(), plain.ways[i].points.size());
+    for (size_t j = 0; j < plain.ways[i].points.size(); ++j) {
+      EXPECT_EQ(other.ways[i].points[j].latitude, plain.ways[i].points[j].latitude);
+      EXPECT_EQ(other.ways[i].points[j].longitude, plain.ways[i].points[j].longitude);
+    }
+  }
+}
+
 TEST(OsmReaderFixtures, LineEndsAndByteOrderMark) {
   for (const char* name : {"west-oakland.osm", "kirchberg-iller.osm"}) {
     const std::string lf = fileText(fixture(name));
@@ -567,18 +619,130 @@ TEST(OsmReaderFixtures, LineEndsAndByteOrderMark) {
     const OsmReadResult plain = readText(lf);
     ASSERT_FALSE(plain.ways.empty());
     for (const std::string& variant : {crlf, "\xEF\xBB\xBF" + lf, "\xEF\xBB\xBF" + crlf}) {
-      const OsmReadResult other = readText(variant);
-      ASSERT_TRUE(other.ok()) << name;
-      EXPECT_EQ(summaries(other), summaries(plain)) << name;
-      ASSERT_EQ(other.ways.size(), plain.ways.size());
-      for (size_t i = 0; i < plain.ways.size(); ++i) {
-        ASSERT_EQ(other.ways[i].points.size(), plain.ways[i].points.size());
-        for (size_t j = 0; j < plain.ways[i].points.size(); ++j) {
-          EXPECT_EQ(other.ways[i].points[j].latitude, plain.ways[i].points[j].latitude);
-          EXPECT_EQ(other.ways[i].points[j].longitude, plain.ways[i].points[j].longitude);
-        }
-      }
+      SCOPED_TRACE(name);
+      expectSameMap(readText(variant), plain);
     }
+  }
+}
+
+// The same map with its line breaks anywhere: all on one line, several
+// elements per line, every attribute on a line of its own, and broken at
+// random places between attributes.
+TEST(OsmReaderFixtures, AnyLineLayoutReadsTheSame) {
+  std::mt19937 random(14);
+  for (const std::string& path :
+       {fixture("west-oakland.osm"), fixture("kirchberg-iller.osm"),
+        localFile("service-answer.osm"), localFile("editor-single-quotes.osm")}) {
+    SCOPED_TRACE(path);
+    const std::string text = fileText(path);
+    const OsmReadResult plain = readText(text);
+    ASSERT_TRUE(plain.ok()) << plain.detail;
+    ASSERT_FALSE(plain.ways.empty());
+    std::string oneLine, pairs, attributes, broken;
+    int breaks = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '\n') {
+        // Every second line end kept: two elements per line.
+        if (++breaks % 2 == 0) pairs += '\n';
+        continue;
+      }
+      oneLine += c;
+      pairs += c;
+      // A blank between attributes (before a name and "=") becomes a line
+      // break, or for `broken` a CR LF and tabs now and then.
+      const bool beforeAttribute = c == ' ' && i + 1 < text.size() && std::isalpha(
+                                       static_cast<unsigned char>(text[i + 1])) &&
+                                   text.find('=', i) < text.find_first_of(" >", i + 1);
+      attributes += beforeAttribute ? '\n' : c;
+      broken += beforeAttribute && random() % 3 == 0 ? std::string("\r\n\t") : std::string(1, c);
+    }
+    ASSERT_EQ(oneLine.find('\n'), std::string::npos);
+    for (const std::string& variant : {oneLine, pairs, attributes, broken}) {
+      expectSameMap(readText(variant), plain);
+    }
+  }
+}
+
+// One-line maps larger than the reader's buffer, with elements, comments and
+// values cut at every kind of place by the buffer's edge.
+TEST(OsmReaderFixtures, LongOneLineMapsAcrossTheReadBuffer) {
+  for (size_t pad : {0, 1, 7, 100, 4099}) {
+    std::string text = "<?xml version=\"1.0\"?><!-- written on one line --><osm version=\"0.6\">";
+    text += std::string(pad, ' ');
+    const int kNodesCount = 30000;  // about 1.5 MB
+    for (int i = 1; i <= kNodesCount; ++i) {
+      text += "<node id=\"" + std::to_string(i) + "\" lat=\"" + std::to_string(i % 80) +
+              ".5\" lon=\"" + std::to_string(i % 170) + ".25\"/>";
+      // A comment with markup in it, now and then: it is no node.
+      if (i % 997 == 0) text += "<!-- <node id=\"1\" lat=\"0\" lon=\"0\"/> -->";
+    }
+    text += "<way id=\"1\">";
+    for (int i = 1; i <= kNodesCount; i += 7) text += "<nd ref=\"" + std::to_string(i) + "\"/>";
+    text += "<tag k=\"highway\" v=\"path\"/><tag k=\"name\" v=\"a > b\"/></way>";
+    text += "<way id=\"2\"/><way id=\"3\"><nd ref=\"1\"/><nd ref=\"2\"/>"
+            "<tag k=\"building\" v=\"yes\"/></way></osm>";
+    const OsmReadResult r = readText(text);
+    ASSERT_TRUE(r.ok()) << r.detail;
+    ASSERT_EQ(r.ways.size(), 2u) << pad;
+    EXPECT_EQ(r.ways[0].name, "a > b");
+    ASSERT_EQ(r.ways[0].points.size(), static_cast<size_t>((kNodesCount + 6) / 7));
+    for (size_t k = 0; k < r.ways[0].points.size(); ++k) {
+      const int id = 1 + 7 * static_cast<int>(k);
+      ASSERT_EQ(r.ways[0].points[k].latitude, id % 80 + 0.5) << id;
+      ASSERT_EQ(r.ways[0].points[k].longitude, id % 170 + 0.25) << id;
+    }
+    EXPECT_EQ(summary(r.ways[1]),
+              "Building points=2 area=0 boundary=0 bridge=0 tunnel=0 layer=0 name=");
+    EXPECT_EQ(r.ways[1].points[0].latitude, 1.5);
+  }
+}
+
+// What has no <osm> root element is no map, and says so; the viewer keeps the
+// map it shows.
+TEST(OsmReaderBadInput, FilesWithoutAnOsmRootAreInvalid) {
+  const std::string gpx =
+      "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><trk><trkseg>"
+      "<trkpt lat=\"48\" lon=\"11\"/></trkseg></trk></gpx>\n";
+  const std::string pbf = std::string("\0\0\0\x0e\n\tOSMHeader\x18\xb2\x01\x10\x80", 20) +
+                          "<node id=\"1\" lat=\"1\" lon=\"1\"/>";
+  const struct {
+    const char* what;
+    std::string text;
+  } bad[] = {
+      {"a GPX file", gpx},
+      {"a PBF file", pbf},
+      {"text", "hello world\n<osm>\n"},
+      {"an empty file", ""},
+      {"white space", " \n\t\r\n"},
+      {"a byte order mark only", "\xEF\xBB\xBF"},
+      {"an HTML page", "<!DOCTYPE html>\n<html><body><osm></osm></body></html>"},
+      {"another root first", "<osmChange version=\"0.6\"><create>" + std::string(kNodes) +
+                                 way({1, 2}, {{"highway", "path"}}) + "</create></osmChange>"},
+      {"nodes without the frame", "<node id=\"1\" lat=\"1\" lon=\"1\"/>\n"},
+  };
+  for (const auto& c : bad) {
+    const OsmReadResult r = readText(c.text);
+    EXPECT_EQ(r.status, OsmReadStatus::Invalid) << c.what;
+    EXPECT_EQ(r.detail, "the file has no <osm> root element") << c.what;
+    EXPECT_EQ(osmReadErrorText(r), "Invalid OSM map: the file has no <osm> root element");
+  }
+  std::istringstream in("<gpx/>");
+  EXPECT_EQ(osmReadErrorText(readOsmMap(in, testTranslate), testTranslate),
+            "[de] Invalid OSM map: [de] the file has no <osm> root element");
+  const struct {
+    const char* what;
+    std::string text;
+  } good[] = {
+      {"the root alone", "<osm/>"},
+      {"with a byte order mark, declaration, comment and document type",
+       "\xEF\xBB\xBF<?xml version='1.0'?>\r\n<!-- map -->\n<!DOCTYPE osm>\n<osm\n version='0.6'>\n</osm>"},
+      {"root with attributes on further lines", "\n\n<osm\r\n\tversion=\"0.6\"\n>"},
+  };
+  for (const auto& c : good) {
+    const OsmReadResult r = readText(c.text);
+    EXPECT_TRUE(r.ok()) << c.what << ": " << r.detail;
+    EXPECT_TRUE(r.ways.empty()) << c.what;
   }
 }
 
@@ -644,7 +808,7 @@ TEST(OsmReaderBadInput, VeryLongLines) {
   // A long line of quotes, equals signs and angle brackets.
   std::string odd;
   while (odd.size() < 10 * 1024 * 1024) odd += "<node =\"<way = '<nd id=\"<tag k='";
-  EXPECT_TRUE(readText(odd + "\n" + kNodes).ok());
+  EXPECT_TRUE(readText("<osm>\n" + odd + "\n" + kNodes).ok());
   EXPECT_TRUE(readText(std::string(kNodes) + "<way id=\"1\">\n" + odd).ok());
 }
 
@@ -687,7 +851,7 @@ TEST(OsmReaderBadInput, WayWithAMillionReferences) {
 TEST(OsmReaderBadInput, ManyNodesGrowTheTable) {
   // Enough nodes to make the table grow several times, with ids that collide
   // in the low bits and negative ids.
-  std::string text;
+  std::string text = "<osm>\n";
   const int kCount = 300000;
   for (int i = 0; i < kCount; ++i) {
     const long long id = (i % 2 ? -1LL : 1LL) * (static_cast<long long>(i) << 20);
@@ -755,7 +919,7 @@ TEST(OsmReaderBadInput, NodeIdOrders) {
     auto latitude = [](size_t i) {
       return i % 7 == 0 ? std::to_string(i % 80) + ".123456789" : std::to_string(i % 80) + ".5";
     };
-    std::string text;
+    std::string text = "<osm>\n";
     for (size_t i = 0; i < o.ids.size(); ++i)
       text += "<node id=\"" + std::to_string(o.ids[i]) + "\" lat=\"" + latitude(i) + "\" lon=\"" +
               std::to_string(i % 170) + "\"/>\n";

@@ -16,6 +16,7 @@ import http.server
 import os
 import sys
 import time
+import zlib
 
 OSM = (
     b'<?xml version="1.0" encoding="UTF-8"?>\n'
@@ -54,6 +55,74 @@ REMARK_AT_END = OSM.replace(
     b'</osm>\n')
 
 
+# A small world for the "query" answer, which evaluates the query like an
+# interpreter would (way filters on a key, or a key and a "^(a|b)$" list of
+# values, in a bounding box that may cross the antimeridian) and answers with
+# the ways found and their nodes. Each way: id, tags, node positions.
+WORLD = [
+    (1, {"highway": "residential", "name": "Ringstrasse"}, [(48.0002, 11.0002), (48.0008, 11.0008)]),
+    (2, {"building": "yes"}, [(48.0003, 11.0003), (48.0003, 11.0004), (48.0004, 11.0004), (48.0003, 11.0003)]),
+    (3, {"amenity": "parking"}, [(48.0005, 11.0001), (48.0005, 11.0002), (48.0006, 11.0002), (48.0005, 11.0001)]),
+    (4, {"natural": "grassland"}, [(48.0001, 11.0006), (48.0001, 11.0007), (48.0002, 11.0007), (48.0001, 11.0006)]),
+    (5, {"boundary": "administrative"}, [(47.9990, 11.0005), (48.0005, 11.0005), (48.0020, 11.0005)]),
+    (6, {"landuse": "meadow"}, [(48.0007, 11.0001), (48.0007, 11.0002), (48.0008, 11.0002), (48.0007, 11.0001)]),
+    (7, {"shop": "bakery"}, [(48.0004, 11.0005), (48.0004, 11.0006)]),             # no class
+    (8, {"highway": "primary"}, [(49.0, 12.0), (49.001, 12.001)]),                 # far away
+    (9, {"highway": "track", "name": "Dateline"}, [(-16.8, 179.9995), (-16.8, -179.9995)]),
+    (10, {"building": "hut"}, [(-16.8002, -179.9990), (-16.8001, -179.9990), (-16.8001, -179.9989), (-16.8002, -179.9990)]),
+]
+
+
+def in_box(lat, lon, box):
+    south, west, north, east = box
+    if not south <= lat <= north:
+        return False
+    return west <= lon <= east if west <= east else lon >= west or lon <= east
+
+
+def evaluate(query):
+    """The ways of WORLD that the query's way filters select."""
+    import re
+    found = []
+    for key, values, box in re.findall(
+            r'way\[([a-z_]+)(?:~"\^\(([a-z_|]+)\)\$")?\]\(([-0-9.,]+)\);', query):
+        box = [float(v) for v in box.split(",")]
+        wanted = values.split("|") if values else None
+        for way in WORLD:
+            value = way[1].get(key)
+            if value is None or (wanted is not None and value not in wanted):
+                continue
+            if any(in_box(lat, lon, box) for lat, lon in way[2]) and way not in found:
+                found.append(way)
+    lines = [b'<?xml version="1.0" encoding="UTF-8"?>\n',
+             b'<osm version="0.6" generator="Overpass API 0.7.62">\n']
+    for way in found:
+        for i, (lat, lon) in enumerate(way[2]):
+            lines.append(b'  <node id="%d" lat="%.7f" lon="%.7f"/>\n' % (way[0] * 100 + i, lat, lon))
+    for way in found:
+        lines.append(b'  <way id="%d">\n' % way[0])
+        for i, _ in enumerate(way[2]):
+            # A closed outline ends on its first node.
+            ref = way[0] * 100 + (0 if i == len(way[2]) - 1 and way[2][0] == way[2][-1] else i)
+            lines.append(b'    <nd ref="%d"/>\n' % ref)
+        for k, v in sorted(way[1].items()):
+            lines.append(b'    <tag k="%s" v="%s"/>\n' % (k.encode(), v.encode()))
+        lines.append(b'  </way>\n')
+    lines.append(b'</osm>\n')
+    return b''.join(lines)
+
+
+def gzip_bomb(megabytes):
+    """A gzip stream of an OSM start followed by `megabytes` MB of blanks."""
+    packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+    parts = [packer.compress(b'<?xml version="1.0"?>\n<osm version="0.6">\n')]
+    blank = b" " * (1 << 20)
+    for _ in range(megabytes):
+        parts.append(packer.compress(blank))
+    parts.append(packer.flush())
+    return b"".join(parts)
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     log_dir = "."
@@ -90,6 +159,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         if name == "good":
             self.send(200, OSM, xml)
+        elif name == "query":
+            from urllib.parse import unquote_plus
+            text = unquote_plus(body.decode("ascii")[5:]) if body.startswith(b"data=") else ""
+            self.send(200, evaluate(text), xml)
         elif name == "big":
             self.send(200, BIG, xml)
         elif name == "gzip":
@@ -97,6 +170,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send(400, b"gzip not offered")
             else:
                 self.send(200, gzip.compress(OSM), xml + [("Content-Encoding", "gzip")])
+        elif name == "bomb":
+            # 12 MB of map from some 12 kB on the wire.
+            self.send(200, gzip_bomb(12), xml + [("Content-Encoding", "gzip")])
+        elif name == "huge":
+            # Announces 1 GB; sends the start and waits to be hung up on.
+            self.send_response(200)
+            self.send_header("Content-Length", str(1 << 30))
+            self.end_headers()
+            self.wfile.write(OSM)
+            self.wfile.flush()
+            self.close_connection = True
         elif name == "redirect":
             self.send(301, b"", [("Location", "/moved/api/interpreter")])
         elif name == "moved":
@@ -149,13 +233,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(404, b"unknown answer")
 
 
+class Server(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A client that hangs up on a too large answer is expected.
+        if not isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
+            super().handle_error(request, client_address)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--log-dir", required=True)
     parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
     Handler.log_dir = args.log_dir
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server = Server(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     sys.stdout.write("PORT %d\n" % server.server_address[1])
     sys.stdout.flush()

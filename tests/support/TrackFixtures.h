@@ -23,7 +23,8 @@ inline WayPoint* makePoint(const PointData& data) {
   point->setLatitude(data.latitude);
   point->setLongitude(data.longitude);
   point->setElevation(data.elevation);
-  point->setSecond(data.second);
+  // A point given neither seconds nor a time text has no time stamp.
+  if (data.second != 0 || !data.time.empty()) point->setSecond(data.second);
   point->setTime(data.time);
   return point;
 }

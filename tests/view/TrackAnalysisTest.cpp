@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <sstream>
 
@@ -14,6 +16,16 @@
 #include "info/InfoCommands.h"
 
 namespace {
+
+// Start and stop times are shown in the local zone: the tests fix it to
+// Central European time (UTC+1, summer UTC+2), written out so that no zone
+// database is needed.
+constexpr const char* kTestZone = "CET-1CEST,M3.5.0,M10.5.0/3";
+const bool kZoneSet = [] {
+  setenv("TZ", kTestZone, 1);
+  tzset();
+  return true;
+}();
 
 // Row id -> value, and row id -> parameter.
 std::map<int, std::string> values(const std::vector<InfoRow>& rows) {
@@ -29,7 +41,9 @@ std::vector<int> ids(const std::vector<InfoRow>& rows) {
 }
 
 // A document with one timed track: 0.01° steps north (1111.949 m each) every
-// 100 s, except a standing step and a backwards time step.
+// 100 s, except a standing step and a backwards time step. The seconds are
+// those of the texts (2023-05-01T07:08:09Z is 1682924889).
+constexpr long kMorning = 1682924889;
 std::unique_ptr<Gpx> timedDocument() {
   auto gpx = std::make_unique<Gpx>();
   gpx->setCreator("Logger 3");
@@ -38,12 +52,12 @@ std::unique_ptr<Gpx> timedDocument() {
   track->setTrackName("Morning");
   track->setTrackNumber("7");
   const PointData points[] = {
-      {48.00, 11, 352.4, 1000, "2023-05-01T07:08:09Z"},
-      {48.01, 11, 380.6, 1100, "2023-05-01T07:09:49Z"},  // 40.03 km/h
-      {48.02, 11, 402.0, 1150, "2023-05-01T07:10:39Z"},  // 80.06 km/h
-      {48.02, 11, 399.5, 1250, "2023-05-01T07:12:19Z"},  // standing: 0 km/h
-      {48.03, 11, 341.7, 1200, "2023-05-01T07:11:29Z"},  // backwards: no speed
-      {48.04, 11, 360.0, 4725, "2023-05-01T08:10:14Z"},  // 1.14 km/h
+      {48.00, 11, 352.4, kMorning, "2023-05-01T07:08:09Z"},
+      {48.01, 11, 380.6, kMorning + 100, "2023-05-01T07:09:49Z"},  // 40.03 km/h
+      {48.02, 11, 402.0, kMorning + 150, "2023-05-01T07:10:39Z"},  // 80.06 km/h
+      {48.02, 11, 399.5, kMorning + 250, "2023-05-01T07:12:19Z"},  // standing: 0 km/h
+      {48.03, 11, 341.7, kMorning + 200, "2023-05-01T07:11:29Z"},  // backwards: no speed
+      {48.04, 11, 360.0, kMorning + 3725, "2023-05-01T08:10:14Z"},  // 1.14 km/h
   };
   for (const PointData& p : points) track->addWayPoint(makePoint(p));
   gpx->addTrack(track);
@@ -140,7 +154,7 @@ TEST(TrackAnalysis, TreeRowsOfAWholeTrack) {
                                          28, 29, 3, 30, 31}));
   const std::map<int, std::string> expected = {
       {1, ""},          {10, "Morning"},     {11, "7"},           {12, "Logger 3"},
-      {13, "1.1"},      {2, ""},             {20, "07:08:09"},    {21, "08:10:14"},
+      {13, "1.1"},      {2, ""},   {20, "2023-05-01 09:08:09"},   {21, "2023-05-01 10:10:14"},
       {22, "342 m"},    {23, "402 m"},       {24, "0.0 km/h"},    {25, "80.1 km/h"},
       {26, "1:02:05"},  {27, "4.45 km"},     {28, "4.3 km/h"},    {29, "6"},
       {3, ""},          {30, "-"},           {31, "-"},
@@ -196,20 +210,27 @@ TEST(TrackAnalysis, TreeRowsOfSparseTracks) {
   gpx->addTrack(single);
   gpx->addTrack(empty);
 
+  // Without any time stamp durations and speeds are unknown, not zero.
   auto u = values(infoTreeRows(gpx.get(), untimed, 0, 1));
   EXPECT_EQ(u[10], "Unnamed");
   EXPECT_EQ(u[20], "");
   EXPECT_EQ(u[21], "");
-  EXPECT_EQ(u[24], "0.0 km/h");
-  EXPECT_EQ(u[25], "0.0 km/h");
-  EXPECT_EQ(u[26], "0:00:00");
+  EXPECT_EQ(u[24], "-");
+  EXPECT_EQ(u[25], "-");
+  EXPECT_EQ(u[26], "-");
   EXPECT_EQ(u[27], "1.11 km");
-  EXPECT_EQ(u[28], "0.0 km/h");
-  EXPECT_EQ(u[34], "0.0 km/h");
+  EXPECT_EQ(u[28], "-");
+  EXPECT_EQ(u[32], "-");
+  EXPECT_EQ(u[33], "1.11 km");
+  EXPECT_EQ(u[34], "-");
 
+  // One timed point: a known duration of nothing; 5000 s is 01:23:20 UTC.
   auto s = values(infoTreeRows(gpx.get(), single, -1, -1));
+  EXPECT_EQ(s[20], "1970-01-01 02:23:20");
+  EXPECT_EQ(s[21], "1970-01-01 02:23:20");
   EXPECT_EQ(s[22], "421 m");
   EXPECT_EQ(s[23], "421 m");
+  EXPECT_EQ(s[24], "0.0 km/h");
   EXPECT_EQ(s[26], "0:00:00");
   EXPECT_EQ(s[27], "0.00 km");
   EXPECT_EQ(s[29], "1");
@@ -219,6 +240,98 @@ TEST(TrackAnalysis, TreeRowsOfSparseTracks) {
             (std::vector<int>{1, 10, 11, 12, 13, 2, 3, 30, 31}));
   EXPECT_TRUE(infoTreeRows(nullptr, single, -1, -1).empty());
   EXPECT_TRUE(infoTreeRows(gpx.get(), nullptr, -1, -1).empty());
+}
+
+// Two segments 0.01° apart in latitude steps, with a 0.05° jump and a long
+// pause between them: the jump is no distance, the pause no speed, but the
+// duration runs from the first to the last time stamp.
+TEST(TrackAnalysis, SegmentBreaksAreNotBridged) {
+  auto gpx = std::make_unique<Gpx>();
+  auto* track = new Track;
+  track->addWayPoint(makePoint({48.00, 11, 400, 1000}));
+  track->addWayPoint(makePoint({48.01, 11, 410, 1100}));
+  track->beginSegment();
+  track->addWayPoint(makePoint({48.06, 11, 420, 5000}));
+  track->addWayPoint(makePoint({48.07, 11, 430, 5050}));
+  track->addWayPoint(makePoint({48.08, 11, 440, 5150}));
+  gpx->addTrack(track);
+  const double step = gpsmath::haversineDistance(48, 11, 48.01, 11);
+
+  const TrackStatistics stats = trackStatistics(*track);
+  EXPECT_NEAR(stats.metres, 3 * step, 1e-6);
+  EXPECT_NEAR(stats.minSpeed, step * 3.6 / 100, 1e-9);
+  EXPECT_NEAR(stats.maxSpeed, step * 3.6 / 50, 1e-9);
+  EXPECT_EQ(stats.seconds, 4150);
+  EXPECT_NEAR(stats.averageSpeed, 3 * step * 3.6 / 4150, 1e-9);
+
+  const struct {
+    long a, b;
+    double metres;
+    long seconds;
+  } sections[] = {
+      {0, 1, step, 100}, {1, 2, 0, 3900}, {0, 4, 3 * step, 4150}, {3, 1, step, 3950}};
+  for (const auto& c : sections) {
+    const SectionStatistics section = sectionStatistics(*track, c.a, c.b);
+    EXPECT_NEAR(section.metres, c.metres, 1e-6) << c.a << "-" << c.b;
+    EXPECT_EQ(section.seconds, c.seconds) << c.a << "-" << c.b;
+    EXPECT_NEAR(section.directMetres,
+                gpsmath::pointDistance(track->getWayPoint(c.a), track->getWayPoint(c.b)), 1e-9);
+  }
+  auto rows = values(infoTreeRows(gpx.get(), track, 1, 2));
+  EXPECT_EQ(rows[27], "3.34 km");
+  EXPECT_EQ(rows[33], "0.00 km");
+  EXPECT_EQ(rows[36], "5.56 km");
+  CursorStatus status;
+  status.track = track;
+  status.cursor = 2;
+  status.markA = 1;
+  status.markB = 2;
+  EXPECT_EQ(cursorStatusText("gap.gpx", status),
+            "gap.gpx  |  point 3/5  |  420 m  |  A: 2  B: 3  |  A-B: 0 m, 3900 s");
+}
+
+// Points without a valid time count for the way but not for the time.
+TEST(TrackAnalysis, OnlyValidTimeStampsCount) {
+  auto track = std::make_unique<Track>();
+  track->addWayPoint(makePoint({48.00, 11}));                  // no time
+  track->addWayPoint(makePoint({48.01, 11, 0, kMorning}));
+  track->addWayPoint(makePoint({48.02, 11, 0, kMorning + 100}));
+  WayPoint* unreadable = makePoint({48.03, 11});
+  unreadable->setTime("yesterday");
+  unreadable->setUnreadableTime();
+  track->addWayPoint(unreadable);
+  track->addWayPoint(makePoint({48.04, 11, 0, kMorning + 300}));
+  track->addWayPoint(makePoint({48.05, 11}));                  // no time
+  const double step = gpsmath::haversineDistance(48, 11, 48.01, 11);
+  const TrackStatistics stats = trackStatistics(*track);
+  EXPECT_TRUE(stats.timed);
+  EXPECT_EQ(stats.startSecond, kMorning);
+  EXPECT_EQ(stats.stopSecond, kMorning + 300);
+  EXPECT_EQ(stats.seconds, 300);
+  EXPECT_NEAR(stats.metres, 5 * step, 1e-6);
+  // Only the step from point 1 to 2 has a speed; the average covers the way
+  // from point 1 to point 4 over the 300 s between them.
+  EXPECT_NEAR(stats.minSpeed, step * 3.6 / 100, 1e-9);
+  EXPECT_NEAR(stats.maxSpeed, step * 3.6 / 100, 1e-9);
+  EXPECT_NEAR(stats.averageSpeed, 3 * step * 3.6 / 300, 1e-9);
+  const SectionStatistics ends = sectionStatistics(*track, 0, 5);
+  EXPECT_EQ(ends.seconds, 300);
+  const SectionStatistics untimed = sectionStatistics(*track, 5, 5);
+  EXPECT_FALSE(untimed.timed);
+}
+
+TEST(TrackAnalysis, LocalTimesFromTheSeconds) {
+  const struct {
+    long seconds;
+    const char* text;
+  } cases[] = {
+      {kMorning, "2023-05-01 09:08:09"},   // summer time, UTC+2
+      {1357041600, "2013-01-01 13:00:00"}, // winter, UTC+1
+      {0, "1970-01-01 01:00:00"},
+      {1679792399, "2023-03-26 01:59:59"}, // the second before the clocks go forward
+      {1679792400, "2023-03-26 03:00:00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatLocalTime(c.seconds), c.text) << c.seconds;
 }
 
 TEST(TrackAnalysis, TreeParametersPassThroughTheTranslation) {
@@ -258,8 +371,9 @@ TEST(TrackAnalysis, CursorStatusTexts) {
       {10, -1, -1, false, "ride.gpx  |  point 11/250  |  403.333 m"},
       {1, -1, 4, false, "ride.gpx  |  point 2/250  |  400.333 m  |  A: -  B: 5"},
       {1, 10, 4, false, "ride.gpx  |  point 2/250  |  400.333 m  |  A: 11  B: 5  |  A-B: " +
-                            std::to_string(std::llround(d4to10)) + " m"},  // no time stamps
-      {1, 4, 4, false, "ride.gpx  |  point 2/250  |  400.333 m  |  A: 5  B: 5  |  A-B: 0 m"},
+                            std::to_string(std::llround(d4to10)) + " m, - s"},  // no time stamps
+      {1, 30, 30, false, "ride.gpx  |  point 2/250  |  400.333 m  |  A: 31  B: 31  |  A-B: 0 m"},
+      {1, 4, 4, false, "ride.gpx  |  point 2/250  |  400.333 m  |  A: 5  B: 5  |  A-B: 0 m, - s"},
       {1, 30, 20, false, "ride.gpx  |  point 2/250  |  400.333 m  |  A: 31  B: 21  |  A-B: 1112 m"
                          ", 100 s"},
       {7, 3, 8, true, "ride.gpx  |  free cursor  |  48.123457, -0.500000"},
@@ -303,6 +417,38 @@ TEST(TrackAnalysis, OtherStatusTexts) {
   EXPECT_EQ(fileNamePart("c.gpx"), "c.gpx");
 }
 
+// Long names are shortened for the track box and the status line, at a
+// character boundary, with an ellipsis; a name of 1 MB stays one short line.
+TEST(TrackAnalysis, LongTrackNamesAreShortenedWithAnEllipsis) {
+  const std::string ellipsis = "\u2026";
+  auto times = [](const std::string& piece, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"", ""},
+      {"Morning", "Morning"},
+      {std::string(100, 'x'), std::string(100, 'x')},
+      {std::string(101, 'x'), std::string(99, 'x') + ellipsis},
+      {times("\u00e4", 100), times("\u00e4", 100)},
+      {times("\u00e4", 101), times("\u00e4", 99) + ellipsis},
+      {times("\U0001F6B2", 150), times("\U0001F6B2", 99) + ellipsis},
+      {std::string(1 << 20, 'n'), std::string(99, 'n') + ellipsis},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shownTrackName(c.name), c.shown) << c.name.size();
+  EXPECT_EQ(shownTrackName("abcdef", 3), "ab" + ellipsis);
+
+  Track track;
+  track.setTrackName(std::string(1 << 20, 'n'));
+  track.addWayPoint(new WayPoint());
+  EXPECT_EQ(trackSelectedStatusText("/data/ride.gpx", track),
+            "ride.gpx  |  " + std::string(99, 'n') + ellipsis + "  |  1 points");
+}
+
 TEST(TrackAnalysis, PrintTrackStatsWritesTheTreeFigures) {
   auto gpx = timedDocument();
   auto* second = new Track;
@@ -319,8 +465,8 @@ TEST(TrackAnalysis, PrintTrackStatsWritesTheTreeFigures) {
       "stat\t0\t11\t7\n"
       "stat\t0\t12\tLogger 3\n"
       "stat\t0\t13\t1.1\n"
-      "stat\t0\t20\t07:08:09\n"
-      "stat\t0\t21\t08:10:14\n"
+      "stat\t0\t20\t2023-05-01 09:08:09\n"
+      "stat\t0\t21\t2023-05-01 10:10:14\n"
       "stat\t0\t22\t342 m\n"
       "stat\t0\t23\t402 m\n"
       "stat\t0\t24\t0.0 km/h\n"
@@ -337,11 +483,11 @@ TEST(TrackAnalysis, PrintTrackStatsWritesTheTreeFigures) {
       "stat\t1\t21\t\n"
       "stat\t1\t22\t100 m\n"
       "stat\t1\t23\t120 m\n"
-      "stat\t1\t24\t0.0 km/h\n"
-      "stat\t1\t25\t0.0 km/h\n"
-      "stat\t1\t26\t0:00:00\n"
+      "stat\t1\t24\t-\n"
+      "stat\t1\t25\t-\n"
+      "stat\t1\t26\t-\n"
       "stat\t1\t27\t0.74 km\n"
-      "stat\t1\t28\t0.0 km/h\n"
+      "stat\t1\t28\t-\n"
       "stat\t1\t29\t2\n"
       "stat\t2\t10\tUnnamed\n"
       "stat\t2\t11\t0\n"

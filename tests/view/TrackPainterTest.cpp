@@ -120,12 +120,12 @@ cairo_surface_t* solidFlag(int w, int h, Rgb colour) {
   return s;
 }
 
-// Eleven points due east along 48° N, 0.001° apart: drawn at x = 28 + 46.4 i
-// on the line y = 261 of a 520 x 522 canvas.
+// Eleven points due east along the equator, 0.001° apart: drawn at
+// x = 28 + 46.4 i on the line y = 261 of a 520 x 522 canvas.
 std::unique_ptr<Track> eastTrack() {
   auto track = std::make_unique<Track>();
   for (int i = 0; i <= 10; ++i)
-    track->addWayPoint(makePoint({48, 11 + 0.001 * i, 400.0 + 20 * i, 1000 + 10L * i}));
+    track->addWayPoint(makePoint({0, 11 + 0.001 * i, 400.0 + 20 * i, 1000 + 10L * i}));
   return track;
 }
 
@@ -288,11 +288,12 @@ TEST(TrackPainter, SectionBetweenTheMarkersWithItsFlags) {
 }
 
 TEST(TrackPainter, DirectLineHeightLinesAndDots) {
-  // A V: down from the north-west to the south and up to the north-east.
+  // A V on the equator: down from the north-west to the south and up to the
+  // north-east.
   // Drawn from (28, 203) through (260, 319) to (492, 203).
   auto track = std::make_unique<Track>();
   for (int i = 0; i <= 10; ++i)
-    track->addWayPoint(makePoint({48 + 0.0005 * std::abs(i - 5), 11 + 0.001 * i, 400}));
+    track->addWayPoint(makePoint({0.0005 * std::abs(i - 5), 11 + 0.001 * i, 400}));
   const TrackProjection projection = flatProjection(*track);
   TrackPainter painter;
   for (bool showDirect : {false, true}) {
@@ -315,7 +316,7 @@ TEST(TrackPainter, DirectLineHeightLinesAndDots) {
   // stands above its ground position, joined to it by a grey line.
   auto hill = std::make_unique<Track>();
   for (int i = 0; i <= 10; ++i)
-    hill->addWayPoint(makePoint({48, 11 + 0.001 * i, i == 5 ? 900.0 : 400.0}));
+    hill->addWayPoint(makePoint({0, 11 + 0.001 * i, i == 5 ? 900.0 : 400.0}));
   ViewState edgeOn;
   edgeOn.angleX = 90;
   const TrackProjection high(*hill, edgeOn, trackProjectionBounds(*hill), kW, kH, true);
@@ -354,7 +355,7 @@ TEST(TrackPainter, FreeCursorCross) {
   setProjection(scene, projection);
   scene.cursor = 5;
   scene.freeCursorMode = true;
-  scene.freeLatitude = 48.002;  // 92.8 px north of the line: (260, 168.2)
+  scene.freeLatitude = 0.002;  // 92.8 px north of the line: (260, 168.2)
   scene.freeLongitude = 11.005;
   Canvas c(kW, kH);
   TrackPainter painter;
@@ -417,6 +418,34 @@ TEST(TrackPainter, PointsThatAreNotFiniteAreSkipped) {
   painter.drawCanvas(c.cr, kW, kH, TrackScene());
   EXPECT_TRUE(colourAt(c, 25, 25, kBackground));
   cairo_surface_destroy(flag);
+}
+
+// Two segments of the east track, the second from point 5 on: the gap
+// between points 4 and 5 stays empty in the track line and in the A-B
+// section across it.
+TEST(TrackPainter, NoLineAcrossASegmentBreak) {
+  auto track = std::make_unique<Track>();
+  for (int i = 0; i <= 10; ++i) {
+    if (i == 5) track->beginSegment();
+    track->addWayPoint(makePoint({48, 11 + 0.001 * i, 400.0 + 20 * i, 1000 + 10L * i}));
+  }
+  const TrackProjection projection = flatProjection(*track);
+  TrackScene scene;
+  setProjection(scene, projection);
+  Canvas c(kW, kH);
+  TrackPainter painter;
+  ASSERT_TRUE(painter.drawCanvas(c.cr, kW, kH, scene));
+  c.save("canvas-segments");
+  for (int x : {80, 190, 280, 460}) EXPECT_TRUE(colourAt(c, x, 261, kTrackBlue)) << x;
+  // Points 4 and 5 lie at x = 213.6 and 260: nothing in between.
+  EXPECT_EQ(countNear(c, kTrackBlue, 220, 250, 254, 272), 0);
+
+  scene.markA = 8;
+  scene.markB = 2;
+  Canvas s(kW, kH);
+  painter.drawCanvas(s.cr, kW, kH, scene);
+  for (int x : {150, 300}) EXPECT_TRUE(colourAt(s, x, 261, kSectionRed)) << x;
+  EXPECT_EQ(countNear(s, kSectionRed, 222, 250, 252, 272), 0);
 }
 
 // [SECTION] Statistics graph
@@ -583,6 +612,63 @@ TEST(TrackGraph, SamplesThatAreNotFiniteAreLeftOut) {
   EXPECT_TRUE(colourAt(g, 100, 117, kPrimary));
   EXPECT_TRUE(colourAt(g, 480, 12, kPrimary));
   EXPECT_GT(countDark(g, 7, 5, 80, 15), 10);
+}
+
+// The profile track in two segments, the second from point 50 on at 200 m:
+// joined, the height line would climb from 100 to 200 m between the samples
+// of points 49 and 50 (x = 255 and 260); apart, nothing is drawn there. The
+// speed series has no sample at point 50 and none across the gap either.
+TEST(TrackGraph, NoLineAcrossASegmentBreak) {
+  auto track = std::make_unique<Track>();
+  for (int i = 0; i <= 100; ++i) {
+    if (i == 50) track->beginSegment();
+    track->addWayPoint(makePoint({48 + 0.001 * i, 11, i < 50 ? 100.0 : 200.0, 1000 + 10L * i}));
+  }
+  TrackPainter painter;
+  GraphScene height;
+  height.track = track.get();
+  Canvas h(kSW, kSH);
+  ASSERT_TRUE(painter.drawGraph(h.cr, kSW, kSH, height));
+  h.save("graph-segments");
+  EXPECT_TRUE(colourAt(h, 150, 118, kPrimary));
+  EXPECT_TRUE(colourAt(h, 400, 12, kPrimary));
+  EXPECT_EQ(countNear(h, kPrimary, 250, 30, 266, 100), 0);
+  EXPECT_TRUE(std::isnan(TrackGraph::valueAt(*track, 50, 1)));
+  EXPECT_NEAR(TrackGraph::valueAt(*track, 51, 1), 0.11132 * 360, 1e-9);
+}
+
+// A track without a usable time stamp has no speed: no speed series at all,
+// the maximum reads "-" and a note stands in the middle of the graph.
+TEST(TrackGraph, NoSpeedSeriesWithoutTimeStamps) {
+  auto untimed = std::make_unique<Track>();
+  for (int i = 0; i <= 20; ++i) untimed->addWayPoint(makePoint({48 + 0.001 * i, 11, 100.0 + i}));
+  EXPECT_FALSE(TrackGraph::hasSpeeds(*untimed));
+  EXPECT_EQ(TrackGraph::formatValue(TrackGraph::valueAt(*untimed, 5, 1), 1), "-");
+  TrackPainter painter;
+  GraphScene speed;
+  speed.track = untimed.get();
+  speed.mode = 1;
+  speed.cursor = 5;
+  Canvas s(kSW, kSH);
+  ASSERT_TRUE(painter.drawGraph(s.cr, kSW, kSH, speed));
+  s.save("graph-no-speed");
+  EXPECT_EQ(countNear(s, kPrimary, 0, 20, kSW, kSH), 0);
+  EXPECT_GT(countDark(s, 150, 55, 370, 75), 40);  // the note
+  // Height + km/h: the height stays, the speed does not appear.
+  speed.mode = 2;
+  Canvas b(kSW, kSH);
+  painter.drawGraph(b.cr, kSW, kSH, speed);
+  EXPECT_GT(countNear(b, kPrimary, 20, 0, kSW, kSH), 200);
+  EXPECT_EQ(countNear(b, kSecondary, 0, 0, kSW, kSH), 0);
+  EXPECT_GT(countDark(b, 150, 55, 370, 75), 40);
+
+  // Times that never move forward give no speed either; one step that does
+  // is enough for a series.
+  auto standing = makeTrack({{48, 11, 0, 500}, {48.001, 11, 0, 500}, {48.002, 11, 0, 400}});
+  EXPECT_FALSE(TrackGraph::hasSpeeds(*standing));
+  auto once = makeTrack({{48, 11, 0, 500}, {48.001, 11, 0, 500}, {48.002, 11, 0, 510}});
+  EXPECT_TRUE(TrackGraph::hasSpeeds(*once));
+  EXPECT_TRUE(std::isnan(TrackGraph::valueAt(*once, 1, 1)));
 }
 
 TEST(TrackGraph, SpeedAndCombinedModes) {
@@ -856,7 +942,7 @@ TEST(TrackPainter, KeptCanvasPictureFollowsEveryChange) {
   // sequence of changes, what a fresh painter shows for the same scene.
   auto track = eastTrack();
   auto other = eastTrack();
-  other->getWayPoint(3)->setLatitude(48.0005);
+  other->getWayPoint(3)->setLatitude(0.0005);
   cairo_surface_t* flagStart = solidFlag(10, 12, kFlagRed);
   cairo_surface_t* flagOther = solidFlag(12, 10, kFlagGreen);
   double mapShade = 0.5;
@@ -898,7 +984,7 @@ TEST(TrackPainter, KeptCanvasPictureFollowsEveryChange) {
        }},
       {"free cursor", [](ViewState&, TrackScene& s, const Track*&, int&, int&) {
          s.freeCursorMode = true;
-         s.freeLatitude = 48.001;
+         s.freeLatitude = 0.001;
          s.freeLongitude = 11.004;
        }},
       {"other track", [&](ViewState&, TrackScene&, const Track*& t, int&, int&) { t = other.get(); }},

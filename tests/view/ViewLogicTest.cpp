@@ -9,6 +9,7 @@
 
 #include "TrackFixtures.h"
 #include "view/TrackProjection.h"
+#include "view/gpsmath.h"
 
 using namespace ViewLogic;
 
@@ -201,8 +202,9 @@ TEST(ViewLogic, FreeCursorIsTheInverseOfTheFlatProjection) {
 
 TEST(ViewLogic, NearestPointPicksTheLowestIndexOnATie) {
   // Corners of the bounds and a point in the middle; the last equals the first.
-  // Whole degrees keep every projected position exact, so the ties are exact.
-  auto track = makeTrack({{0, 0}, {0, 1}, {1, 1}, {0.5, 0.5}, {0, 0}});
+  // On the equator whole and half degrees keep every projected position exact,
+  // so the ties are exact.
+  auto track = makeTrack({{-0.5, 0}, {-0.5, 1}, {0.5, 1}, {0, 0.5}, {-0.5, 0}});
   ViewState v;
   const TrackProjection p = projectionOf(*track, v);
   double x[5], y[5];
@@ -318,5 +320,56 @@ TEST(ViewLogic, RotationButtonsAndAngleFields) {
     EXPECT_EQ(v.angleX, t.ax);
     EXPECT_EQ(v.angleY, t.ay);
     EXPECT_EQ(v.angleZ, t.az);
+  }
+}
+
+TEST(ViewLogic, FreeCursorPickingAndDirectionKeepTheGroundShape) {
+  // At 60° N a degree of longitude is half as long as one of latitude.
+  struct Place {
+    const char* what;
+    double lat, lon;
+  } places[] = {{"60° N", 60, 25}, {"across the antimeridian", -17, 179.998}};
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.what);
+    // A track north-east at 45° on the ground: dLon = dLat / cos(lat).
+    const double k = 1 / std::cos(place.lat * M_PI / 180);
+    auto lonAt = [&](double f) { return gpsmath::wrapLongitude(place.lon + 0.001 * f * k); };
+    auto track = makeTrack({{place.lat, lonAt(0)},
+                            {place.lat + 0.001, lonAt(1)},
+                            {place.lat + 0.002, lonAt(2)},
+                            {place.lat + 0.003, lonAt(3)}});
+    ViewState v;
+    const TrackProjection p = projectionOf(*track, v);
+    double x0, y0, x1, y1;
+    p.project(size_t{0}, x0, y0);
+    p.project(size_t{1}, x1, y1);
+    // 45° on the ground is 45° on the canvas.
+    EXPECT_NEAR(x1 - x0, y0 - y1, 1e-3 * (y0 - y1));
+
+    // The free cursor inverts the projection, east of the antimeridian too.
+    for (double f : {0.5, 2.5}) {
+      const double lat = place.lat + 0.001 * f;
+      const double lon = lonAt(f);
+      double x = 0, y = 0;
+      p.project(lat, lon, 0, x, y);
+      double gotLat = 0, gotLon = 0;
+      ASSERT_TRUE(freeCursorPosition(*track, v, kW, kH, x, y, gotLat, gotLon));
+      EXPECT_NEAR(gotLat, lat, 1e-10);
+      EXPECT_NEAR(gotLon, lon, 1e-10);
+    }
+
+    // Picking: a click 3 pixels beside point 2 picks it.
+    double x2, y2;
+    p.project(size_t{2}, x2, y2);
+    EXPECT_EQ(nearestPointIndex(p, x2 + 3, y2), 2);
+
+    // Following the direction turns the 45° segment straight up.
+    v.rotation = followDirectionRotation(track.get(), 1, true);
+    EXPECT_NEAR(v.rotation, -gpsmath::kPi / 4, 1e-3);
+    const TrackProjection turned = projectionOf(*track, v);
+    turned.project(size_t{1}, x0, y0);
+    turned.project(size_t{2}, x1, y1);
+    EXPECT_NEAR(x1 - x0, 0, 1e-6);
+    EXPECT_LT(y1 - y0, 0);
   }
 }

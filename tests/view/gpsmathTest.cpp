@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "TrackFixtures.h"
 
@@ -79,6 +80,9 @@ TEST(gpsmath, SegmentSpeedNeverDividesByZero) {
       {{0, 0, 0, 0}, {0, 0.01, 0, 3600}, 1.1132},                   // east on the equator
       {{60, 0, 0, 0}, {60, 0.01, 0, 3600}, 1.1132 * 0.5},           // east at 60°: cos 60°
       {{5, 5, 0, 0}, {5, 5, 0, 10}, 0},                             // standing still
+      // 0.01° east across the antimeridian, either way: the short step.
+      {{0, 179.995, 0, 0}, {0, -179.995, 0, 3600}, 1.1132},
+      {{0, -179.995, 0, 0}, {0, 179.995, 0, 3600}, 1.1132},
   };
   for (const auto& c : cases) {
     WayPoint* p = makePoint(c.p);
@@ -87,4 +91,45 @@ TEST(gpsmath, SegmentSpeedNeverDividesByZero) {
     delete p;
     delete q;
   }
+}
+
+TEST(gpsmath, LongitudesWrapIntoOneTurn) {
+  const struct {
+    double in, out;
+  } cases[] = {{0, 0},       {179.5, 179.5}, {180, -180},    {-180, -180}, {180.5, -179.5},
+               {-180.5, 179.5}, {359.99, -0.01}, {540, -180}, {-721, -1},   {1e6, 1e6 - 2778 * 360}};
+  for (const auto& c : cases) EXPECT_NEAR(wrapLongitude(c.in), c.out, 1e-9) << c.in;
+  EXPECT_TRUE(std::isnan(wrapLongitude(NAN)));
+}
+
+TEST(gpsmath, LongitudeSpanIsTheShortRun) {
+  const struct {
+    const char* what;
+    std::vector<double> longitudes;
+    double west, east;
+  } cases[] = {
+      {"one", {11}, 11, 11},
+      {"plain", {11, 10.5, 11.2}, 10.5, 11.2},
+      {"across Greenwich", {-0.2, 0.1}, -0.2, 0.1},
+      {"across the antimeridian", {179.9, -179.95, 179.99}, 179.9, 180.05},
+      {"on the antimeridian written both ways", {180, -180}, 180, 180},
+      {"west of it only", {-179.99, -179.9}, -179.99, -179.9},
+      {"half the globe, through Greenwich", {-90, 89}, -90, 89},
+      {"half the globe, through the antimeridian", {-91, 90}, 90, 269},
+  };
+  for (const auto& c : cases) {
+    LongitudeSpan span;
+    EXPECT_TRUE(span.empty());
+    for (double lon : c.longitudes) span.add(lon);
+    EXPECT_FALSE(span.empty());
+    EXPECT_NEAR(span.west(), c.west, 1e-9) << c.what;
+    EXPECT_NEAR(span.east(), c.east, 1e-9) << c.what;
+  }
+}
+
+TEST(gpsmath, DistanceAcrossTheAntimeridianIsTheShortLine) {
+  // 0.0054° of the equator: 600.4 m on a sphere of 6371 km.
+  auto track = makeTrack({{0, 179.9973}, {0, 180}, {0, -179.9973}});
+  const double metres = 6371000 * 0.0054 * kPi / 180;
+  EXPECT_NEAR(trackDistance(track.get(), 0, 2), metres, 0.01);
 }

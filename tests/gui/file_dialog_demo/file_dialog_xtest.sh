@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Opens the toolkit's open dialog in its own X server and uses it with the mouse and keyboard
 # as a person would: open it from the main window, enter a folder by double click, try to open
-# with an empty name (red warning), type a wrong name, pick a file with a click and press
-# Open. Checks what the program reports and what the screen shows.
+# with an empty name (red warning), type a wrong name, use the drive selector with the keys and
+# the mouse and type again, try a device, pick a file with a click and press Open. Checks what
+# the program reports and what the screen shows (a Greek file name among them).
 #   file_dialog_xtest.sh DEMO_BINARY SCREENSHOT_DIR
 set -uo pipefail
 DEMO=$1
@@ -20,7 +21,7 @@ trap 'rm -rf "$TREE"; xs_cleanup' EXIT
 START="$TREE/walking-club-archive/two-thousand-twenty-four/summer-holidays-in-the-mountains"
 mkdir -p "$START/Tracks" "$START/Maps" "$START/.cache"
 for f in Tracks/Alps.gpx Tracks/Coast.GPX Tracks/notes.txt Tracks/Ridge.gpx Tracks/.draft.gpx \
-         overview.gpx; do
+         "Tracks/Αθήνα.gpx" overview.gpx; do
   printf '<gpx/>\n' >"$START/$f"
 done
 START=$(cd "$START" && pwd -P)
@@ -93,6 +94,7 @@ xs_expect "^dir $START/Tracks\$"
 xs_expect '^row 1 Alps.gpx$'
 xs_expect '^row 2 Coast.GPX$'
 xs_expect '^row 3 Ridge.gpx$'
+xs_expect '^row 4 Αθήνα.gpx$'
 grep -q '^row .*notes.txt' "$XS_LOG" && xs_fail "a file of another type is listed"
 grep -q '^row .*draft' "$XS_LOG" && xs_fail "a hidden file is listed"
 
@@ -116,6 +118,38 @@ xs_key Return
 xs_expect '^warning File not found\.$'
 sleep 0.3
 xs_screenshot "$SHOTS/4-not-found.png"
+
+# The drive selector from the keyboard: Down opens its list and moves in it, Escape closes
+# only the list (the dialog stays).
+xs_click 75 21
+xs_click 75 21
+xs_key Down
+sleep 0.2
+xs_key Down
+sleep 0.2
+xs_screenshot "$SHOTS/4b-drive-keys.png"
+xs_key Escape
+sleep 0.3
+grep -q '^closed accepted=' "$XS_LOG" && xs_fail "Escape in the drive list closed the dialog"
+# Chosen with the mouse, the root is entered; typing into the name field works at once.
+xs_click 75 21
+sleep 0.2
+xs_click 60 $((32 + 10))
+xs_expect '^dir /$'
+xs_click 100 $((460 - 65 + 11))
+xs_type "zero"
+xs_expect '^filename zero$'
+# A device is no file to open.
+xs_key ctrl+a BackSpace
+xs_type "/dev/zero"
+xs_key Return
+xs_expect '^warning Not a regular file\.$'
+sleep 0.3
+xs_screenshot "$SHOTS/4c-device.png"
+xs_key ctrl+a BackSpace
+xs_type "$START/Tracks"
+xs_key Return
+xs_expect "^dir $START/Tracks\$"
 
 # Pick the file with a single click: the name field takes its name.
 click_row "Alps.gpx"

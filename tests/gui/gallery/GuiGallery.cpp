@@ -5,13 +5,18 @@
 //   command NAME source=ID param=P  a widget command (NAME from GUI_COMMANDS)
 //   listener ID 0|1                 a toggle button or check box changed
 //   selected ID|none                the radio group's selection after a change
+//   field N MS TEXT                 the text field holds N code points (drawn in the frame
+//                                   of wall-clock time MS, in ms since the epoch)
+//   dialog opened|closed            the modal dialog (opened by the "dialog" button)
 //   closed                          the loop ended
-// Escape ends the program; so does --quit-after MS.
+// Escape ends the program unless a drop-down is open (then it closes the list); so does
+// --quit-after MS.
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -24,12 +29,14 @@
 #include "GuiCairoPanel.h"
 #include "GuiCheckBox.h"
 #include "GuiComboBox.h"
+#include "GuiDialog.h"
 #include "GuiDefaultFontData.h"
 #include "GuiEngine.h"
 #include "GuiImageButton.h"
 #include "GuiImagePanel.h"
 #include "GuiLabel.h"
 #include "GuiListCtrl.h"
+#include "GuiTextCtrl.h"
 #include "GuiTreeListCtrl.h"
 #include "GuiWindow.h"
 
@@ -116,9 +123,34 @@ void paintTrack(GuiCairoPanel* panel) {
   panel->contentChanged();
 }
 
+// Wall-clock milliseconds, comparable with the time a test script reads with date.
+long long wallMs() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+constexpr int kDialogButtonId = 71;
+
 class GalleryEngine : public GuiEngine {
  public:
   void onEvent(AppWindow* window, GuiEvent& event) override {
+    if (event.type == GE_Command && event.cmd.cmd_id == GUI_CMD_MODAL_CLOSED) {
+      say("dialog closed");
+      requestDestroy(event.window_id);
+      return;
+    }
+    if (event.type == GE_Command && window && window->main_window == mModalWindow &&
+        mModalWindow) {
+      // The dialog's only button closes it.
+      static_cast<GuiDialog*>(window->main_window)->onAccept();
+      return;
+    }
+    if (event.type == GE_Command && event.cmd.cmd_id == GUI_CMD_BUTTON &&
+        event.cmd.source_id == kDialogButtonId) {
+      openDialog();
+      return;
+    }
     if (event.type == GE_Command) {
       say(std::string("command ") + commandName(event.cmd.cmd_id) +
           " source=" + std::to_string(event.cmd.source_id) +
@@ -134,7 +166,9 @@ class GalleryEngine : public GuiEngine {
       shutdown();
       return;
     }
-    if (event.raw->type == SDL_KEYDOWN && event.raw->key.keysym.sym == SDLK_ESCAPE) {
+    // Escape ends the gallery, but with a drop-down open it is the list's (it closes it).
+    if (event.raw->type == SDL_KEYDOWN && event.raw->key.keysym.sym == SDLK_ESCAPE &&
+        window == MainAppWindow && window->main_window && !window->main_window->hasOpenPopup()) {
       shutdown();
       return;
     }
@@ -147,13 +181,36 @@ class GalleryEngine : public GuiEngine {
     window->main_window->update(SDL_GetTicks());
     window->main_window->render(window->renderer);
     SDL_RenderPresent(window->renderer);
+    if (field && window == MainAppWindow && field->mText != shownText) {
+      shownText = field->mText;
+      say("field " + std::to_string(field->mChars.size()) + " " + std::to_string(wallMs()) +
+          " " + shownText);
+    }
     if (!announced) {
       announced = true;
       say("ready");
     }
   }
 
+  // A small modal dialog over the gallery with one button that closes it.
+  void openDialog() {
+    if (mModalWindow) return;
+    AppWindow* dialog = createAppDialog(this, "Gallery dialog", SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, 260, 120, SDL_WINDOW_SHOWN,
+                                        kWindowGrey);
+    if (!dialog) return;
+    dialog->main_window->addChild(new GuiLabel(nullptr, -1, 10, 15, 240, 24, kWindowGrey,
+                                               "A modal dialog", GuiDefaultFont, 0));
+    auto* ok = dialog->main_window->addChild(
+        new GuiButton(nullptr, 1, 80, 70, 100, 30, kWindowGrey, "Close", GuiDefaultFont, 0));
+    ok->mName = "dialog-close";
+    openModal(dialog->main_window);
+    say("dialog opened");
+  }
+
   GuiLabel* status = nullptr;
+  GuiTextCtrl* field = nullptr;
+  std::string shownText;
   Uint32 quitAfter = 0;  // ms after the loop started; 0: never
   bool announced = false;
 };
@@ -175,7 +232,7 @@ int main(int argc, char** argv) {
   GalleryEngine engine;
   engine.quitAfter = quitAfter;
   AppWindow* window = engine.createAppWindow(&engine, "Toolkit gallery", SDL_WINDOWPOS_CENTERED,
-                                             SDL_WINDOWPOS_CENTERED, 720, 640, SDL_WINDOW_SHOWN,
+                                             SDL_WINDOWPOS_CENTERED, 720, 680, SDL_WINDOW_SHOWN,
                                              kWindowGrey);
   if (!window) {
     std::fprintf(stderr, "gui-gallery: the window could not be created\n");
@@ -283,6 +340,28 @@ int main(int argc, char** argv) {
   info->addItem(marks, 6, {"Distance", "3.02 km"});
   info->addItem(marks, 7, {"Average speed", "4.1 km/h"});
 
+  // A text field and the button of the modal dialog, above the status line.
+  engine.field = add("field", new GuiTextCtrl(nullptr, 65, 20, 350, 240, 26,
+                                              SDL_Color{255, 255, 255, 255}, GuiDefaultFace,
+                                              GUI_TEXTCTRL_NONE));
+  add("dialog", new GuiButton(nullptr, kDialogButtonId, 270, 350, 100, 26, kWindowGrey, "Dialog",
+                              font, 0));
+  // The bottom row: a combo box at the window's lower edge, whose list must open upwards, and
+  // names in Greek and Cyrillic, which the default font lacks.
+  auto* bottom = add("bottom", new GuiComboBox(nullptr, 64, 20, 648, 200, 24,
+                                               SDL_Color{240, 240, 240, 255},
+                                               SDL_Color{20, 20, 20, 255}, font, 200));
+  for (const char* label :
+       {"\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0",
+        "Oslo", "Bergen", "Troms\xC3\xB8", "Kiruna", "Lule\xC3\xA5", "Ume\xC3\xA5", "Turku",
+        "Tampere"}) {
+    bottom->addItem(static_cast<int>(bottom->mItems.size()), label);
+  }
+  add("intl", new GuiLabel(nullptr, -1, 240, 648, 460, 24, kWindowGrey,
+                           "Track: \xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1 \xE2\x80\x93 "
+                           "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 \xE2\x80\x93 "
+                           "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1",
+                           font, GUI_LABEL_LEFT));
   engine.status = add("status", new GuiLabel(nullptr, -1, 20, 400, 680, 24, kWindowGrey,
                                              "Last command: none", font, GUI_LABEL_LEFT));
 

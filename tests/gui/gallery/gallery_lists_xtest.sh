@@ -4,13 +4,8 @@
 # drop-down lies over the list below it, expands and selects in the tree, scrolls the list.
 #   gallery_lists_xtest.sh GALLERY_BINARY SCREENSHOT_DIR
 set -uo pipefail
-GALLERY=$1
-SHOTS=$2
-source "$(dirname "$0")/../../support/xsession.sh"
 source "$(dirname "$0")/gallery_session.sh"
-
-gallery_start "$GALLERY" "$SHOTS"
-read -r ox oy <<<"$(xs_window_origin)"
+gallery_begin "$@"
 
 read -r cx cy cw ch <<<"$(gallery_rect combo)"
 read -r tx ty tw th <<<"$(gallery_rect tree)"

@@ -1,6 +1,7 @@
-# Shared by the gallery's X tests (a bash library, sourced after xsession.sh): starts the
+# Shared by the gallery's X tests (a bash library; it sources xsession.sh): starts the
 # gallery in a private X server and reads the rectangles of the widgets it reports on its
 # output ("widget NAME X Y W H", window coordinates).
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/xsession.sh"
 
 # gallery_start GALLERY_BINARY SCREENSHOT_DIR: display, screenshot folder, the gallery up and
 # ready (it ends itself after a minute at the latest).
@@ -18,4 +19,22 @@ gallery_rect() { awk -v n="$1" '$1 == "widget" && $2 == n { print $3, $4, $5, $6
 # gallery_centre NAME: the centre of the widget NAME; nothing when it was not reported.
 gallery_centre() {
   awk -v n="$1" '$1 == "widget" && $2 == n { print int($3 + $5 / 2), int($4 + $6 / 2) }' "$XS_LOG"
+}
+
+# gallery_begin GALLERY_BINARY SCREENSHOT_DIR: a test script's start: GALLERY and SHOTS set,
+# the gallery up (gallery_start), its window origin in ox, oy.
+gallery_begin() {
+  GALLERY=$1
+  SHOTS=$2
+  gallery_start "$GALLERY" "$SHOTS"
+  read -r ox oy <<<"$(xs_window_origin)"
+}
+
+# gallery_click NAME [BUTTON]: clicks the centre of the widget NAME.
+gallery_click() {
+  local xy
+  xy=$(gallery_centre "$1")
+  [[ -n "$xy" ]] || xs_fail "the gallery did not report widget $1"
+  # shellcheck disable=SC2086
+  xs_click $xy "${2:-1}"
 }

@@ -3,60 +3,49 @@
 # would, and checks what the program reports and what the screen shows.
 #   gallery_xtest.sh GALLERY_BINARY SCREENSHOT_DIR
 set -uo pipefail
-GALLERY=$1
-SHOTS=$2
-source "$(dirname "$0")/../../support/xsession.sh"
 source "$(dirname "$0")/gallery_session.sh"
+gallery_begin "$@"
 
-gallery_start "$GALLERY" "$SHOTS"
-
-click_widget() {
-  local xy
-  xy=$(gallery_centre "$1")
-  [[ -n "$xy" ]] || xs_fail "the gallery did not report widget $1"
-  # shellcheck disable=SC2086
-  xs_click $xy "${2:-1}"
-}
 
 # A first look before anything is touched.
 sleep 0.3
 xs_screenshot "$SHOTS/gallery-start.png"
 
 # Push button: one command on release.
-click_widget push
+gallery_click push
 xs_expect '^command button source=1 param=0$'
 [[ $(xs_count_output '^command button source=1 ') -eq 1 ]] ||
   xs_fail "one click raised more than one command"
 grep -q '^BUTTON DOWN$' "$XS_LOG" || xs_fail "no BUTTON DOWN trace"
 
 # Toggle button: listener, no command.
-click_widget toggle
+gallery_click toggle
 xs_expect '^listener 2 1$'
-click_widget toggle
+gallery_click toggle
 xs_expect '^listener 2 0$'
 [[ $(xs_count_output '^command button source=2 ') -eq 0 ]] ||
   xs_fail "a toggle button raised a command"
 
 # Radio group: one selected at a time; pressing the selected member releases it.
-click_widget speed
+gallery_click speed
 xs_expect '^selected 12$'
-click_widget both
+gallery_click both
 xs_expect '^selected 13$'
-click_widget both
+gallery_click both
 xs_expect '^selected none$'
 
 # Check boxes toggle with the left and the right button.
-click_widget map
+gallery_click map
 xs_expect '^listener 21 0$'
-click_widget waypoints 3
+gallery_click waypoints 3
 xs_expect '^listener 22 1$'
 
 # Image buttons click like push buttons; the image panel reports a press.
-click_widget image
+gallery_click image
 xs_expect '^command button source=31 param=0$'
-click_widget nopicture
+gallery_click nopicture
 xs_expect '^command button source=32 param=0$'
-click_widget panel
+gallery_click panel
 xs_expect '^command image_panel source=41 param=0$'
 
 # A press on the push button released outside it is no click.
@@ -83,7 +72,6 @@ sleep 0.3
 
 # The tooltip of the push button appears after the pointer rests on it, below right of the
 # pointer: its pale yellow fill is on the screen there.
-read -r ox oy <<<"$(xs_window_origin)"
 xs_move 1 1
 xs_move "$px" "$py"
 sleep 0.9

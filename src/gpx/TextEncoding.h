@@ -1,0 +1,16 @@
+// The character encoding of a GPX text: texts in another encoding than UTF-8
+// are converted to UTF-8 before they are cleaned and parsed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// When `data` (of `size` bytes) starts with a UTF-16 byte order mark, or its
+// XML declaration names an encoding other than UTF-8 or ASCII that the
+// system's iconv knows (ISO-8859-1, windows-1252, ...), puts the text
+// converted to UTF-8 into `utf8` and returns true. The declaration in the
+// result then names UTF-8, and a byte that is no character of the encoding
+// becomes U+FFFD. Returns false, leaving `utf8` alone, when the text is to be
+// read as it is (UTF-8, no declaration, an encoding iconv does not know, or
+// UTF-16 or UTF-32 declared by an 8-bit text without a byte order mark).
+bool DecodeToUtf8(const char* data, size_t size, std::string& utf8);
