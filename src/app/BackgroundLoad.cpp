@@ -1,6 +1,28 @@
 #include "app/BackgroundLoad.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include <SDL_log.h>
+
+void FrameGapLog::begin(double milliseconds) {
+  mWatching = true;
+  mStart = mLast = milliseconds;
+  mLongest = 0;
+}
+
+void FrameGapLog::frame(double milliseconds) {
+  if (!mWatching) return;
+  mLongest = std::max(mLongest, milliseconds - mLast);
+  mLast = milliseconds;
+}
+
+void FrameGapLog::end(const std::string& what, double milliseconds) {
+  if (!mWatching) return;
+  mWatching = false;
+  SDL_Log("%s in %.0f ms; longest frame gap %.1f ms", what.c_str(), milliseconds - mStart,
+          mLongest);
+}
 
 
 std::string byteAmountText(uint64_t bytes) {

@@ -149,6 +149,27 @@ class BackgroundJob {
   std::list<Worker> mRetired;  // cancelled, possibly still running
 };
 
+// Watches the main window's frames while a job runs, and logs when its
+// result is adopted how long the job ran and the longest time between two
+// frames meanwhile ("Read ride.gpx in 1520 ms; longest frame gap 18.2 ms"):
+// the measure of a window that does not freeze while it reads.
+class FrameGapLog {
+ public:
+  // A job starts (again).
+  void begin(double milliseconds);
+  // Called at the start of every frame of the main window.
+  void frame(double milliseconds);
+  // The job's result is adopted now: logs `what`, the time and the gap.
+  void end(const std::string& what, double milliseconds);
+  double longestGap() const { return mLongest; }
+
+ private:
+  bool mWatching = false;
+  double mStart = 0;
+  double mLast = 0;
+  double mLongest = 0;
+};
+
 // The status line while a job runs: the translation of "Reading " or
 // "Downloading OSM map for " (as `action` gives it), the file name, and the
 // progress: "45 %" when the total is known, else the amount received

@@ -328,6 +328,7 @@ class TarnvikEngine : public GuiEngine {
   BackgroundJob<MapDownloadResult> mDownloadJob;
   std::string mDownloadJobPath;
   std::string mBackgroundStatus;         // the progress text last shown
+  FrameGapLog mGpxGaps, mMapGaps, mDownloadGaps;  // frame gaps while each job runs, for the log
   std::set<std::string> mDownloadErrorShown;  // maps whose failure had its message box
   // Maps opened while a GPX file was read, and whether the user named them.
   std::deque<std::pair<std::string, bool>> mMapQueue;

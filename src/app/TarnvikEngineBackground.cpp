@@ -52,6 +52,7 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
       reading.cancelled = control.cancelled();
       return reading;
     });
+    mGpxGaps.begin(millisecondsSinceStart());
     mBackgroundStatus.clear();
     pollBackgroundWork();
   } catch (const std::exception& error) {
@@ -80,6 +81,7 @@ void TarnvikEngine::startMapRead(const std::string& path, bool chosen) {
       return !control.cancelled();
     });
   });
+  mMapGaps.begin(millisecondsSinceStart());
   mBackgroundStatus.clear();
   pollBackgroundWork();
 }
@@ -122,6 +124,7 @@ bool TarnvikEngine::startMapDownload(const std::string& destination) {
     };
     return downloadOsmMap(box, fs::u8path(destination), source, mapDownloadSettings(), hooks);
   });
+  mDownloadGaps.begin(millisecondsSinceStart());
   mBackgroundStatus.clear();
   pollBackgroundWork();
   return true;
@@ -146,6 +149,7 @@ void TarnvikEngine::pollBackgroundWork() {
   if (mGpxJob.busy()) {
     try {
       if (std::optional<GpxReading> reading = mGpxJob.poll()) {
+        mGpxGaps.end("Read " + mGpxJob.label(), millisecondsSinceStart());
         mBackgroundStatus.clear();
         const std::string path = mGpxJobPath;
         if (reading->cancelled) {
@@ -165,6 +169,7 @@ void TarnvikEngine::pollBackgroundWork() {
   if (mDownloadJob.busy()) {
     try {
       if (std::optional<MapDownloadResult> result = mDownloadJob.poll()) {
+        mDownloadGaps.end("Downloaded the map for " + mDownloadJob.label(), millisecondsSinceStart());
         mBackgroundStatus.clear();
         if (result->ok()) {
           startMapRead(mDownloadJobPath);
@@ -180,6 +185,7 @@ void TarnvikEngine::pollBackgroundWork() {
   if (mMapJob.busy()) {
     try {
       if (std::optional<OsmReadResult> result = mMapJob.poll()) {
+        mMapGaps.end("Read " + mMapJob.label(), millisecondsSinceStart());
         mBackgroundStatus.clear();
         const bool ok = result->ok();
         adoptMap(std::move(*result), mMapJobPath);

@@ -20,7 +20,11 @@
 
 void TarnvikEngine::onFrame(AppWindow* aw) {
   if (!aw || !aw->main_window) return;
-  if (aw == mWindow) pollBackgroundWork();
+  if (aw == mWindow) {
+    const double now = millisecondsSinceStart();
+    for (FrameGapLog* gaps : {&mGpxGaps, &mMapGaps, &mDownloadGaps}) gaps->frame(now);
+    pollBackgroundWork();
+  }
   const Uint32 now = SDL_GetTicks();
   // The tour waits for what is being read.
   if (aw == mWindow && mTestmode && !backgroundBusy() &&

@@ -207,7 +207,12 @@ class DirectReader {
     self(data).decline();  // entities it declares are not expanded by the cleaning pass
   }
 
-  static void XMLCALL onComment(void* data, const XML_Char*) { self(data).markup(); }
+  static void XMLCALL onComment(void* data, const XML_Char* text) {
+    // The cleaning pass misreads an empty comment ("<!---->") and one that
+    // starts with a dash.
+    if (text[0] == '\0' || text[0] == '-') return self(data).decline();
+    self(data).markup();
+  }
   static void XMLCALL onInstruction(void* data, const XML_Char*, const XML_Char*) {
     // The cleaning pass reads processing instructions its own way (quotes
     // in them, for one, confuse it).
@@ -237,6 +242,13 @@ class DirectReader {
     int count = 0;
     while (attributes[2 * count]) ++count;
     if (count > kMaxDirectAttributes) return decline();
+    // The cleaning pass takes attribute names without regard to case, and
+    // drops what it sees as a repeated attribute.
+    for (int i = 1; i < count; ++i) {
+      for (int j = 0; j < i; ++j) {
+        if (strcasecmp(attributes[2 * i], attributes[2 * j]) == 0) return decline();
+      }
+    }
     const int tagLength = XML_GetCurrentByteCount(mParser);
     if (tagLength > kMaxDirectTagLength) return decline();
     // The cleaning pass prints each element's start and end on lines of
