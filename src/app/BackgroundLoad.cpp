@@ -7,13 +7,14 @@
 
 void FrameGapLog::begin(double milliseconds) {
   mWatching = true;
-  mStart = mLast = milliseconds;
+  mStart = milliseconds;
   mLongest = 0;
 }
 
 void FrameGapLog::frame(double milliseconds) {
-  if (!mWatching) return;
-  mLongest = std::max(mLongest, milliseconds - mLast);
+  // The gaps between frames: the time before the first frame of the program
+  // is start-up, not a gap.
+  if (mWatching && mLast >= 0) mLongest = std::max(mLongest, milliseconds - mLast);
   mLast = milliseconds;
 }
 

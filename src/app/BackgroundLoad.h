@@ -166,7 +166,7 @@ class FrameGapLog {
  private:
   bool mWatching = false;
   double mStart = 0;
-  double mLast = 0;
+  double mLast = -1;  // the time of the last frame, -1 before the first
   double mLongest = 0;
 };
 

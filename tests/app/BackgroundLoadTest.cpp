@@ -88,3 +88,19 @@ TEST(BackgroundStatusText, ShowsPercentOrAmount) {
   EXPECT_EQ(byteAmountText(999), "999 bytes");
   EXPECT_EQ(byteAmountText(820500), "820 kB");
 }
+
+TEST(FrameGapLog, MeasuresTheLongestGapBetweenFramesWhileAJobRuns) {
+  FrameGapLog gaps;
+  gaps.begin(100);       // before the first frame: start-up is no gap
+  gaps.frame(300);
+  gaps.frame(316);
+  gaps.frame(400);       // 84 ms
+  gaps.frame(410);
+  gaps.end("Read a.gpx", 410);
+  EXPECT_DOUBLE_EQ(gaps.longestGap(), 84);
+  gaps.frame(900);       // not watched
+  gaps.begin(905);
+  gaps.frame(920);       // 20 ms since the last frame, of which 15 in the job
+  gaps.end("Read b.osm", 920);
+  EXPECT_DOUBLE_EQ(gaps.longestGap(), 20);
+}
