@@ -43,9 +43,12 @@ row_xy() {
   echo $((lx + 60)) $((ly + $1 * rh + rh / 2))
 }
 click_row() {
-  local row
-  row=$(row_of "$1")
-  [[ -n "$row" ]] || xs_fail "no row '$1' in the listing"
+  local row waited=0
+  # The rows of a new listing follow its "dir" line: wait for them.
+  until row=$(row_of "$1"); [[ -n "$row" ]]; do
+    (( waited++ > 100 )) && xs_fail "no row '$1' in the listing"
+    sleep 0.05
+  done
   # shellcheck disable=SC2046
   xs_move $(row_xy "$row")
   xdotool click --repeat "${2:-1}" --delay 120 1
