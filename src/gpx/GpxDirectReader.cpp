@@ -4,10 +4,13 @@
 // [SECTION] Parser state and handlers
 // [SECTION] Entry points
 //
-// Why expat: it is a push parser fed in pieces, so the file is never held
-// whole, it reports elements, attributes and character data and nothing more,
-// and on this machine it reads the 1M-point benchmark file in about a third
-// of the time libxml2's reader (xmllint --stream) takes for the same file.
+// Why expat: it is a push parser fed in pieces straight into its own buffer,
+// so the file is never held whole and progress and cancelling come between
+// pieces; it reports elements, attributes and character data and nothing
+// more. On this machine the whole direct reading of the 1M-point benchmark
+// file (parse and document) takes about as long as libxml2's reader alone
+// (xmllint --stream --noout, which builds nothing): 1.2 to 1.7 s against
+// 1.2 to 1.3 s.
 #include "gpx/GpxDirectReader.h"
 
 #include <expat.h>
