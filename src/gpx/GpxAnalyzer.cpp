@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -779,6 +780,21 @@ double ParseXmlDouble(const char* text) {
 // False when `text` starts with a number that is no coordinate within
 // +-limit degrees: beyond the limit, beyond the range of double, infinite or
 // NaN. A text that is no number at all reads as 0 and passes.
+void SetGpxBounds(Gpx& gpx, const std::function<const char*(const char*)>& attribute) {
+  // A bound beyond +-90 or +-180 degrees is left out like a missing one.
+  auto bound = [&attribute](const char* name, double limit, double& value) {
+    const char* v = attribute(name);
+    if (!v || !WithinDegrees(v, limit)) return false;
+    value = ParseXmlDouble(v);
+    return true;
+  };
+  double value = 0;
+  if (bound("minlat", 90, value)) gpx.setMinLatitude(value);
+  if (bound("minlon", 180, value)) gpx.setMinLongitude(value);
+  if (bound("maxlat", 90, value)) gpx.setMaxLatitude(value);
+  if (bound("maxlon", 180, value)) gpx.setMaxLongitude(value);
+}
+
 bool WithinDegrees(const char* text, double limit) {
   if (!text) return true;
   const char* end = text + std::strlen(text);
@@ -954,18 +970,7 @@ Gpx* AnalyzeGpxTree(mxml_node_t* tree) {
 
   if (mxml_node_t* bounds = nextElement(gpxNode, gpxNode, "bounds")) {
     HM_INFO("Found boundaries in GPX-header");
-    // A bound beyond +-90 or +-180 degrees is left out like a missing one.
-    auto bound = [bounds](const char* name, double limit, double& value) {
-      const char* v = mxmlElementGetAttr(bounds, name);
-      if (!v || !WithinDegrees(v, limit)) return false;
-      value = ParseXmlDouble(v);
-      return true;
-    };
-    double value = 0;
-    if (bound("minlat", 90, value)) gpx->setMinLatitude(value);
-    if (bound("minlon", 180, value)) gpx->setMinLongitude(value);
-    if (bound("maxlat", 90, value)) gpx->setMaxLatitude(value);
-    if (bound("maxlon", 180, value)) gpx->setMaxLongitude(value);
+    SetGpxBounds(*gpx, [bounds](const char* name) { return mxmlElementGetAttr(bounds, name); });
   }
 
   AnalyzeTracks(gpx.get(), gpxNode);

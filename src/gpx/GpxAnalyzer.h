@@ -5,6 +5,8 @@
 // null result.
 #pragma once
 
+#include <functional>
+
 #include <mxml.h>
 #include <tidy/tidy.h>
 
@@ -77,6 +79,10 @@ double ParseXmlDouble(const char* text);
 // a text that is no number at all reads as 0 and passes. Points and bounds
 // that fail it are left out.
 bool WithinDegrees(const char* text, double limit);
+// Sets the bounds of `gpx` from the attributes "minlat", "minlon", "maxlat"
+// and "maxlon" of a bounds element (`attribute` gives an attribute's value or
+// null): each one that is present and within range.
+void SetGpxBounds(Gpx& gpx, const std::function<const char*(const char*)>& attribute);
 
 // The tree walkers, each adding what one kind of element holds; a missing
 // element adds nothing. Names, numbers, elevations, times, comments and

@@ -348,18 +348,7 @@ class DirectReader {
 
   void readBounds(const char** attributes) {
     mHaveBounds = true;
-    // A bound beyond +-90 or +-180 degrees is left out like a missing one.
-    auto bound = [attributes](const char* name, double limit, double& value) {
-      const char* v = attribute(attributes, name);
-      if (!v || !WithinDegrees(v, limit)) return false;
-      value = ParseXmlDouble(v);
-      return true;
-    };
-    double value = 0;
-    if (bound("minlat", 90, value)) mGpx->setMinLatitude(value);
-    if (bound("minlon", 180, value)) mGpx->setMinLongitude(value);
-    if (bound("maxlat", 90, value)) mGpx->setMaxLatitude(value);
-    if (bound("maxlon", 180, value)) mGpx->setMaxLongitude(value);
+    SetGpxBounds(*mGpx, [attributes](const char* name) { return attribute(attributes, name); });
   }
 
   void startStructural(Kind kind, const char** attributes) {

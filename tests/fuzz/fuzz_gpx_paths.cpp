@@ -7,28 +7,11 @@
 #include <memory>
 #include <string>
 
-#include <mxml.h>
-
 #include "GpxDump.h"
 #include "gpx/Gpx.h"
 #include "gpx/GpxAnalyzer.h"
 #include "gpx/GpxDirectReader.h"
-#include "holmarkc.h"
-
-namespace {
-
-void quietXmlError(const char*) {}
-
-}  // namespace
-
-// Small leaks inside libtidy on some malformed texts are the library's own.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libtidy.so\n"; }
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  holmark_debug_out = std::fopen("/dev/null", "w");
-  mxmlSetErrorCallback(quietXmlError);
-  return 0;
-}
+#include "QuietGpxReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Both paths read NUL-terminated texts.
