@@ -458,6 +458,25 @@ PY
     [[ ! -e "$WORK/lonely.osm" && ! -e "$WORK/lonely.osm.part" ]] || xs_fail "a map file was left"
     sleep 0.3
     shot after
+    # The same file again: the failure is in the status line, without a
+    # second message box in this run.
+    xs_click $OPEN_GPX
+    wait_window "Open GPX"
+    sleep 0.3
+    focus
+    xs_type "$WORK/lonely.gpx"
+    xs_key Return
+    XS_WID=$main
+    for ((i = 0; i < XS_TIMEOUT * 20; ++i)); do
+      (( $(grep -c 'OSM download failed: ' "$LOG") >= 2 )) && break
+      sleep 0.05
+    done
+    (( $(grep -c 'OSM download failed: ' "$LOG") >= 2 )) || xs_fail "the second download was not tried"
+    expect_status '^Could not create the OSM map\. Download failed: '
+    sleep 0.5
+    ! xwininfo -root -tree 2>/dev/null | grep -q '"OSM map unavailable"' ||
+      xs_fail "a second message box for the same map"
+    shot again
     close_viewer
     ;;
 
