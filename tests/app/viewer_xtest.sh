@@ -480,6 +480,58 @@ PY
     close_viewer
     ;;
 
+  reading)
+    # A big file is read while the window draws: the status line shows the
+    # progress, Escape stops the reading and the sample stays; read to its
+    # end, the track is shown.
+    xs_start_display
+    work
+    python3 - "$WORK/big.gpx" <<'PY'
+import sys
+with open(sys.argv[1], "w") as out:
+    out.write('<?xml version="1.0" encoding="UTF-8"?>\n<gpx version="1.1" creator="x">\n'
+              '<trk><name>Big walk</name><trkseg>\n')
+    for i in range(400000):
+        out.write('<trkpt lat="%.7f" lon="%.7f"><ele>%d</ele>'
+                  '<time>2023-05-01T%02d:%02d:%02dZ</time></trkpt>\n'
+                  % (48 + i * 1e-7, 11 + i * 1e-7, 500 + i % 50, i // 3600 % 24, i // 60 % 60, i % 60))
+    out.write('</trkseg></trk></gpx>\n')
+PY
+    cp "$SRC/data/test-map.osm" "$WORK/big.osm"
+    start_viewer
+    main=$XS_WID
+    expect_status '^data\.osm  \|  [0-9]+ map ways loaded$'
+    xs_click $OPEN_GPX
+    wait_window "Open GPX"
+    sleep 0.3
+    focus
+    xs_type "$WORK/big.gpx"
+    xs_key Return
+    XS_WID=$main
+    expect_status '^Reading big\.gpx … [0-9]+ %  \(Esc cancels\)$'
+    shot progress
+    focus
+    xs_key Escape
+    expect_status '^Reading cancelled$'
+    sleep 0.3
+    shot cancelled
+    ! grep -q 'Status: big\.gpx' "$LOG" || xs_fail "the cancelled file was shown"
+    # Again, read to its end.
+    xs_click $OPEN_GPX
+    wait_window "Open GPX"
+    sleep 0.3
+    focus
+    xs_type "$WORK/big.gpx"
+    xs_key Return
+    XS_WID=$main
+    expect_log 'Status: big\.gpx  \|  Big walk  \|  400000 points' 30
+    expect_log 'Read big\.gpx in [0-9]+ ms; longest frame gap'
+    expect_status '^big\.osm  \|  [0-9]+ map ways loaded$'
+    sleep 0.5
+    shot read
+    close_viewer
+    ;;
+
   testmode)
     # The self-test tour at ten times the pace: seven steps, then status 0.
     xs_start_display
