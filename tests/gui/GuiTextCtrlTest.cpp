@@ -642,7 +642,7 @@ TEST_F(TextCtrlTest, OnlyTheLeftButtonSelectsTheMiddleOnePastesThePrimarySelecti
   GuiTextCtrl* target = root->addChild(
       new GuiTextCtrl(nullptr, 8, 20, 100, 300, 24, kWhite, GuiDefaultFace, GUI_TEXTCTRL_NONE));
   target->setText("one two");
-  const CharMetrics& space = target->mChars[3];
+  const CharMetrics space = target->mChars[3];  // a copy: the press lays the text out again
   press(space.x, space.baseline - 5, SDL_BUTTON_MIDDLE);
   release(space.x, space.baseline - 5, SDL_BUTTON_MIDDLE);
   EXPECT_EQ(target->mText, "onebeta two");
