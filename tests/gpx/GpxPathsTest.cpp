@@ -32,10 +32,15 @@ std::string readAll(const fs::path& path) {
 std::vector<fs::path> treeFiles() {
   const fs::path root(TARNVIK_SOURCE_DIR);
   std::vector<fs::path> files;
-  for (const char* folder : {"tests/gpx/data", "tests/fuzz/corpus/fuzz_gpx", "data"}) {
+  // The fuzz seeds are taken whatever their names.
+  const struct {
+    const char* folder;
+    bool everyFile;
+  } folders[] = {{"tests/gpx/data", false}, {"tests/fuzz/corpus/fuzz_gpx", true}, {"data", false}};
+  for (const auto& [folder, everyFile] : folders) {
     for (const auto& entry : fs::directory_iterator(root / folder)) {
       const std::string ext = entry.path().extension().string();
-      if (entry.is_regular_file() && (ext == ".gpx" || ext == ".xml" || folder[6] == 'f'))
+      if (entry.is_regular_file() && (ext == ".gpx" || ext == ".xml" || everyFile))
         files.push_back(entry.path());
     }
   }
