@@ -12,10 +12,12 @@ void FrameGapLog::begin(double milliseconds) {
 }
 
 void FrameGapLog::frame(double milliseconds) {
-  // The gaps between frames: the time before the first frame of the program
-  // is start-up, not a gap.
-  if (mWatching && mLast >= 0) mLongest = std::max(mLongest, milliseconds - mLast);
+  // The gaps between the starts of frames. The time before the first frame
+  // of the program and the first frame itself (which makes every text and
+  // picture of the window) are start-up, logged as the first frame.
+  if (mWatching && mFrames >= 2) mLongest = std::max(mLongest, milliseconds - mLast);
   mLast = milliseconds;
+  ++mFrames;
 }
 
 void FrameGapLog::end(const std::string& what, double milliseconds) {

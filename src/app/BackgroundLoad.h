@@ -166,7 +166,8 @@ class FrameGapLog {
  private:
   bool mWatching = false;
   double mStart = 0;
-  double mLast = -1;  // the time of the last frame, -1 before the first
+  double mLast = 0;  // the start of the last frame
+  long mFrames = 0;  // frames started
   double mLongest = 0;
 };
 

@@ -93,10 +93,11 @@ TEST(FrameGapLog, MeasuresTheLongestGapBetweenFramesWhileAJobRuns) {
   FrameGapLog gaps;
   gaps.begin(100);       // before the first frame: start-up is no gap
   gaps.frame(300);
-  gaps.frame(316);
-  gaps.frame(400);       // 84 ms
-  gaps.frame(410);
-  gaps.end("Read a.gpx", 410);
+  gaps.frame(400);       // nor is the first frame itself
+  gaps.frame(416);
+  gaps.frame(500);       // 84 ms
+  gaps.frame(510);
+  gaps.end("Read a.gpx", 510);
   EXPECT_DOUBLE_EQ(gaps.longestGap(), 84);
   gaps.frame(900);       // not watched
   gaps.begin(905);
