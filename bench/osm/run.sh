@@ -26,15 +26,8 @@ mkdir -p "$data"
 tmp=$(mktemp)
 trap 'rm -f "$tmp"' EXIT
 
-# Runs a command once; sets `secs` (wall time) and `kib` (peak resident set).
-run_once() {
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -f "%M" -o "$tmp" "$@" >/dev/null 2>&1
-  end=$(date +%s%N)
-  secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
-  kib=$(tail -n 1 "$tmp")
-}
+# shellcheck source=bench/osm/lib.sh
+source bench/osm/lib.sh  # the folder is the project root from here
 
 # The resident size of tarnvik-info itself (libraries, buffers), on an empty map.
 printf '<osm version="0.6">\n</osm>\n' > "$data/empty.osm"

@@ -37,8 +37,10 @@ enum ControlId : int {
   ID_SHOW_MAP = 131,
   ID_PERSPECTIVE = 132,
   ID_MAXIMIZE_WINDOW = 133,
+  ID_SHOW_PLACES = 134,
+  ID_SHOW_LEGEND = 135,
 };
 
 // The first and last id, for tables that cover them all.
 constexpr int kFirstControlId = ID_OPEN;
-constexpr int kLastControlId = ID_MAXIMIZE_WINDOW;
+constexpr int kLastControlId = ID_SHOW_LEGEND;

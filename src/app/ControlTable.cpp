@@ -59,8 +59,8 @@ ControlRow combo(int id, ControlField field, LayoutRect rect, const char* toolti
 }
 
 ControlRow checkBox(int id, ControlField field, int y, const char* text, const char* tooltip,
-                    bool checked = false) {
-  ControlRow row = make(ControlKind::CheckBox, id, field, right(0, y, 220, 24));
+                    bool checked = false, int dx = 0, int w = 220) {
+  ControlRow row = make(ControlKind::CheckBox, id, field, right(dx, y, w, 24));
   row.label = text;
   row.tooltip = tooltip;
   row.checked = checked;
@@ -153,9 +153,14 @@ std::vector<ControlRow> buildControls() {
       checkBox(ID_FOLLOW_DIRECTION, F::FollowDirection, 298, N_("Follow direction"),
                N_("Rotate the view to follow the travel direction")),
       checkBox(ID_SHOW_WAYPOINTS, F::ShowWaypoints, 326, N_("Waypoints"),
-               N_("Show or hide track waypoints")),
+               N_("Show or hide track waypoints"), false, 0, 108),
+      checkBox(ID_SHOW_PLACES, F::ShowPlaces, 326, N_("Places"),
+               N_("Show or hide the GPX file's waypoints with their names on the map"), true,
+               112, 108),
       checkBox(ID_SHOW_HEIGHT, F::ShowHeight, 354, N_("Height"),
-               N_("Show or hide the elevation profile")),
+               N_("Show or hide the elevation profile"), false, 0, 108),
+      checkBox(ID_SHOW_LEGEND, F::ShowLegend, 354, N_("Legend"),
+               N_("Show or hide the map legend"), false, 112, 108),
       checkBox(ID_SHOW_DIRECT, F::ShowDirect, 382, N_("Direct line"),
                N_("Show or hide the direct line between markers A and B")),
       // Statistics

@@ -41,10 +41,12 @@ enum class ControlField {
   CenterCursor,
   FollowDirection,
   ShowWaypoints,
+  ShowPlaces,
   ShowHeight,
   ShowDirect,
   StatChoice,
   ShowMap,
+  ShowLegend,
   MapInfo,
   Maximize,
   Canvas,
@@ -75,7 +77,7 @@ constexpr SDL_Color kLogoColor{245, 245, 245, 255};
 constexpr SDL_Color kPaleColor{250, 250, 250, 255};     // tree, axis labels, map information
 constexpr SDL_Color kWhiteColor{255, 255, 255, 255};    // angle fields and the two canvases
 
-// The 50 controls of the main window in creation order.
+// The 52 controls of the main window in creation order.
 const std::vector<ControlRow>& mainWindowControls();
 
 // The text a person finds a control by: its label, else its tooltip (the

@@ -35,6 +35,8 @@ const std::vector<KeyBinding>& keyBindings() {
       {SDLK_h, M::Plain, ID_SHOW_HEIGHT},
       {SDLK_d, M::Plain, ID_SHOW_DIRECT},
       {SDLK_m, M::Plain, ID_SHOW_MAP},
+      {SDLK_l, M::Plain, ID_SHOW_LEGEND},
+      {SDLK_p, M::Plain, ID_SHOW_PLACES},
       {SDLK_c, M::Plain, ID_CENTER_CURSOR},
       {SDLK_f, M::Plain, ID_FOLLOW_DIRECTION},
       {SDLK_LEFT, M::Any, -1, -kPanStep, 0},

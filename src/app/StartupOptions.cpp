@@ -27,8 +27,9 @@ std::string startupHelpText(const std::string& program) {
          "                         the map in the cache folder, else a download of the\n"
          "                         track's area, stored beside the track (in the cache\n"
          "                         folder when that folder cannot be written)\n"
-         "  MAP.osm                a map to show instead (a first file ending in .osm or\n"
-         "                         .xml is a map for the sample walk)\n"
+         "  MAP.osm                a map to show instead, OSM XML or a .osm.pbf extract\n"
+         "                         (a first file ending in .osm, .xml or .pbf is a map\n"
+         "                         for the sample walk)\n"
          "  --window-size WxH      window size, 850x650 to 8192x8192\n"
          "  --window-size fullscreen  start in desktop fullscreen\n"
          "  --log FILE             write standard output, standard error and the log,\n"
@@ -215,7 +216,7 @@ InitialContent chooseInitialContent(const StartupOptions& options) {
   }
   if (options.files.empty()) return content;  // the sample on the default map
   const std::string extension = std::filesystem::u8path(options.files[0]).extension().u8string();
-  if (extension == ".osm" || extension == ".xml") {
+  if (extension == ".osm" || extension == ".xml" || extension == ".pbf") {
     content.track = InitialContent::Track::Sample;
     content.map = InitialContent::Map::File;
     content.mapFile = options.files[0];

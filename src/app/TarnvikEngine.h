@@ -38,6 +38,7 @@
 #include "app/MainLayout.h"
 #include "map/MapCache.h"
 #include "map/MapDownload.h"
+#include "map/MapOverlays.h"
 #include "map/OsmMap.h"
 #include "map/OsmReader.h"
 #include "view/TrackPainter.h"
@@ -220,6 +221,13 @@ class TarnvikEngine : public GuiEngine {
   // downloaded), unless `findMap` is false or the chosen map covers the track.
   void findMapFor(const std::string& gpxPath, bool findMap);
   void drawMapLegend(cairo_t* cr);
+  // The document's waypoints as named markers, in the view of `track`.
+  void drawDocumentPlaces(cairo_t* cr, Track* track);
+  // Over the finished canvas picture of `track`: the scale bar and the north arrow.
+  void drawScaleAndNorthArrow(cairo_t* cr, Track* track);
+  // With the legend left to the canvas size (no choice by the user yet):
+  // shows or hides it, and its check box, for the canvas's current size.
+  void updateLegendDefault();
   // Releases the map picture; the next drawCachedMap rebuilds it.
   void destroyMapCache();
   // Paints the map picture of `track` through mMapCache, rebuilt first when the
@@ -307,6 +315,8 @@ class TarnvikEngine : public GuiEngine {
   GuiCheckBox* mShowHeight = nullptr;
   GuiCheckBox* mShowDirect = nullptr;
   GuiCheckBox* mShowMap = nullptr;
+  GuiCheckBox* mShowPlaces = nullptr;
+  GuiCheckBox* mShowLegend = nullptr;
   std::unique_ptr<Gpx> mGpx;            // the loaded document
   std::string mPath;                    // its path ("sample.gpx" for the built-in sample)
   std::string mMapPath;                 // path of the loaded map, empty for none
@@ -368,6 +378,9 @@ class TarnvikEngine : public GuiEngine {
   bool mShowHeightEnabled = false;       // "Height"
   bool mShowDirectEnabled = false;       // "Direct line"
   bool mShowMapEnabled = true;           // "OSM background"
+  bool mShowPlacesEnabled = true;        // "Places": the document's waypoints on the map
+  bool mShowLegendEnabled = false;       // "Legend", as drawn now
+  LegendChoice mLegendChoice = LegendChoice::Auto;  // by canvas size until the user chooses
   bool mFreeCursorMode = false;  // the cursor moves freely instead of along the points
   bool mDragging = false;        // a right-button drag of the canvas is going on
   bool mOpeningMap = false;      // the open dialog was opened for a map

@@ -23,12 +23,26 @@
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
 #include "map/MapStore.h"
+#include "map/PbfReader.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 std::string fileNameOf(const std::string& path) { return fs::u8path(path).filename().u8string(); }
+
+// A track of the positions of `track`'s points, for a worker thread.
+std::shared_ptr<const Track> positionsOf(const Track& track) {
+  auto copy = std::make_shared<Track>();
+  for (size_t i = 0; i < track.getWayPointCount(); ++i) {
+    const WayPoint* point = track.getWayPoint(static_cast<long>(i));
+    WayPoint& to = copy->appendWayPoint();
+    to.setLatitude(point->getLatitude());
+    to.setLongitude(point->getLongitude());
+    to.setElevation(point->getElevation());
+  }
+  return copy;
+}
 
 
 }  // namespace
@@ -75,7 +89,12 @@ void TarnvikEngine::startMapRead(const std::string& path, bool chosen) {
   mMapJobPath = path;
   mMapJobChosen = chosen;
   const Translator translate = _;
-  mMapJob.start(fileNameOf(path), [path, translate](JobControl& control) {
+  // An extract is cut to the surroundings of the track shown now, of which
+  // the reading takes its own copy.
+  std::shared_ptr<const Track> near;
+  if (isOsmPbfPath(path) && currentTrack()) near = positionsOf(*currentTrack());
+  mMapJob.start(fileNameOf(path), [path, translate, near](JobControl& control) {
+    if (isOsmPbfPath(path)) return readOsmMapFile(path, translate, near.get());
     return readOsmMap(path, translate, [&control](uint64_t done, uint64_t total) {
       control.report(done, total);
       return !control.cancelled();
@@ -95,15 +114,15 @@ bool TarnvikEngine::startMapDownload(const std::string& destination) {
                                            folderError.message() + ")");
     return false;
   }
-  // The box is taken here, from the track shown now; what can be refused at
+  // The area is taken here, from the track shown now; what can be refused at
   // once is refused with the download's own message.
   const Track* track = currentTrack();
-  const std::optional<MapBox> box = track ? mapDownloadBox(*track) : std::nullopt;
-  if (!box || mapBoxTooLarge(*box)) {
+  const std::optional<MapDownloadArea> area = track ? mapDownloadArea(*track) : std::nullopt;
+  if (!area || mapDownloadAreaTooLarge(*area)) {
     MapDownloadHooks hooks;
     hooks.translate = _;
     const MapDownloadResult refused =
-        downloadOsmMap(box, fs::u8path(destination), mPath, mapDownloadSettings(), hooks);
+        downloadOsmMap(area, fs::u8path(destination), mPath, mapDownloadSettings(), hooks);
     reportDownloadFailure(destination, refused.reason);
     return false;
   }
@@ -113,7 +132,7 @@ bool TarnvikEngine::startMapDownload(const std::string& destination) {
   mDownloadJobPath = destination;
   const std::string source = mPath;
   const Translator translate = _;
-  mDownloadJob.start(fileNameOf(source), [box, destination, source, translate](
+  mDownloadJob.start(fileNameOf(source), [area, destination, source, translate](
                                              JobControl& control) {
     MapDownloadHooks hooks;
     hooks.translate = translate;
@@ -122,7 +141,7 @@ bool TarnvikEngine::startMapDownload(const std::string& destination) {
       control.report(received, 0);
       return !control.cancelled();
     };
-    return downloadOsmMap(box, fs::u8path(destination), source, mapDownloadSettings(), hooks);
+    return downloadOsmMap(area, fs::u8path(destination), source, mapDownloadSettings(), hooks);
   });
   mDownloadGaps.begin(millisecondsSinceStart());
   mBackgroundStatus.clear();

@@ -50,6 +50,8 @@ TrackScene TarnvikEngine::canvasScene(const Track* track) const {
   scene.showHeight = mShowHeightEnabled;
   scene.showDirect = mShowDirectEnabled;
   scene.showWaypoints = mShowWaypointsEnabled;
+  scene.showLegend = mShowLegendEnabled;
+  scene.showPlaces = mShowPlacesEnabled;
   scene.markA = mMarkA;
   scene.markB = mMarkB;
   scene.flagStart = mFlagStart;
@@ -82,16 +84,19 @@ void TarnvikEngine::drawTrack() {
   // The panels upload their pixels only after contentChanged (attach sets
   // mUploadOnlyWhenChanged); a resized panel has mContentChanged set and new,
   // undefined pixels.
+  updateLegendDefault();
   const TrackScene scene = canvasScene(track);
   if (!mCanvasDrawn || mCanvas->mContentChanged || scene != mCanvasScene) {
     mCanvasScene = scene;
     mCanvasDrawn = true;
     mCanvas->contentChanged();
-    const MapPainter map = [this, track](cairo_t* cr) {
-      drawCachedMap(cr, track);
-      drawMapLegend(cr);
+    const MapPainter map = [this, track, &scene](cairo_t* cr) {
+      if (scene.showMap) drawCachedMap(cr, track);
+      if (scene.showPlaces) drawDocumentPlaces(cr, track);
+      if (scene.showMap && scene.showLegend) drawMapLegend(cr);
     };
     mPainter.drawCanvas(mCanvas->mCairo, mCanvas->mW, mCanvas->mH, scene, map);
+    if (drawable) drawScaleAndNorthArrow(mCanvas->mCairo, track);
     if (drawable && scene.showMap) drawMapCredit(mCanvas->mCairo, mCanvas->mW);
   }
   if (!mStatCanvas || !mStatCanvas->mCairo) return;

@@ -101,8 +101,15 @@ void TarnvikEngine::findMapFor(const std::string& path, bool findMap) {
       mapPlaces(fs::u8path(path), track ? mapDownloadBox(*track) : std::nullopt, mapCacheFolder());
   const std::string existing = places.existing().u8string();
   const std::string destination = places.destination().u8string();
-  if (!existing.empty()) {
+  // An extract the user put beside the track (<stem>.osm.pbf) comes after
+  // an OSM file there.
+  std::error_code error;
+  std::string extract = places.beside.u8string() + ".pbf";
+  if (!fs::is_regular_file(fs::u8path(extract), error)) extract.clear();
+  if (!existing.empty() && (extract.empty() || existing == places.beside.u8string())) {
     startMapRead(existing);
+  } else if (!extract.empty()) {
+    startMapRead(extract);
   } else if (!startMapDownload(destination)) {
     clearMap();
   }

@@ -197,6 +197,8 @@ TarnvikEngine::OptionControl TarnvikEngine::option(int id) {
     case ID_SHOW_HEIGHT: return {mShowHeight, &mShowHeightEnabled};
     case ID_SHOW_DIRECT: return {mShowDirect, &mShowDirectEnabled};
     case ID_SHOW_MAP: return {mShowMap, &mShowMapEnabled};
+    case ID_SHOW_PLACES: return {mShowPlaces, &mShowPlacesEnabled};
+    case ID_SHOW_LEGEND: return {mShowLegend, &mShowLegendEnabled};
     default: return {};
   }
 }

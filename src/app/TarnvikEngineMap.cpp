@@ -9,14 +9,17 @@
 
 #include <SDL.h>
 
+#include "GuiCheckBox.h"
 #include "GuiLabel.h"
 #include "app/Locale.h"
 #include "app/StartupOptions.h"
 #include "map/MapCache.h"
 #include "map/MapDownload.h"
 #include "map/MapRenderer.h"
+#include "map/MapOverlays.h"
 #include "map/MapStore.h"
 #include "map/OsmReader.h"
+#include "map/PbfReader.h"
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
 
@@ -74,7 +77,7 @@ void TarnvikEngine::loadDefaultMap() {
 void TarnvikEngine::openMapDialog() {
   if (mModalWindow) return;
   mOpeningMap = true;
-  if (!openChooserDialog(_("Open OSM map"), mPath, {".osm", ".xml"})) mOpeningMap = false;
+  if (!openChooserDialog(_("Open OSM map"), mPath, {".osm", ".xml", ".pbf"})) mOpeningMap = false;
 }
 
 std::string TarnvikEngine::xmlAttribute(const std::string& line, const std::string& name) {
@@ -101,7 +104,12 @@ void TarnvikEngine::adoptMap(OsmReadResult result, const std::string& path) {
     mMapInfo->mText = osmMapInfoText(path, mMapWays.size(), _);
     mMapInfo->invalidate();
   }
-  setStatus(osmMapLoadedText(path, mMapWays.size(), _));
+  const Track* track = currentTrack();
+  const std::string loaded = osmMapLoadedText(path, mMapWays.size(), _);
+  // A map of another place would be drawn as nothing at all: say so.
+  const bool elsewhere = track && track->getWayPointCount() > 0 && !mMapWays.empty() &&
+                         !mapOverlapsTrack(mMapWays, *track);
+  setStatus(elsewhere ? mapNotCoveringText(loaded, _) : loaded);
 }
 
 void TarnvikEngine::clearMap() {
@@ -118,6 +126,30 @@ void TarnvikEngine::clearMap() {
 
 void TarnvikEngine::drawMapLegend(cairo_t* cr) {
   renderMapLegend(cr, canvasWidth(), canvasHeight(), _);
+}
+
+void TarnvikEngine::drawDocumentPlaces(cairo_t* cr, Track* track) {
+  if (!track || track->getWayPointCount() == 0 || !mGpx) return;
+  drawDocumentWaypoints(cr, documentWaypoints(*mGpx),
+                        mapProjector(*this, *track, canvasWidth(), canvasHeight()), mZoom,
+                        canvasWidth(), canvasHeight());
+}
+
+void TarnvikEngine::drawScaleAndNorthArrow(cairo_t* cr, Track* track) {
+  if (!track || track->getWayPointCount() == 0) return;
+  drawScaleAndNorth(cr, mapProjector(*this, *track, canvasWidth(), canvasHeight()),
+                    canvasWidth(), canvasHeight(), _);
+}
+
+void TarnvikEngine::updateLegendDefault() {
+  if (mLegendChoice != LegendChoice::Auto) return;
+  const bool visible = mapLegendVisible(LegendChoice::Auto, canvasWidth(), canvasHeight());
+  if (visible == mShowLegendEnabled) return;
+  mShowLegendEnabled = visible;
+  if (mShowLegend) {
+    mShowLegend->mPressed = visible;
+    mShowLegend->invalidate();
+  }
 }
 
 void TarnvikEngine::drawMapGeometry(cairo_t* cr, Track* track) {

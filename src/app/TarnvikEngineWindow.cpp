@@ -183,6 +183,8 @@ GuiObject* TarnvikEngine::createControl(const ControlRow& row) {
     case ControlField::ShowDirect: mShowDirect = checkBox; break;
     case ControlField::StatChoice: mStatChoice = combo; break;
     case ControlField::ShowMap: mShowMap = checkBox; break;
+    case ControlField::ShowPlaces: mShowPlaces = checkBox; break;
+    case ControlField::ShowLegend: mShowLegend = checkBox; break;
     case ControlField::MapInfo: mMapInfo = text; break;
     case ControlField::Maximize: mMaximize = button; break;
     case ControlField::Canvas: mCanvas = cairoPanel; break;
@@ -243,6 +245,7 @@ void TarnvikEngine::toggleOption(GuiCheckBox* box, bool& value) {
 }
 
 void TarnvikEngine::optionChanged(int id, bool value) {
+  if (id == ID_SHOW_LEGEND) mLegendChoice = value ? LegendChoice::Shown : LegendChoice::Hidden;
   if (id == ID_CENTER_CURSOR && value) centerOnCursor();
   if (id == ID_FOLLOW_DIRECTION) {
     updateDirection();

@@ -4,9 +4,11 @@
 
 #include "info/InfoCommands.h"
 #include "map/OsmReader.h"
+#include "map/PbfReader.h"
 
 int infoMap(const std::string& path, bool ways, std::ostream& out, std::ostream&) {
-  const OsmReadResult result = readOsmMap(path);
+  // PBF extracts by their name, whole (no track to keep them near).
+  const OsmReadResult result = readOsmMapFile(path, untranslated, nullptr);
   if (!result.ok()) {
     out << "error\t" << infoField(osmReadErrorText(result)) << "\n";
     return 1;

@@ -48,8 +48,11 @@ std::optional<MapBox> mapDownloadBox(const Track& track) {
     longitudes.add(point->getLongitude());
   }
   const double minLon = longitudes.west(), maxLon = longitudes.east();
-  const double latMargin = std::max(0.0005, (maxLat - minLat) * 0.05);
-  const double lonMargin = std::max(0.0005, (maxLon - minLon) * 0.05);
+  const double cosLat = std::max(0.01, std::cos((minLat + maxLat) / 2 * gpsmath::kPi / 180));
+  const double diagonal = std::hypot((maxLat - minLat) * kMapMetresPerDegree,
+                                     (maxLon - minLon) * cosLat * kMapMetresPerDegree);
+  const double latMargin = mapMarginMetres(diagonal) / kMapMetresPerDegree;
+  const double lonMargin = latMargin / cosLat;
   MapBox box;
   box.south = std::max(-90.0, minLat - latMargin);
   box.north = std::min(90.0, maxLat + latMargin);
@@ -104,13 +107,13 @@ const QueryFilter kQueryFilters[] = {
     {"boundary", nullptr},
 };
 
-}  // namespace
-
-std::string overpassQuery(const MapBox& box) {
-  const std::string bbox = "(" + mapBoxText(box) + ");";
-  std::string query = "[out:xml][timeout:60];(";
+// "[out:xml][timeout:60];" + `head` + "(" + one filter per class, each
+// "<way>[key~...]<tail>", + ");(._;>;);out body;".
+std::string queryWithFilters(const std::string& head, const char* way, const std::string& tail) {
+  std::string query = "[out:xml][timeout:60];" + head + "(";
   for (const QueryFilter& filter : kQueryFilters) {
-    query += "way[";
+    query += way;
+    query += "[";
     query += filter.key;
     if (filter.values) {
       query += "~\"^(";
@@ -118,10 +121,43 @@ std::string overpassQuery(const MapBox& box) {
       query += ")$\"";
     }
     query += "]";
-    query += bbox;
+    query += tail;
   }
   query += ");(._;>;);out body;";
   return query;
+}
+
+}  // namespace
+
+std::string overpassQuery(const MapBox& box) {
+  return queryWithFilters("", "way", "(" + mapBoxText(box) + ");");
+}
+
+std::optional<MapDownloadArea> mapDownloadArea(const Track& track) {
+  const std::optional<MapBox> box = mapDownloadBox(track);
+  if (!box) return std::nullopt;
+  MapDownloadArea area;
+  area.box = *box;
+  const double cosLat = std::max(0.01, std::cos((box->south + box->north) / 2 * gpsmath::kPi / 180));
+  area.boxKm2 = (box->north - box->south) * mapBoxWidth(*box) * cosLat *
+                (kMapMetresPerDegree / 1000) * (kMapMetresPerDegree / 1000);
+  if (box->west > box->east) return area;  // across the antimeridian: the box alone
+  const std::vector<OsmPoint> line = trackLinePoints(track);
+  if (line.empty()) return area;
+  area.along = mapCorridor(line, mapCorridorRadiusMetres(boxDiagonalMetres(line)));
+  area.corridorKm2 = corridorAreaKm2(lineLengthMetres(line), area.along.radiusMetres);
+  area.corridor = mapBoxTooLarge(area.box) || area.boxKm2 > kBoxOverCorridor * area.corridorKm2;
+  return area;
+}
+
+bool mapDownloadAreaTooLarge(const MapDownloadArea& area) {
+  if (!area.corridor) return mapBoxTooLarge(area.box);
+  return !(area.corridorKm2 <= kMaxCorridorAreaKm2);
+}
+
+std::string overpassAreaQuery(const MapDownloadArea& area) {
+  if (!area.corridor) return overpassQuery(area.box);
+  return queryWithFilters("way(" + overpassAroundFilter(area.along) + ")->.near;", "way.near", ";");
 }
 
 bool osmMapCoversTrack(const std::vector<OsmWay>& ways, const Track& track) {
@@ -320,11 +356,13 @@ bool setTransportSafety(CURL* curl) {
 MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination,
                                  const std::string& sourceName, const MapDownloadSettings& settings,
                                  const MapDownloadHooks& hooks) {
-  return downloadOsmMap(track != nullptr ? mapDownloadBox(*track) : std::optional<MapBox>(),
-                        destination, sourceName, settings, hooks);
+  return downloadOsmMap(
+      track != nullptr ? mapDownloadArea(*track) : std::optional<MapDownloadArea>(), destination,
+      sourceName, settings, hooks);
 }
 
-MapDownloadResult downloadOsmMap(const std::optional<MapBox>& box, const fs::path& destination,
+MapDownloadResult downloadOsmMap(const std::optional<MapDownloadArea>& area,
+                                 const fs::path& destination,
                                  const std::string& sourceName, const MapDownloadSettings& settings,
                                  const MapDownloadHooks& hooks) {
   const Translator _ = hooks.translate != nullptr ? hooks.translate : untranslated;
@@ -335,13 +373,13 @@ MapDownloadResult downloadOsmMap(const std::optional<MapBox>& box, const fs::pat
     return result;
   };
 
-  if (!box)
+  if (!area)
     return fail(MapDownloadError::NoWaypoints, _("The selected track contains no waypoints."));
-  if (mapBoxTooLarge(*box)) {
+  if (mapDownloadAreaTooLarge(*area)) {
     return fail(MapDownloadError::AreaTooLarge,
                 _("The track area is too large for the automatic download."));
   }
-  const std::string query = overpassQuery(*box);
+  const std::string query = overpassAreaQuery(*area);
 
   fs::path partial;
   const int fd = createPartialFile(destination, partial);

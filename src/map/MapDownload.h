@@ -15,6 +15,7 @@
 #include <vector>
 #include <string_view>
 
+#include "map/MapCorridor.h"
 #include "map/OsmMap.h"
 #include "translation.h"
 
@@ -31,9 +32,10 @@ struct MapBox {
 // The largest box that is downloaded, square degrees.
 constexpr double kMaxMapDownloadArea = 0.02;
 
-// The box around all points of `track` with a margin of 5 % of each extent (at
-// least 0.0005 degrees), clamped to +-90 and +-180; empty without points. A
-// track across the antimeridian gets the short box across it.
+// The box around all points of `track` with a margin of mapMarginMetres of
+// the track's diagonal on every side (250 m to 3 km), clamped to +-90 and
+// +-180; empty without points. A track across the antimeridian gets the short
+// box across it.
 std::optional<MapBox> mapDownloadBox(const Track& track);
 // The east-west extent of `box` in degrees, across the antimeridian if it is.
 double mapBoxWidth(const MapBox& box);
@@ -45,6 +47,31 @@ std::string mapBoxText(const MapBox& box);
 // The Overpass QL query for every way the map reader can classify in `box`
 // (every class the legend shows), with their nodes, as XML.
 std::string overpassQuery(const MapBox& box);
+
+// What a download asks the server for. A compact track (a walk, a loop round
+// a town) gets its box: the whole surroundings, which is what its default
+// view shows, and the cheapest query for the server. A long or thin track (a
+// ride from one place to another) gets a corridor along its simplified line:
+// its box would hold far more ground than anyone looks at, and is refused
+// beyond kMaxMapDownloadArea.
+struct MapDownloadArea {
+  bool corridor = false;  // false: the box
+  MapBox box;             // the box with its margin (names the cached map either way)
+  MapCorridor along;      // the corridor, when `corridor`
+  double boxKm2 = 0;      // ground of the box
+  double corridorKm2 = 0; // ground of the corridor
+};
+// The box serves when it is allowed and holds at most this many times the
+// corridor's ground.
+constexpr double kBoxOverCorridor = 2;
+// The area of `track`; empty without points. Tracks across the antimeridian
+// always get their box.
+std::optional<MapDownloadArea> mapDownloadArea(const Track& track);
+// True when neither the box nor the corridor may be downloaded.
+bool mapDownloadAreaTooLarge(const MapDownloadArea& area);
+// The query of the box, or for a corridor: every way within its radius of
+// its line ("way(around:...)", once, into a set), filtered by the same tags.
+std::string overpassAreaQuery(const MapDownloadArea& area);
 
 // True when every point of `track` with a finite position lies within the
 // box of the points of `ways`: that map needs no download for the track.
@@ -125,9 +152,9 @@ struct MapDownloadHooks {
 MapDownloadResult downloadOsmMap(const Track* track, const std::filesystem::path& destination,
                                  const std::string& sourceName, const MapDownloadSettings& settings,
                                  const MapDownloadHooks& hooks = {});
-// The same for the box of a track (mapDownloadBox), taken before: no track is
-// read during the transfer, so it may run on a thread of its own.
-MapDownloadResult downloadOsmMap(const std::optional<MapBox>& box,
+// The same for the area of a track (mapDownloadArea), taken before: no track
+// is read during the transfer, so it may run on a thread of its own.
+MapDownloadResult downloadOsmMap(const std::optional<MapDownloadArea>& area,
                                  const std::filesystem::path& destination,
                                  const std::string& sourceName, const MapDownloadSettings& settings,
                                  const MapDownloadHooks& hooks = {});

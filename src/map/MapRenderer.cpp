@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -474,14 +475,56 @@ double mapLabelScale(double zoom) {
   return std::isfinite(scale) ? scale : 1.0;
 }
 
+namespace {
+
+constexpr double kLabelDirectionSpan = 40;  // pixels either side whose chord turns a label
+
+// A line's projected points and the length along it up to each.
+struct ProjectedLine {
+  std::vector<double> x, y, along;
+};
+
+// The place `distance` pixels along the line (clamped to its ends).
+void pointAlong(const ProjectedLine& line, double distance, double& x, double& y) {
+  const std::vector<double>& s = line.along;
+  distance = std::clamp(distance, 0.0, s.back());
+  size_t i = static_cast<size_t>(std::upper_bound(s.begin(), s.end(), distance) - s.begin());
+  i = std::clamp<size_t>(i, 1, s.size() - 1);
+  const double length = s[i] - s[i - 1];
+  const double t = length > 0 ? (distance - s[i - 1]) / length : 0;
+  x = line.x[i - 1] + (line.x[i] - line.x[i - 1]) * t;
+  y = line.y[i - 1] + (line.y[i] - line.y[i - 1]) * t;
+}
+
+// The upright baseline angle at `distance` along the line: the direction of
+// the chord over kLabelDirectionSpan either side, turned by half a turn when
+// it would run right to left.
+double angleAlong(const ProjectedLine& line, double distance) {
+  double x0, y0, x1, y1;
+  pointAlong(line, distance - kLabelDirectionSpan, x0, y0);
+  pointAlong(line, distance + kLabelDirectionSpan, x1, y1);
+  if (x0 == x1 && y0 == y1) return 0;
+  double angle = std::atan2(y1 - y0, x1 - x0);
+  if (angle > M_PI / 2) angle -= M_PI;
+  if (angle <= -M_PI / 2) angle += M_PI;
+  return angle;
+}
+
+}  // namespace
+
 std::vector<MapLabelCandidate> collectMapLabelCandidates(const std::vector<OsmWay>& ways,
                                                          const ViewProjector& projector,
                                                          double zoom) {
   std::vector<MapLabelCandidate> candidates;
+  const double w = projector.width(), h = projector.height();
+  const Rect area{-w - kLabelSlack, -h - kLabelSlack, 2 * w + kLabelSlack, 2 * h + kLabelSlack};
+  ProjectedLine line;
   for (const OsmWay& way : ways) {
     if (way.name.empty() || way.points.size() < 2) continue;
     if (zoom < minimumOsmLabelZoom(way.feature) || !isOsmLabelledFeature(way.feature)) continue;
-    double latitude, longitude;
+    MapLabelCandidate candidate;
+    candidate.text = &way.name;
+    candidate.priority = osmLabelPriority(way.feature);
     if (way.area) {
       size_t count = way.points.size();
       const OsmPoint& first = way.points.front();
@@ -493,22 +536,91 @@ std::vector<MapLabelCandidate> collectMapLabelCandidates(const std::vector<OsmWa
         sumLat += way.points[i].latitude;
         sumLon += way.points[i].longitude;
       }
-      latitude = sumLat / static_cast<double>(count);
-      longitude = sumLon / static_cast<double>(count);
-    } else {
-      const OsmPoint& middle = way.points[way.points.size() / 2];
-      latitude = middle.latitude;
-      longitude = middle.longitude;
+      projector.project(sumLat / static_cast<double>(count), sumLon / static_cast<double>(count),
+                        projector.groundElevation(), candidate.x, candidate.y, true);
+      if (!std::isfinite(candidate.x) || !std::isfinite(candidate.y)) continue;
+      candidates.push_back(candidate);
+      continue;
     }
-    MapLabelCandidate candidate;
-    projector.project(latitude, longitude, projector.groundElevation(), candidate.x, candidate.y,
-                      true);
-    if (!std::isfinite(candidate.x) || !std::isfinite(candidate.y)) continue;
-    candidate.text = &way.name;
-    candidate.priority = osmLabelPriority(way.feature);
-    candidates.push_back(candidate);
+    line.x.clear();
+    line.y.clear();
+    line.along.clear();
+    bool finite = true;
+    for (const OsmPoint& point : way.points) {
+      double x, y;
+      projector.project(point.latitude, point.longitude, projector.groundElevation(), x, y, true);
+      if (!std::isfinite(x) || !std::isfinite(y)) {
+        finite = false;
+        break;
+      }
+      line.along.push_back(line.x.empty()
+                               ? 0.0
+                               : line.along.back() + std::hypot(x - line.x.back(), y - line.y.back()));
+      line.x.push_back(x);
+      line.y.push_back(y);
+    }
+    if (!finite || !std::isfinite(line.along.back())) continue;
+    const double length = line.along.back();
+    const double repeats = std::max(1.0, std::round(length / kMapLabelSpacing));
+    const double step = length / repeats;
+    auto add = [&](double distance) {
+      pointAlong(line, distance, candidate.x, candidate.y);
+      if (candidate.x < area.left || candidate.x > area.right || candidate.y < area.top ||
+          candidate.y > area.bottom) {
+        return;
+      }
+      candidate.angle = angleAlong(line, distance);
+      candidates.push_back(candidate);
+    };
+    if (!(step > 0)) {
+      add(0);
+      continue;
+    }
+    // Only the segments that reach into the area are walked, so a long way
+    // seen close up costs its points, not its repeats.
+    for (size_t i = 1; i < line.x.size(); ++i) {
+      const double s0 = line.along[i - 1], s1 = line.along[i];
+      if (std::max(line.x[i - 1], line.x[i]) < area.left ||
+          std::min(line.x[i - 1], line.x[i]) > area.right ||
+          std::max(line.y[i - 1], line.y[i]) < area.top ||
+          std::min(line.y[i - 1], line.y[i]) > area.bottom || s1 <= s0) {
+        continue;
+      }
+      // Repeat k sits at (k + 0.5) x step; those in [s0, s1) belong here.
+      for (double k = std::max(0.0, std::ceil(s0 / step - 0.5));
+           k < repeats && (k + 0.5) * step < s1; ++k) {
+        add((k + 0.5) * step);
+      }
+    }
   }
   return candidates;
+}
+
+bool mapLabelsOverlap(const MapPlacedLabel& a, const MapPlacedLabel& b) {
+  const MapLabelBox &p = a.box, &q = b.box;
+  if (!(p.left < q.right && p.right > q.left && p.top < q.bottom && p.bottom > q.top)) return false;
+  if (a.angle == 0 && b.angle == 0) return true;
+  // Separating axes: the two directions of each turned box. The boxes are
+  // apart when their shadows on one axis do not overlap.
+  const MapPlacedLabel* labels[2] = {&a, &b};
+  for (const MapPlacedLabel* owner : labels) {
+    const double c = std::cos(owner->angle), s = std::sin(owner->angle);
+    for (const auto& [ux, uy] : {std::pair{c, s}, std::pair{-s, c}}) {
+      double low[2], high[2];
+      for (int i = 0; i < 2; ++i) {
+        const MapPlacedLabel& l = *labels[i];
+        const double centre = l.x * ux + l.y * uy;
+        const double lc = std::cos(l.angle), ls = std::sin(l.angle);
+        // Shadow of the half-extents along (ux, uy).
+        const double reach = l.halfWidth * std::abs(lc * ux + ls * uy) +
+                             l.halfHeight * std::abs(-ls * ux + lc * uy);
+        low[i] = centre - reach;
+        high[i] = centre + reach;
+      }
+      if (!(low[0] < high[1] && high[0] > low[1])) return false;
+    }
+  }
+  return true;
 }
 
 std::vector<MapPlacedLabel> placeMapLabels(cairo_t* cr, std::vector<MapLabelCandidate> candidates,
@@ -559,13 +671,32 @@ std::vector<MapPlacedLabel> placeMapLabels(cairo_t* cr, std::vector<MapLabelCand
 
     MapPlacedLabel label;
     label.text = candidate.text;
-    label.textX = candidate.x - extents.width / 2 - extents.x_bearing;
-    label.textY = candidate.y - extents.height / 2 - extents.y_bearing;
+    label.x = candidate.x;
+    label.y = candidate.y;
+    label.angle = candidate.angle;
     MapLabelBox& box = label.box;
-    box.left = label.textX + extents.x_bearing - kLabelPadding;
-    box.top = label.textY + extents.y_bearing - kLabelPadding;
-    box.right = label.textX + extents.x_bearing + extents.width + kLabelPadding;
-    box.bottom = label.textY + extents.y_bearing + extents.height + kLabelPadding;
+    label.halfWidth = extents.width / 2 + kLabelPadding;
+    label.halfHeight = extents.height / 2 + kLabelPadding;
+    if (candidate.angle == 0) {
+      label.textX = candidate.x - extents.width / 2 - extents.x_bearing;
+      label.textY = candidate.y - extents.height / 2 - extents.y_bearing;
+      box.left = label.textX + extents.x_bearing - kLabelPadding;
+      box.top = label.textY + extents.y_bearing - kLabelPadding;
+      box.right = label.textX + extents.x_bearing + extents.width + kLabelPadding;
+      box.bottom = label.textY + extents.y_bearing + extents.height + kLabelPadding;
+    } else {
+      // Origin in the turned frame centred on the anchor.
+      label.textX = -extents.width / 2 - extents.x_bearing;
+      label.textY = -extents.height / 2 - extents.y_bearing;
+      const double halfW = extents.width / 2 + kLabelPadding;
+      const double halfH = extents.height / 2 + kLabelPadding;
+      const double c = std::abs(std::cos(candidate.angle)), s = std::abs(std::sin(candidate.angle));
+      const double spanX = halfW * c + halfH * s, spanY = halfW * s + halfH * c;
+      box.left = candidate.x - spanX;
+      box.right = candidate.x + spanX;
+      box.top = candidate.y - spanY;
+      box.bottom = candidate.y + spanY;
+    }
     if (box.right < left || box.left > right || box.bottom < top || box.top > bottom) continue;
 
     const int firstColumn = cellIndex(box.left - left, columns);
@@ -576,9 +707,7 @@ std::vector<MapPlacedLabel> placeMapLabels(cairo_t* cr, std::vector<MapLabelCand
     for (int row = firstRow; row <= lastRow && !overlaps; ++row) {
       for (int column = firstColumn; column <= lastColumn && !overlaps; ++column) {
         for (size_t index : grid[static_cast<size_t>(row) * columns + column]) {
-          const MapLabelBox& other = placed[index].box;
-          if (box.left < other.right && box.right > other.left && box.top < other.bottom &&
-              box.bottom > other.top) {
+          if (mapLabelsOverlap(label, placed[index])) {
             overlaps = true;
             break;
           }
@@ -610,8 +739,17 @@ void drawLabels(cairo_t* cr, const std::vector<MapPlacedLabel>& placed, double z
   for (const MapPlacedLabel& label : placed) {
     // The box holds the ink with 4 pixels to spare, more than the halo needs.
     if (label.box.bottom < rows.top || label.box.top > rows.bottom) continue;
-    cairo_move_to(cr, label.textX, label.textY);
-    cairo_text_path(cr, label.text->c_str());
+    if (label.angle == 0) {
+      cairo_move_to(cr, label.textX, label.textY);
+      cairo_text_path(cr, label.text->c_str());
+    } else {
+      cairo_save(cr);
+      cairo_translate(cr, label.x, label.y);
+      cairo_rotate(cr, label.angle);
+      cairo_move_to(cr, label.textX, label.textY);
+      cairo_text_path(cr, label.text->c_str());
+      cairo_restore(cr);  // the path stays, in canvas coordinates
+    }
     cairo_set_source_rgba(cr, 1, 1, 1, 0.88);
     cairo_set_line_width(cr, haloWidth);
     cairo_stroke_preserve(cr);
@@ -623,13 +761,17 @@ void drawLabels(cairo_t* cr, const std::vector<MapPlacedLabel>& placed, double z
 
 }  // namespace
 
+void drawPlacedMapLabels(cairo_t* cr, const std::vector<MapPlacedLabel>& placed, double zoom) {
+  const double inf = std::numeric_limits<double>::infinity();
+  drawLabels(cr, placed, zoom, {-inf, -inf, inf, inf});
+}
+
 std::vector<MapPlacedLabel> renderMapLabels(cairo_t* cr, const std::vector<OsmWay>& ways,
                                             const ViewProjector& projector, double zoom) {
   std::vector<MapPlacedLabel> placed =
       placeMapLabels(cr, collectMapLabelCandidates(ways, projector, zoom), zoom, projector.width(),
                      projector.height());
-  const double inf = std::numeric_limits<double>::infinity();
-  drawLabels(cr, placed, zoom, {-inf, -inf, inf, inf});
+  drawPlacedMapLabels(cr, placed, zoom);
   return placed;
 }
 
@@ -652,8 +794,20 @@ std::vector<MapPlacedLabel> renderMapLabelsInBands(cairo_surface_t* image, doubl
   }
   const std::vector<int> borders =
       balancedBands(rowCosts(diff), static_cast<int>(std::max(1u, threads)));
+  // Turned text is rasterised a shade differently where a band edge cuts it,
+  // so only upright labels are drawn in bands and the turned ones over the
+  // whole image; placed boxes never overlap, so the order between them does
+  // not show.
+  std::vector<MapPlacedLabel> upright, turned;
+  for (const MapPlacedLabel& label : placed) (label.angle == 0 ? upright : turned).push_back(label);
   forEachBand(image, originX, originY, borders, threads,
-              [&](cairo_t* cr, const Rect& rows) { drawLabels(cr, placed, zoom, rows); });
+              [&](cairo_t* cr, const Rect& rows) { drawLabels(cr, upright, zoom, rows); });
+  if (!turned.empty()) {
+    cairo_t* cr = cairo_create(image);
+    cairo_translate(cr, originX, originY);
+    drawPlacedMapLabels(cr, turned, zoom);
+    cairo_destroy(cr);
+  }
   return placed;
 }
 

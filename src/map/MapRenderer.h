@@ -44,31 +44,52 @@ void renderMapGeometryInBands(cairo_surface_t* image, double originX, double ori
 // --- Labels -----------------------------------------------------------------
 
 // A label that may be placed: its text (the way's name, not a copy), its anchor
-// in canvas pixels and its priority (osmLabelPriority, lower first).
+// in canvas pixels, its priority (osmLabelPriority, lower first) and the angle
+// of its baseline (radians, clockwise on the canvas, within (-pi/2, pi/2] so
+// that no text stands upside down; 0 is horizontal).
 struct MapLabelCandidate {
   const std::string* text = nullptr;
   double x = 0;
   double y = 0;
   int priority = 0;
+  double angle = 0;
 };
+
+// Pixels between the repeats of a name along a long way.
+constexpr double kMapLabelSpacing = 400;
 
 // The padded box of a placed label, canvas pixels.
 struct MapLabelBox {
   double left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// A placed label: where its text path starts (baseline origin) and its box.
+// A placed label: where its text path starts (baseline origin, in the frame
+// turned by `angle` about the anchor (x, y)) and its box, which holds the
+// turned text.
 struct MapPlacedLabel {
   const std::string* text = nullptr;
   double textX = 0;
   double textY = 0;
   MapLabelBox box;
+  double x = 0, y = 0;  // the anchor
+  double angle = 0;     // as in the candidate
+  // Half the padded ink box's width and height along and across the
+  // baseline: the turned box that decides overlaps between turned labels.
+  double halfWidth = 0, halfHeight = 0;
 };
 
+// True when the padded boxes of two placed labels overlap (touching edges do
+// not): their upright boxes for two upright labels, else the turned boxes.
+bool mapLabelsOverlap(const MapPlacedLabel& a, const MapPlacedLabel& b);
+
 // The label candidates of a map in map order, before sorting: named ways whose
-// class and the zoom allow a label, anchored at the average of an area's points
-// (without the closing repeat) or at a line's middle point; anchors that do
-// not project to finite coordinates are left out.
+// class and the zoom allow a label. An area (and a closed line) is anchored
+// horizontally at the average of its points (without the closing repeat). A
+// line gets round(length / kMapLabelSpacing) (at least one) anchors evenly
+// spread along its projected length, kept only where they fall within the
+// cache area (-W..2W x -H..2H, 256 pixels of slack), each turned along the
+// way there (the chord over 40 pixels either side). Ways with a point that
+// does not project to finite coordinates are left out.
 std::vector<MapLabelCandidate> collectMapLabelCandidates(const std::vector<OsmWay>& ways,
                                                          const ViewProjector& projector,
                                                          double zoom);
@@ -76,10 +97,14 @@ std::vector<MapLabelCandidate> collectMapLabelCandidates(const std::vector<OsmWa
 // Places candidates: sorted stably by priority, those far outside the cache
 // area (-W..2W x -H..2H, 256 pixels of slack) dropped, then each in turn kept
 // unless its box overlaps a box already kept (found through a grid of 64-pixel
-// cells). Texts are measured on `cr` with the label font; `cr` keeps its state.
+// cells). The box of a turned label is the upright box around its turned
+// padded ink box; two labels overlap as mapLabelsOverlap says. Texts are measured on `cr` with the label font; `cr` keeps its state.
 // Labels whose text is not valid UTF-8 are dropped (cairo would refuse them).
 std::vector<MapPlacedLabel> placeMapLabels(cairo_t* cr, std::vector<MapLabelCandidate> candidates,
                                            double zoom, double canvasWidth, double canvasHeight);
+
+// Draws placed labels in order: white halo, dark text. `cr` keeps its state.
+void drawPlacedMapLabels(cairo_t* cr, const std::vector<MapPlacedLabel>& placed, double zoom);
 
 // Collects, places and draws the labels of a map: white halo, dark text.
 // Returns the placed labels in drawing order.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include "translation.h"
 
@@ -64,6 +65,24 @@ OsmFeature classifyOsmWay(const OsmTags& tags) {
     return OsmFeature::IndustrialArea;
   if (!tagValue(tags, kBoundary).empty()) return OsmFeature::Boundary;
   return OsmFeature::None;
+}
+
+void describeOsmWay(OsmWay& way, const OsmTags& tags) {
+  static const std::string kNameDe = "name:de", kName = "name", kBoundary = "boundary",
+                           kBridge = "bridge", kTunnel = "tunnel", kLayer = "layer";
+  const std::string& nameDe = tagValue(tags, kNameDe);
+  way.name = nameDe.empty() ? tagValue(tags, kName) : nameDe;
+  way.boundary = !tagValue(tags, kBoundary).empty();
+  const std::string& bridge = tagValue(tags, kBridge);
+  way.bridge = bridge == "yes" || bridge == "viaduct";
+  way.tunnel = tagValue(tags, kTunnel) == "yes";
+  way.layer = 0;
+  const std::string& layer = tagValue(tags, kLayer);
+  if (!layer.empty()) {
+    char* used = nullptr;
+    const long number = std::strtol(layer.c_str(), &used, 10);
+    if (used != layer.c_str()) way.layer = static_cast<int>(std::clamp(number, -10L, 10L));
+  }
 }
 
 namespace {

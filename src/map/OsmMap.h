@@ -55,6 +55,9 @@ std::string osmTag(const OsmTags& tags, const std::string& key);
 bool osmTagIs(const OsmTags& tags, const std::string& key, const std::string& value);
 // The feature class of a way with these tags, None when it is not drawn.
 OsmFeature classifyOsmWay(const OsmTags& tags);
+// Sets the way's name, boundary, bridge, tunnel and layer from its tags (the
+// rules of the OsmWay fields); points, feature and area stay as they are.
+void describeOsmWay(OsmWay& way, const OsmTags& tags);
 // True for the classes that are filled as areas.
 bool isOsmAreaFeature(OsmFeature feature);
 // Secondary drawing-order key (lower is drawn first).

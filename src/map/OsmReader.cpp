@@ -573,11 +573,6 @@ class OsmScanner {
   void finishWay();
   bool fail(std::string_view text);
   bool notOsm();
-  // The value of tag `key` of the way being read, empty when it has none.
-  const std::string& tagValue(const std::string& key) const {
-    const auto found = mTags.find(key);
-    return found == mTags.end() ? mNoValue : found->second;
-  }
 
   Translator mTranslate;
   NodeTable mNodes;
@@ -591,7 +586,6 @@ class OsmScanner {
   std::string mKey, mDecodeA, mDecodeB, mDecodeC;
   bool mFailed = false;
   std::string mError;  // the message once mFailed
-  const std::string mNoValue;
 };
 
 // Whether the element at p is named `name`: "<" + name followed by white
@@ -763,21 +757,8 @@ void OsmScanner::finishWay() {
   OsmWay way;
   way.points.assign(mPoints.begin(), mPoints.end());
   way.feature = feature;
-  static const std::string kNameDe = "name:de", kName = "name", kBoundary = "boundary",
-                           kBridge = "bridge", kTunnel = "tunnel", kLayer = "layer";
-  const std::string& nameDe = tagValue(kNameDe);
-  way.name = nameDe.empty() ? tagValue(kName) : nameDe;
   way.area = mRefs.size() >= 3 && mRefs.front() == mRefs.back();
-  way.boundary = !tagValue(kBoundary).empty();
-  const std::string& bridge = tagValue(kBridge);
-  way.bridge = bridge == "yes" || bridge == "viaduct";
-  way.tunnel = tagValue(kTunnel) == "yes";
-  const std::string& layer = tagValue(kLayer);
-  if (!layer.empty()) {
-    char* used = nullptr;
-    const long number = std::strtol(layer.c_str(), &used, 10);
-    if (used != layer.c_str()) way.layer = static_cast<int>(std::clamp(number, -10L, 10L));
-  }
+  describeOsmWay(way, mTags);
   mWays.push_back(std::move(way));
 }
 
@@ -958,27 +939,35 @@ class LimitedFileBuffer : public std::streambuf {
 
 }  // namespace
 
+bool refuseOsmMapFile(int fd, const std::string& path, OsmReadResult& refused) {
+  refused = OsmReadResult{};
+  refused.status = OsmReadStatus::CannotOpen;
+  refused.detail = path;
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0) return true;
+  if (!S_ISREG(info.st_mode)) {
+    refused.reason = N_("not a regular file");
+    return true;
+  }
+  if (static_cast<unsigned long long>(info.st_size) > kMaxOsmFileSize) {
+    refused.reason = N_("the file is larger than 2 GB");
+    return true;
+  }
+  return false;
+}
+
 OsmReadResult readOsmMap(const std::string& path, Translator translate,
                          const OsmReadProgress& progress) {
   OsmReadResult failed;
-  failed.status = OsmReadStatus::CannotOpen;
-  failed.detail = path;
   // Opened without waiting, so that a pipe does not block before it is refused.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return failed;
+  if (refuseOsmMapFile(fd, path, failed)) {
+    if (fd >= 0) ::close(fd);
+    return failed;
+  }
   struct stat info {};
-  const bool known = ::fstat(fd, &info) == 0;
-  auto buffer = std::make_unique<LimitedFileBuffer>(
-      fd, kMaxOsmFileSize, progress, known ? static_cast<uint64_t>(info.st_size) : 0);
-  if (!known) return failed;
-  if (!S_ISREG(info.st_mode)) {
-    failed.reason = N_("not a regular file");
-    return failed;
-  }
-  if (static_cast<unsigned long long>(info.st_size) > kMaxOsmFileSize) {
-    failed.reason = N_("the file is larger than 2 GB");
-    return failed;
-  }
+  const uint64_t total = ::fstat(fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  auto buffer = std::make_unique<LimitedFileBuffer>(fd, kMaxOsmFileSize, progress, total);
   try {
     std::istream in(buffer.get());
     OsmScanner scanner(translate);

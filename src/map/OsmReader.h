@@ -58,6 +58,12 @@ struct OsmReadResult {
 // The largest map file read, bytes.
 constexpr unsigned long long kMaxOsmFileSize = 2ull << 30;
 
+// The gate of every map file, open as `fd` (opened without waiting, so that a
+// pipe never blocks): true when it is not read, with `refused` a CannotOpen
+// result whose reason says why (not a regular file, larger than
+// kMaxOsmFileSize; none when it cannot be examined). `path` goes into detail.
+bool refuseOsmMapFile(int fd, const std::string& path, OsmReadResult& refused);
+
 // Reads the OSM XML file at `path` in one pass. Never throws for bad content:
 // a malformed number or a file whose first element (after the XML
 // declaration, comments and a document type) is not <osm> gives Invalid; an

@@ -213,7 +213,8 @@ void drawCanvasGrid(cairo_t* cr, int width, int height) {
 bool TrackScene::sameBase(const TrackScene& o) const {
   return track == o.track && points == o.points && bounds == o.bounds && view == o.view &&
          showMap == o.showMap && showHeight == o.showHeight && showDirect == o.showDirect &&
-         showWaypoints == o.showWaypoints && markA == o.markA && markB == o.markB &&
+         showWaypoints == o.showWaypoints && showLegend == o.showLegend &&
+         showPlaces == o.showPlaces && markA == o.markA && markB == o.markB &&
          flagStart == o.flagStart && flagFinish == o.flagFinish && revision == o.revision &&
          mapRevision == o.mapRevision;
 }
@@ -312,7 +313,7 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
   const size_t n = track.getWayPointCount();
   drawCanvasGrid(cr, width, height);
 
-  if (scene.showMap && map) {
+  if ((scene.showMap || scene.showPlaces) && map) {
     cairo_save(cr);
     map(cr);
     cairo_restore(cr);

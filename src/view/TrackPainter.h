@@ -35,6 +35,8 @@ struct TrackScene {
   bool showHeight = false;     // points at their own elevation, with height lines
   bool showDirect = false;     // draw the straight line from marker A to B
   bool showWaypoints = false;  // draw a dot on every point
+  bool showLegend = false;     // the map painter draws the legend
+  bool showPlaces = false;     // the document's waypoints are drawn over the picture
   int markA = -1;              // marker point indices, -1 when unset
   int markB = -1;
   // Flag images, not owned; a null surface or one in an error state is not drawn.
@@ -86,8 +88,9 @@ struct GraphScene {
   bool operator!=(const GraphScene& o) const { return !(*this == o); }
 };
 
-// Draws the map under the track: called once, right after the grid, when the
-// scene's showMap is set and a track is drawable.
+// Draws the map and what lies on it under the track: called once, right after
+// the grid, when the scene's showMap or showPlaces is set and a track is
+// drawable.
 using MapPainter = std::function<void(cairo_t*)>;
 
 // [SECTION] Graph arithmetic

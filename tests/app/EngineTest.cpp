@@ -282,8 +282,8 @@ TEST(EngineFields, FreshEngineHoldsNothing) {
 }
 
 TEST_F(Engine, AttachBuildsEveryControl) {
-  EXPECT_EQ(root->mChildren.size(), 50u);
-  EXPECT_EQ(engine->mRightControls.size(), 38u);
+  EXPECT_EQ(root->mChildren.size(), 52u);
+  EXPECT_EQ(engine->mRightControls.size(), 40u);
   for (const auto& [control, x] : engine->mRightControls) EXPECT_GE(x, 870);
   // Every control that reports something explains itself.
   for (GuiObject* child : root->mChildren) {
@@ -1243,7 +1243,8 @@ TEST_F(Engine, MissingMapIsDownloadedAndStoredBesideTheTrack) {
   EXPECT_FALSE(fs::exists(scratch.dir / "fresh.osm.part"));
   EXPECT_EQ(engine->mMapPath, (scratch.dir / "fresh.osm").u8string());
   EXPECT_EQ(engine->mMapWays.size(), 1u);
-  EXPECT_EQ(status(), "fresh.osm  |  1 map ways loaded");
+  // The loopback answer's one way lies near 48.0 N 11.0 E, far from the track.
+  EXPECT_EQ(status(), "fresh.osm  |  1 map ways loaded \u2013 the map does not cover the track");
   // The request asked for the track's area.
   std::ifstream request(scratch.dir / "good.request");
   std::string body;
@@ -1282,7 +1283,8 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
   ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   const int optionIds[] = {ID_CENTER_CURSOR, ID_FOLLOW_DIRECTION, ID_SHOW_WAYPOINTS,
-                           ID_SHOW_HEIGHT,   ID_SHOW_DIRECT,      ID_SHOW_MAP};
+                           ID_SHOW_HEIGHT,   ID_SHOW_DIRECT,      ID_SHOW_MAP,
+                           ID_SHOW_PLACES,   ID_SHOW_LEGEND};
   auto prepare = [&] {
     for (int id : optionIds) {
       const TarnvikEngine::OptionControl option = engine->option(id);
@@ -1338,7 +1340,7 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
     EXPECT_TRUE(state() == byKey) << "the control did something else";
     ++checked;
   }
-  EXPECT_EQ(checked, 18);
+  EXPECT_EQ(checked, 20);
 }
 
 // A map the user names is the map: `tarnvik walk.gpx map.osm` downloads

@@ -130,6 +130,61 @@ dark_count() {
     -threshold 40% -negate -format '%[fx:round(mean*w*h)]' info:
 }
 
+# start_overpass_server ANSWER: starts the loopback Overpass server (requests
+# logged in $WORK/server/, which must exist), sets `server` to its process and
+# points the viewer at its answer ANSWER. The caller's EXIT trap stops it.
+start_overpass_server() {
+  local waited=0
+  python3 "$SRC/tests/map/overpass_server.py" --log-dir "$WORK/server" >"$WORK/server.out" &
+  server=$!
+  until grep -q '^PORT ' "$WORK/server.out"; do
+    (( waited++ > 100 )) && xs_fail "the test server did not start"
+    sleep 0.05
+  done
+  export TARNVIK_OVERPASS_URL="http://127.0.0.1:$(sed -n 's/^PORT //p' "$WORK/server.out")/$1/api/interpreter"
+}
+
+# label_ink FILE X Y W H: how many pixels of a window rectangle have about the
+# colour of the map's label ink (near-black, drawn on a white halo).
+label_ink() {
+  convert "$1" -crop "$4x$5+$((OX + $2))+$((OY + $3))" +repage -fuzz 8% -transparent \
+    "rgb(56,59,62)" -alpha extract -negate -format '%[fx:round(mean*w*h)]' info:
+}
+
+# three_zooms: the map looked at as it is drawn at zoom 1, about 3 (keys "+"
+# as typed, Shift and "=" here, and on the keypad) and about 10 (the wheel
+# over the canvas's centre), shot as zoom-1, zoom-3 and zoom-10: at every step
+# many colours, the legend box in the lower left, the scale bar in the lower
+# right, and a new picture.
+three_zooms() {
+  local previous="" picture colours zoom
+  window_origin
+  sleep 0.3
+  shot zoom-1
+  focus
+  xs_key plus plus plus KP_Add KP_Add
+  expect_status '^Zoom: 305%$'
+  sleep 0.3
+  shot zoom-3
+  xs_move $CANVAS_CENTRE
+  for _ in 1 2 3; do xdotool click 4; done
+  expect_status '^Zoom: 1030%$'
+  sleep 0.3
+  shot zoom-10
+  for zoom in 1 3 10; do
+    picture="$SHOTS/$scenario-zoom-$zoom.png"
+    colours=$(convert "$picture" -crop "520x522+$((OX + 340))+$((OY + 42))" -unique-colors \
+      txt:- | wc -l)
+    (( colours > 100 )) || xs_fail "zoom $zoom: the canvas holds only $colours colours"
+    expect_count "zoom $zoom: legend box" "$(colour_count "$picture" 352 508 280 40 \
+      "rgb(255,255,255)")" -gt 2000
+    expect_count "zoom $zoom: scale bar" "$(dark_count "$picture" 720 524 136 30)" -gt 40
+    [[ -z "$previous" ]] || canvas_changed "$previous" "$picture" ||
+      xs_fail "zoom $zoom shows the same picture as the step before"
+    previous=$picture
+  done
+}
+
 # expect_count WHAT COUNT OP LIMIT: fails unless COUNT OP LIMIT (-gt, -lt, -eq...).
 expect_count() {
   [ "$2" "$3" "$4" ] || xs_fail "$1: $2 pixels, expected $3 $4"
@@ -305,11 +360,12 @@ case $scenario in
     ;;
 
   map)
-    # A map file alone: the sample under it.
+    # A map file alone: the sample under it. The map is of another town, and
+    # the status line says so.
     xs_start_display
     start_viewer "$SRC/data/test-map.osm"
     expect_log 'Status: sample\.gpx  \|  Morning walk'
-    expect_status '^test-map\.osm  \|  [0-9]+ map ways loaded$'
+    expect_status '^test-map\.osm  \|  [0-9]+ map ways loaded – the map does not cover the track$'
     shot window
     close_viewer
     ;;
@@ -526,7 +582,7 @@ PY
     XS_WID=$main
     expect_log 'Status: big\.gpx  \|  Big walk  \|  400000 points' 30
     expect_log 'Read big\.gpx in [0-9]+ ms; longest frame gap'
-    expect_status '^big\.osm  \|  [0-9]+ map ways loaded$'
+    expect_status '^big\.osm  \|  [0-9]+ map ways loaded'
     sleep 0.5
     shot read
     close_viewer
@@ -701,44 +757,16 @@ PY
     fi
     start_viewer "$WORK/walk.gpx"
     expect_status '^walk\.osm  \|  [0-9]+ map ways loaded$'
-    window_origin
-    sleep 0.3
-    shot zoom-1
-    focus
-    xs_key plus plus plus KP_Add KP_Add  # "+" as typed (Shift and "=" here) and on the keypad
-    expect_status '^Zoom: 305%$'
-    sleep 0.3
-    shot zoom-3
-    xs_move $CANVAS_CENTRE
-    for _ in 1 2 3; do xdotool click 4; done
-    expect_status '^Zoom: 1030%$'
-    sleep 0.3
-    shot zoom-10
-    previous=""
-    for zoom in 1 3 10; do
-      picture="$SHOTS/$scenario-zoom-$zoom.png"
-      colours=$(convert "$picture" -crop "520x522+$((OX + 340))+$((OY + 42))" -unique-colors \
-        txt:- | wc -l)
-      (( colours > 100 )) || xs_fail "zoom $zoom: the canvas holds only $colours colours"
-      # The legend's white box in the lower-left corner, its first swatch (major road).
-      expect_count "zoom $zoom: legend box" "$(colour_count "$picture" 352 508 280 40 \
-        "rgb(255,255,255)")" -gt 2000
-      [[ -z "$previous" ]] || canvas_changed "$previous" "$picture" ||
-        xs_fail "zoom $zoom shows the same picture as the step before"
-      previous=$picture
-    done
+    three_zooms
     # Street names are drawn near-black on a white halo, below the credit line
-    # and above the legend. A way is named at its middle point, which at zoom
-    # 10 often lies outside the view, so names are checked at zoom 3.
-    names() {
-      convert "$1" -crop "520x396+$((OX + 340))+$((OY + 42 + 24))" +repage -fuzz 8% -transparent \
-        "rgb(56,59,62)" -alpha extract -negate -format '%[fx:round(mean*w*h)]' info:
-    }
-    for zoom in 3; do
-      expect_count "zoom $zoom: street names" "$(names "$SHOTS/$scenario-zoom-$zoom.png")" -gt 10
+    # and above the legend, along the part of each street that is in view, so
+    # the closer views both carry names.
+    for zoom in 3 10; do
+      expect_count "zoom $zoom: street names" \
+        "$(label_ink "$SHOTS/$scenario-zoom-$zoom.png" 340 66 520 396)" -gt 10
     done
     # Another map for the same track and view, chosen through "Open OSM": the
-    # canvas shows it at once.
+    # canvas shows it at once, and the status line says it is of another town.
     xs_key Escape
     sleep 0.3
     shot own-map
@@ -753,7 +781,7 @@ PY
     xs_type "$WORK/other.osm"
     xs_key Return
     XS_WID=$main
-    expect_status '^other\.osm  \|  [0-9]+ map ways loaded$'
+    expect_status '^other\.osm  \|  [0-9]+ map ways loaded – the map does not cover the track$'
     sleep 0.3
     shot other-map
     canvas_changed "$SHOTS/$scenario-own-map.png" "$SHOTS/$scenario-other-map.png" ||
@@ -874,15 +902,8 @@ SH
     else
       chmod a-w "$device"
     fi
-    python3 "$SRC/tests/map/overpass_server.py" --log-dir "$WORK/server" >"$WORK/server.out" &
-    server=$!
+    start_overpass_server good
     trap 'kill $server 2>/dev/null; chmod u+w "$device" 2>/dev/null; xs_cleanup' EXIT
-    waited=0
-    until grep -q '^PORT ' "$WORK/server.out"; do
-      (( waited++ > 100 )) && xs_fail "the test server did not start"
-      sleep 0.05
-    done
-    export TARNVIK_OVERPASS_URL="http://127.0.0.1:$(sed -n 's/^PORT //p' "$WORK/server.out")/good/api/interpreter"
     export XDG_CACHE_HOME=$WORK/cache
     start_viewer "$device/ride.gpx"
     expect_status '^ride-[0-9a-f]{16}\.osm  \|  1 map ways loaded$'
@@ -904,6 +925,77 @@ SH
     [[ ! -e "$WORK/server/good.request" ]] || xs_fail "the server was asked again"
     sleep 0.3
     shot from-cache
+    close_viewer
+    ;;
+
+  map-corridor)
+    # A 100 km ride without a map: the download asks for a corridor along it,
+    # the loopback server answers with a countryside along that corridor, and
+    # the map is looked at at zoom 1, about 3 and about 10: the map along the
+    # whole ride, names along the streets in the closer views, the scale bar,
+    # the north arrow, the legend and the two waypoints of the file as named
+    # purple markers.
+    xs_start_display
+    work
+    python3 - "$WORK/ride.gpx" <<'PY'
+import math, sys
+points = []
+for i in range(10001):
+    t = i / 10000
+    lat = 48.2 + 0.03 * math.sin(t * 9) + 0.004 * math.sin(t * 70)
+    lon = 11.0 + 1.34 * t
+    points.append('<trkpt lat="%.6f" lon="%.6f"><ele>%.1f</ele><time>2024-06-01T%02d:%02d:%02dZ</time></trkpt>'
+                  % (lat, lon, 500 + 80 * math.sin(t * 13), 6 + i * 2 // 3600, i * 2 // 60 % 60, i * 2 % 60))
+with open(sys.argv[1], "w") as f:
+    f.write('<?xml version="1.0" encoding="UTF-8"?>\n<gpx version="1.1" creator="test">\n')
+    f.write('<wpt lat="48.2140" lon="11.6700"><name>Rast am Bach</name></wpt>\n')
+    f.write('<wpt lat="48.2300" lon="11.5800"><name>Aussicht</name></wpt>\n')
+    f.write('<trk><name>Lange Runde</name><trkseg>\n' + "\n".join(points) + '\n</trkseg></trk>\n</gpx>\n')
+PY
+    mkdir -p "$WORK/server"
+    start_overpass_server corridor
+    trap 'kill $server 2>/dev/null; xs_cleanup' EXIT
+    export XDG_CACHE_HOME=$WORK/cache
+    start_viewer "$WORK/ride.gpx"
+    expect_status '^ride\.osm  \|  [0-9]+ map ways loaded$'
+    grep -q 'around%3A' "$WORK/server/corridor.request" || xs_fail "the request was no corridor"
+    three_zooms
+    # The map runs along the whole ride: village names (near-black map label
+    # ink) in the canvas's left, middle and right thirds at zoom 1, and in the
+    # closer views.
+    for third in 0 1 2; do
+      expect_count "zoom 1: map names in third $third" \
+        "$(label_ink "$SHOTS/$scenario-zoom-1.png" $((340 + third * 173)) 66 173 420)" -gt 10
+    done
+    for zoom in 3 10; do
+      expect_count "zoom $zoom: map names" \
+        "$(label_ink "$SHOTS/$scenario-zoom-$zoom.png" 340 66 520 420)" -gt 10
+    done
+    # The waypoints' purple markers.
+    expect_count "zoom 1: waypoint markers" "$(colour_count "$SHOTS/$scenario-zoom-1.png" \
+      $CANVAS_RECT "rgb(133,41,143)")" -gt 20
+    # L hides the legend, and its check box says so; P the markers.
+    focus
+    xs_key l p
+    sleep 0.3
+    shot no-legend
+    # (the legend's first swatch, "Major road", is the only such orange here)
+    expect_count "legend swatch before" "$(colour_count "$SHOTS/$scenario-zoom-10.png" 352 480 280 90 \
+      "rgb(224,122,51)")" -gt 60
+    expect_count "no legend swatch" "$(colour_count "$SHOTS/$scenario-no-legend.png" 352 480 280 90 \
+      "rgb(224,122,51)")" -lt 5
+    expect_count "no waypoint markers" "$(colour_count "$SHOTS/$scenario-no-legend.png" \
+      $CANVAS_RECT "rgb(133,41,143)")" -lt 5
+    close_viewer
+    # In the smallest window the legend would cover a fifth of the canvas: it
+    # starts hidden, and its check box unticked.
+    start_viewer --window-size 850x650 "$WORK/ride.gpx"
+    expect_status '^ride\.osm  \|  [0-9]+ map ways loaded$'
+    window_origin
+    sleep 0.3
+    shot small-window
+    expect_count "small window: no legend swatch" "$(colour_count \
+      "$SHOTS/$scenario-small-window.png" 340 300 270 350 "rgb(224,122,51)")" -lt 5
     close_viewer
     ;;
 

@@ -15,10 +15,13 @@
 
 #include <gtest/gtest.h>
 
+
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <locale>
@@ -167,6 +170,10 @@ std::string osmAnswer() {
 
 // --- Area, query and texts ---------------------------------------------------
 
+// The margins grow with the track: 15 % of its box's diagonal, 250 m to 3 km,
+// the longitude margin stretched by 1 / cos(latitude). The texts were worked
+// out by a script of their own (the short longitude span, the margins, the
+// clamps), not taken from this code.
 TEST(MapDownloadArea, BoxHasMarginsAndClamps) {
   struct Case {
     const char* what;
@@ -174,34 +181,34 @@ TEST(MapDownloadArea, BoxHasMarginsAndClamps) {
     const char* text;
     bool tooLarge;
   } cases[] = {
-      {"one point", {{48, 11}}, "47.9995000,10.9995000,48.0005000,11.0005000", false},
+      {"one point", {{48, 11}}, "47.9977542,10.9966437,48.0022458,11.0033563", false},
       {"0.1 x 0.1 degrees",
        {{48, 11}, {48.1, 11.1}, {48.05, 11.02}},
-       "47.9950000,10.9950000,48.1050000,11.1050000",
-       false},
-      {"south-west", {{-33.9, -70.6}}, "-33.9005000,-70.6005000,-33.8995000,-70.5995000", false},
-      {"at the pole", {{89.9999, 0}}, "89.9994000,-0.0005000,90.0000000,0.0005000", false},
+       "47.9819571,10.9730092,48.1180429,11.1269908",
+       true},
+      {"south-west", {{-33.9, -70.6}}, "-33.9022458,-70.6027057,-33.8977542,-70.5972943", false},
+      {"at the pole", {{89.9999, 0}}, "89.9976542,-0.2245778,90.0000000,0.2245778", false},
       {"at the antimeridian",
        {{0, 179.9998}},
-       "-0.0005000,179.9993000,0.0005000,180.0000000",
+       "-0.0022458,179.9975542,0.0022458,180.0000000",
        false},
       // Across the antimeridian: the short box, its west edge east of its
       // east edge as the query language writes such a box.
       {"across the antimeridian",
        {{0, 179.9}, {0.01, -179.9}},
-       "-0.0005000,179.8900000,0.0105000,-179.8900000",
+       "-0.0269493,179.8730507,0.0369493,-179.8730507",
        false},
       {"600 m across the antimeridian",
        {{-16.8, 179.9972}, {-16.8, -180}, {-16.8001, -179.9972}},
-       "-16.8006000,179.9967000,-16.7995000,-179.9967000",
+       "-16.8023458,179.9948541,-16.7977542,-179.9948541",
        false},
       {"along the antimeridian",
        {{0, 180}, {0.01, -180}},
-       "-0.0005000,179.9995000,0.0105000,-179.9995000",
+       "-0.0022458,179.9977542,0.0122458,-179.9977542",
        false},
       {"a long ride",
        {{48, 11}, {48.3, 11.3}},
-       "47.9850000,10.9850000,48.3150000,11.3150000",
+       "47.9730507,10.9596073,48.3269493,11.3403927",
        true},
   };
   for (const Case& c : cases) {
@@ -529,6 +536,98 @@ TEST_F(MapDownloadServer, AnswerToTheQueryHoldsEveryClassOfTheArea) {
   }
 }
 
+// A ride of `kilometres` eastwards along 48.2 N from 11 E, winding 670 m
+// north and south every 3 km or so, one point every 10 m or so.
+std::unique_ptr<Track> rideEast(double kilometres) {
+  std::vector<std::pair<double, double>> points;
+  const int n = static_cast<int>(kilometres * 100);
+  const double degrees = kilometres * 1000 / (111320 * std::cos(48.2 * M_PI / 180));
+  for (int i = 0; i <= n; ++i) {
+    const double t = static_cast<double>(i) / n;
+    points.push_back({48.2 + 0.006 * std::sin(t * kilometres * 2), 11.0 + degrees * t});
+  }
+  return makeTrack(points);
+}
+
+TEST(MapDownloadArea, CompactTracksGetTheirBoxLongOnesACorridor) {
+  struct Case {
+    const char* what;
+    std::unique_ptr<Track> track;
+    bool corridor;
+    bool tooLarge;
+  } cases[] = {
+      {"one point", makeTrack({{48, 11}}), false, false},
+      {"a loop round a village", nullptr, false, false},
+      {"a 10 km walk along a valley", rideEast(10), true, false},
+      {"a 100 km ride", rideEast(100), true, false},
+      {"650 km", makeTrack({{48, 11}, {52, 18}}), true, true},
+      {"across the antimeridian", makeTrack({{0, 179.9}, {0.01, -179.9}}), false, false},
+  };
+  {
+    std::vector<std::pair<double, double>> loop;
+    for (int i = 0; i <= 400; ++i) {
+      const double a = 2 * M_PI * i / 400;
+      loop.push_back({48.1 + 0.004 * std::sin(a), 10.2 + 0.006 * std::cos(a)});
+    }
+    cases[1].track = makeTrack(loop);
+  }
+  for (const Case& c : cases) {
+    const std::optional<MapDownloadArea> area = mapDownloadArea(*c.track);
+    ASSERT_TRUE(area) << c.what;
+    EXPECT_EQ(area->corridor, c.corridor) << c.what;
+    EXPECT_EQ(mapDownloadAreaTooLarge(*area), c.tooLarge) << c.what;
+    const std::string query = overpassAreaQuery(*area);
+    if (c.corridor) {
+      EXPECT_EQ(query.rfind("[out:xml][timeout:60];way(around:", 0), 0u) << c.what;
+      EXPECT_NE(query.find("->.near;(way.near[highway];way.near[railway];"), std::string::npos);
+      EXPECT_EQ(query.find("(" + mapBoxText(area->box) + ")"), std::string::npos);
+    } else {
+      EXPECT_EQ(query, overpassQuery(area->box)) << c.what;
+    }
+  }
+  EXPECT_FALSE(mapDownloadArea(*makeTrack({})));
+}
+
+TEST(MapDownloadArea, CorridorQueryOfA100KmRideStaysSmall) {
+  const auto ride = rideEast(100);
+  const std::optional<MapDownloadArea> area = mapDownloadArea(*ride);
+  ASSERT_TRUE(area && area->corridor);
+  // Its box would be four times the allowed area; the corridor is 1 km and a
+  // bit each side of the ride.
+  EXPECT_GT((area->box.north - area->box.south) * mapBoxWidth(area->box), 4 * kMaxMapDownloadArea);
+  EXPECT_NEAR(area->along.radiusMetres, 1000 + area->along.toleranceMetres, 1e-9);
+  EXPECT_GT(area->corridorKm2, 190);
+  EXPECT_LT(area->corridorKm2, kMaxCorridorAreaKm2);
+  const std::string query = overpassAreaQuery(*area);
+  // The line is sent once, the nine class filters after it.
+  EXPECT_EQ(query.find("around:"), query.rfind("around:"));
+  EXPECT_LT(query.size(), 6000u) << query.size();
+  CURL* curl = curl_easy_init();
+  char* escaped = curl_easy_escape(curl, query.c_str(), static_cast<int>(query.size()));
+  EXPECT_LT(std::strlen(escaped), 9000u);  // the POST body
+  std::cerr << "corridor query of a 100 km ride: " << area->along.line.size() << " points, "
+            << query.size() << " bytes, " << std::strlen(escaped) << " bytes escaped, "
+            << area->corridorKm2 << " km2\n";
+  curl_free(escaped);
+  curl_easy_cleanup(curl);
+}
+
+// The loopback server evaluates the corridor as an interpreter would: ways
+// within the radius of the line arrive, a road 5.5 km off does not.
+TEST_F(MapDownloadServer, CorridorAnswerHoldsTheWaysAlongTheRide) {
+  const auto ride = makeTrack({{48.2, 11.0}, {48.2, 11.5}, {48.2, 12.0}});
+  const std::optional<MapDownloadArea> area = mapDownloadArea(*ride);
+  ASSERT_TRUE(area && area->corridor);
+  const MapDownloadResult result = download(settingsFor("query"), ride.get());
+  ASSERT_TRUE(result.ok()) << result.reason;
+  const OsmReadResult map = readOsmMap(destination.string());
+  ASSERT_TRUE(map.ok()) << map.detail;
+  std::vector<std::string> names;
+  for (const OsmWay& way : map.ways) names.push_back(way.name + "/" + osmFeatureName(way.feature));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"/Forest", "Dorfstrasse/LocalRoad"}));
+}
+
 TEST_F(MapDownloadServer, RequestIsTheEscapedQueryPostedWithOurUserAgent) {
   server->forget("good");
   ASSERT_TRUE(download(settingsFor("good")).ok());
@@ -780,7 +879,8 @@ TEST_F(MapDownloadServer, FailedRenameRemovesTheDownload) {
 TEST_F(MapDownloadServer, TracksWithoutPointsOrTooLargeAreRefusedUntouched) {
   server->forget("good");
   const auto empty = makeTrack({});
-  const auto large = makeTrack({{48, 11}, {48.3, 11.3}});
+  // 650 km from Bavaria to Silesia: too large for a box and for a corridor.
+  const auto large = makeTrack({{48, 11}, {52, 18}});
   struct Case {
     const Track* track;
     bool useNull;

@@ -453,11 +453,12 @@ TEST(MapLabels, CandidatesFollowClassZoomAndAnchorRules) {
   // 0: area anchored at the average without the closing repeat.
   ways.push_back(
       rectangle(OsmFeature::Forest, kLat, kLon, kLat + 10 * kU, kLon + 10 * kU, {"wood"}));
-  // 1: a line anchored at its middle point, index 3 / 2 = 1.
+  // 1: a line anchored half way along its length, turned along the chord
+  // between its ends (it is shorter than 80 pixels).
   ways.push_back(line(OsmFeature::LocalRoad,
                       {{kLat, kLon}, {kLat + 3 * kU, kLon + 4 * kU}, {kLat + 9 * kU, kLon}},
                       {"street"}));
-  // 2: an unclosed outline of an area class: its middle point, index 2.
+  // 2: an unclosed outline of an area class: a line, half way along.
   ways.push_back(line(OsmFeature::Forest,
                       {{kLat, kLon},
                        {kLat, kLon + kU},
@@ -496,16 +497,173 @@ TEST(MapLabels, CandidatesFollowClassZoomAndAnchorRules) {
       {kLat + 5 * kU, kLon + 5 * kU, 5},
       {kLat + kU, kLon + 2 * kU, 3},
   };
-  for (size_t i = 0; i < 4; ++i) {
+  // Half way along a polyline of canvas points, worked out segment by segment.
+  auto halfWay = [&](const std::vector<std::pair<double, double>>& latLon) {
+    std::vector<XY> p;
+    for (const auto& [lat, lon] : latLon) p.push_back(at(projector, lat, lon));
+    double total = 0;
+    for (size_t k = 1; k < p.size(); ++k) total += std::hypot(p[k].x - p[k - 1].x, p[k].y - p[k - 1].y);
+    double left = total / 2;
+    for (size_t k = 1; k < p.size(); ++k) {
+      const double piece = std::hypot(p[k].x - p[k - 1].x, p[k].y - p[k - 1].y);
+      if (left <= piece) {
+        const double t = left / piece;
+        return XY{p[k - 1].x + (p[k].x - p[k - 1].x) * t, p[k - 1].y + (p[k].y - p[k - 1].y) * t};
+      }
+      left -= piece;
+    }
+    return p.back();
+  };
+  const XY street = halfWay({{kLat, kLon}, {kLat + 3 * kU, kLon + 4 * kU}, {kLat + 9 * kU, kLon}});
+  const XY openWood = halfWay({{kLat, kLon},
+                               {kLat, kLon + kU},
+                               {kLat + 5 * kU, kLon + 5 * kU},
+                               {kLat + 7 * kU, kLon + 7 * kU}});
+  EXPECT_NEAR(candidates[1].x, street.x, 1e-6);
+  EXPECT_NEAR(candidates[1].y, street.y, 1e-6);
+  EXPECT_NEAR(candidates[2].x, openWood.x, 1e-6);
+  EXPECT_NEAR(candidates[2].y, openWood.y, 1e-6);
+  // The street runs from south to north between its ends: read upwards from
+  // the bottom would be upside down on the right, so it reads downwards.
+  const XY start = at(projector, kLat, kLon), end = at(projector, kLat + 9 * kU, kLon);
+  EXPECT_NEAR(candidates[1].angle, std::atan2(start.y - end.y, start.x - end.x), 1e-9);
+  EXPECT_GT(candidates[1].angle, 0);
+  for (size_t i : {size_t(0), size_t(3)}) {
     const XY expected = at(projector, anchors[i].lat, anchors[i].lon);
     EXPECT_NEAR(candidates[i].x, expected.x, 1e-6) << names[i];
     EXPECT_NEAR(candidates[i].y, expected.y, 1e-6) << names[i];
+    EXPECT_EQ(candidates[i].angle, 0) << "areas are labelled upright: " << names[i];
+  }
+  for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(candidates[i].priority, anchors[i].priority) << names[i];
     EXPECT_EQ(candidates[i].text, &ways[i].name) << "the name itself, not a copy";
   }
   // At zoom 1.2 the local road, the parking and the grass (1.25) lose their labels.
   const ViewProjector lower = projectorFor(zoomedView(1.2));
   EXPECT_EQ(collectMapLabelCandidates(ways, lower, 1.2).size(), 3u);
+}
+
+TEST(MapLabels, LongStreetIsNamedWhereverItIsSeenAndNeverUpsideDown) {
+  // A primary road that zigzags far beyond the track's box, its point in the
+  // middle of the list far from the view's centre, one stretch running
+  // westwards. At zoom 1 the whole street is in the cache area; at zoom 10
+  // only a part of it is, and that part must still carry its name.
+  std::vector<OsmWay> ways = {line(OsmFeature::PrimaryRoad,
+                                   {{kLat - 0.003, 10.960},
+                                    {kLat, 11.005},
+                                    {kLat + 0.003, 10.990},
+                                    {kLat - 0.001, 11.060},
+                                    {kLat + 0.004, 11.100}},
+                                   {"Lange Strasse"})};
+  Canvas canvas(kSize, kSize);
+  struct Case {
+    double zoom;
+    int atLeastInView;
+  } cases[] = {{1, 2}, {10, 1}};
+  for (const Case& c : cases) {
+    const ViewProjector projector = projectorFor(zoomedView(c.zoom));
+    const std::vector<MapLabelCandidate> candidates =
+        collectMapLabelCandidates(ways, projector, c.zoom);
+    const std::vector<MapPlacedLabel> placed =
+        placeMapLabels(canvas.cr, candidates, c.zoom, kSize, kSize);
+    int inView = 0;
+    for (const MapPlacedLabel& label : placed) {
+      inView += label.x >= 0 && label.x <= kSize && label.y >= 0 && label.y <= kSize;
+      EXPECT_GT(label.angle, -M_PI / 2) << "zoom " << c.zoom;
+      EXPECT_LE(label.angle, M_PI / 2) << "zoom " << c.zoom;
+      // Each anchor lies on the street: within half a pixel of one segment.
+      double nearest = INFINITY;
+      for (size_t k = 1; k < ways[0].points.size(); ++k) {
+        const XY a = at(projector, ways[0].points[k - 1].latitude, ways[0].points[k - 1].longitude);
+        const XY b = at(projector, ways[0].points[k].latitude, ways[0].points[k].longitude);
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double t =
+            std::clamp(((label.x - a.x) * dx + (label.y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        nearest = std::min(nearest, std::hypot(a.x + t * dx - label.x, a.y + t * dy - label.y));
+      }
+      EXPECT_LT(nearest, 0.5) << "zoom " << c.zoom;
+    }
+    EXPECT_GE(inView, c.atLeastInView) << "zoom " << c.zoom;
+    // Repeats never overlap.
+    for (size_t i = 0; i < placed.size(); ++i) {
+      for (size_t j = i + 1; j < placed.size(); ++j) {
+        const MapLabelBox &a = placed[i].box, &b = placed[j].box;
+        EXPECT_FALSE(a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top);
+      }
+    }
+  }
+  // The middle-index rule of old would have put the one name at the third
+  // point, outside the view at zoom 10; here the zoom-10 candidates all lie in
+  // or near the cache area, not along the whole street.
+  const ViewProjector close = projectorFor(zoomedView(10));
+  for (const MapLabelCandidate& c : collectMapLabelCandidates(ways, close, 10)) {
+    EXPECT_GE(c.x, -kSize - 256.0);
+    EXPECT_LE(c.x, 2 * kSize + 256.0);
+    EXPECT_GE(c.y, -kSize - 256.0);
+    EXPECT_LE(c.y, 2 * kSize + 256.0);
+  }
+}
+
+TEST(MapLabels, TurnedBoxesDecideOverlapsBetweenTurnedLabels) {
+  auto label = [](double x, double y, double angle, double halfWidth, double halfHeight) {
+    MapPlacedLabel l;
+    l.x = x, l.y = y, l.angle = angle, l.halfWidth = halfWidth, l.halfHeight = halfHeight;
+    const double c = std::abs(std::cos(angle)), s = std::abs(std::sin(angle));
+    const double sx = halfWidth * c + halfHeight * s, sy = halfWidth * s + halfHeight * c;
+    l.box = {x - sx, y - sy, x + sx, y + sy};
+    return l;
+  };
+  const double d = M_PI / 4;
+  struct Case {
+    const char* what;
+    MapPlacedLabel a, b;
+    bool overlap;
+  } cases[] = {
+      // Two names on parallel diagonal streets 20 pixels apart: their upright
+      // boxes overlap widely, the turned ones (8 pixels high) do not.
+      {"parallel diagonals", label(100, 100, -d, 40, 8), label(100 + 14.1, 100 + 14.1, -d, 40, 8),
+       false},
+      {"crossing diagonals", label(100, 100, -d, 40, 8), label(100, 100, d, 40, 8), true},
+      {"end to end on one diagonal", label(100, 100, -d, 40, 8),
+       label(100 + 60, 100 - 60, -d, 40, 8), false},
+      {"overlapping on one diagonal", label(100, 100, -d, 40, 8),
+       label(100 + 50, 100 - 50, -d, 40, 8), true},
+      {"upright, touching", label(100, 100, 0, 40, 8), label(180, 100, 0, 40, 8), false},
+      {"upright, one pixel in", label(100, 100, 0, 40, 8), label(179, 100, 0, 40, 8), true},
+      {"upright and turned, apart", label(100, 100, 0, 40, 8), label(100, 140, d / 2, 40, 8), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(mapLabelsOverlap(c.a, c.b), c.overlap) << c.what;
+    EXPECT_EQ(mapLabelsOverlap(c.b, c.a), c.overlap) << c.what;
+  }
+}
+
+TEST(MapLabels, TurnedLabelIsDrawnAlongItsStreet) {
+  // A street at 45 degrees: its name's dark ink lies along the diagonal, and
+  // the box holds all of it.
+  std::vector<OsmWay> ways = {line(OsmFeature::PrimaryRoad,
+                                   {{kLat - 30 * kU, kLon - 30 * kU}, {kLat + 30 * kU, kLon + 30 * kU}},
+                                   {"Diagonale"})};
+  const ViewProjector projector = projectorFor(zoomedView(kZoom));
+  Canvas picture(kSize, kSize);
+  const std::vector<MapPlacedLabel> placed = renderMapLabels(picture.cr, ways, projector, kZoom);
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_NEAR(placed[0].angle, -M_PI / 4, 1e-6);
+  int onDiagonal = 0, off = 0, outside = 0;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      if (lightness(picture.at(x, y)) > 0.5) continue;
+      const bool inBox = x >= placed[0].box.left && x <= placed[0].box.right &&
+                         y >= placed[0].box.top && y <= placed[0].box.bottom;
+      outside += !inBox;
+      // Distance from the line x - 200 = -(y - 200) through the anchor.
+      const double d = std::abs((x - placed[0].x) + (y - placed[0].y)) / std::sqrt(2.0);
+      (d < 10 ? onDiagonal : off) += 1;  // half the text's height and more
+    }
+  }
+  EXPECT_GT(onDiagonal, 30);
+  EXPECT_EQ(off, 0);
+  EXPECT_EQ(outside, 0);
 }
 
 class LabelPlacement : public ::testing::Test {

@@ -70,7 +70,41 @@ WORLD = [
     (8, {"highway": "primary"}, [(49.0, 12.0), (49.001, 12.001)]),                 # far away
     (9, {"highway": "track", "name": "Dateline"}, [(-16.8, 179.9995), (-16.8, -179.9995)]),
     (10, {"building": "hut"}, [(-16.8002, -179.9990), (-16.8001, -179.9990), (-16.8001, -179.9989), (-16.8002, -179.9990)]),
+    # Along a ride from 48.2 N 11.0 E to 48.2 N 12.0 E: a village street 330 m
+    # off the ride half way, a wood 200 m off near its end, a main road 5.5 km
+    # away (outside any corridor, inside the ride's box).
+    (11, {"highway": "residential", "name": "Dorfstrasse"}, [(48.2030, 11.4990), (48.2030, 11.5010)]),
+    (12, {"landuse": "forest"}, [(48.1982, 11.9500), (48.1982, 11.9510), (48.1970, 11.9510), (48.1982, 11.9500)]),
+    (13, {"highway": "primary", "name": "Fernstrasse"}, [(48.2500, 11.4000), (48.2500, 11.6000)]),
 ]
+
+M_PER_DEG = 111320.0
+
+
+def metres_to_line(lat, lon, line):
+    """Metres from a point to a polyline, flat earth at the point's latitude."""
+    import math
+    c = math.cos(math.radians(lat))
+    pts = [((b - lon) * c * M_PER_DEG, (a - lat) * M_PER_DEG) for a, b in line]
+    if len(pts) == 1:
+        return math.hypot(*pts[0])
+    best = float("inf")
+    for (ax, ay), (bx, by) in zip(pts, pts[1:]):
+        dx, dy = bx - ax, by - ay
+        l2 = dx * dx + dy * dy
+        t = 0 if l2 == 0 else max(0, min(1, -(ax * dx + ay * dy) / l2))
+        best = min(best, math.hypot(ax + t * dx, ay + t * dy))
+    return best
+
+
+def around(query):
+    """The radius and line of a 'way(around:R,lat,lon,...)->.near;' statement, or None."""
+    import re
+    m = re.search(r'way\(around:([0-9.]+)((?:,[-0-9.]+)+)\)->\.near;', query)
+    if not m:
+        return None
+    values = [float(v) for v in m.group(2).split(",")[1:]]
+    return float(m.group(1)), list(zip(values[0::2], values[1::2]))
 
 
 def in_box(lat, lon, box):
@@ -94,22 +128,106 @@ def evaluate(query):
                 continue
             if any(in_box(lat, lon, box) for lat, lon in way[2]) and way not in found:
                 found.append(way)
+    corridor = around(query)
+    if corridor:
+        radius, line = corridor
+        near = [way for way in WORLD
+                if any(metres_to_line(lat, lon, line) <= radius for lat, lon in way[2])]
+        for key, values in re.findall(r'way\.near\[([a-z_]+)(?:~"\^\(([a-z_|]+)\)\$")?\];', query):
+            wanted = values.split("|") if values else None
+            for way in near:
+                value = way[1].get(key)
+                if value is None or (wanted is not None and value not in wanted):
+                    continue
+                if way not in found:
+                    found.append(way)
+    return osm_document(found)
+
+
+def osm_document(found):
+    """An Overpass answer holding the ways `found` (id, tags, positions)."""
     lines = [b'<?xml version="1.0" encoding="UTF-8"?>\n',
              b'<osm version="0.6" generator="Overpass API 0.7.62">\n']
+    # Node ids: each way's block of ids starts after the previous way's.
+    first, next_node = {}, 1
+    for way in found:
+        first[way[0]] = next_node
+        next_node += len(way[2])
     for way in found:
         for i, (lat, lon) in enumerate(way[2]):
-            lines.append(b'  <node id="%d" lat="%.7f" lon="%.7f"/>\n' % (way[0] * 100 + i, lat, lon))
+            lines.append(b'  <node id="%d" lat="%.7f" lon="%.7f"/>\n' % (first[way[0]] + i, lat, lon))
     for way in found:
         lines.append(b'  <way id="%d">\n' % way[0])
         for i, _ in enumerate(way[2]):
             # A closed outline ends on its first node.
-            ref = way[0] * 100 + (0 if i == len(way[2]) - 1 and way[2][0] == way[2][-1] else i)
+            ref = first[way[0]] + (0 if i == len(way[2]) - 1 and way[2][0] == way[2][-1] else i)
             lines.append(b'    <nd ref="%d"/>\n' % ref)
         for k, v in sorted(way[1].items()):
             lines.append(b'    <tag k="%s" v="%s"/>\n' % (k.encode(), v.encode()))
         lines.append(b'  </way>\n')
     lines.append(b'</osm>\n')
     return b''.join(lines)
+
+
+def landscape(query):
+    """A made-up countryside along the corridor of a query, for looking at a
+    long track's map: a main road beside the line, a brook, side streets every
+    1.5 km, a village every 6 km and woods in between, all inside the radius."""
+    import math
+    corridor = around(query)
+    if not corridor:
+        return osm_document([])
+    radius, line = corridor
+    lat0 = sum(a for a, _ in line) / len(line)
+    c = math.cos(math.radians(lat0))
+    # Points every 100 m along the line, with the direction there.
+    samples, along = [], 0.0
+    for (a1, b1), (a2, b2) in zip(line, line[1:]):
+        dx, dy = (b2 - b1) * c * M_PER_DEG, (a2 - a1) * M_PER_DEG
+        length = math.hypot(dx, dy)
+        if length == 0:
+            continue
+        steps = max(1, int(length // 100))
+        for k in range(steps):
+            t = k / steps
+            samples.append((a1 + (a2 - a1) * t, b1 + (b2 - b1) * t, dx / length, dy / length,
+                            along + length * t))
+        along += length
+    if not samples:
+        return osm_document([])
+
+    def offset(sample, right, ahead=0.0):
+        lat, lon, ux, uy, _ = sample
+        # `right` metres to the right of the direction, `ahead` metres along it.
+        x = ux * ahead + uy * right
+        y = uy * ahead - ux * right
+        return (lat + y / M_PER_DEG, lon + x / (c * M_PER_DEG))
+
+    ways, next_id = [], 1000
+    def add(tags, points):
+        nonlocal next_id
+        ways.append((next_id, tags, points))
+        next_id += 1
+    add({"highway": "secondary", "name": "Landstrasse"}, [offset(p, 45) for p in samples])
+    add({"waterway": "stream", "name": "Talbach"}, [offset(p, -0.45 * radius) for p in samples])
+    last_street = last_village = -1e9
+    for p in samples:
+        distance = p[4]
+        if distance - last_street >= 1500:
+            last_street = distance
+            k = int(distance // 1500)
+            add({"highway": "residential", "name": "Weg %d" % k},
+                [offset(p, -0.8 * radius), offset(p, 0.8 * radius)])
+        if distance - last_village >= 6000:
+            last_village = distance
+            k = int(distance // 6000)
+            ring = [offset(p, 120, -250), offset(p, 120, 250), offset(p, 0.7 * radius, 250),
+                    offset(p, 0.7 * radius, -250)]
+            add({"landuse": "residential", "name": "Dorf %d" % k}, ring + ring[:1])
+            wood = [offset(p, -0.2 * radius, 1500), offset(p, -0.2 * radius, 2600),
+                    offset(p, -0.7 * radius, 2600), offset(p, -0.7 * radius, 1500)]
+            add({"landuse": "forest", "name": "Forst %d" % k}, wood + wood[:1])
+    return osm_document(ways)
 
 
 def gzip_bomb(megabytes):
@@ -159,10 +277,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         if name == "good":
             self.send(200, OSM, xml)
-        elif name == "query":
+        elif name in ("query", "corridor"):
             from urllib.parse import unquote_plus
             text = unquote_plus(body.decode("ascii")[5:]) if body.startswith(b"data=") else ""
-            self.send(200, evaluate(text), xml)
+            self.send(200, evaluate(text) if name == "query" else landscape(text), xml)
         elif name == "big":
             self.send(200, BIG, xml)
         elif name == "gzip":

@@ -893,6 +893,8 @@ TEST(TrackScene, EveryFieldTakesPartInTheComparison) {
       {"showHeight", [](TrackScene& s) { s.showHeight = true; }, true},
       {"showDirect", [](TrackScene& s) { s.showDirect = true; }, true},
       {"showWaypoints", [](TrackScene& s) { s.showWaypoints = true; }, true},
+      {"showLegend", [](TrackScene& s) { s.showLegend = true; }, true},
+      {"showPlaces", [](TrackScene& s) { s.showPlaces = true; }, true},
       {"markA", [](TrackScene& s) { s.markA = 1; }, true},
       {"markB", [](TrackScene& s) { s.markB = 4; }, true},
       {"flagStart", [&](TrackScene& s) { s.flagStart = otherFlag; }, true},

@@ -1,0 +1,276 @@
+// The PBF reader: the same ways as the XML reader from the same extract, the
+// filter that keeps the ways near a track, and bad files.
+#include "map/PbfReader.h"
+
+#include <osmium/builder/attr.hpp>
+#include <osmium/io/pbf_output.hpp>
+#include <osmium/io/writer.hpp>
+#include <osmium/memory/buffer.hpp>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "MapTestSupport.h"
+#include "map/OsmReader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fixture(const std::string& name) {
+  return std::string(TARNVIK_FIXTURES_DIR) + "/osm/" + name;
+}
+
+// PBF keeps positions in steps of 1e-7 degrees, as the XML writes them.
+constexpr double kStep = 1e-7;
+
+void expectSameWays(const std::vector<OsmWay>& xml, const std::vector<OsmWay>& pbf,
+                    const std::string& what) {
+  ASSERT_EQ(xml.size(), pbf.size()) << what;
+  for (size_t i = 0; i < xml.size(); ++i) {
+    const OsmWay &a = xml[i], &b = pbf[i];
+    EXPECT_EQ(a.name, b.name) << what << " way " << i;
+    EXPECT_EQ(a.feature, b.feature) << what << " way " << i;
+    EXPECT_EQ(a.area, b.area) << what << " way " << i;
+    EXPECT_EQ(a.boundary, b.boundary) << what << " way " << i;
+    EXPECT_EQ(a.bridge, b.bridge) << what << " way " << i;
+    EXPECT_EQ(a.tunnel, b.tunnel) << what << " way " << i;
+    EXPECT_EQ(a.layer, b.layer) << what << " way " << i;
+    ASSERT_EQ(a.points.size(), b.points.size()) << what << " way " << i;
+    for (size_t k = 0; k < a.points.size(); ++k) {
+      EXPECT_NEAR(a.points[k].latitude, b.points[k].latitude, kStep / 2) << what << " " << i;
+      EXPECT_NEAR(a.points[k].longitude, b.points[k].longitude, kStep / 2) << what << " " << i;
+    }
+  }
+}
+
+}  // namespace
+
+TEST(PbfReader, ExtractGivesTheWaysOfItsXmlForm) {
+  // Both fixtures were converted by osmium cat; every kept way, its class,
+  // flags, name and points must match what the XML reader keeps.
+  for (const char* name : {"west-oakland", "kirchberg-iller"}) {
+    const OsmReadResult xml = readOsmMap(fixture(std::string(name) + ".osm"));
+    const OsmReadResult pbf = readOsmPbf(fixture(std::string(name) + ".osm.pbf"));
+    ASSERT_TRUE(xml.ok()) << name;
+    ASSERT_TRUE(pbf.ok()) << name << ": " << pbf.detail;
+    EXPECT_GT(xml.ways.size(), 20u) << name;
+    expectSameWays(xml.ways, pbf.ways, name);
+  }
+}
+
+TEST(PbfReader, HeaderBoxIsTheExtractsBounds) {
+  double south = 0, west = 0, north = 0, east = 0;
+  ASSERT_TRUE(osmPbfHeaderBox(fixture("kirchberg-iller.osm.pbf"), south, west, north, east));
+  // The <bounds> element of the XML form.
+  EXPECT_NEAR(south, 48.135, kStep);
+  EXPECT_NEAR(west, 10.068, kStep);
+  EXPECT_NEAR(north, 48.137, kStep);
+  EXPECT_NEAR(east, 10.071, kStep);
+}
+
+TEST(PbfReader, NearAreaKeepsOnlyTheWaysNearTheTrack) {
+  const OsmReadResult all = readOsmPbf(fixture("west-oakland.osm.pbf"));
+  ASSERT_TRUE(all.ok());
+  // A short track from the first point of one way, 80 m to the north-east;
+  // 60 m around it is near.
+  const OsmPoint start = all.ways[all.ways.size() / 3].points.front();
+  const double north = start.latitude;
+  const std::vector<OsmPoint> track = {start,
+                                       {start.latitude + 0.0005, start.longitude + 0.0007}};
+  const double radius = 60;
+  const MapNearArea near(track, radius);
+  const OsmReadResult kept = readOsmPbf(fixture("west-oakland.osm.pbf"), &near);
+  ASSERT_TRUE(kept.ok());
+  EXPECT_LT(kept.ways.size(), all.ways.size() / 2);
+  EXPECT_GT(kept.ways.size(), 0u);
+  // Worked out independently: a way whose nearest point or segment sample is
+  // within the radius of the track's line must be kept; one farther than four
+  // radii (beyond any neighbouring cell) must not.
+  const double metresPerDegree = 111320, cosLat = std::cos(north * M_PI / 180);
+  auto distanceToTrack = [&](const OsmPoint& p) {
+    const double ax = track[0].longitude * cosLat, ay = track[0].latitude;
+    const double bx = track[1].longitude * cosLat, by = track[1].latitude;
+    const double px = p.longitude * cosLat, py = p.latitude;
+    const double dx = bx - ax, dy = by - ay;
+    const double t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return std::hypot(ax + t * dx - px, ay + t * dy - py) * metresPerDegree;
+  };
+  size_t mustKeep = 0, keptOfThose = 0;
+  for (const OsmWay& way : all.ways) {
+    double nearest = INFINITY;
+    for (const OsmPoint& p : way.points) nearest = std::min(nearest, distanceToTrack(p));
+    bool isKept = false;
+    for (const OsmWay& k : kept.ways) isKept |= k.points.size() == way.points.size() &&
+                                                 k.points.front().latitude == way.points.front().latitude &&
+                                                 k.points.front().longitude == way.points.front().longitude;
+    if (nearest <= radius) {
+      ++mustKeep;
+      keptOfThose += isKept;
+    }
+    if (nearest > 4 * radius) {
+      // A long segment may still cross the near cells between far points.
+      bool longSegment = false;
+      for (size_t i = 1; i < way.points.size(); ++i) {
+        longSegment |= std::hypot((way.points[i].longitude - way.points[i - 1].longitude) * cosLat,
+                                  way.points[i].latitude - way.points[i - 1].latitude) *
+                           metresPerDegree > 2 * radius;
+      }
+      if (!longSegment) {
+        EXPECT_FALSE(isKept) << way.name << " at " << nearest << " m";
+      }
+    }
+  }
+  EXPECT_GT(mustKeep, 0u);
+  EXPECT_EQ(keptOfThose, mustKeep);
+}
+
+TEST(PbfReader, NearAreaFindsSegmentsThatCrossItWithoutAPointInside) {
+  // A track along 48.0 N; a way from far south to far north crossing it with
+  // only its two end points, and a way that stays 2 km away.
+  const MapNearArea near({{48.0, 11.0}, {48.0, 11.02}}, 200);
+  OsmWay crossing;
+  crossing.points = {{47.9, 11.01}, {48.1, 11.01}};
+  OsmWay away;
+  away.points = {{48.02, 11.0}, {48.02, 11.02}};
+  EXPECT_TRUE(near.touches(crossing));
+  EXPECT_FALSE(near.touches(away));
+  // Points on the track's line between its two points are near; 100 m off it
+  // still, 2 km not.
+  EXPECT_TRUE(near.contains(48.0, 11.013));
+  EXPECT_TRUE(near.contains(48.0009, 11.005));
+  EXPECT_FALSE(near.contains(48.018, 11.005));
+  EXPECT_FALSE(MapNearArea({}, 100).touches(crossing));
+}
+
+TEST(PbfReader, BadFilesAreReportedAndNeverThrow) {
+  const fs::path dir = fs::temp_directory_path() / "tarnvik-pbf-test";
+  fs::create_directories(dir);
+  const std::string missing = (dir / "missing.osm.pbf").string();
+  fs::remove(missing);
+  const OsmReadResult none = readOsmPbf(missing);
+  EXPECT_EQ(none.status, OsmReadStatus::CannotOpen);
+  EXPECT_EQ(osmReadErrorText(none), "Could not open OSM map: " + missing);
+  // A folder and a pipe are refused at once (the pipe is never waited for).
+  const std::string folder = (dir / "folder.osm.pbf").string();
+  fs::create_directories(folder);
+  const std::string pipe = (dir / "pipe.osm.pbf").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {folder, pipe}) {
+    const OsmReadResult refused = readOsmPbf(path);
+    EXPECT_EQ(refused.status, OsmReadStatus::CannotOpen) << path;
+    ASSERT_NE(refused.reason, nullptr) << path;
+    EXPECT_STREQ(refused.reason, "not a regular file") << path;
+  }
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"xml.osm.pbf", "<?xml version='1.0'?><osm></osm>\n"},
+      {"empty.osm.pbf", ""},
+      {"garbage.osm.pbf", std::string("\x00\x00\x00\x0d\x0a\x09OSMHeader\x18\xff\xff\xff\x7f", 20)},
+  };
+  for (const Case& c : cases) {
+    const std::string path = (dir / c.name).string();
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    const OsmReadResult r = readOsmPbf(path);
+    if (c.bytes.empty()) {
+      // An empty file holds no ways: an empty map, as an empty XML map is.
+      EXPECT_TRUE(r.ok() || r.status == OsmReadStatus::Invalid) << c.name;
+      EXPECT_TRUE(r.ways.empty()) << c.name;
+      continue;
+    }
+    EXPECT_EQ(r.status, OsmReadStatus::Invalid) << c.name;
+    EXPECT_TRUE(r.ways.empty()) << c.name;
+    EXPECT_EQ(osmReadErrorText(r).rfind("Invalid OSM map: ", 0), 0u) << c.name;
+    EXPECT_GT(osmReadErrorText(r).size(), std::string("Invalid OSM map: ").size()) << c.name;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(PbfReader, PbfPathsAreKnownByTheirEnding) {
+  struct Case {
+    const char* path;
+    bool pbf;
+  } cases[] = {{"a.osm.pbf", true}, {"A.OSM.PBF", true}, {"x.pbf", true},
+               {"a.osm", false},    {"pbf", false},      {"a.pbf.osm", false}};
+  for (const Case& c : cases) EXPECT_EQ(isOsmPbfPath(c.path), c.pbf) << c.path;
+}
+
+TEST(PbfReader, MapFilesAreReadByTheirNameAndSmallExtractsWhole) {
+  // A track in the middle of the Oakland extract: the extract is no larger
+  // than the track's surroundings, so every way is kept, as readOsmPbf alone
+  // keeps them; the XML form goes to the XML reader.
+  const auto track = maptest::makeTrack({{37.807, -122.300}, {37.808, -122.299}});
+  const OsmReadResult whole = readOsmPbf(fixture("west-oakland.osm.pbf"));
+  const OsmReadResult viaName = readOsmMapFile(fixture("west-oakland.osm.pbf"), untranslated,
+                                               track.get());
+  ASSERT_TRUE(viaName.ok()) << viaName.detail;
+  EXPECT_EQ(viaName.ways.size(), whole.ways.size());
+  const OsmReadResult xml = readOsmMapFile(fixture("west-oakland.osm"), untranslated, track.get());
+  ASSERT_TRUE(xml.ok());
+  expectSameWays(xml.ways, viaName.ways, "by name");
+  // No track: read whole as well.
+  EXPECT_EQ(readOsmMapFile(fixture("west-oakland.osm.pbf"), untranslated, nullptr).ways.size(),
+            whole.ways.size());
+  EXPECT_EQ(extractNearRadiusMetres(1000), 3000);
+  EXPECT_EQ(extractNearRadiusMetres(40000), 10000);
+}
+
+// An extract of 0.6 x 0.6 degrees (about 45 x 67 km), written with libosmium
+// and declaring its box: a named street every 0.01 degrees north to south.
+// A 2 km track in its south-west corner keeps only the streets near it.
+TEST(PbfReader, LargeExtractKeepsOnlyTheWaysNearTheTrack) {
+  const fs::path dir = fs::temp_directory_path() / "tarnvik-pbf-large";
+  fs::create_directories(dir);
+  const std::string path = (dir / "region.osm.pbf").string();
+  {
+    using namespace osmium::builder::attr;
+    osmium::io::Header header;
+    header.add_box(osmium::Box{osmium::Location{11.0, 48.0}, osmium::Location{11.6, 48.6}});
+    osmium::io::Writer writer{osmium::io::File{path, "pbf"}, header, osmium::io::overwrite::allow};
+    osmium::memory::Buffer buffer{1 << 20, osmium::memory::Buffer::auto_grow::yes};
+    for (int column = 0; column < 61; ++column) {
+      for (int row = 0; row < 2; ++row) {
+        osmium::builder::add_node(buffer, _id(1 + column * 2 + row),
+                                  _location(11.0 + column * 0.01, 48.0 + row * 0.6));
+      }
+    }
+    std::vector<std::string> names;
+    for (int column = 0; column < 61; ++column) names.push_back("Strasse " + std::to_string(column));
+    for (int column = 0; column < 61; ++column) {
+      osmium::builder::add_way(buffer, _id(1000 + column),
+                               _nodes({osmium::object_id_type(1 + column * 2),
+                                       osmium::object_id_type(2 + column * 2)}),
+                               _tag("highway", "residential"), _tag("name", names[column].c_str()));
+    }
+    writer(std::move(buffer));
+    writer.close();
+  }
+  const OsmReadResult whole = readOsmPbf(path);
+  ASSERT_TRUE(whole.ok()) << whole.detail;
+  EXPECT_EQ(whole.ways.size(), 61u);
+  // Along 48.3 N from 11.005 E to 11.03 E, about 1.9 km: near is within 3 km,
+  // that is 0.04 degrees of longitude, of it, so the streets from 11.00 to
+  // 11.07 E (and at most one cell more) stay.
+  const auto track = maptest::makeTrack({{48.3, 11.005}, {48.3, 11.03}});
+  const OsmReadResult near = readOsmMapFile(path, untranslated, track.get());
+  ASSERT_TRUE(near.ok()) << near.detail;
+  std::vector<std::string> kept;
+  for (const OsmWay& way : near.ways) kept.push_back(way.name);
+  for (int column = 0; column <= 7; ++column) {
+    EXPECT_NE(std::find(kept.begin(), kept.end(), "Strasse " + std::to_string(column)), kept.end())
+        << column;
+  }
+  EXPECT_LE(kept.size(), 14u);
+  EXPECT_GE(kept.size(), 8u);
+  fs::remove_all(dir);
+}
