@@ -99,6 +99,19 @@ close_viewer() {
 # shot NAME: screenshot of the screen, kept for a person to look at.
 shot() { xs_screenshot "$SHOTS/$scenario-$1.png"; }
 
+# open_gpx PATH: opens a GPX file as a person does: "Open GPX", the path
+# typed into the dialog's name field, Return; back on the main window.
+open_gpx() {
+  local main=$XS_WID
+  xs_click $OPEN_GPX
+  wait_window "Open GPX"
+  sleep 0.3
+  focus
+  xs_type "$1"
+  xs_key Return
+  XS_WID=$main
+}
+
 # canvas_changed A B: true when two screenshots differ inside the track canvas.
 canvas_changed() {
   local origin x y diff
@@ -516,13 +529,7 @@ PY
     shot after
     # The same file again: the failure is in the status line, without a
     # second message box in this run.
-    xs_click $OPEN_GPX
-    wait_window "Open GPX"
-    sleep 0.3
-    focus
-    xs_type "$WORK/lonely.gpx"
-    xs_key Return
-    XS_WID=$main
+    open_gpx "$WORK/lonely.gpx"
     for ((i = 0; i < XS_TIMEOUT * 20; ++i)); do
       (( $(grep -c 'OSM download failed: ' "$LOG") >= 2 )) && break
       sleep 0.05
@@ -555,15 +562,8 @@ with open(sys.argv[1], "w") as out:
 PY
     cp "$SRC/data/test-map.osm" "$WORK/big.osm"
     start_viewer
-    main=$XS_WID
     expect_status '^data\.osm  \|  [0-9]+ map ways loaded$'
-    xs_click $OPEN_GPX
-    wait_window "Open GPX"
-    sleep 0.3
-    focus
-    xs_type "$WORK/big.gpx"
-    xs_key Return
-    XS_WID=$main
+    open_gpx "$WORK/big.gpx"
     expect_status '^Reading big\.gpx … [0-9]+ %  \(Esc cancels\)$'
     shot progress
     focus
@@ -573,13 +573,7 @@ PY
     shot cancelled
     ! grep -q 'Status: big\.gpx' "$LOG" || xs_fail "the cancelled file was shown"
     # Again, read to its end.
-    xs_click $OPEN_GPX
-    wait_window "Open GPX"
-    sleep 0.3
-    focus
-    xs_type "$WORK/big.gpx"
-    xs_key Return
-    XS_WID=$main
+    open_gpx "$WORK/big.gpx"
     expect_log 'Status: big\.gpx  \|  Big walk  \|  400000 points' 30
     expect_log 'Read big\.gpx in [0-9]+ ms; longest frame gap'
     expect_status '^big\.osm  \|  [0-9]+ map ways loaded'
