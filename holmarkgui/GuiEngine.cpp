@@ -263,7 +263,8 @@ GuiEngine::GuiEngine() {
     } else {
       const FT_Error charmapError = FT_Select_Charmap(GuiDefaultFace, FT_ENCODING_UNICODE);
       if (charmapError != 0) {
-        std::printf("Fehler beim Setzen der Unicode-Charmap: %d\n", charmapError);
+        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Fehler beim Setzen der Unicode-Charmap: %d",
+                    charmapError);
       }
       FT_Set_Pixel_Sizes(GuiDefaultFace, 0, kDefaultFontSize);
     }

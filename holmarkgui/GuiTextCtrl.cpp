@@ -60,7 +60,7 @@ GuiTextCtrl::GuiTextCtrl(GuiObject* parent, int id, int x, int y, int w, int h,
   mWordWrap = (flags & GUI_TEXTCTRL_WORDWRAP) != 0 && mMultiline;
   if (mFace != nullptr) {
     for (int i = 0; i < mFace->num_charmaps; ++i) {
-      std::printf("Charmap %d: platform_id = %d, encoding_id = %d\n", i,
+      SDL_LogDebug(SDL_LOG_CATEGORY_APPLICATION, "Charmap %d: platform_id = %d, encoding_id = %d", i,
                   mFace->charmaps[i]->platform_id, mFace->charmaps[i]->encoding_id);
     }
   }

@@ -36,8 +36,8 @@ class GuiTextCtrl : public GuiObject, public IEditable {
  public:
   // The first seven arguments go to GuiObject (the control always paints white). `face` is not
   // owned and has its pixel size set by its owner (normally GuiDefaultFace). `flags` are
-  // GuiTextCtrlFlags. Prints one line per character map of the face to standard output
-  // ("Charmap %d: platform_id = %d, encoding_id = %d").
+  // GuiTextCtrlFlags. Logs one debug record per character map of the face (SDL_LogDebug,
+  // "Charmap %d: platform_id = %d, encoding_id = %d").
   GuiTextCtrl(GuiObject* parent, int id, int x, int y, int w, int h, SDL_Color background,
               FT_Face face, unsigned flags);
 

@@ -12,7 +12,7 @@ catalog=${1:-po/de.po}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-xgettext --language=C++ --from-code=UTF-8 --keyword=_ --keyword=N_ --keyword=tr:1 --keyword=tr:2 --force-po \
+xgettext --language=C++ --from-code=UTF-8 --keyword=_ --keyword=N_ --keyword=tr:1 --keyword=tr:2 --keyword=ntr:1,2 --force-po \
   -o "$work/used.pot" "${sources[@]}" 2> >(quiet_xgettext >&2)
 if ! msgcmp --no-fuzzy-matching "$catalog" "$work/used.pot" 2>"$work/report"; then
   echo "Message ids used in src/ without a finished translation in $catalog:" >&2

@@ -11,7 +11,7 @@ quiet_xgettext() { grep -v -e 'msgid-bugs-address' -e 'Makevars' -e 'MSGID_BUGS_
 sources=(src/*/*.cpp src/*/*.h)
 version=$(sed -n 's/^project(Tarnvik VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-xgettext --language=C++ --from-code=UTF-8 --keyword=_ --keyword=N_ --keyword=tr:1 --keyword=tr:2 \
+xgettext --language=C++ --from-code=UTF-8 --keyword=_ --keyword=N_ --keyword=tr:1 --keyword=tr:2 --keyword=ntr:1,2 \
   --add-comments=TRANSLATORS: --package-name=tarnvik --package-version="$version" \
   --force-po -o po/tarnvik.pot "${sources[@]}" 2> >(quiet_xgettext >&2)
 echo "po/tarnvik.pot: $(($(grep -c '^msgid ' po/tarnvik.pot) - 1)) message ids"

@@ -20,10 +20,11 @@ packages=(
   # tests: GoogleTest, sanitizer and fuzzer runtimes, a virtual X server and its drivers
   googletest libgtest-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-apps
   x11-utils imagemagick python3
+  # a window manager for the fit-to-screen scenario, and the locale sources
+  # the German scenario builds its de_DE locale from (localedef)
+  openbox locales
   # an independent reading of GPX files for the figure checks
   python3-gpxpy
-  # the X core fonts, which SDL's message boxes draw with (a virtual X server has none)
-  xfonts-base
   # assets: renders the SVG pictures under data/images/src to PNG
   librsvg2-bin
   # benchmarks and their peers

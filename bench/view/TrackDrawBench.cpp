@@ -228,7 +228,7 @@ void SelectTrack(benchmark::State& state) {
   for (auto _ : state) {
     auto rows = infoTreeRows(&gpx, track, n / 3, 2 * n / 3);
     benchmark::DoNotOptimize(rows.data());
-    auto status = trackSelectedStatusText("/data/ride.gpx", *track);
+    auto status = trackSelectedStatusText("/data/ride.gpx", &gpx, *track);
     benchmark::DoNotOptimize(status.data());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));

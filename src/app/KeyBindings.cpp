@@ -64,3 +64,13 @@ const KeyBinding* findKeyBinding(SDL_Keycode key, Uint16 mod) {
 }
 
 int keyStep(Uint16 mod) { return (mod & kCtrl) != 0 ? 10 : 1; }
+
+bool textFieldUsesCtrlKey(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_a: case SDLK_c: case SDLK_x: case SDLK_v:
+    case SDLK_LEFT: case SDLK_RIGHT: case SDLK_UP: case SDLK_DOWN:
+    case SDLK_HOME: case SDLK_END: case SDLK_BACKSPACE: case SDLK_DELETE:
+      return true;
+    default: return false;
+  }
+}

@@ -33,3 +33,8 @@ const KeyBinding* findKeyBinding(SDL_Keycode key, Uint16 mod);
 
 // Points a cursor-step key moves the cursor: 10 with Ctrl held, else 1.
 int keyStep(Uint16 mod);
+
+// Whether a single-line text field edits with Ctrl and `key` (select all, the
+// clipboard, caret and scroll keys): such a key stays with a focused field
+// instead of running its shortcut.
+bool textFieldUsesCtrlKey(SDL_Keycode key);

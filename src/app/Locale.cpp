@@ -53,3 +53,14 @@ std::filesystem::path initializeLocale(const char* executablePath) {
   textdomain(kTextDomain);
   return bound;
 }
+
+DisplayStyle windowDisplayStyle() {
+  DisplayStyle style;
+  style.tr = _;
+  style.ntr = ngettextOf;
+  const lconv* numbers = std::localeconv();
+  if (numbers && numbers->decimal_point && *numbers->decimal_point)
+    style.decimalPoint = numbers->decimal_point;
+  style.numberUnnamedTracks = true;
+  return style;
+}

@@ -23,3 +23,12 @@ InfoColumns infoColumnWidths(int widestParameter) {
   columns.value = kInfoColumnsWidth - columns.parameter;
   return columns;
 }
+
+LayoutRect fitToScreenArea(const LayoutRect& usable, const WindowFrame& frame) {
+  const int top = std::max(0, frame.top);
+  const int left = std::max(0, frame.left);
+  const int bottom = std::max(0, frame.bottom);
+  const int right = std::max(0, frame.right);
+  return {usable.x + left, usable.y + top, std::max(1, usable.w - left - right),
+          std::max(1, usable.h - top - bottom)};
+}

@@ -60,3 +60,17 @@ struct InfoColumns {
 // Column widths for a Parameter column whose widest cell needs `widestParameter`
 // pixels (GuiTreeListCtrl::widestCell).
 InfoColumns infoColumnWidths(int widestParameter);
+
+// The window frame a window manager draws around the window's client area,
+// in pixels per side (SDL_GetWindowBordersSize; all 0 without decorations).
+struct WindowFrame {
+  int top = 0;
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+};
+
+// The client area that makes the framed window fill `usable` (the display's
+// usable bounds, panels left out): inside by the frame on every side, never
+// smaller than 1 x 1.
+LayoutRect fitToScreenArea(const LayoutRect& usable, const WindowFrame& frame);

@@ -127,8 +127,9 @@ class TarnvikEngine : public GuiEngine {
   void applyPerspective(int perspective);
   bool angleInputFocused() const;
   void updateAngleInputs();
-  // Reads the three angle fields; a bad text is reported in the status line.
-  void applyAngleInputs();
+  // Reads the three angle fields; a bad text is reported in the status line
+  // and gives false.
+  bool applyAngleInputs();
   void resetView();
   void zoomBy(double factor);
   void zoomAt(double factor, double canvasX, double canvasY);
@@ -183,6 +184,14 @@ class TarnvikEngine : public GuiEngine {
   // A key of the key table: its control's action (the option toggled, the
   // button pressed) or its pan.
   void runKeyBinding(const KeyBinding& binding, Uint16 mod);
+  // A key while an angle field has the focus: Enter applies (and gives the
+  // keys back to the view), Escape leaves the field, Tab and Shift+Tab move
+  // between the three fields, Ctrl shortcuts act, everything else edits.
+  void angleFieldKey(AppWindow* aw, GuiEvent& event);
+  // Typed text for the focused angle field: digits and minus signs only.
+  void typeIntoAngleField(AppWindow* aw, GuiEvent& event);
+  // Focuses the next (1) or previous (-1) angle field, its text selected.
+  void focusNextAngleField(int direction);
 
   // --- Files (TarnvikEngineFiles.cpp) --------------------------------------------------------
   // `findMap` as for loadFile: false when the command line names the map.
@@ -233,7 +242,9 @@ class TarnvikEngine : public GuiEngine {
   // Paints the map picture of `track` through mMapCache, rebuilt first when the
   // view or the map changed.
   void drawCachedMap(cairo_t* cr, Track* track);
-  void reportMapDownloadError(const std::string& reason);
+  // Says why the map download failed: the explanation first and the
+  // technical detail after it, in the status line and in a message dialog.
+  void reportMapDownloadError(const std::string& explanation, const std::string& detail);
   // Downloads the current track's area into `destination`; true when it now
   // holds the new map. Never in test mode.
   bool downloadMap(const std::string& destination);
@@ -263,9 +274,11 @@ class TarnvikEngine : public GuiEngine {
   void cancelBackgroundWork();
   // A failed download: reportMapDownloadError the first time for
   // `destination` in this run, the status line alone after that.
-  void reportDownloadFailure(const std::string& destination, const std::string& reason);
-  // The status line of a failed download (its message on one line).
-  std::string mapDownloadErrorStatus(const std::string& reason) const;
+  void reportDownloadFailure(const std::string& destination, const std::string& explanation,
+                             const std::string& detail);
+  // The status line of a failed download (its message and detail on one line).
+  std::string mapDownloadErrorStatus(const std::string& explanation,
+                                     const std::string& detail) const;
 
   // --- Kept for the engine's interface; nothing calls them ----------------------------------
   // The engine's interface names these members, so they stay; the program and
@@ -422,6 +435,10 @@ class TarnvikEngine : public GuiEngine {
   void presentFrame(AppWindow* aw);
   // Empties the map ("No OSM map loaded" in the map label).
   void clearMap();
+  // Puts `text` (which begins with `fileName`, or not) into the map label,
+  // the file name shortened where the whole does not fit; the full text is
+  // then its tooltip.
+  void showMapInfo(const std::string& text, const std::string& fileName);
   // Lays out, draws and presents the main window now (before a long blocking step).
   void presentNow();
   // Size of the track canvas (the design size before attach).

@@ -110,8 +110,8 @@ bool TarnvikEngine::startMapDownload(const std::string& destination) {
   // The cache folder is made on the first download into it.
   std::error_code folderError;
   if (!prepareMapFolder(fs::u8path(destination), folderError)) {
-    reportDownloadFailure(destination, _("The file could not be created:\n") + destination + " (" +
-                                           folderError.message() + ")");
+    reportDownloadFailure(destination, _("The file could not be created:\n") + destination,
+                          folderError.message());
     return false;
   }
   // The area is taken here, from the track shown now; what can be refused at
@@ -123,7 +123,7 @@ bool TarnvikEngine::startMapDownload(const std::string& destination) {
     hooks.translate = _;
     const MapDownloadResult refused =
         downloadOsmMap(area, fs::u8path(destination), mPath, mapDownloadSettings(), hooks);
-    reportDownloadFailure(destination, refused.reason);
+    reportDownloadFailure(destination, refused.explanation, refused.reason);
     return false;
   }
   mMapJob.cancel();
@@ -193,12 +193,12 @@ void TarnvikEngine::pollBackgroundWork() {
         if (result->ok()) {
           startMapRead(mDownloadJobPath);
         } else if (result->error != MapDownloadError::Cancelled) {
-          reportDownloadFailure(mDownloadJobPath, result->reason);
+          reportDownloadFailure(mDownloadJobPath, result->explanation, result->reason);
         }
       }
     } catch (const std::exception& error) {
       mBackgroundStatus.clear();
-      reportDownloadFailure(mDownloadJobPath, error.what());
+      reportDownloadFailure(mDownloadJobPath, error.what(), "");
     }
   }
   if (mMapJob.busy()) {
@@ -247,11 +247,12 @@ void TarnvikEngine::finishBackgroundWork() {
 }
 
 void TarnvikEngine::reportDownloadFailure(const std::string& destination,
-                                          const std::string& reason) {
+                                          const std::string& explanation,
+                                          const std::string& detail) {
   // The message box comes once per map and run; the status line every time.
   if (mDownloadErrorShown.insert(destination).second) {
-    reportMapDownloadError(reason);
+    reportMapDownloadError(explanation, detail);
   } else {
-    setStatus(mapDownloadErrorStatus(reason));
+    setStatus(mapDownloadErrorStatus(explanation, detail));
   }
 }

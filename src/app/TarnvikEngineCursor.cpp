@@ -122,6 +122,6 @@ void TarnvikEngine::updateCursorStatus() {
   status.freeCursorMode = mFreeCursorMode;
   status.freeLatitude = mFreeCursorLatitude;
   status.freeLongitude = mFreeCursorLongitude;
-  const std::string text = cursorStatusText(mPath, status, _);
+  const std::string text = cursorStatusText(mPath, status, windowDisplayStyle());
   if (!text.empty()) setStatus(text);
 }

@@ -72,6 +72,7 @@ GraphScene TarnvikEngine::graphScene(const Track* track) const {
   graph.mode = mStatisticMode;
   graph.cursor = mCursor;
   graph.maxText = _("Max: ");
+  graph.decimalPoint = windowDisplayStyle().decimalPoint;
   graph.noSpeedText = _(kNoSpeedNote);
   graph.revision = mMapRevision;
   return graph;
@@ -132,7 +133,7 @@ void TarnvikEngine::rebuildInfoTree() {
   if (!mInfoTree) return;
   mInfoTree->clear();
   std::map<int, int> sections;  // section row id -> its item index in the tree
-  for (const InfoRow& row : infoTreeRows(mGpx.get(), currentTrack(), mMarkA, mMarkB, _)) {
+  for (const InfoRow& row : infoTreeRows(mGpx.get(), currentTrack(), mMarkA, mMarkB, windowDisplayStyle())) {
     if (row.parent < 0) {
       sections[row.id] = mInfoTree->addItem(-1, row.id, {row.parameter, row.value});
     } else {

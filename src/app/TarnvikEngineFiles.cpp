@@ -130,9 +130,9 @@ bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& pat
   if (mTrackChoice) {
     mTrackChoice->clear();
     for (size_t i = 0; i < mGpx->getTrackCount(); ++i) {
-      const std::string& name = mGpx->getTrack(static_cast<long>(i))->getTrackName();
       mTrackChoice->addItem(static_cast<int>(i),
-                            name.empty() ? _("Track ") + std::to_string(i + 1) : shownTrackName(name));
+                            trackTitle(shownTrackName(mGpx->getTrack(static_cast<long>(i))->getTrackName()),
+                                       i, _));
     }
     mTrackChoice->setSelectedIndex(0, false);
   }
@@ -152,7 +152,7 @@ void TarnvikEngine::selectTrack(int index) {
   Track* track = currentTrack();
   if (track->getWayPointCount() == 0) mCursor = -1;
   updateDirection();  // "follow direction" turns to the new track's first segment
-  setStatus(trackSelectedStatusText(mPath, *track, _));
+  setStatus(trackSelectedStatusText(mPath, mGpx.get(), *track, windowDisplayStyle()));
   updateMarkInfo();
 }
 

@@ -13,6 +13,7 @@
 #include "GuiComboBox.h"
 #include "GuiDialog.h"
 #include "GuiFileDialog.h"
+#include "GuiTextCtrl.h"
 #include "GuiWindow.h"
 #include "app/KeyBindings.h"
 #include "gpx/Track.h"
@@ -78,6 +79,10 @@ void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {
     return;
   }
   if (raw->type == SDL_KEYDOWN && onKeyDown(aw, event)) return;
+  if (raw->type == SDL_TEXTINPUT && aw == mWindow && angleInputFocused()) {
+    typeIntoAngleField(aw, event);
+    return;
+  }
   if (onViewMouse(aw, event)) return;
   // Everything else goes to the window's widgets.
   aw->main_window->handleEvent(event);
@@ -210,13 +215,8 @@ bool TarnvikEngine::onKeyDown(AppWindow* aw, GuiEvent& event) {
     aw->main_window->handleEvent(event);
     return true;
   }
-  // An angle field has the focus: Enter applies, every other key edits.
   if (angleInputFocused()) {
-    if (keysym.sym == SDLK_RETURN || keysym.sym == SDLK_KP_ENTER) {
-      applyAngleInputs();
-    } else {
-      aw->main_window->handleEvent(event);
-    }
+    angleFieldKey(aw, event);
     return true;
   }
   // Keys of another window (a file dialog: its name field, its list) are
@@ -229,6 +229,74 @@ bool TarnvikEngine::onKeyDown(AppWindow* aw, GuiEvent& event) {
   if (!binding) return false;
   runKeyBinding(*binding, keysym.mod);
   return true;
+}
+
+void TarnvikEngine::angleFieldKey(AppWindow* aw, GuiEvent& event) {
+  const SDL_Keysym& keysym = event.raw->key.keysym;
+  GuiWindow* root = aw->main_window;
+  switch (keysym.sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      // Applied angles give the keys back to the view; a bad one keeps the
+      // field for the correction.
+      if (applyAngleInputs()) root->setFocus(nullptr);
+      return;
+    case SDLK_ESCAPE:
+      // Leaves the field and forgets what was typed.
+      updateAngleInputs();
+      root->setFocus(nullptr);
+      return;
+    case SDLK_TAB:
+      focusNextAngleField((keysym.mod & KMOD_SHIFT) != 0 ? -1 : 1);
+      return;
+    default: break;
+  }
+  // Shortcuts with Ctrl act from the field too, except the keys the field
+  // edits with (select all, the clipboard, caret movement).
+  if ((keysym.mod & KMOD_CTRL) != 0 && !textFieldUsesCtrlKey(keysym.sym)) {
+    if (const KeyBinding* binding = findKeyBinding(keysym.sym, keysym.mod)) {
+      runKeyBinding(*binding, keysym.mod);
+      return;
+    }
+  }
+  root->handleEvent(event);
+}
+
+void TarnvikEngine::typeIntoAngleField(AppWindow* aw, GuiEvent& event) {
+  // Typed text keeps only what an angle can hold; the field's change
+  // callback puts a minus that is not first (or a paste) right.
+  SDL_Event filtered = *event.raw;
+  std::string kept;
+  for (const char* c = filtered.text.text; *c; ++c) {
+    if (ViewLogic::isAngleFieldCharacter(*c)) kept += *c;
+  }
+  if (kept.empty()) return;
+  SDL_strlcpy(filtered.text.text, kept.c_str(), sizeof(filtered.text.text));
+  GuiEvent typed = event;
+  typed.raw = &filtered;
+  aw->main_window->handleEvent(typed);
+}
+
+void TarnvikEngine::focusNextAngleField(int direction) {
+  GuiTextCtrl* const fields[] = {mAngleXInput, mAngleYInput, mAngleZInput};
+  int current = -1;
+  for (int i = 0; i < 3; ++i) {
+    if (fields[i] && fields[i]->mFocused) current = i;
+  }
+  if (current < 0 || !mWindow) return;
+  for (int step = 1; step <= 3; ++step) {
+    GuiTextCtrl* next = fields[((current + direction * step) % 3 + 3) % 3];
+    if (!next) continue;
+    mWindow->main_window->setFocus(next);
+    // The whole angle selected: typing replaces it.
+    const int length = static_cast<int>(next->mChars.size());
+    next->mSelStart = 0;
+    next->mSelEnd = length;
+    next->normalizeSelection();
+    next->mCursor = length;
+    next->invalidate();
+    return;
+  }
 }
 
 void TarnvikEngine::runKeyBinding(const KeyBinding& binding, Uint16 mod) {

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include <SDL.h>
+#include <SDL_ttf.h>
 
 #include "GuiCheckBox.h"
 #include "GuiLabel.h"
+#include "GuiMessageDialog.h"
 #include "app/Locale.h"
 #include "app/StartupOptions.h"
 #include "map/MapCache.h"
@@ -47,7 +49,45 @@ std::string oneLine(std::string text) {
   return line;
 }
 
+// `head` followed by `tail` as it fits into `width` pixels of `font`: the
+// head shortened at its end with "…" where the whole does not fit, the tail
+// (the way count) always whole.
+std::string fitHeadBeforeTail(TTF_Font* font, const std::string& head, const std::string& tail,
+                              int width) {
+  auto fits = [&](const std::string& text) {
+    int w = 0;
+    int h = 0;
+    return font && TTF_SizeUTF8(font, text.c_str(), &w, &h) == 0 && w <= width;
+  };
+  if (!font || fits(head + tail)) return head + tail;
+  const char* const ellipsis = "\xE2\x80\xA6";
+  std::string shortened = head;
+  while (!shortened.empty()) {
+    // One whole UTF-8 sequence off the end.
+    size_t cut = shortened.size() - 1;
+    while (cut > 0 && (static_cast<unsigned char>(shortened[cut]) & 0xC0) == 0x80) --cut;
+    shortened.erase(cut);
+    if (fits(shortened + ellipsis + tail)) return shortened + ellipsis + tail;
+  }
+  return ellipsis + tail;
+}
+
 }  // namespace
+
+void TarnvikEngine::showMapInfo(const std::string& text, const std::string& fileName) {
+  if (!mMapInfo) return;
+  // A long file name is shortened so that the way count stays in the box; the
+  // tooltip holds the whole text.
+  const size_t name = fileName.empty() ? std::string::npos : text.find(fileName);
+  if (name == 0) {
+    mMapInfo->mText = fitHeadBeforeTail(mMapInfo->mFont, fileName, text.substr(fileName.size()),
+                                        mMapInfo->mW - 8);
+  } else {
+    mMapInfo->mText = fitHeadBeforeTail(mMapInfo->mFont, text, std::string(), mMapInfo->mW - 8);
+  }
+  mMapInfo->setTooltip(mMapInfo->mText == text ? std::string() : text);
+  mMapInfo->invalidate();
+}
 
 void TarnvikEngine::loadInitialMap(const std::string& path) { openMap(path, true); }
 
@@ -100,10 +140,7 @@ void TarnvikEngine::adoptMap(OsmReadResult result, const std::string& path) {
   mMapPath = path;
   mMapChosen = false;
   ++mMapRevision;
-  if (mMapInfo) {
-    mMapInfo->mText = osmMapInfoText(path, mMapWays.size(), _);
-    mMapInfo->invalidate();
-  }
+  showMapInfo(osmMapInfoText(path, mMapWays.size(), _), fs::u8path(path).filename().u8string());
   const Track* track = currentTrack();
   const std::string loaded = osmMapLoadedText(path, mMapWays.size(), _);
   // A map of another place would be drawn as nothing at all: say so.
@@ -118,10 +155,7 @@ void TarnvikEngine::clearMap() {
   mMapPath.clear();
   mMapChosen = false;
   ++mMapRevision;
-  if (mMapInfo) {
-    mMapInfo->mText = _("No OSM map loaded");
-    mMapInfo->invalidate();
-  }
+  showMapInfo(_("No OSM map loaded"), std::string());
 }
 
 void TarnvikEngine::drawMapLegend(cairo_t* cr) {
@@ -175,17 +209,29 @@ size_t TarnvikEngine::writeDownloadedMap(char* data, size_t size, size_t count, 
   return ::writeDownloadedMap(data, size, count, stream);
 }
 
-std::string TarnvikEngine::mapDownloadErrorStatus(const std::string& reason) const {
-  return oneLine(mapDownloadErrorMessage(reason, _));
+std::string TarnvikEngine::mapDownloadErrorStatus(const std::string& explanation,
+                                                  const std::string& detail) const {
+  const std::string message = mapDownloadErrorMessage(explanation, _);
+  // The technical detail only where it tells more than the explanation.
+  const std::string shownDetail = detail == explanation ? std::string() : detail;
+  return oneLine(shownDetail.empty() ? message : message + "\n" + shownDetail);
 }
 
-void TarnvikEngine::reportMapDownloadError(const std::string& reason) {
-  const std::string message = mapDownloadErrorMessage(reason, _);
-  setStatus(oneLine(message));
-  presentNow();  // the message box blocks the loop: show the status line with it
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, mapDownloadErrorTitle(_).c_str(),
-                               message.c_str(), nullptr) != 0) {
-    std::cerr << _("Could not show OSM error message: ") << SDL_GetError() << "\n";
+void TarnvikEngine::reportMapDownloadError(const std::string& explanation,
+                                           const std::string& detail) {
+  const std::string message = mapDownloadErrorMessage(explanation, _);
+  const std::string shownDetail = detail == explanation ? std::string() : detail;
+  setStatus(mapDownloadErrorStatus(explanation, detail));
+  if (mTestmode || mModalWindow) return;  // the status line says it; no dialog over another
+  try {
+    constexpr int kMessageWidth = 460;
+    const int height = GuiMessageDialog::preferredHeight(message, shownDetail, kMessageWidth);
+    AppWindow* dialog = createAppDialogAs<GuiMessageDialog>(
+        this, mapDownloadErrorTitle(_), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        kMessageWidth, height, message, shownDetail);
+    if (dialog) openModal(dialog->main_window);
+  } catch (const std::exception& error) {
+    std::cerr << _("Could not show OSM error message: ") << error.what() << "\n";
   }
 }
 
@@ -196,6 +242,6 @@ bool TarnvikEngine::downloadMap(const std::string& destination) {
   std::optional<MapDownloadResult> result = mDownloadJob.poll();
   if (result && result->ok()) return true;
   if (result && result->error != MapDownloadError::Cancelled)
-    reportDownloadFailure(destination, result->reason);
+    reportDownloadFailure(destination, result->explanation, result->reason);
   return false;
 }

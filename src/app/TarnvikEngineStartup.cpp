@@ -23,6 +23,7 @@
 #include "GuiDefaultFontData.h"
 #include "app/Locale.h"
 #include "app/StartupOptions.h"
+#include "holmarkc.h"
 #include "tarnvik_version.h"
 
 // The 64-pixel application icon (PNG), compiled in.
@@ -137,6 +138,17 @@ bool probeDisplay() {
   return false;
 }
 
+// Without a log file the terminal the program was started from gets only
+// warnings and errors, on standard error: the reader's trace and the SDL
+// records below warning stay unwritten. The self-test tour still reports its
+// steps (its output is what it is run for).
+void keepTerminalQuiet(bool testmode) {
+  holmark_debug_out = stderr;
+  holmark_debug_filter = HM_DEBUG_ERROR | HM_DEBUG_WARNING;
+  SDL_LogSetAllPriority(SDL_LOG_PRIORITY_WARN);
+  if (testmode) SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_INFO);
+}
+
 }  // namespace
 
 int runTarnvik(int argc, char** argv) {
@@ -165,6 +177,8 @@ int runTarnvik(int argc, char** argv) {
     if (!DeploymentOptions::redirect(options.log)) return 2;
     // The log file also records every status line (debug priority).
     SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_DEBUG);
+  } else {
+    keepTerminalQuiet(options.testmode);
   }
   SDL_Log("Tarnvik %s", TARNVIK_VERSION_STRING);
 
@@ -184,12 +198,13 @@ int runTarnvik(int argc, char** argv) {
     loadInitialContent(engine, options);
     engine.run();
     if (options.testmode && !engine.mTestPassed) {
-      SDL_Log("Test mode: failed or interrupted");
+      SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Test mode: failed or interrupted");
       status = 1;
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s%s\n", _("Tarnvik initialization failed: "), error.what());
-    if (options.testmode) SDL_Log("Test mode: failed - %s", error.what());
+    if (options.testmode)
+      SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Test mode: failed - %s", error.what());
     status = 1;
   }
   return status;

@@ -113,7 +113,7 @@ void TarnvikEngine::updateAngleInputs() {
   if (mAngleZInput) mAngleZInput->setText(std::to_string(mAngleZ));
 }
 
-void TarnvikEngine::applyAngleInputs() {
+bool TarnvikEngine::applyAngleInputs() {
   if (mFreeCursorMode) setCursor(mCursor);
   // A missing field stands for the angle it would show.
   auto text = [](const GuiTextCtrl* field, int angle) {
@@ -128,10 +128,11 @@ void TarnvikEngine::applyAngleInputs() {
   if (!valid) {
     updateAngleInputs();
     setStatus(_("Invalid angle; enter a whole number and press Enter"));
-    return;
+    return false;
   }
   if (mPerspective) mPerspective->setSelectedIndex(ViewLogic::kPerspectiveCustom, false);
   updateAngleInputs();
   if (mCenterCursorEnabled) centerOnCursor();
   setStatus(anglesAppliedStatusText(mAngleX, mAngleY, mAngleZ, _));
+  return true;
 }

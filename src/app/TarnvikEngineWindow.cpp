@@ -19,6 +19,7 @@
 #include "GuiWindow.h"
 #include "app/ControlTable.h"
 #include "app/Locale.h"
+#include "view/ViewLogic.h"
 #include "app/StartupOptions.h"
 #include "translation.h"
 
@@ -55,6 +56,15 @@ void TarnvikEngine::attach(AppWindow* window, bool fullscreen) {
       const OptionControl opt = option(row.id);
       bindOption(opt.box, opt.value);
     }
+  }
+  // An angle field holds a whole number of degrees: whatever else reaches it
+  // (a paste, a minus typed after the digits) is taken out again.
+  for (GuiTextCtrl* field : {mAngleXInput, mAngleYInput, mAngleZInput}) {
+    if (!field) continue;
+    field->mOnChange = [field] {
+      const std::string kept = ViewLogic::angleFieldText(field->mText);
+      if (kept != field->mText) field->setText(kept);
+    };
   }
   updateAngleInputs();
 
@@ -275,8 +285,15 @@ void TarnvikEngine::toggleMaximized() {
       return;
     }
     SDL_RestoreWindow(window);
-    SDL_SetWindowPosition(window, bounds.x, bounds.y);
-    SDL_SetWindowSize(window, bounds.w, bounds.h);
+    // Under a window manager the frame lies around the client area: the
+    // client area is the usable area less the frame, so that the title bar
+    // and the status line both stay on the screen.
+    WindowFrame frame;
+    if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0)
+      frame = WindowFrame();
+    const LayoutRect area = fitToScreenArea({bounds.x, bounds.y, bounds.w, bounds.h}, frame);
+    SDL_SetWindowPosition(window, area.x, area.y);
+    SDL_SetWindowSize(window, area.w, area.h);
     mWindowExpanded = true;
   }
   updateMaximizeLabel();

@@ -235,13 +235,89 @@ MapDownloadSettings mapDownloadSettings() {
 // [SECTION] Answer check and texts
 // ---------------------------------------------------------------------------
 
-bool isCompleteOsmAnswer(std::string_view head, std::string_view tail) {
+OsmAnswerProblem osmAnswerProblem(std::string_view head, std::string_view tail) {
   constexpr std::string_view kRemark = "<remark>";
-  return head.find("<osm") != std::string_view::npos &&
-         head.find(kRemark) == std::string_view::npos &&
-         tail.find("</osm>") != std::string_view::npos &&
-         tail.find(kRemark) == std::string_view::npos;
+  if (head.empty() && tail.empty()) return OsmAnswerProblem::Empty;
+  if (head.find(kRemark) != std::string_view::npos || tail.find(kRemark) != std::string_view::npos)
+    return OsmAnswerProblem::Remark;
+  if (head.find("<osm") == std::string_view::npos) return OsmAnswerProblem::NotOsm;
+  if (tail.find("</osm>") == std::string_view::npos) return OsmAnswerProblem::CutOff;
+  return OsmAnswerProblem::None;
 }
+
+bool isCompleteOsmAnswer(std::string_view head, std::string_view tail) {
+  return osmAnswerProblem(head, tail) == OsmAnswerProblem::None;
+}
+
+namespace {
+
+// The cause of a failed transfer in words for people.
+const char* transferExplanation(CURLcode code, Translator _) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return _("The map server could not be found. Check the internet connection.");
+    case CURLE_COULDNT_CONNECT:
+      return _("The map server could not be reached.");
+    case CURLE_OPERATION_TIMEDOUT:
+      return _("The map server did not answer in time.");
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+      return _("No secure connection to the map server could be made.");
+    case CURLE_WRITE_ERROR:
+      return _("The map could not be written to the disk.");
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_TOO_MANY_REDIRECTS:
+      return _("The address of the map server cannot be used.");
+    default:
+      return _("The connection to the map server broke off.");
+  }
+}
+
+// The cause of an answer other than a map in words for people.
+const char* answerExplanation(long status, OsmAnswerProblem problem, Translator _) {
+  if (status == 429 || status == 503 || status == 504)
+    return _("The map server is busy. Try again in a few minutes.");
+  if (status != 200) return _("The map server refused the request.");
+  switch (problem) {
+    case OsmAnswerProblem::Empty: return _("The map server sent an empty answer.");
+    case OsmAnswerProblem::Remark: return _("The map server reported an error instead of the map.");
+    case OsmAnswerProblem::NotOsm: return _("The map server's answer is not an OpenStreetMap map.");
+    case OsmAnswerProblem::CutOff: return _("The map server's answer was cut off.");
+    case OsmAnswerProblem::None: break;
+  }
+  return _("The map server refused the request.");
+}
+
+// What was wrong with an answer of status 200, for the technical detail.
+std::string answerDetail(OsmAnswerProblem problem, std::string_view head, std::string_view tail) {
+  switch (problem) {
+    case OsmAnswerProblem::Empty: return "empty answer";
+    case OsmAnswerProblem::NotOsm: return "no OSM document";
+    case OsmAnswerProblem::CutOff: return "answer cut off before </osm>";
+    case OsmAnswerProblem::Remark: {
+      // The server's own words, on one line and short.
+      std::string_view text = head.find("<remark>") != std::string_view::npos ? head : tail;
+      const size_t begin = text.find("<remark>") + 8;
+      const size_t end = text.find("</remark>", begin);
+      std::string remark(text.substr(begin, end == std::string_view::npos ? 160 : end - begin));
+      for (char& c : remark)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+      const size_t first = remark.find_first_not_of(' ');
+      const size_t last = remark.find_last_not_of(' ');
+      remark = first == std::string::npos ? std::string() : remark.substr(first, last - first + 1);
+      if (remark.size() > 160) remark = remark.substr(0, 157) + "...";
+      return remark.empty() ? std::string("remark") : "remark: " + remark;
+    }
+    case OsmAnswerProblem::None: break;
+  }
+  return std::string();
+}
+
+}  // namespace
 
 // The translation hook is called `_` where texts are looked up, so that the
 // catalog's extraction (xgettext, keyword `_`) finds these message ids.
@@ -370,6 +446,7 @@ MapDownloadResult downloadOsmMap(const std::optional<MapDownloadArea>& area,
   auto fail = [&](MapDownloadError error, std::string reason) {
     result.error = error;
     result.reason = std::move(reason);
+    result.explanation = result.reason;
     return result;
   };
 
@@ -467,21 +544,33 @@ MapDownloadResult downloadOsmMap(const std::optional<MapDownloadArea>& area,
   }
 
   bool isMap = false;
+  OsmAnswerProblem problem = OsmAnswerProblem::None;
+  std::string head, tail;
   if (code == CURLE_OK && status == 200) {
     std::error_code ec;
     const bool regular = fs::is_regular_file(partial, ec);
     const std::uintmax_t size = regular ? fs::file_size(partial, ec) : 0;
-    std::string head, tail;
-    isMap = regular && !ec && size > 0 && readHeadAndTail(partial, size, head, tail) &&
-            isCompleteOsmAnswer(head, tail);
+    if (!regular || ec || size == 0) {
+      problem = OsmAnswerProblem::Empty;
+    } else if (!readHeadAndTail(partial, size, head, tail)) {
+      problem = OsmAnswerProblem::Empty;
+    } else {
+      problem = osmAnswerProblem(head, tail);
+    }
+    isMap = problem == OsmAnswerProblem::None;
   }
   if (code != CURLE_OK || status != 200 || !isMap) {
     removeQuietly(partial);
-    const std::string why =
+    std::string why =
         code != CURLE_OK ? std::string(curl_easy_strerror(code)) : "HTTP " + std::to_string(status);
+    // A good status with a bad answer names what was wrong with it.
+    if (code == CURLE_OK && status == 200) why += ", " + answerDetail(problem, head, tail);
     if (hooks.log != nullptr) *hooks.log << _("OSM download failed: ") << why << "\n";
-    return fail(code != CURLE_OK ? MapDownloadError::TransferFailed : MapDownloadError::BadAnswer,
-                std::string(_("Download failed: ")) + why);
+    fail(code != CURLE_OK ? MapDownloadError::TransferFailed : MapDownloadError::BadAnswer,
+         std::string(_("Download failed: ")) + why);
+    result.explanation = code != CURLE_OK ? transferExplanation(code, _)
+                                          : answerExplanation(status, problem, _);
+    return result;
   }
 
   std::error_code renameError;

@@ -122,7 +122,12 @@ enum class MapDownloadError {
 
 struct MapDownloadResult {
   MapDownloadError error = MapDownloadError::None;
-  std::string reason;   // translated reason text; empty on success
+  std::string reason;   // translated reason text, with the technical detail; empty on success
+  // What went wrong in words for people (translated): for transfer failures
+  // and bad answers the cause named without the transfer library's text (a
+  // server that cannot be found, a busy server, an answer cut off), else the
+  // reason itself. Empty on success.
+  std::string explanation;
   long httpStatus = 0;  // the last HTTP response code, 0 when none arrived
   bool ok() const { return error == MapDownloadError::None; }
 };
@@ -169,6 +174,16 @@ size_t writeDownloadedMap(char* data, size_t size, size_t count, void* stream);
 // no "<remark>" (an Overpass server reports errors and time-outs in a remark
 // element; an answer that does not end its root element was cut off).
 bool isCompleteOsmAnswer(std::string_view head, std::string_view tail);
+
+// What is wrong with an answer of status 200, as isCompleteOsmAnswer judges it.
+enum class OsmAnswerProblem {
+  None,     // a complete OSM document
+  Empty,    // no bytes at all
+  Remark,   // the server's error or time-out report in a remark element
+  NotOsm,   // no "<osm" at its start
+  CutOff,   // no "</osm>" at its end
+};
+OsmAnswerProblem osmAnswerProblem(std::string_view head, std::string_view tail);
 
 // The text of the error message box and the status line after a failure:
 // the translation of "Could not create the OSM map.\n\n" followed by `reason`.

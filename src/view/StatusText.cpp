@@ -1,6 +1,7 @@
 #include "view/StatusText.h"
 
 #include <cmath>
+#include <cstdio>
 #include <iomanip>
 #include <locale>
 #include <ostream>
@@ -18,21 +19,34 @@ std::string fileNamePart(const std::string& path) {
 
 std::string cursorStatusText(const std::string& path, const CursorStatus& status,
                              Translator tr) {
+  DisplayStyle style;
+  style.tr = tr;
+  return cursorStatusText(path, status, style);
+}
+
+std::string cursorStatusText(const std::string& path, const CursorStatus& status,
+                             const DisplayStyle& style) {
   if (!status.track || status.cursor < 0) return std::string();
-  if (!tr) tr = untranslated;
+  const Translator tr = style.tr ? style.tr : untranslated;
   const Track& track = *status.track;
   std::ostringstream text;
-  text.imbue(std::locale::classic());  // the figures never follow the user's locale
+  text.imbue(std::locale::classic());  // numbers take the style's separator, nothing else
   text << fileNamePart(path) << "  |  ";
   if (status.freeCursorMode) {
-    text << tr("free cursor") << "  |  " << std::fixed << std::setprecision(6)
-         << status.freeLatitude << ", " << status.freeLongitude;
+    // A decimal comma would make the comma between the two ambiguous.
+    const char* between = style.decimalPoint == "." ? ", " : "; ";
+    text << tr("free cursor") << "  |  "
+         << formatDecimal(status.freeLatitude, 6, nullptr, style.decimalPoint) << between
+         << formatDecimal(status.freeLongitude, 6, nullptr, style.decimalPoint);
     return text.str();
   }
   const WayPoint* point = track.getWayPoint(status.cursor);
   if (!point) return std::string();
+  std::ostringstream elevation;
+  elevation.imbue(std::locale::classic());
+  elevation << point->getElevation();
   text << tr("point") << ' ' << status.cursor + 1 << '/' << track.getWayPointCount() << "  |  "
-       << point->getElevation() << " m";
+       << withDecimalPoint(elevation.str(), style.decimalPoint) << " m";
   const bool haveA = validMark(track, status.markA);
   const bool haveB = validMark(track, status.markB);
   if (haveA || haveB) {
@@ -62,15 +76,21 @@ std::string shownTrackName(const std::string& name, std::size_t maxCharacters) {
   return name;
 }
 
-std::string trackSelectedStatusText(const std::string& path, const Track& track, Translator tr) {
-  if (!tr) tr = untranslated;
-  if (track.getWayPointCount() == 0) return tr("Selected track contains no waypoints");
+std::string trackSelectedStatusText(const std::string& path, const Gpx* gpx, const Track& track,
+                                    const DisplayStyle& style) {
+  const Translator tr = style.tr ? style.tr : untranslated;
+  const PluralTranslator ntr = style.ntr ? style.ntr : untranslatedPlural;
+  const size_t count = track.getWayPointCount();
+  if (count == 0) return tr("Selected track contains no waypoints");
+  // TRANSLATORS: the point count of the selected track, in the status line.
+  const char* format = ntr("%lu point", "%lu points", static_cast<unsigned long>(count));
+  char points[96];
+  std::snprintf(points, sizeof points, format, static_cast<unsigned long>(count));
   std::ostringstream text;
-  text.imbue(std::locale::classic());  // the figures never follow the user's locale
+  text.imbue(std::locale::classic());
+  const std::string& name = track.getTrackName();
   text << fileNamePart(path) << "  |  "
-       << (track.getTrackName().empty() ? std::string(tr("Unnamed track"))
-                                         : shownTrackName(track.getTrackName()))
-       << "  |  " << track.getWayPointCount() << ' ' << tr("points");
+       << (name.empty() ? trackTitle(gpx, track, tr) : shownTrackName(name)) << "  |  " << points;
   return text.str();
 }
 

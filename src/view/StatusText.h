@@ -8,7 +8,9 @@
 #include <string>
 
 #include "translation.h"
+#include "view/TrackAnalysis.h"
 
+class Gpx;
 class Track;
 
 // The cursor description of the status line; empty (leave the status as it
@@ -25,16 +27,21 @@ struct CursorStatus {
 };
 std::string cursorStatusText(const std::string& path, const CursorStatus& status,
                              Translator tr = untranslated);
+// The same in `style`. With a decimal comma the two coordinates of the free
+// cursor are parted by "; " instead of ", ".
+std::string cursorStatusText(const std::string& path, const CursorStatus& status,
+                             const DisplayStyle& style);
 
 // A track name as the track box and the status line show it: a name of more
 // than `maxCharacters` characters (UTF-8) is cut after the last whole
 // character that fits with an ellipsis ("\u2026") behind it.
 std::string shownTrackName(const std::string& name, std::size_t maxCharacters = 100);
 
-// The status after selecting `track`: file name, track name (or "Unnamed
-// track", shortened by shownTrackName) and point count, or "Selected track contains no waypoints".
-std::string trackSelectedStatusText(const std::string& path, const Track& track,
-                                    Translator tr = untranslated);
+// The status after selecting `track` of `gpx`: file name, its trackTitle and
+// the point count ("1 point", "250 points" in the catalog's plural forms), or
+// "Selected track contains no waypoints".
+std::string trackSelectedStatusText(const std::string& path, const Gpx* gpx, const Track& track,
+                                    const DisplayStyle& style = DisplayStyle());
 
 // "Zoom: " and the zoom percentage with "%".
 std::string zoomStatusText(double zoom, Translator tr = untranslated);

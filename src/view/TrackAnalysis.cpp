@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iomanip>
@@ -19,6 +20,21 @@
 #include "gpx/WayPoint.h"
 #include "view/gpsmath.h"
 
+
+std::string trackTitle(const std::string& name, size_t index, Translator tr) {
+  if (!name.empty()) return name;
+  if (!tr) tr = untranslated;
+  return std::string(tr("Track ")) + std::to_string(index + 1);
+}
+
+std::string trackTitle(const Gpx* gpx, const Track& track, Translator tr) {
+  if (!tr) tr = untranslated;
+  if (!track.getTrackName().empty()) return track.getTrackName();
+  for (size_t i = 0; gpx && i < gpx->getTrackCount(); ++i) {
+    if (gpx->getTrack(static_cast<long>(i)) == &track) return trackTitle(std::string(), i, tr);
+  }
+  return tr("Unnamed track");
+}
 
 namespace {
 
@@ -64,6 +80,19 @@ std::string formatDecimal(double value, int precision, const char* unit) {
   ClassicStream text;
   text << std::fixed << std::setprecision(precision) << value << (unit ? unit : "");
   return text.str();
+}
+
+std::string withDecimalPoint(std::string number, const std::string& decimalPoint) {
+  if (decimalPoint == ".") return number;
+  const size_t point = number.find('.');
+  if (point != std::string::npos) number.replace(point, 1, decimalPoint);
+  return number;
+}
+
+std::string formatDecimal(double value, int precision, const char* unit,
+                          const std::string& decimalPoint) {
+  return withDecimalPoint(formatDecimal(value, precision, nullptr), decimalPoint) +
+         (unit ? unit : "");
 }
 
 //-----------------------------------------------------------------------------
@@ -181,15 +210,27 @@ std::string markText(const Track& track, long mark) {
 
 std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA, long markB,
                                   Translator tr) {
+  DisplayStyle style;
+  style.tr = tr;
+  return infoTreeRows(gpx, track, markA, markB, style);
+}
+
+std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA, long markB,
+                                  const DisplayStyle& style) {
   std::vector<InfoRow> rows;
   if (!gpx || !track) return rows;
-  if (!tr) tr = untranslated;
+  const Translator tr = style.tr ? style.tr : untranslated;
+  auto formatDecimal = [&style](double value, int precision, const char* unit) {
+    return ::formatDecimal(value, precision, unit, style.decimalPoint);
+  };
   auto add = [&](int id, int parent, const char* parameter, std::string value) {
     rows.push_back(InfoRow{id, parent, tr(parameter), std::move(value)});
   };
 
   add(1, -1, N_("Track info"), "");
-  add(10, 1, N_("Name"), track->getTrackName().empty() ? tr("Unnamed") : track->getTrackName());
+  add(10, 1, N_("Name"),
+      style.numberUnnamedTracks || !track->getTrackName().empty() ? trackTitle(gpx, *track, tr)
+                                                                   : tr("Unnamed"));
   add(11, 1, N_("Number"), std::to_string(track->getTrackNumber()));
   add(12, 1, N_("Creator"), gpx->getCreator());
   add(13, 1, N_("GPX version"), gpx->getVersion());

@@ -18,6 +18,36 @@
 class Gpx;
 class Track;
 
+// A translation hook for texts with a count: the singular or plural form of
+// the catalog's language for `count` (the viewer passes ngettext).
+using PluralTranslator = const char* (*)(const char* singular, const char* plural,
+                                         unsigned long count);
+// English: the singular for 1, else the plural.
+inline const char* untranslatedPlural(const char* singular, const char* plural,
+                                      unsigned long count) {
+  return count == 1 ? singular : plural;
+}
+
+// How the texts for people are written: the translation hooks, the decimal
+// separator of the numbers and the name of an unnamed track. The default is
+// the classic one of tarnvik-info's reports (English, a point, "Unnamed"); the
+// window takes the user's language and locale (windowDisplayStyle).
+struct DisplayStyle {
+  Translator tr = untranslated;
+  PluralTranslator ntr = untranslatedPlural;
+  std::string decimalPoint = ".";
+  // An unnamed track is named as the track box lists it ("Track 2"), not
+  // "Unnamed".
+  bool numberUnnamedTracks = false;
+};
+
+// The name a track is shown under in the track box, the tree and the status
+// line: its own name, or "Track " and its position from 1 when it has none.
+std::string trackTitle(const std::string& name, size_t index, Translator tr = untranslated);
+// The same for `track` of `gpx`, its position looked up there ("Unnamed
+// track" for an unnamed track that is not in `gpx`).
+std::string trackTitle(const Gpx* gpx, const Track& track, Translator tr = untranslated);
+
 // [SECTION] Formatters
 
 // "H:MM:SS": hours without padding or upper bound (3725 gives "1:02:05",
@@ -36,6 +66,12 @@ std::string formatLocalTime(long seconds);
 // `value` in fixed notation with `precision` decimals, directly followed by
 // `unit` (which carries its leading space: " m", " km", " km/h").
 std::string formatDecimal(double value, int precision, const char* unit);
+// The same with `decimalPoint` as the separator ("0,90 km").
+std::string formatDecimal(double value, int precision, const char* unit,
+                          const std::string& decimalPoint);
+// A number text of the classic locale ("352.5", "-0.5") with `decimalPoint`
+// in place of its point.
+std::string withDecimalPoint(std::string number, const std::string& decimalPoint);
 
 // [SECTION] Statistics
 
@@ -101,3 +137,7 @@ struct InfoRow {
 // has a valid time stamp; start and stop times are then empty.
 std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA, long markB,
                                   Translator tr = untranslated);
+// The same in `style` (the window's rows).
+std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA, long markB,
+                                  const DisplayStyle& style);
+

@@ -227,7 +227,8 @@ bool TrackScene::operator==(const TrackScene& o) const {
 
 bool GraphScene::operator==(const GraphScene& o) const {
   return track == o.track && points == o.points && mode == o.mode && cursor == o.cursor &&
-         maxText == o.maxText && revision == o.revision;
+         maxText == o.maxText && noSpeedText == o.noSpeedText && decimalPoint == o.decimalPoint &&
+         revision == o.revision;
 }
 
 bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackScene& scene,
@@ -429,16 +430,27 @@ cairo_surface_t* TrackPainter::dotImage(DotKind kind, int phaseX, int phaseY) {
 }
 
 // The dots of the points begin .. end, in that order, each over the ones
-// before. A dot is copied from the image of its quarter-pixel phase (at most
-// 1/8 pixel from its exact place); dots wholly off the canvas are skipped.
+// before, leaving out every point nearer than kDotSpacing to the dot drawn
+// last (zoomed in far enough, every point has its dot). A dot is copied from
+// the image of its quarter-pixel phase (at most 1/8 pixel from its exact
+// place); dots wholly off the canvas are skipped.
 void TrackPainter::drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end, double width,
                             double height) {
   const DotStyle& style = kDotStyles[kind];
   const double reach = style.radius + 1;
   const bool copy = identityMatrix(cr);
+  bool drawnOne = false;
+  double lastX = 0, lastY = 0;
   for (size_t i = begin; i <= end; ++i) {
     const double x = mXY[2 * i], y = mXY[2 * i + 1];
     if (!(x > -reach && x < width + reach && y > -reach && y < height + reach)) continue;
+    if (drawnOne) {
+      const double dx = x - lastX, dy = y - lastY;
+      if (dx * dx + dy * dy < kDotSpacing * kDotSpacing) continue;
+    }
+    drawnOne = true;
+    lastX = x;
+    lastY = y;
     if (!copy) {
       drawDot(cr, style, x, y);
       continue;
@@ -481,9 +493,20 @@ bool hasSpeeds(const Track& track) {
   return false;
 }
 
-std::string formatValue(double value, int mode) {
+std::string formatValue(double value, int mode, const std::string& decimalPoint) {
   if (!std::isfinite(value)) return "-";
-  return formatDecimal(value, mode == 0 ? 0 : 1, mode == 0 ? " m" : " km/h");
+  return formatDecimal(value, mode == 0 ? 0 : 1, mode == 0 ? " m" : " km/h", decimalPoint);
+}
+
+std::vector<AxisLabel> axisLabels(int mode, const Range& primary, const Range& speed,
+                                  const std::string& decimalPoint, bool speeds) {
+  std::vector<AxisLabel> labels;
+  const int primaryMode = mode == 2 ? 0 : mode;
+  if (primaryMode == 0 || speeds)
+    labels.push_back({formatValue(primary.minimum, primaryMode, decimalPoint), false, false});
+  if (mode == 2 && speeds)
+    labels.push_back({formatValue(speed.minimum, 1, decimalPoint), true, true});
+  return labels;
 }
 
 Range rangeOf(const double* values, size_t count) {
@@ -610,6 +633,24 @@ void drawStatLabel(cairo_t* cr, const std::string& text, double x, double y, dou
   cairo_new_path(cr);
 }
 
+// A scale label at the foot of an axis, its baseline at `y`: a lighter box
+// (reaching 9 pixels above the baseline and 2 below) and the text in the
+// colour of its series.
+void drawAxisLabel(cairo_t* cr, const std::string& text, double x, double y, bool secondary) {
+  const double w = textWidth(cr, text);
+  cairo_rectangle(cr, x - 2, y - 9, w + 4, 11);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
+  cairo_fill(cr);
+  if (secondary) {
+    cairo_set_source_rgb(cr, 0.82, 0.30, 0.12);
+  } else {
+    cairo_set_source_rgb(cr, 0.12, 0.42, 0.68);
+  }
+  cairo_move_to(cr, x, y);
+  cairo_show_text(cr, text.c_str());
+  cairo_new_path(cr);
+}
+
 }  // namespace
 
 // Background, grid and the series: everything of the graph that the cursor
@@ -644,7 +685,7 @@ void TrackPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Tra
   for (size_t i = 0; i < n; ++i) mPrimary[i] = valueAt(track, i, primary);
   mRange = rangeOf(mPrimary.data(), n);
   if (!(mSpeedless && primary != 0)) {
-    cairo_move_to(cr, kInset, SH - kInset);
+    cairo_new_path(cr);  // no current point: the first sample starts the line
     addSeries(cr, track, mPrimary.data(), n, mRange, SW, SH);
     cairo_set_source_rgb(cr, 0.12, 0.42, 0.68);
     cairo_set_line_width(cr, 2);
@@ -692,10 +733,24 @@ bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
   cairo_save(cr);
   cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
   cairo_set_font_size(cr, 11);
+  const std::string& point = scene.decimalPoint;
   const double noSpeed = kNoSpeed;
-  std::string maxText =
-      scene.maxText + formatValue(mSpeedless && primary != 0 ? noSpeed : mRange.maximum, primary);
-  if (scene.mode == 2) maxText += " / " + formatValue(mSpeedless ? noSpeed : mSpeedRange.maximum, 1);
+  std::string maxText = scene.maxText +
+      formatValue(mSpeedless && primary != 0 ? noSpeed : mRange.maximum, primary, point);
+  if (scene.mode == 2)
+    maxText += " / " + formatValue(mSpeedless ? noSpeed : mSpeedRange.maximum, 1, point);
+
+  // The scale at the foot of each axis, with its unit.
+  cairo_save(cr);
+  cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, 10);
+  for (const AxisLabel& label : axisLabels(scene.mode, mRange, mSpeedRange, point, !mSpeedless)) {
+    const double w = textWidth(cr, label.text);
+    const double x = label.right ? SW - w - 7 : 7;
+    // In the margin below the plotting area, clear of the minimum's line.
+    drawAxisLabel(cr, label.text, x, SH - 2, label.secondary);
+  }
+  cairo_restore(cr);
 
   std::string cursorText;
   LabelPosition cursorAt;
@@ -709,8 +764,8 @@ bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
     const double value = valueAt(track, c, primary);
-    cursorText = formatValue(value, primary);
-    if (scene.mode == 2) cursorText += " / " + formatValue(valueAt(track, c, 1), 1);
+    cursorText = formatValue(value, primary, point);
+    if (scene.mode == 2) cursorText += " / " + formatValue(valueAt(track, c, 1), 1, point);
     // A point without a value (no speed there) keeps its label at the bottom.
     const double labelValue = std::isfinite(value) ? value : mRange.minimum;
     cursorAt = cursorLabel(cursorX, sampleY(labelValue, mRange, SH), textWidth(cr, cursorText),

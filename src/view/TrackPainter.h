@@ -76,6 +76,7 @@ struct GraphScene {
   int mode = 0;                  // 0 height, 1 speed, 2 height and speed
   int cursor = -1;               // cursor point index, -1 for none
   std::string maxText = "Max: "; // translated prefix of the maximum label
+  std::string decimalPoint = ".";  // decimal separator of the labels' numbers
   std::string noSpeedText = kNoSpeedNote;  // translated note of a graph without speeds
   // Change counter of the document: the painter keeps the picture of the
   // series for a track until the track (address or point count), the mode,
@@ -111,9 +112,9 @@ double valueAt(const Track& track, size_t index, int mode);
 // True when some step of the track has a speed.
 bool hasSpeeds(const Track& track);
 
-// "352 m" for mode 0, "12.3 km/h" for the others; "-" for a value that is
-// not finite.
-std::string formatValue(double value, int mode);
+// "352 m" for mode 0, "12.3 km/h" for the others, with `decimalPoint` as the
+// separator; "-" for a value that is not finite.
+std::string formatValue(double value, int mode, const std::string& decimalPoint = ".");
 
 // Vertical range of a series: span is max(1, maximum - minimum).
 struct Range {
@@ -143,6 +144,18 @@ LabelPosition clampLabel(LabelPosition at, double textWidth, double width, doubl
 LabelPosition cursorLabel(double cursorX, double cursorY, double textWidth, double maxTextWidth,
                           double width, double height);
 
+// The scale labels at the foot of the axes, each with its unit: the primary
+// series' minimum at the left axis, and in mode 2 the speed minimum at the
+// right one. (The maximum label at the top left gives the tops.)
+struct AxisLabel {
+  std::string text;
+  bool right = false;      // at the right axis, else the left one
+  bool secondary = false;  // in the colour of the speed series of mode 2
+};
+// Without speeds (`speeds` false) the speed axis has no label.
+std::vector<AxisLabel> axisLabels(int mode, const Range& primary, const Range& speed,
+                                  const std::string& decimalPoint = ".", bool speeds = true);
+
 }  // namespace TrackGraph
 
 // Draws both canvases. Keeps scratch buffers between frames, so one painter
@@ -170,6 +183,12 @@ class TrackPainter {
 
   void drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end, double width,
                 double height);
+ public:
+  // Pixels a point dot keeps from the dot drawn before it: denser points get
+  // no dot of their own, so that the line stays visible between the dots.
+  static constexpr double kDotSpacing = 16;
+
+ private:
   void drawGraphSeries(cairo_t* cr, int width, int height, const Track& track, int mode);
   void drawCanvasBase(cairo_t* cr, int width, int height, const TrackScene& scene,
                       const TrackProjection& projection, const MapPainter& map);

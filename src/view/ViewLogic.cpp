@@ -137,4 +137,14 @@ bool applyAngleTexts(ViewState& view, const std::string& x, const std::string& y
   return true;
 }
 
+bool isAngleFieldCharacter(char c) { return (c >= '0' && c <= '9') || c == '-'; }
+
+std::string angleFieldText(const std::string& text) {
+  std::string kept;
+  for (char c : text) {
+    if (isAngleFieldCharacter(c) && (c != '-' || kept.empty())) kept += c;
+  }
+  return kept;
+}
+
 }  // namespace ViewLogic

@@ -96,4 +96,10 @@ void rotateAngle(int& angle, int delta);
 bool applyAngleTexts(ViewState& view, const std::string& x, const std::string& y,
                      const std::string& z);
 
+// The characters an angle field takes: digits and the minus sign.
+bool isAngleFieldCharacter(char c);
+// What an angle field keeps of a typed or pasted text: its digits, and a minus
+// only as the first character ("-1a2-" gives "-12").
+std::string angleFieldText(const std::string& text);
+
 }  // namespace ViewLogic

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <SDL_ttf.h>
 #include <cairo.h>
 
 #include "GuiButton.h"
@@ -26,6 +27,7 @@
 #include "GuiImagePanel.h"
 #include "GuiLabel.h"
 #include "GuiListCtrl.h"
+#include "GuiMessageDialog.h"
 #include "GuiOpenFileDialog.h"
 #include "GuiTextCtrl.h"
 #include "GuiTreeListCtrl.h"
@@ -157,6 +159,14 @@ class Engine : public ::testing::Test {
     sdl.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
     sdl.key.keysym.mod = mod;
     raw(sdl, target);
+  }
+  // Text typed into the focused widget, as SDL reports it after a key press.
+  void type(const char* text) {
+    SDL_Event sdl{};
+    sdl.type = SDL_TEXTINPUT;
+    sdl.text.windowID = window->id;
+    SDL_strlcpy(sdl.text.text, text, sizeof(sdl.text.text));
+    raw(sdl);
   }
   void mouseButton(Uint32 type, Uint8 which, int x, int y, AppWindow* target = nullptr) {
     SDL_Event sdl{};
@@ -583,14 +593,171 @@ TEST_F(Engine, AngleFieldsApplyOnEnter) {
   EXPECT_EQ(engine->mPerspective->getSelectedIndex(), 5);
   EXPECT_EQ(status(), "Angles applied: X 270\u00b0, Y 45\u00b0, Z 0\u00b0");
 
-  // A bad Y keeps the X read before it, rewrites the fields and says so.
+  // Applied angles give the keys back to the view.
+  EXPECT_FALSE(engine->angleInputFocused());
+
+  // A bad Y keeps the X read before it, rewrites the fields and says so; the
+  // field keeps the focus for the correction.
+  root->setFocus(engine->mAngleYInput);
   engine->mAngleXInput->setText("12");
-  engine->mAngleYInput->setText("4.5");
+  engine->mAngleYInput->setText("-");  // a lone minus is all a field can hold that is no angle
   key(SDLK_KP_ENTER);
   EXPECT_EQ(engine->mAngleX, 12);
   EXPECT_EQ(engine->mAngleY, 45);
   EXPECT_EQ(engine->mAngleYInput->mText, "45");
   EXPECT_EQ(status(), "Invalid angle; enter a whole number and press Enter");
+  EXPECT_TRUE(engine->angleInputFocused());
+}
+
+TEST_F(Engine, AngleFieldsGiveTheKeysBack) {
+  ScratchFolder scratch("tarnvik-engine");
+  loadTestTrack(scratch);
+  engine->setCursor(5);
+  GuiTextCtrl* x = engine->mAngleXInput;
+  GuiTextCtrl* y = engine->mAngleYInput;
+  GuiTextCtrl* z = engine->mAngleZInput;
+  root->setFocus(x);
+  x->setText("");
+
+  // Only digits and a leading minus go in, typed or pasted.
+  for (const char* typed : {"-", "4", "a", "5", "-", "h", "+"}) type(typed);
+  EXPECT_EQ(x->mText, "-45");
+  SDL_SetClipboardText("1x-2");
+  key(SDLK_v, KMOD_LCTRL);
+  EXPECT_EQ(x->mText, "-4512");
+  x->setText("30");
+
+  // Tab and Shift+Tab go round the three fields, the angle selected.
+  struct Step {
+    Uint16 mod;
+    GuiTextCtrl* focused;
+  };
+  for (const Step& step : {Step{KMOD_NONE, y}, Step{KMOD_NONE, z}, Step{KMOD_NONE, x},
+                           Step{KMOD_LSHIFT, z}, Step{KMOD_LSHIFT, y}, Step{KMOD_LSHIFT, x}}) {
+    key(SDLK_TAB, step.mod);
+    EXPECT_TRUE(step.focused->mFocused);
+    EXPECT_EQ(step.focused->getSelectedText(), step.focused->mText);
+  }
+  EXPECT_EQ(x->mText, "30");  // no tab typed into it
+
+  // Shortcuts with Ctrl act from the field; the field's own Ctrl keys stay.
+  key(SDLK_PAGEUP, KMOD_LCTRL);
+  EXPECT_EQ(engine->mCursor, 15);
+  key(SDLK_a, KMOD_LCTRL);
+  EXPECT_EQ(engine->mMarkA, -1);
+  EXPECT_EQ(x->getSelectedText(), "30");
+
+  // Enter applies and gives the keys back: the letters are shortcuts again.
+  key(SDLK_RETURN);
+  EXPECT_EQ(engine->mAngleX, 30);
+  EXPECT_FALSE(engine->angleInputFocused());
+  key(SDLK_a);
+  EXPECT_EQ(engine->mMarkA, 15);
+  key(SDLK_PLUS);
+  EXPECT_DOUBLE_EQ(engine->mZoom, 1.25);
+  EXPECT_EQ(x->mText, "30");
+
+  // Escape leaves a field and forgets the edit.
+  root->setFocus(z);
+  z->setText("77");
+  key(SDLK_ESCAPE);
+  EXPECT_FALSE(engine->angleInputFocused());
+  EXPECT_EQ(z->mText, "0");
+  EXPECT_EQ(engine->mAngleZ, 0);
+
+  // Ctrl+O from a field opens the file dialog.
+  root->setFocus(y);
+  key(SDLK_o, KMOD_LCTRL);
+  ASSERT_NE(engine->mModalWindow, nullptr);
+  ASSERT_EQ(GuiGlobalWindowList.size(), 2u);
+  command(GUI_CMD_BUTTON, 0, GuiGlobalWindowList[1]);  // Cancel
+  engine->processDestroyRequests();
+  EXPECT_EQ(engine->mModalWindow, nullptr);
+  EXPECT_EQ(y->mText, "0");  // no "o" typed into it
+}
+
+TEST_F(Engine, MapDownloadErrorsInTheToolkitsOwnDialog) {
+  engine->reportMapDownloadError("The map server could not be reached.",
+                                 "Download failed: Couldn't connect to server");
+  ASSERT_NE(engine->mModalWindow, nullptr);
+  ASSERT_EQ(GuiGlobalWindowList.size(), 2u);
+  AppWindow* dialogWindow = GuiGlobalWindowList[1];
+  auto* dialog = dynamic_cast<GuiMessageDialog*>(dialogWindow->main_window);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialogWindow->title, "OSM map unavailable");
+  // The explanation first, the technical detail after it.
+  EXPECT_EQ(dialog->mExplanationLines,
+            (std::vector<std::string>{"Could not create the OSM map.", "",
+                                      "The map server could not be reached."}));
+  EXPECT_EQ(dialog->mDetailLines,
+            std::vector<std::string>{"Download failed: Couldn't connect to server"});
+  EXPECT_EQ(status(), "Could not create the OSM map. The map server could not be reached. "
+                      "Download failed: Couldn't connect to server");
+  // The window is tall enough for every line and the button.
+  EXPECT_GE(dialogWindow->h, dialog->mOkButton->mY + dialog->mOkButton->mH);
+  frames(2);
+  // Return closes it; the main window has its keys again.
+  key(SDLK_RETURN, KMOD_NONE, dialogWindow);
+  engine->processDestroyRequests();
+  EXPECT_EQ(engine->mModalWindow, nullptr);
+  EXPECT_EQ(GuiGlobalWindowList.size(), 1u);
+
+  // A detail that only repeats the explanation is not shown twice.
+  engine->reportMapDownloadError("The track area is too large for the automatic download.",
+                                 "The track area is too large for the automatic download.");
+  ASSERT_EQ(GuiGlobalWindowList.size(), 2u);
+  dialog = dynamic_cast<GuiMessageDialog*>(GuiGlobalWindowList[1]->main_window);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->mDetailLines.empty());
+  key(SDLK_ESCAPE, KMOD_NONE, GuiGlobalWindowList[1]);
+  engine->processDestroyRequests();
+  EXPECT_EQ(engine->mModalWindow, nullptr);
+
+  // A long explanation is broken between words into lines that fit.
+  const std::string text =
+      "Der Kartenserver wurde nicht gefunden. Bitte die Internetverbindung pr\u00fcfen, "
+      "dann die Strecke erneut \u00f6ffnen.\nZweiter Absatz";
+  const int width = 200;
+  const std::vector<std::string> lines = GuiMessageDialog::wrapLines(GuiDefaultFont, text, width);
+  ASSERT_GT(lines.size(), 3u);
+  std::string joined;
+  for (const std::string& line : lines) {
+    int w = 0;
+    int h = 0;
+    ASSERT_EQ(TTF_SizeUTF8(GuiDefaultFont, line.c_str(), &w, &h), 0);
+    EXPECT_LE(w, width) << line;
+    joined += (joined.empty() || line == "Zweiter Absatz" ? "" : " ") + line;
+  }
+  EXPECT_EQ(lines.back(), "Zweiter Absatz");  // a line break starts a line of its own
+  EXPECT_EQ(joined + "", std::string(text).replace(text.find("\n"), 1, ""));
+}
+
+TEST_F(Engine, LongMapFileNameStaysInTheMapBox) {
+  ScratchFolder scratch("tarnvik-engine");
+  loadTestTrack(scratch);
+  const std::string longName =
+      "Wanderung-rund-um-den-Grossen-Arber-und-den-Kleinen-Arbersee-Sommer-2024.osm";
+  const fs::path map = scratch.copy(kSource / "data/test-map.osm", longName);
+  engine->loadMap(map.u8string());
+  ASSERT_FALSE(engine->mMapWays.empty());
+  GuiLabel* info = engine->mMapInfo;
+  const std::string full =
+      longName + "  |  " + std::to_string(engine->mMapWays.size()) + " map ways";
+  int w = 0;
+  int h = 0;
+  ASSERT_EQ(TTF_SizeUTF8(info->mFont, info->mText.c_str(), &w, &h), 0);
+  EXPECT_LE(w, info->mW) << info->mText;
+  // The name is shortened at its end, the way count stays whole.
+  EXPECT_EQ(info->mText.rfind("Wanderung", 0), 0u) << info->mText;
+  EXPECT_NE(info->mText.find("\u2026  |  " + std::to_string(engine->mMapWays.size()) + " map ways"),
+            std::string::npos)
+      << info->mText;
+  EXPECT_EQ(info->mTooltip, full);
+
+  // A name that fits is shown whole, without a tooltip.
+  engine->loadMap(scratch.copy(kSource / "data/test-map.osm", "walk.osm").u8string());
+  EXPECT_EQ(info->mText, "walk.osm  |  " + std::to_string(engine->mMapWays.size()) + " map ways");
+  EXPECT_EQ(info->mTooltip, "");
 }
 
 TEST_F(Engine, WheelZoomsAboutThePointer) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 void expectRect(const LayoutRect& r, int x, int y, int w, int h, const char* what, int width,
                 int height) {
@@ -60,5 +62,35 @@ TEST(MainLayout, ParameterColumnGrowsToItsWidestLabelWhileTheValuesKeepTheirRoom
     const InfoColumns columns = infoColumnWidths(c.widest);
     EXPECT_EQ(columns.parameter, c.parameter) << "widest " << c.widest;
     EXPECT_EQ(columns.parameter + columns.value, 316) << "widest " << c.widest;
+  }
+}
+
+TEST(MainLayout, FitToScreenLeavesRoomForTheWindowFrame) {
+  const struct {
+    const char* what;
+    LayoutRect usable;
+    WindowFrame frame;
+    LayoutRect client;
+  } cases[] = {
+      {"no decorations", {0, 0, 1920, 1080}, {}, {0, 0, 1920, 1080}},
+      {"title bar and borders", {0, 0, 1920, 1080}, {28, 4, 4, 4}, {4, 28, 1912, 1048}},
+      {"a panel at the top, second display", {1920, 32, 1280, 992}, {24, 1, 1, 1},
+       {1921, 56, 1278, 967}},
+      {"a frame the display cannot hold", {0, 0, 20, 20}, {30, 15, 0, 15}, {15, 30, 1, 1}},
+      {"negative sizes count as none", {0, 0, 800, 600}, {-5, -1, 0, 0}, {0, 0, 800, 600}},
+  };
+  for (const auto& c : cases) {
+    const LayoutRect got = fitToScreenArea(c.usable, c.frame);
+    EXPECT_EQ(got.x, c.client.x) << c.what;
+    EXPECT_EQ(got.y, c.client.y) << c.what;
+    EXPECT_EQ(got.w, c.client.w) << c.what;
+    EXPECT_EQ(got.h, c.client.h) << c.what;
+    // The framed window ends where the usable area ends.
+    if (c.client.w > 1) {
+      EXPECT_EQ(got.x + got.w + std::max(0, c.frame.right), c.usable.x + c.usable.w) << c.what;
+    }
+    if (c.client.h > 1) {
+      EXPECT_EQ(got.y + got.h + std::max(0, c.frame.bottom), c.usable.y + c.usable.h) << c.what;
+    }
   }
 }

@@ -522,7 +522,7 @@ PY
     focus
     xs_key Return
     XS_WID=$main
-    expect_status '^Could not create the OSM map\. Download failed: '
+    expect_status '^Could not create the OSM map\. The map server could not be reached\. Download failed: '
     expect_log 'OSM download failed: '
     [[ ! -e "$WORK/lonely.osm" && ! -e "$WORK/lonely.osm.part" ]] || xs_fail "a map file was left"
     sleep 0.3
@@ -535,7 +535,7 @@ PY
       sleep 0.05
     done
     (( $(grep -c 'OSM download failed: ' "$LOG") >= 2 )) || xs_fail "the second download was not tried"
-    expect_status '^Could not create the OSM map\. Download failed: '
+    expect_status '^Could not create the OSM map\. The map server could not be reached\. Download failed: '
     sleep 0.5
     ! xwininfo -root -tree 2>/dev/null | grep -q '"OSM map unavailable"' ||
       xs_fail "a second message box for the same map"
@@ -697,13 +697,16 @@ PY
       xs_fail "the rotation buttons did not turn the picture"
     expect_count "A-B red after rotating" "$(colour_count "$SHOTS/$scenario-rotated.png" \
       $CANVAS_RECT "$AB_RED")" -gt 100
-    # Typed angles, applied with Enter; a negative angle is normalised, a
-    # fraction is refused and the fields show the angles in force.
+    # Typed angles, applied with Enter; a negative angle is normalised, the
+    # field takes no decimal point, a lone minus is refused and the fields
+    # show the angles in force.
     set_angle $ANGLE_X 40
     expect_status "^${applied}40°, Y 0°, Z 355°$"
     set_angle $ANGLE_Z -30
     expect_status "^${applied}40°, Y 0°, Z 330°$"
     set_angle $ANGLE_Y 4.5
+    expect_status "^${applied}40°, Y 45°, Z 330°$"
+    set_angle $ANGLE_Y -
     expect_status "^$invalid"
     sleep 0.3
     shot angles
@@ -1045,7 +1048,7 @@ PY
     shot loaded
     # The waypoint, the second entry of the track box.
     xs_click $NEXT_TRACK
-    expect_status '^latin1\.gpx  \|  WP: Marienplatz München  \|  1 points$'
+    expect_status '^latin1\.gpx  \|  WP: Marienplatz München  \|  1 point$'
     sleep 0.3
     shot waypoint
     close_viewer
@@ -1087,6 +1090,163 @@ PY
     # The note: dark text across the middle of the graph.
     expect_count "note in the graph" "$(dark_count "$SHOTS/$scenario-graph.png" 440 614 320 30)" -gt 100
     close_viewer
+    ;;
+
+  polish | polish-de)
+    # What a person notices in the first minutes: the angle fields give the
+    # keys back, the numbers follow the locale (a decimal comma in German), a
+    # long map name stays in its box, point dots leave the line visible, the
+    # graph starts at its first point and carries units, an unnamed track has
+    # one name and one point is "1 point".
+    xs_start_display
+    work
+    point=point applied="Angles applied: X " ways="map ways" sep='\.' track="Track"
+    onePoint="1 point" unavailable="OSM map unavailable"
+    if [[ $scenario == polish-de ]]; then
+      # A German locale of our own (the machine may have none installed).
+      xs_require localedef
+      mkdir -p "$WORK/locale"
+      localedef -i de_DE -f UTF-8 "$WORK/locale/de_DE.UTF-8" >/dev/null 2>&1 ||
+        [[ -d "$WORK/locale/de_DE.UTF-8" ]] || xs_fail "could not make a German locale"
+      export LOCPATH=$WORK/locale LANG=de_DE.UTF-8 LANGUAGE=de
+      unset LC_ALL LC_MESSAGES LC_NUMERIC
+      point=Punkt applied="Winkel übernommen: X " ways=Kartenwege sep=',' track="Strecke"
+      onePoint="1 Punkt" unavailable="OSM-Karte nicht verfügbar"
+    fi
+    cp "$SRC/data/test-track.gpx" "$WORK/walk.gpx"
+    map="Wanderung-rund-um-den-Grossen-Arber-und-den-Kleinen-Arbersee-Sommer-2024.osm"
+    cp "$SRC/data/test-map.osm" "$WORK/$map"
+    start_viewer "$WORK/walk.gpx" "$WORK/$map"
+    expect_status "^Wanderung-rund-um-den-Grossen-Arber-und-den-Kleinen-Arbersee-Sommer-2024\.osm  \|  [0-9]+ $ways"
+    window_origin
+    focus
+    xs_key Home
+    # The elevation of the first point with the locale's separator.
+    expect_status "^walk\.gpx  \|  $point 1/92  \|  532${sep}2 m$"
+    sleep 0.3
+    shot window
+    # The map box keeps its text inside: nothing dark left of it over the
+    # graph's right end, and the pointer on it shows the whole name.
+    expect_count "map box text over the graph" \
+      "$(dark_count "$SHOTS/$scenario-window.png" 820 566 40 24)" -lt 5
+    xs_move 980 573
+    sleep 1.2
+    shot map-tooltip
+    expect_count "tooltip of the map box" "$(colour_count \
+      "$SHOTS/$scenario-map-tooltip.png" 500 540 600 100 "$TOOLTIP")" -gt 1000
+
+    # The angle fields: only digits and a leading minus, Tab to the next
+    # field, Enter applies and gives the keys back to the view.
+    xs_click $ANGLE_X
+    focus
+    xs_key ctrl+a
+    xs_type "1a5"
+    xs_key Tab
+    xs_type "2"
+    xs_key Tab
+    xs_type "x-3"
+    xs_key shift+Tab shift+Tab
+    sleep 0.2
+    shot fields
+    xs_key Return
+    expect_status "^${applied}15°, Y 2°, Z 357°$"
+    xs_key End
+    expect_status "^walk\.gpx  \|  $point 92/92  \|"
+    # A shortcut with Ctrl acts while a field has the focus.
+    xs_click $ANGLE_Y
+    focus
+    xs_key ctrl+Next
+    expect_status "^walk\.gpx  \|  $point 82/92  \|"
+    xs_key Escape  # leaves the field
+    xs_key Escape  # resets the view
+    expect_status "^walk\.gpx  \|  $point 1/92  \|"
+
+    # Point dots on: the line still shows between them.
+    xs_key w
+    sleep 0.4
+    shot dots
+    expect_count "track line between the dots" "$(colour_count "$SHOTS/$scenario-dots.png" \
+      $CANVAS_RECT "rgb(20,97,179)")" -gt 150
+    # (The graph's first point and its axis labels are checked on the pixels
+    # by the painter's tests; this screenshot shows them in the window.)
+    close_viewer
+
+    # A file with an unnamed track of one point: the same name in the track
+    # box, the tree and the status line, and "1 point".
+    cat >"$WORK/unnamed.gpx" <<'GPX'
+<?xml version="1.0" encoding="UTF-8"?>
+<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">
+<trk><trkseg><trkpt lat="48.136" lon="10.069"><ele>530.5</ele></trkpt></trkseg></trk>
+<trk><name>Zweite</name><trkseg>
+<trkpt lat="48.137" lon="10.070"><ele>531</ele></trkpt>
+<trkpt lat="48.138" lon="10.071"><ele>532</ele></trkpt>
+</trkseg></trk>
+</gpx>
+GPX
+    # No map beside it, and a map server that cannot be reached: the message
+    # in the window's own dialog, in the window's language.
+    export TARNVIK_OVERPASS_URL="http://127.0.0.1:9/api/interpreter"
+    start_viewer "$WORK/unnamed.gpx"
+    expect_log "Status: unnamed\.gpx  \|  $track 1  \|  $onePoint$"
+    main=$XS_WID
+    wait_window "$unavailable"
+    sleep 0.3
+    shot message
+    focus
+    xs_key Return
+    XS_WID=$main
+    sleep 0.5
+    shot unnamed
+    close_viewer
+    ;;
+
+  quiet-terminal)
+    # Started from a terminal without --log: nothing on standard output, and
+    # on standard error no debug or information records (the reader's trace,
+    # the charmap lines, the status lines). With --log all of them are kept
+    # in the file.
+    xs_start_display
+    work
+    cp "$SRC/data/test-track.gpx" "$WORK/walk.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/walk.osm"
+    "$VIEWER" "$WORK/walk.gpx" >"$WORK/out" 2>"$WORK/err" &
+    XS_PID=$!
+    wait_window "$TITLE"
+    sleep 1
+    python3 "$XCLOSE" "$XS_WID" || xs_fail "could not ask the window to close"
+    xs_wait_exit || xs_fail "the viewer ended with status $?"
+    [[ ! -s "$WORK/out" ]] || xs_fail "standard output: $(head -n 3 "$WORK/out")"
+    if grep -E 'info:|Charmap|Status:|INFO|DEBUG' "$WORK/err" >/dev/null; then
+      xs_fail "records on standard error: $(head -n 3 "$WORK/err")"
+    fi
+    start_viewer "$WORK/walk.gpx"
+    close_viewer
+    expect_log 'info: Found track: "Morgenrunde'
+    expect_log 'Charmap 0: '
+    expect_log 'Status: walk\.osm  \|  '
+    ;;
+
+  fit-frame)
+    # Fit window to screen under a window manager: the framed window fills
+    # the screen and the status line stays on it.
+    xs_require openbox xwininfo
+    xs_start_display 1280x900x24
+    openbox >"$XS_DIR/wm.log" 2>&1 &
+    wm=$!
+    sleep 1
+    start_viewer
+    focus
+    xs_click 980 610
+    expect_status '^data\.osm|^sample\.gpx|^Zoom|.'  # any status: the click was handled
+    sleep 1.5
+    shot fitted
+    geometry=$(xwininfo -id "$XS_WID")
+    y=$(sed -n 's/.*Absolute upper-left Y: *\([-0-9]*\).*/\1/p' <<<"$geometry")
+    h=$(sed -n 's/.*Height: *\([0-9]*\).*/\1/p' <<<"$geometry")
+    kill "$wm" 2>/dev/null || true
+    (( y > 0 )) || xs_fail "the title bar is above the screen (client y $y)"
+    (( y + h <= 900 )) || xs_fail "the window reaches below the screen: y $y, height $h"
+    (( h > 700 )) || xs_fail "the window was not fitted: height $h"
     ;;
 
   *)

@@ -661,25 +661,42 @@ TEST_F(MapDownloadServer, RequestIsTheEscapedQueryPostedWithOurUserAgent) {
 TEST_F(MapDownloadServer, BadAnswersLeaveNoFileAndKeepAnExistingMap) {
   const std::string partialFile = curl_easy_strerror(CURLE_PARTIAL_FILE);
   const std::string timedOut = curl_easy_strerror(CURLE_OPERATION_TIMEDOUT);
+  // The reason is the technical detail (a good status with a bad answer
+  // says what was wrong with it); the explanation names the cause in words.
   struct Case {
     std::string answer;
     std::string reason;
     MapDownloadError error;
     long totalMs;
+    std::string explanation;
   } cases[] = {
-      {"error500", "Download failed: HTTP 500", MapDownloadError::BadAnswer, 20000},
-      {"remark", "Download failed: HTTP 200", MapDownloadError::BadAnswer, 20000},
-      {"remark-end", "Download failed: HTTP 200", MapDownloadError::BadAnswer, 20000},
-      {"empty", "Download failed: HTTP 200", MapDownloadError::BadAnswer, 20000},
-      {"not-osm", "Download failed: HTTP 200", MapDownloadError::BadAnswer, 20000},
-      {"cut-close", "Download failed: HTTP 200", MapDownloadError::BadAnswer, 20000},
-      {"nowhere", "Download failed: HTTP 404", MapDownloadError::BadAnswer, 20000},
-      {"cut", "Download failed: " + partialFile, MapDownloadError::TransferFailed, 20000},
-      {"silent", "Download failed: " + timedOut, MapDownloadError::TransferFailed, 1000},
-      {"stall", "Download failed: " + timedOut, MapDownloadError::TransferFailed, 1000},
+      {"error500", "Download failed: HTTP 500", MapDownloadError::BadAnswer, 20000,
+       "The map server refused the request."},
+      {"remark",
+       "Download failed: HTTP 200, remark: runtime error: Query timed out in \"query\" at line 1 "
+       "after 61 seconds.",
+       MapDownloadError::BadAnswer, 20000, "The map server reported an error instead of the map."},
+      {"remark-end",
+       "Download failed: HTTP 200, remark: runtime error: Query ran out of memory in \"recurse\" "
+       "at line 1.",
+       MapDownloadError::BadAnswer, 20000, "The map server reported an error instead of the map."},
+      {"empty", "Download failed: HTTP 200, empty answer", MapDownloadError::BadAnswer, 20000,
+       "The map server sent an empty answer."},
+      {"not-osm", "Download failed: HTTP 200, no OSM document", MapDownloadError::BadAnswer, 20000,
+       "The map server's answer is not an OpenStreetMap map."},
+      {"cut-close", "Download failed: HTTP 200, answer cut off before </osm>",
+       MapDownloadError::BadAnswer, 20000, "The map server's answer was cut off."},
+      {"nowhere", "Download failed: HTTP 404", MapDownloadError::BadAnswer, 20000,
+       "The map server refused the request."},
+      {"cut", "Download failed: " + partialFile, MapDownloadError::TransferFailed, 20000,
+       "The connection to the map server broke off."},
+      {"silent", "Download failed: " + timedOut, MapDownloadError::TransferFailed, 1000,
+       "The map server did not answer in time."},
+      {"stall", "Download failed: " + timedOut, MapDownloadError::TransferFailed, 1000,
+       "The map server did not answer in time."},
       {"redirect-ftp",
        std::string("Download failed: ") + curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL),
-       MapDownloadError::TransferFailed, 20000},
+       MapDownloadError::TransferFailed, 20000, "The address of the map server cannot be used."},
   };
   for (const Case& c : cases) {
     for (bool existing : {false, true}) {
@@ -688,6 +705,7 @@ TEST_F(MapDownloadServer, BadAnswersLeaveNoFileAndKeepAnExistingMap) {
       const MapDownloadResult result = download(settingsFor(c.answer, c.totalMs));
       EXPECT_EQ(result.error, c.error) << c.answer;
       EXPECT_EQ(result.reason, c.reason) << c.answer;
+      EXPECT_EQ(result.explanation, c.explanation) << c.answer;
       EXPECT_EQ(log.str(), "OSM download failed: " + c.reason.substr(17) + "\n") << c.answer;
       if (existing) {
         EXPECT_EQ(readFile(destination), "old map") << c.answer;
@@ -707,6 +725,7 @@ TEST_F(MapDownloadServer, ServerThatIsNotThereFailsFast) {
   EXPECT_EQ(result.error, MapDownloadError::TransferFailed);
   EXPECT_EQ(result.reason,
             std::string("Download failed: ") + curl_easy_strerror(CURLE_COULDNT_CONNECT));
+  EXPECT_EQ(result.explanation, "The map server could not be reached.");
   EXPECT_EQ(result.httpStatus, 0);
   EXPECT_EQ(files(), std::vector<std::string>{});
 }

@@ -213,6 +213,10 @@ TEST(TrackAnalysis, TreeRowsOfSparseTracks) {
   // Without any time stamp durations and speeds are unknown, not zero.
   auto u = values(infoTreeRows(gpx.get(), untimed, 0, 1));
   EXPECT_EQ(u[10], "Unnamed");
+  DisplayStyle window;
+  window.numberUnnamedTracks = true;
+  // The window names it as its track box does.
+  EXPECT_EQ(values(infoTreeRows(gpx.get(), untimed, 0, 1, window))[10], "Track 1");
   EXPECT_EQ(u[20], "");
   EXPECT_EQ(u[21], "");
   EXPECT_EQ(u[24], "-");
@@ -240,6 +244,39 @@ TEST(TrackAnalysis, TreeRowsOfSparseTracks) {
             (std::vector<int>{1, 10, 11, 12, 13, 2, 3, 30, 31}));
   EXPECT_TRUE(infoTreeRows(nullptr, single, -1, -1).empty());
   EXPECT_TRUE(infoTreeRows(gpx.get(), nullptr, -1, -1).empty());
+}
+
+TEST(TrackAnalysis, WindowNumbersTakeTheLocalesDecimalSeparator) {
+  auto gpx = timedDocument();
+  DisplayStyle comma;
+  comma.decimalPoint = ",";
+  auto rows = values(infoTreeRows(gpx.get(), gpx->getTrack(0), 1, 4, comma));
+  auto classic = values(infoTreeRows(gpx.get(), gpx->getTrack(0), 1, 4));
+  EXPECT_EQ(rows[27], "4,45 km");
+  EXPECT_EQ(rows[28], "4,3 km/h");
+  EXPECT_EQ(rows[25], "80,1 km/h");
+  EXPECT_EQ(rows[22], "342 m");      // no decimals, nothing to part
+  EXPECT_EQ(rows[26], "1:02:05");    // a duration is no decimal number
+  EXPECT_EQ(classic[27], "4.45 km");  // the reports keep the point
+  // Every other row is the same in both.
+  for (const auto& [id, value] : classic) {
+    if (value.find('.') == std::string::npos || id == 13) EXPECT_EQ(rows[id], value) << id;
+  }
+  EXPECT_EQ(formatDecimal(0.9, 2, " km", ","), "0,90 km");
+  EXPECT_EQ(formatDecimal(-12.345678, 2, " km", "\u066b"), "-12\u066b35 km");
+  EXPECT_EQ(withDecimalPoint("352", ","), "352");
+
+  auto track = makeTrack({{48.1234567, -0.5, 352.5}});
+  CursorStatus status;
+  status.track = track.get();
+  status.cursor = 0;
+  EXPECT_EQ(cursorStatusText("ride.gpx", status, comma), "ride.gpx  |  point 1/1  |  352,5 m");
+  status.freeCursorMode = true;
+  status.freeLatitude = 48.1234567;
+  status.freeLongitude = -0.5;
+  EXPECT_EQ(cursorStatusText("ride.gpx", status, comma),
+            "ride.gpx  |  free cursor  |  48,123457; -0,500000");
+  EXPECT_EQ(cursorStatusText("ride.gpx", status), "ride.gpx  |  free cursor  |  48.123457, -0.500000");
 }
 
 // Two segments 0.01° apart in latitude steps, with a 0.05° jump and a long
@@ -403,12 +440,30 @@ TEST(TrackAnalysis, OtherStatusTexts) {
   auto morning = makeTrack({{1, 1}, {2, 2}}, "Morning");
   auto unnamed = makeTrack({{1, 1}});
   Track empty;
-  EXPECT_EQ(trackSelectedStatusText("/data/ride.gpx", *morning),
+  Gpx gpx;
+  gpx.addTrack(makeTrack({{1, 1}, {2, 2}}, "First").release());
+  Track* second = makeTrack({{1, 1}}).release();
+  gpx.addTrack(second);
+  EXPECT_EQ(trackSelectedStatusText("/data/ride.gpx", nullptr, *morning),
             "ride.gpx  |  Morning  |  2 points");
-  EXPECT_EQ(trackSelectedStatusText("sample.gpx", *unnamed), "sample.gpx  |  Unnamed track  |  1 points");
-  EXPECT_EQ(trackSelectedStatusText("a.gpx", empty), "Selected track contains no waypoints");
-  EXPECT_EQ(trackSelectedStatusText("a.gpx", *unnamed, shouting),
-            "a.gpx  |  <Unnamed track>  |  1 <points>");
+  // An unnamed track has the title the track box gives it; one point is "1 point".
+  EXPECT_EQ(trackSelectedStatusText("sample.gpx", &gpx, *second),
+            "sample.gpx  |  Track 2  |  1 point");
+  EXPECT_EQ(trackSelectedStatusText("sample.gpx", nullptr, *unnamed),
+            "sample.gpx  |  Unnamed track  |  1 point");
+  EXPECT_EQ(trackSelectedStatusText("a.gpx", nullptr, empty),
+            "Selected track contains no waypoints");
+  // The count picks the catalog's form: a language with a form for 2 to 4.
+  auto fewForm = [](const char* one, const char*, unsigned long n) -> const char* {
+    return n == 1 ? one : (n >= 2 && n <= 4 ? "%lu <few>" : "%lu <many>");
+  };
+  DisplayStyle style;
+  style.tr = shouting;
+  style.ntr = fewForm;
+  EXPECT_EQ(trackSelectedStatusText("a.gpx", &gpx, *second, style),
+            "a.gpx  |  <Track >2  |  1 point");
+  EXPECT_EQ(trackSelectedStatusText("a.gpx", nullptr, *morning, style),
+            "a.gpx  |  Morning  |  2 <few>");
   EXPECT_EQ(zoomStatusText(1.25), "Zoom: 125%");
   EXPECT_EQ(zoomStatusText(3.0517578125), "Zoom: 305%");
   EXPECT_EQ(zoomStatusText(0.05, shouting), "<Zoom: >5%");
@@ -445,8 +500,8 @@ TEST(TrackAnalysis, LongTrackNamesAreShortenedWithAnEllipsis) {
   Track track;
   track.setTrackName(std::string(1 << 20, 'n'));
   track.addWayPoint(new WayPoint());
-  EXPECT_EQ(trackSelectedStatusText("/data/ride.gpx", track),
-            "ride.gpx  |  " + std::string(99, 'n') + ellipsis + "  |  1 points");
+  EXPECT_EQ(trackSelectedStatusText("/data/ride.gpx", nullptr, track),
+            "ride.gpx  |  " + std::string(99, 'n') + ellipsis + "  |  1 point");
 }
 
 TEST(TrackAnalysis, PrintTrackStatsWritesTheTreeFigures) {

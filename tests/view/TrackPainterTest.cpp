@@ -348,6 +348,41 @@ TEST(TrackPainter, DirectLineHeightLinesAndDots) {
   EXPECT_TRUE(colourAt(f, 260, 261, kTrackBlue));
 }
 
+TEST(TrackPainter, DotsOfADenseTrackLeaveTheLineVisible) {
+  // 20000 points on a loop: about a tenth of a pixel apart on the canvas.
+  auto track = std::make_unique<Track>();
+  for (int i = 0; i < 20000; ++i) {
+    const double t = i * 2 * 3.141592653589793 / 20000;
+    track->addWayPoint(makePoint({48 + 0.01 * std::sin(t), 11 + 0.015 * std::cos(t)}));
+  }
+  TrackScene scene;
+  setProjection(scene, flatProjection(*track));
+  TrackPainter painter;
+  Canvas line(kW, kH), dots(kW, kH);
+  painter.drawCanvas(line.cr, kW, kH, scene);
+  scene.showWaypoints = true;
+  painter.drawCanvas(dots.cr, kW, kH, scene);
+  dots.save("dots-dense");
+  const int lineOnly = countNear(line, kTrackBlue, 0, 0, kW, kH, 6);
+  const int lineWithDots = countNear(dots, kTrackBlue, 0, 0, kW, kH, 6);
+  const int dotFill = countNear(dots, kDotBlue, 0, 0, kW, kH, 6);
+  ASSERT_GT(lineOnly, 1000);
+  // The line shows between the dots over most of its length, and dots there are.
+  EXPECT_GT(lineWithDots * 100, lineOnly * 30) << lineWithDots << " of " << lineOnly;
+  EXPECT_GT(dotFill, 500);
+
+  // Zoomed in, each point of a sparse track has its dot: eleven points 46
+  // pixels apart, each with the dot's fill at its centre.
+  auto east = eastTrack();
+  TrackScene sparse;
+  setProjection(sparse, flatProjection(*east));
+  sparse.showWaypoints = true;
+  Canvas each(kW, kH);
+  painter.drawCanvas(each.cr, kW, kH, sparse);
+  for (int i = 1; i < 10; ++i)
+    EXPECT_TRUE(colourAt(each, static_cast<int>(std::lround(28 + 46.4 * i)), 261, kDotBlue, 6)) << i;
+}
+
 TEST(TrackPainter, FreeCursorCross) {
   auto track = eastTrack();
   const TrackProjection projection = flatProjection(*track);
@@ -705,7 +740,63 @@ TEST(TrackGraph, SpeedAndCombinedModes) {
   one.cursor = 0;
   Canvas o(kSW, kSH);
   EXPECT_TRUE(painter.drawGraph(o.cr, kSW, kSH, one));
-  EXPECT_EQ(countNear(o, kPrimary, 20, 0, kSW, kSH), 0);
+  EXPECT_EQ(countNear(o, kPrimary, 60, 0, kSW, kSH), 0);  // left of 60: the scale label
+}
+
+TEST(TrackGraph, SeriesStartAtTheirFirstSampleAndTheAxesCarryUnits) {
+  // A profile that starts at its maximum: no stroke may rise to it from the
+  // lower left corner.
+  auto track = profileTrack();
+  for (int i = 0; i < 5; ++i) track->getWayPoint(i)->setElevation(200);
+  TrackPainter painter;
+  for (int mode : {0, 1, 2}) {
+    GraphScene scene;
+    scene.track = track.get();
+    scene.mode = mode;
+    Canvas g(kSW, kSH);
+    ASSERT_TRUE(painter.drawGraph(g.cr, kSW, kSH, scene));
+    g.save("graph-axes-" + std::to_string(mode));
+    if (mode != 1) {
+      // Column 12 between the top sample and the scale label is background
+      // (or grid), where the stroke from the corner used to run.
+      for (int y : {40, 60, 80})
+        EXPECT_FALSE(near(g.at(12, y), kPrimary, 40)) << mode << " y " << y;
+    }
+    // The scale label at the foot of the left axis, in the series' colour.
+    EXPECT_GT(countNear(g, kPrimary, 5, kSH - 14, 60, kSH, 40), 8) << mode;
+    // Mode 2 has the speed axis at the right with its own label.
+    const int right = countNear(g, kSecondary, kSW - 60, kSH - 14, kSW, kSH, 40);
+    if (mode == 2) {
+      EXPECT_GT(right, 8);
+    } else {
+      EXPECT_EQ(right, 0) << mode;
+    }
+  }
+
+  // The texts: each with its unit, the numbers with the given separator.
+  TrackGraph::Range height;
+  height.minimum = 352.4;
+  height.maximum = 410;
+  TrackGraph::Range speed;
+  speed.minimum = 0;
+  speed.maximum = 24.46;
+  const struct {
+    int mode;
+    const char* point;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {0, ".", {"352 m"}},
+      {1, ".", {"352.4 km/h"}},
+      {2, ".", {"352 m", "0.0 km/h"}},
+      {2, ",", {"352 m", "0,0 km/h"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> texts;
+    for (const TrackGraph::AxisLabel& label : TrackGraph::axisLabels(c.mode, height, speed, c.point))
+      texts.push_back(label.text);
+    EXPECT_EQ(texts, c.texts) << c.mode << c.point;
+  }
+  EXPECT_EQ(TrackGraph::formatValue(24.46, 1, ","), "24,5 km/h");
 }
 
 // [SECTION] The shortcuts of the drawing against the literal drawing
@@ -765,7 +856,6 @@ TEST(TrackGraph, DenseSeriesCoverTheSamePixelsAsEverySample) {
     for (size_t i = 0; i < track->getWayPointCount(); ++i)
       values.push_back(TrackGraph::valueAt(*track, i, 0));
     const TrackGraph::Range range = TrackGraph::rangeOf(values.data(), values.size());
-    cairo_move_to(literal.cr, 12, kSH - 12);
     for (size_t i = 0; i < values.size(); ++i)
       cairo_line_to(literal.cr, TrackGraph::sampleX(i, values.size(), kSW),
                     TrackGraph::sampleY(values[i], range, kSH));
@@ -788,7 +878,8 @@ TEST(TrackGraph, DenseSeriesCoverTheSamePixelsAsEverySample) {
         }
     };
     int within1 = 0, columns = 0, worst = 0;
-    for (int x = 14; x < kSW - 14; ++x) {
+    // Left of x = 60 the scale label stands at the foot of the axis.
+    for (int x = 60; x < kSW - 14; ++x) {
       int t1, b1, t2, b2;
       span(decimated, x, t1, b1);
       span(literal, x, t2, b2);

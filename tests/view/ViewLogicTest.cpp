@@ -373,3 +373,15 @@ TEST(ViewLogic, FreeCursorPickingAndDirectionKeepTheGroundShape) {
     EXPECT_LT(y1 - y0, 0);
   }
 }
+
+TEST(ViewLogic, AngleFieldsKeepDigitsAndALeadingMinus) {
+  const struct {
+    const char* typed;
+    const char* kept;
+  } cases[] = {
+      {"45", "45"},       {"-90", "-90"},  {"4.5", "45"},     {"1a5", "15"},
+      {"-1a2-", "-12"},   {"12-", "12"},   {"--3", "-3"},     {"x-3", "-3"},
+      {"", ""},           {"abc", ""},     {" 7 ", "7"},      {"\xC2\xB0" "30", "30"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ViewLogic::angleFieldText(c.typed), c.kept) << c.typed;
+}
