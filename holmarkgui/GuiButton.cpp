@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "GuiEngine.h"
 #include "GuiWindow.h"
 
 namespace {
@@ -57,6 +58,11 @@ void GuiButton::update(Uint32 now) {
     mRepeated = true;
     raiseCommand();
   }
+  // The next repeat needs a frame even when nothing else moves.
+  if (!mPressed) return;
+  const Uint32 first = mPressTime + mRepeatDelay;
+  const Uint32 next = mLastRepeat + mRepeatInterval;
+  GuiEngine::requestFrameAt(static_cast<Sint32>(next - first) > 0 ? next : first);
 }
 
 void GuiButton::renderFrame(SDL_Renderer* renderer) {

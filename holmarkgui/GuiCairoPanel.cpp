@@ -61,6 +61,8 @@ void GuiCairoPanel::render(SDL_Renderer* renderer) {
     SDL_UpdateTexture(mTexture, nullptr, mPixels, mStride);
     mContentChanged = false;
     mLastUpload = now;
+  } else if (mContentChanged) {
+    GuiEngine::requestFrameAt(mLastUpload + mFrameInterval);  // the upload held back
   }
   const SDL_Rect dst{mX, mY, mW, mH};
   SDL_RenderCopy(renderer, mTexture, nullptr, &dst);

@@ -14,6 +14,7 @@
 #include "GuiEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,11 @@ constexpr const char* kFallbackFontPath = "data/fonts/Vera.ttf";
 constexpr const char* kWindowDataKey = "AppWindow";
 // Most events handled in one pass of the main loop before its frame is drawn.
 constexpr int kMaxEventsPerPass = 256;
+// Longest sleep of an idle loop (frames on demand, nothing due): it only waits for the next
+// event, so this bounds nothing the user sees; it keeps the loop from sleeping forever.
+constexpr int kIdleWaitMs = 1000;
+// SDL event type that wake() pushes (registered by the first engine).
+std::atomic<Uint32> gWakeEventType{0};
 // Size of the default font in points (SDL_ttf) and pixels (FreeType).
 constexpr int kDefaultFontSize = 14;
 
@@ -238,6 +244,10 @@ GuiEngine::GuiEngine() {
     SDL_Log("SDL konnte nicht gestartet werden: %s", SDL_GetError());
   }
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (gWakeEventType.load() == 0) {
+    const Uint32 type = SDL_RegisterEvents(1);
+    if (type != static_cast<Uint32>(-1)) gWakeEventType.store(type);
+  }
   IMG_Init(IMG_INIT_PNG);
   if (TTF_Init() != 0) {
     throw Error(0, std::string("SDL_ttf konnte nicht gestartet werden: ") + SDL_GetError());
@@ -605,6 +615,7 @@ void GuiEngine::run() {
     for (int handled = 0; handled < kMaxEventsPerPass && !mQuitRequested && pollEvent(event);
          ++handled) {
       requestFrame();
+      if (event.type != 0 && event.type == gWakeEventType.load()) continue;  // only a frame
       routeEvent(event);
       processDestroyRequests();
     }
@@ -623,10 +634,31 @@ void GuiEngine::run() {
       }
       mQuitNow = true;
     }
-    frameAllWindows();
+    const Uint32 now = SDL_GetTicks();
+    const auto isDue = [now](Uint32 due) { return static_cast<Sint32>(now - due) >= 0; };
+    const size_t pending = sFrameDueTimes.size();
+    sFrameDueTimes.erase(std::remove_if(sFrameDueTimes.begin(), sFrameDueTimes.end(), isDue),
+                         sFrameDueTimes.end());
+    const bool due = sFrameDueTimes.size() != pending;
+    if (frameNeeded() || due || mQuitNow) frameAllWindows();
     finishFrame();
     const Uint32 delay = pacer.delayAfterPass(preciseTicks());
-    if (delay > 0) SDL_Delay(delay);
+    if (frameNeeded() || mQuitNow) {
+      // Something moves (or the loop ends): the next pass comes at the frame rate.
+      if (delay > 0) SDL_Delay(delay);
+      continue;
+    }
+    // Idle: sleep until an event (a wake() among them) or the earliest due frame, at least to
+    // the end of the period. An event ends the wait and is handled by the next pass.
+    int wait = kIdleWaitMs;
+    const Uint32 after = SDL_GetTicks();
+    for (Uint32 dueTime : sFrameDueTimes) {
+      wait = std::min<int>(wait, std::max<Sint32>(static_cast<Sint32>(dueTime - after), 0));
+    }
+    wait = std::max<int>(wait, static_cast<int>(delay));
+    if (wait > 0) SDL_WaitEventTimeout(nullptr, wait);
+    // The frames after a wait are paced from its end, not from the last frame before it.
+    pacer = GuiFramePacer(mTargetFps, preciseTicks());
   }
 }
 
@@ -667,3 +699,23 @@ void GuiEngine::finishFrame() {
 }
 
 bool GuiEngine::frameNeeded() const { return !mFrameOnDemand || sFrameRequested; }
+
+void GuiEngine::requestFrameAt(Uint32 dueTicks) {
+  if (std::find(sFrameDueTimes.begin(), sFrameDueTimes.end(), dueTicks) != sFrameDueTimes.end()) {
+    return;
+  }
+  sFrameDueTimes.push_back(dueTicks);
+}
+
+void GuiEngine::wake() {
+  const Uint32 type = gWakeEventType.load();
+  if (type == 0) return;
+  // One waiting wake is enough (two threads may both push one: harmless).
+  SDL_Event event;
+  if (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, type, type) > 0) return;
+  SDL_zero(event);
+  event.type = type;
+  SDL_PushEvent(&event);
+}
+
+Uint32 GuiEngine::wakeEventType() { return gWakeEventType.load(); }

@@ -1,7 +1,8 @@
 #pragma once
 // GuiEngine: the toolkit's application object. It starts SDL2, SDL2_image, SDL2_ttf and
 // FreeType, loads the default font, owns every top-level window (AppWindow), runs the main loop
-// (one SDL event per pass, then a frame of every window, then sleep to the frame time), opens
+// (the waiting SDL events, then a frame of every window, then sleep to the frame time; with
+// frames on demand only the passes that need a frame draw, and an idle loop waits), opens
 // modal dialogs, toggles desktop fullscreen, keeps the frame-request flags and retires textures
 // that queued drawing commands may still use (destroyed two frames later).
 //
@@ -141,6 +142,18 @@ class GuiEngine {
   static void finishFrame();
   // True when mFrameOnDemand is false, else sFrameRequested.
   bool frameNeeded() const;
+  // Asks for a frame at SDL_GetTicks() == `dueTicks` (or at once when that has passed): the
+  // timers of widgets (caret blink, tooltip delay, button repeat) and of applications. Each
+  // time asked for gets its frame once (asking again for the same time, as update() does every
+  // frame, adds nothing). With mFrameOnDemand the idle loop sleeps until the earliest.
+  static void requestFrameAt(Uint32 dueTicks);
+  // Wakes the main loop from any thread: pushes one SDL user event (coalesced while one is
+  // waiting) that the loop takes as a frame request, so that the next pass calls onFrame of
+  // every window. A worker thread calls it when it has a result or news for the window; the
+  // application picks them up in onFrame. Does nothing before the engine is constructed.
+  static void wake();
+  // The SDL event type of wake(); 0 before the engine is constructed.
+  static Uint32 wakeEventType();
 
   // --- Fields --------------------------------------------------------------------------------
   bool mQuitRequested = false;     // shutdown requested (shutdown(), closing a window other than
@@ -155,11 +168,14 @@ class GuiEngine {
   GuiWindow* mModalWindow = nullptr;     // root widget of the open modal dialog
   IEditable* mFocusedEditable = nullptr; // editable widget with keyboard focus
   int mTargetFps = 60;                   // frame rate of the main loop (frame time 1000 / fps ms)
-  bool mFrameOnDemand = false;           // frameNeeded() reports the request flag instead of true
+  bool mFrameOnDemand = false;           // frameNeeded() reports the request flag instead of true;
+                                         // run() then frames only passes that need one and
+                                         // sleeps until the next event, wake() or due time
   SDL_Keycode mFullscreenKey = SDLK_F11; // key that toggles fullscreen of the main window; 0: off
 
   inline static bool sFrameRequested = true;      // a frame was requested for this pass
   inline static bool sFrameRequestedNext = true;  // a frame was requested for the next pass
+  inline static std::vector<Uint32> sFrameDueTimes;  // requestFrameAt times not yet framed
 
  protected:
   // The engine's part of a window event (routeEvent): the close button (a dialog's cancels it,

@@ -753,9 +753,16 @@ void GuiTextCtrl::update(Uint32 now) {
     }
     invalidate();
   }
+  // Timers ask only for times still ahead: an overdue change has invalidated already.
+  const auto frameAt = [now](Uint32 due) {
+    if (static_cast<Sint32>(due - now) > 0) GuiEngine::requestFrameAt(due);
+  };
+  if (mCaretPendingSince != 0) frameAt(mCaretPendingSince + kCaretDebounceMs);
   if (mCaretActive && !hasSelection()) {
     const bool solid = now - mLastActivity < kCaretSolidMs;
     if ((!solid && now - mLastBlink >= kBlinkPhaseMs) || (solid && !mCaretOn)) invalidate();
+    // The next blink (or the end of the solid second after input) needs a frame.
+    frameAt(solid ? mLastActivity + kCaretSolidMs : mLastBlink + kBlinkPhaseMs);
   }
 }
 

@@ -476,7 +476,11 @@ void GuiWindow::updateTooltipState(Uint32 now) {
     mTooltipVisible = false;
     return;
   }
-  if (static_cast<Uint32>(now - mTooltipSince) > 499) mTooltipVisible = true;
+  if (static_cast<Uint32>(now - mTooltipSince) > 499) {
+    mTooltipVisible = true;
+  } else {
+    GuiEngine::requestFrameAt(mTooltipSince + 500);  // the frame that shows it
+  }
 }
 
 void GuiWindow::renderTooltip(SDL_Renderer* renderer) {

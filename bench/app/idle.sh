@@ -7,11 +7,12 @@
 # (SDL then shows the software renderer's window surface through X directly,
 # not through an OpenGL texture). Peers in the same run: the same viewer with the
 # map option off (key M), and the toolkit gallery idling (the toolkit's own
-# widgets, no canvas). The main thread's time per frame is what one frame of
-# the loop costs on it: the viewer's drawing, the widget tree, the upload and
-# the present. A further row pans the canvas all the time (a right-button
-# drag moved every 20 ms), so that the canvas is drawn and uploaded anew in
-# most frames. Prints a Markdown table.
+# widgets, no canvas; its loop draws and presents 60 frames a second, so it
+# shows what a window costs that never sleeps). A further row pans the canvas
+# all the time (a right-button drag moved every 20 ms), so that the canvas is
+# drawn and uploaded anew in most frames; its main thread's time divided by
+# the frames of the 10 s (at most 60 a second) bounds a frame's cost from
+# below. Prints a Markdown table.
 #
 #   bench/app/idle.sh
 set -euo pipefail
@@ -30,24 +31,13 @@ cpu_ticks() {
   sed 's/^.*) //' "$stat" | awk '{print $12 + $13}'
 }
 
-# window_id NAME: waits for a top-level window whose title starts with NAME.
-window_id() {
-  local id="" waited=0
-  while [[ -z "$id" ]]; do
-    id=$(xwininfo -root -tree 2>/dev/null | awk -v name="\"$1" 'index($0, name) {print $1; exit}') ||
-      id=""
-    [[ -n "$id" ]] && break
-    (( waited++ > 400 )) && { echo "no window '$1'" >&2; exit 1; }
-    sleep 0.05
-  done
-  echo $((id))
-}
+source bench/app/window.sh
 
 # measure NAME KEYS COMMAND...: starts COMMAND, waits for its window, presses
 # KEYS (or "-"; "drag" pans the canvas with the right button during the
 # measurement), lets it settle for 2 s, then prints "process% main% mainms"
 # over the measured time: CPU of the process and of its main thread in
-# percent of one core, and the main thread's milliseconds per frame at 60 fps.
+# percent of one core, and the main thread's milliseconds per 1/60 s.
 measure() {
   local name=$1 keys=$2
   shift 2
@@ -103,7 +93,7 @@ row() {
   echo "| $label | software, window surface without OpenGL | $p % | $m % | $f ms |"
 }
 
-echo "| idle for ${seconds} s | renderer | process CPU | main thread CPU | main thread per frame |"
+echo "| for ${seconds} s | renderer | process CPU | main thread CPU | main thread per 1/60 s |"
 echo "|---|---|---:|---:|---:|"
 row "viewer: sample on data.osm" - "Tarnvik " build/bin/tarnvik
 row "viewer: right-drag panning all the time" drag "Tarnvik " build/bin/tarnvik

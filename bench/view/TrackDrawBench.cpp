@@ -126,17 +126,22 @@ void PlainGraphPolyline(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-// Range 1: 1 = the view changes in every frame (panning, zooming, turning,
-// following the cursor), so that everything is drawn afresh; 0 = only the
-// cursor moves, and the picture under it is kept.
+// Range 1: what changes in every frame: 0 only the cursor, and the picture
+// under it is kept; 1 the pan by 4 whole pixels (dragging the view at 240
+// pixels a second), so that the canvas is composed anew from the kept layer of
+// the track, which is drawn again after every canvas width; 2 the turn (as
+// turning, zooming or following the cursor do), so that the points are also
+// projected, the line simplified and drawn anew.
 void DrawCanvas(benchmark::State& state, bool allOptions) {
   Fixture f(static_cast<size_t>(state.range(0)));
   Surface canvas(kCanvasW, kCanvasH);
   TrackPainter painter;
-  const bool fresh = state.range(1) != 0;
   int frame = 0;
+  const int64_t change = state.range(1);
   for (auto _ : state) {
-    if (fresh) f.view.panX = (++frame % 2) ? 0.5 : 0;
+    ++frame;
+    if (change == 1) f.view.panX += 4;
+    if (change == 2) f.view.angleZ = (frame % 2) ? 16 : 15;
     const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, allOptions);
     TrackScene scene = f.scene(projection, allOptions);
     scene.cursor += frame % 7;
@@ -188,8 +193,8 @@ void DrawGraph(benchmark::State& state) {
 
 // One frame of the viewer without the map: the canvas with the default
 // options and the combined graph. Range 1 says what changes from frame to
-// frame: 0 only the cursor, so the kept pictures serve; 1 the view (panning,
-// zooming, turning, following the cursor), so the canvas is drawn afresh;
+// frame: 0 only the cursor, so the kept pictures serve; 1 the view turns (as
+// zooming, turning, following the cursor do), so the canvas is drawn afresh;
 // 2 also the graph's series (the worst case, as in the frame after a track is
 // selected or the graph mode is changed).
 void DrawFrame(benchmark::State& state) {
@@ -204,7 +209,7 @@ void DrawFrame(benchmark::State& state) {
   int frame = 0;
   for (auto _ : state) {
     ++frame;
-    if (changes >= 1) f.view.panX = (frame % 2) ? 0.5 : 0;
+    if (changes >= 1) f.view.angleZ = (frame % 2) ? 16 : 15;
     if (changes >= 2) ++graphScene.revision;
     graphScene.cursor = static_cast<int>(f.track->getWayPointCount() / 2) + frame % 7;
     const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, false);
@@ -236,23 +241,28 @@ void SelectTrack(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(PlainPolyline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainPolyline)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawCanvas, default_options, false)
-    ->ArgsProduct({{1000, 10000, 100000}, {1, 0}})
-    ->ArgNames({"points", "fresh"})
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {2, 1, 0}})
+    ->ArgNames({"points", "change"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawCanvas, all_options, true)
     ->ArgsProduct({{1000, 10000, 100000}, {1}})
-    ->ArgNames({"points", "fresh"})
+    ->ArgNames({"points", "change"})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(DrawCanvasZoomed)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawCanvasZoomed)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainGraphPolyline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawGraph)
     ->ArgsProduct({{1000, 10000, 100000}, {0, 2}, {1, 0}})
     ->ArgNames({"points", "mode", "fresh"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawFrame)
-    ->ArgsProduct({{1000, 10000, 100000}, {0, 1, 2}})
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1, 2}})
     ->ArgNames({"points", "changes"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(SelectTrack)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -449,6 +449,9 @@ class TarnvikEngine : public GuiEngine {
   // set, the first presented frame of the main window is logged with its time
   // since start-up began and ends the main loop.
   bool mExitAfterFirstFrame = false;
+  // Benchmark aid (TARNVIK_LOG_FRAMES set): every frame the main window
+  // presents is logged with its time since start.
+  bool mLogFrames = false;
 
  private:
   // What the track canvas and the graph show in this frame. A canvas is drawn

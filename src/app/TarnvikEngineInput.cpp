@@ -33,7 +33,11 @@ void TarnvikEngine::onFrame(AppWindow* aw) {
     mTestChecked = now;
     runTestStep(aw);
   }
+  if (aw == mWindow && mTestmode) {
+    GuiEngine::requestFrameAt(mTestChecked + static_cast<Uint32>(400.0 / mTestSpeed));
+  }
   presentFrame(aw);
+  if (mLogFrames && aw == mWindow) SDL_Log("Frame presented %.1f ms after start", millisecondsSinceStart());
   if (mExitAfterFirstFrame && aw == mWindow) {
     mExitAfterFirstFrame = false;
     SDL_Log("First frame presented %.1f ms after start", millisecondsSinceStart());

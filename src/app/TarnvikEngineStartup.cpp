@@ -211,9 +211,14 @@ int runTarnvik(int argc, char** argv) {
 }
 
 TarnvikEngine::TarnvikEngine() {
+  // Frames only when something changed: an idle window sleeps until the next event, timer or
+  // wake().
+  mFrameOnDemand = true;
   mTestChecked = SDL_GetTicks();
   const char* exitAfterFirstFrame = std::getenv("TARNVIK_EXIT_AFTER_FIRST_FRAME");
   mExitAfterFirstFrame = exitAfterFirstFrame && *exitAfterFirstFrame;
+  const char* logFrames = std::getenv("TARNVIK_LOG_FRAMES");
+  mLogFrames = logFrames && *logFrames;
 }
 
 TarnvikEngine::~TarnvikEngine() {

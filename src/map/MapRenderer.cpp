@@ -47,6 +47,8 @@ constexpr double kClipMargin = 1024;
 // Slack around a band of rows when deciding whether a way touches it: more
 // than half the widest line with its bridge casing (8.9 pixels at most).
 constexpr double kBandSlack = 16;
+// Bands of a drawing pass per drawing thread.
+constexpr unsigned kBandsPerThread = 3;
 
 // The region in canvas coordinates that a drawing pass can ever show.
 Rect drawableRegion(const ViewProjector& projector) {
@@ -443,7 +445,9 @@ void renderMapGeometryInBands(cairo_surface_t* image, double originX, double ori
     addRowSpan(diff, originY, b.top - kBandSlack, b.bottom + kBandSlack,
                1 + std::min(b.right - b.left, 4000.0) / 32);
   }
-  const unsigned bandCount = std::max(1u, threads);
+  // More bands than threads: the threads take the next band as they finish,
+  // so that an estimate that was off leaves none of them idle for long.
+  const unsigned bandCount = std::max(1u, threads) * kBandsPerThread;
   const std::vector<int> borders = balancedBands(rowCosts(diff), static_cast<int>(bandCount));
   forEachBand(image, originX, originY, borders, threads, [&](cairo_t* cr, const Rect& rows) {
     drawPrepared(
@@ -793,7 +797,7 @@ std::vector<MapPlacedLabel> renderMapLabelsInBands(cairo_surface_t* image, doubl
     addRowSpan(diff, originY, label.box.top, label.box.bottom, 1 / rows);
   }
   const std::vector<int> borders =
-      balancedBands(rowCosts(diff), static_cast<int>(std::max(1u, threads)));
+      balancedBands(rowCosts(diff), static_cast<int>(std::max(1u, threads) * kBandsPerThread));
   // Turned text is rasterised a shade differently where a band edge cuts it,
   // so only upright labels are drawn in bands and the turned ones over the
   // whole image; placed boxes never overlap, so the order between them does

@@ -84,8 +84,11 @@ std::string trackSelectedStatusText(const std::string& path, const Gpx* gpx, con
   if (count == 0) return tr("Selected track contains no waypoints");
   // TRANSLATORS: the point count of the selected track, in the status line.
   const char* format = ntr("%lu point", "%lu points", static_cast<unsigned long>(count));
-  char points[96];
-  std::snprintf(points, sizeof points, format, static_cast<unsigned long>(count));
+  // The count goes in where the translation has "%lu": a translated text is
+  // never used as a format, so a faulty catalog cannot break the status line.
+  std::string points = format;
+  const size_t at = points.find("%lu");
+  if (at != std::string::npos) points.replace(at, 3, std::to_string(count));
   std::ostringstream text;
   text.imbue(std::locale::classic());
   const std::string& name = track.getTrackName();

@@ -22,7 +22,9 @@ namespace {
 
 constexpr double kTwoPi = 2 * 3.141592653589793;
 constexpr int kSegmentsPerStroke = 128;  // keeps cairo's paths short
-constexpr double kMinStepSquared = 1e-8; // points closer than 1e-4 px are dropped
+// Points of the track line closer than this to the last point drawn are left
+// out (pixels): at most a few grey levels of the line's edge change.
+constexpr double kLineTolerance = 0.25;
 
 bool finite(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
 
@@ -136,11 +138,13 @@ class CanvasPolyline {
         if (mPending) cairo_move_to(mCr, mLastX, mLastY);
         mPending = false;
         cairo_line_to(mCr, x, y);
-        if (mChunk > 0 && ++mSegments == mChunk) {
-          cairo_stroke(mCr);
-          mPending = true;
-          mSegments = 0;
-        }
+      }
+      // The strokes end at the same points whatever is left out, so that a
+      // larger surface (the drag layer) shows the canvas's pixels.
+      if (mChunk > 0 && ++mSegments == mChunk) {
+        if (!mPending) cairo_stroke(mCr);
+        mPending = true;
+        mSegments = 0;
       }
     }
     mStarted = true;
@@ -209,6 +213,92 @@ void drawCanvasGrid(cairo_t* cr, int width, int height) {
 }
 
 }  // namespace
+
+void simplifyProjectedLine(const Track& track, const double* xy, size_t begin, size_t end,
+                           double tolerance, const std::vector<size_t>& exact,
+                           std::vector<std::uint32_t>& out) {
+  out.clear();
+  const size_t n = track.getWayPointCount();
+  if (n == 0 || begin > end || end >= n) return;
+  const double limit = tolerance * tolerance;
+  auto nextExact = std::lower_bound(exact.begin(), exact.end(), begin);
+  bool inPiece = false;  // a point of the current piece has been kept
+  bool held = false;     // `heldIndex` was left out so far; kept if it ends the piece
+  size_t heldIndex = 0;
+  double lastX = 0, lastY = 0;
+  for (size_t i = begin; i <= end; ++i) {
+    if (i > begin && !track.continuesSegment(i) && inPiece) {
+      if (held) out.push_back(static_cast<std::uint32_t>(heldIndex));
+      out.push_back(kLineBreak);
+      inPiece = held = false;
+    }
+    const bool mustKeep = nextExact != exact.end() && *nextExact == i;
+    if (mustKeep) ++nextExact;
+    const double x = xy[2 * i], y = xy[2 * i + 1];
+    if (!finite(x, y)) continue;
+    const double dx = x - lastX, dy = y - lastY;
+    if (inPiece && !mustKeep && dx * dx + dy * dy < limit) {
+      held = true;
+      heldIndex = i;
+      continue;
+    }
+    out.push_back(static_cast<std::uint32_t>(i));
+    inPiece = true;
+    held = false;
+    lastX = x;
+    lastY = y;
+  }
+  if (held) out.push_back(static_cast<std::uint32_t>(heldIndex));
+}
+
+bool TrackPainter::LineCacheKey::operator==(const LineCacheKey& o) const {
+  return track == o.track && points == o.points && revision == o.revision &&
+         bounds == o.bounds && view == o.view && showHeight == o.showHeight &&
+         markA == o.markA && markB == o.markB && width == o.width && height == o.height;
+}
+
+void TrackPainter::prepareLine(const TrackScene& scene, const TrackProjection& projection,
+                               int width, int height) {
+  const Track& track = projection.track();
+  const size_t n = track.getWayPointCount();
+  LineCacheKey key;
+  key.track = &track;
+  key.points = n;
+  key.revision = scene.revision;
+  key.bounds = scene.bounds;
+  key.view = scene.view;
+  key.view.panX = key.view.panY = 0;
+  key.showHeight = scene.showHeight;
+  key.markA = scene.markA;
+  key.markB = scene.markB;
+  key.width = width;
+  key.height = height;
+  if (!mLineKept || !(key == mLineKey) || mUnpannedXY.size() != 2 * n) {
+    mUnpannedXY.resize(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+      projection.project(i, mUnpannedXY[2 * i], mUnpannedXY[2 * i + 1], false);
+    }
+    std::vector<size_t> exact;
+    for (int mark : {scene.markA, scene.markB}) {
+      if (validIndex(mark, n)) exact.push_back(static_cast<size_t>(mark));
+    }
+    std::sort(exact.begin(), exact.end());
+    simplifyProjectedLine(track, mUnpannedXY.data(), 0, n - 1, kLineTolerance, exact, mLine);
+    mLineKey = key;
+    // A key holding a NaN never compares equal: such a view is projected anew each time.
+    mLineKept = true;
+  }
+}
+
+void TrackPainter::panPoints(double offsetX, double offsetY) {
+  // Added as the projection adds the pan.
+  const size_t count = mUnpannedXY.size() / 2;
+  mXY.resize(2 * count);
+  for (size_t i = 0; i < count; ++i) {
+    mXY[2 * i] = mUnpannedXY[2 * i] + offsetX;
+    mXY[2 * i + 1] = mUnpannedXY[2 * i + 1] + offsetY;
+  }
+}
 
 bool TrackScene::sameBase(const TrackScene& o) const {
   return track == o.track && points == o.points && bounds == o.bounds && view == o.view &&
@@ -308,10 +398,6 @@ bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackSce
 // Leaves the projected points in mXY.
 void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const TrackScene& scene,
                                   const TrackProjection& projection, const MapPainter& map) {
-  const double W = width;
-  const double H = height;
-  const Track& track = projection.track();
-  const size_t n = track.getWayPointCount();
   drawCanvasGrid(cr, width, height);
 
   if ((scene.showMap || scene.showPlaces) && map) {
@@ -321,9 +407,86 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
     cairo_new_path(cr);
   }
 
-  // Every point once through the point form; the elements below share it.
-  mXY.resize(2 * n);
-  for (size_t i = 0; i < n; ++i) projection.project(i, mXY[2 * i], mXY[2 * i + 1], true);
+  // Every point once through the point form (kept while only the pan
+  // changes); the elements below share it.
+  prepareLine(scene, projection, width, height);
+
+  // While the view is dragged (the pan moves by whole pixels and nothing else
+  // changes) the track's elements are drawn once into a layer three times the
+  // canvas each way and copied at the pan's offset: the same pixels as drawing
+  // them afresh. Any other change draws them straight onto the canvas.
+  const double panX = scene.view.panX, panY = scene.view.panY;
+  LayerKey key;
+  key.line = mLineKey;
+  key.showDirect = scene.showDirect;
+  key.showWaypoints = scene.showWaypoints;
+  key.flagStart = scene.flagStart;
+  key.flagFinish = scene.flagFinish;
+  const auto wholeShift = [&](double fromX, double fromY) {
+    const double dx = panX - fromX, dy = panY - fromY;
+    return (dx != 0 || dy != 0) && dx == std::round(dx) && dy == std::round(dy) &&
+           std::fabs(dx) <= width && std::fabs(dy) <= height;
+  };
+  const bool reuse = mLayerValid && mLayerKey == key && wholeShift(mLayerPanX, mLayerPanY);
+  const bool dragged = mDirectValid && mDirectKey == key && wholeShift(mDirectPanX, mDirectPanY);
+  if (!reuse && !dragged) {
+    mDirectKey = key;
+    mDirectValid = true;
+    mDirectPanX = panX;
+    mDirectPanY = panY;
+    panPoints(panX, panY);
+    drawTrackElements(cr, width, height, scene, projection, panX, panY);
+    return;
+  }
+  if (!reuse) {
+    const int layerW = 3 * width, layerH = 3 * height;
+    mLayerValid = false;
+    if (!mLayer || cairo_image_surface_get_width(mLayer) != layerW ||
+        cairo_image_surface_get_height(mLayer) != layerH) {
+      if (mLayer) cairo_surface_destroy(mLayer);
+      mLayer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, layerW, layerH);
+    }
+    if (cairo_surface_status(mLayer) != CAIRO_STATUS_SUCCESS) {
+      // No memory for the layer: drawn straight onto the canvas.
+      cairo_surface_destroy(mLayer);
+      mLayer = nullptr;
+      panPoints(panX, panY);
+      drawTrackElements(cr, width, height, scene, projection, panX, panY);
+      return;
+    }
+    cairo_t* layer = cairo_create(mLayer);
+    cairo_set_operator(layer, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(layer);
+    cairo_set_operator(layer, CAIRO_OPERATOR_OVER);
+    panPoints(panX + width, panY + height);
+    drawTrackElements(layer, layerW, layerH, scene, projection, panX + width, panY + height);
+    cairo_destroy(layer);
+    cairo_surface_flush(mLayer);
+    mLayerKey = key;
+    mLayerValid = true;
+    mLayerPanX = panX;
+    mLayerPanY = panY;
+  }
+  cairo_save(cr);
+  cairo_set_source_surface(cr, mLayer, panX - mLayerPanX - width, panY - mLayerPanY - height);
+  cairo_rectangle(cr, 0, 0, width, height);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  // The points at the canvas's own pan, for whoever reads them next.
+  panPoints(panX, panY);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);  // as the track line leaves it
+}
+
+// The track's elements over the background: height lines, track line, direct
+// line, start and finish flags, dots, A-B section; at the points of mXY (the
+// projection moved by offsetX, offsetY) on a `width` x `height` surface.
+void TrackPainter::drawTrackElements(cairo_t* cr, int width, int height, const TrackScene& scene,
+                                     const TrackProjection& projection, double offsetX,
+                                     double offsetY) {
+  const double W = width;
+  const double H = height;
+  const Track& track = *scene.track;
+  const size_t n = track.getWayPointCount();
   auto px = [this](size_t i) { return mXY[2 * i]; };
   auto py = [this](size_t i) { return mXY[2 * i + 1]; };
 
@@ -336,7 +499,9 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
     for (size_t i = 0; i < n; ++i) {
       const WayPoint* point = track.getWayPoint(static_cast<long>(i));
       double gx = 0, gy = 0;
-      projection.project(point->getLatitude(), point->getLongitude(), ground, gx, gy, true);
+      projection.project(point->getLatitude(), point->getLongitude(), ground, gx, gy, false);
+      gx += offsetX;
+      gy += offsetY;
       if (!finite(px(i), py(i)) || !finite(gx, gy)) continue;
       cairo_move_to(cr, px(i), py(i));
       cairo_line_to(cr, gx, gy);
@@ -357,15 +522,12 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   {
     CanvasPolyline line(cr, W, H, kSegmentsPerStroke);
-    for (size_t i = 0; i < n; ++i) {
-      if (i > 0 && !track.continuesSegment(i)) line.breakLine();
-      const double x = px(i), y = py(i);
-      if (!finite(x, y)) continue;
-      if (line.started()) {
-        const double dx = x - line.lastX(), dy = y - line.lastY();
-        if (dx * dx + dy * dy < kMinStepSquared) continue;
+    for (const std::uint32_t i : mLine) {
+      if (i == kLineBreak) {
+        line.breakLine();
+      } else {
+        line.add(px(i), py(i));
       }
-      line.add(x, y);
     }
     line.finish();
   }
@@ -398,10 +560,19 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
     cairo_set_source_rgb(cr, 0.82, 0.12, 0.10);
     cairo_set_line_width(cr, 4);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    // The markers are points of the simplified line: the section is its part
+    // between them.
     CanvasPolyline section(cr, W, H, 0);
-    for (size_t i = begin; i <= end; ++i) {
-      if (i > begin && !track.continuesSegment(i)) section.breakLine();
-      if (finite(px(i), py(i))) section.add(px(i), py(i));
+    const auto from = std::find_if(mLine.begin(), mLine.end(), [begin](std::uint32_t i) {
+      return i != kLineBreak && i >= begin;
+    });
+    for (auto it = from; it != mLine.end(); ++it) {
+      if (*it == kLineBreak) {
+        section.breakLine();
+        continue;
+      }
+      if (*it > end) break;
+      section.add(px(*it), py(*it));
     }
     section.finish();
     drawDots(cr, kSectionDot, begin, end, W, H);
@@ -415,6 +586,7 @@ TrackPainter::~TrackPainter() {
       if (image) cairo_surface_destroy(image);
   if (mGraphImage) cairo_surface_destroy(mGraphImage);
   if (mCanvasImage) cairo_surface_destroy(mCanvasImage);
+  if (mLayer) cairo_surface_destroy(mLayer);
 }
 
 cairo_surface_t* TrackPainter::dotImage(DotKind kind, int phaseX, int phaseY) {
@@ -430,8 +602,8 @@ cairo_surface_t* TrackPainter::dotImage(DotKind kind, int phaseX, int phaseY) {
 }
 
 // The dots of the points begin .. end, in that order, each over the ones
-// before, leaving out every point nearer than kDotSpacing to the dot drawn
-// last (zoomed in far enough, every point has its dot). A dot is copied from
+// before, leaving out every point nearer than kDotSpacing to the point kept
+// last, on the canvas or off it (zoomed in far enough, every point has its dot). A dot is copied from
 // the image of its quarter-pixel phase (at most 1/8 pixel from its exact
 // place); dots wholly off the canvas are skipped.
 void TrackPainter::drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end, double width,
@@ -443,7 +615,9 @@ void TrackPainter::drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end,
   double lastX = 0, lastY = 0;
   for (size_t i = begin; i <= end; ++i) {
     const double x = mXY[2 * i], y = mXY[2 * i + 1];
-    if (!(x > -reach && x < width + reach && y > -reach && y < height + reach)) continue;
+    // Which points keep a dot is decided along the whole track, on the canvas
+    // or not, so a pan (or a kept layer wider than the canvas) keeps the same
+    // dots in place.
     if (drawnOne) {
       const double dx = x - lastX, dy = y - lastY;
       if (dx * dx + dy * dy < kDotSpacing * kDotSpacing) continue;
@@ -451,6 +625,7 @@ void TrackPainter::drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end,
     drawnOne = true;
     lastX = x;
     lastY = y;
+    if (!(x > -reach && x < width + reach && y > -reach && y < height + reach)) continue;
     if (!copy) {
       drawDot(cr, style, x, y);
       continue;

@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -158,6 +159,20 @@ std::vector<AxisLabel> axisLabels(int mode, const Range& primary, const Range& s
 
 }  // namespace TrackGraph
 
+// The points of a projected track line that a picture can show, as indices
+// into the track, for the points begin .. end (inclusive). `xy` holds the
+// projected points of the whole track, x and y interleaved. A point is left out
+// when it lies closer than `tolerance` pixels to the last point kept, so no
+// left-out point is further than that from the line drawn; the first and last
+// finite point of every track segment and the points of `exact` (sorted; the
+// markers) are always kept. Points that are not finite are left out. A piece
+// of line never bridges a segment break: kLineBreak stands between the pieces
+// of two segments.
+constexpr std::uint32_t kLineBreak = 0xFFFFFFFFu;
+void simplifyProjectedLine(const Track& track, const double* xy, size_t begin, size_t end,
+                           double tolerance, const std::vector<size_t>& exact,
+                           std::vector<std::uint32_t>& out);
+
 // Draws both canvases. Keeps scratch buffers between frames, so one painter
 // should live as long as the canvases and be reused.
 class TrackPainter {
@@ -223,7 +238,56 @@ class TrackPainter {
   };
   cairo_surface_t* dotImage(DotKind kind, int phaseX, int phaseY);
 
+  // The projection of every point before the pan, and the simplified line,
+  // for the view, size and options they were made for: panning only moves them.
+  struct LineCacheKey {
+    const Track* track = nullptr;
+    size_t points = 0;
+    unsigned long revision = 0;
+    ProjectionBounds bounds;
+    ViewState view;  // with panX and panY 0
+    bool showHeight = false;
+    int markA = -1, markB = -1;
+    int width = 0, height = 0;
+    bool operator==(const LineCacheKey& o) const;
+  };
+  // Projects the points (when the key changed) into mUnpannedXY and makes
+  // mLine for them.
+  void prepareLine(const TrackScene& scene, const TrackProjection& projection, int width,
+                   int height);
+  // mXY = mUnpannedXY moved by the offset.
+  void panPoints(double offsetX, double offsetY);
+  void drawTrackElements(cairo_t* cr, int width, int height, const TrackScene& scene,
+                         const TrackProjection& projection, double offsetX, double offsetY);
+  // What the layer of the track's elements was drawn for (besides its pan).
+  struct LayerKey {
+    LineCacheKey line;
+    bool showDirect = false;
+    bool showWaypoints = false;
+    cairo_surface_t* flagStart = nullptr;
+    cairo_surface_t* flagFinish = nullptr;
+    bool operator==(const LayerKey& o) const {
+      return line == o.line && showDirect == o.showDirect && showWaypoints == o.showWaypoints &&
+             flagStart == o.flagStart && flagFinish == o.flagFinish;
+    }
+  };
+
   std::vector<double> mXY;         // projected points, x and y interleaved
+  std::vector<double> mUnpannedXY; // the same before the pan
+  std::vector<std::uint32_t> mLine;  // simplifyProjectedLine of the whole track
+  LineCacheKey mLineKey;
+  bool mLineKept = false;
+  // The track's elements on a transparent surface of 3 x 3 canvases, the
+  // canvas's own place in its middle when the pan is mLayerPanX, mLayerPanY.
+  cairo_surface_t* mLayer = nullptr;
+  LayerKey mLayerKey;
+  bool mLayerValid = false;
+  double mLayerPanX = 0, mLayerPanY = 0;
+  // What the last frame drawn without the layer showed: a whole-pixel pan
+  // from it starts a drag, which makes the layer.
+  LayerKey mDirectKey;
+  bool mDirectValid = false;
+  double mDirectPanX = 0, mDirectPanY = 0;
   std::vector<double> mPrimary;    // graph values of the primary series
   std::vector<double> mSecondary;  // speeds of the secondary series
   // Each dot drawn once per kind and quarter-pixel phase, then copied: far

@@ -3,15 +3,21 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "GuiButton.h"
+#include "GuiCairoPanel.h"
 #include "GuiDialog.h"
 #include "GuiEngine.h"
+#include "GuiTextCtrl.h"
 #include "GuiTestKit.h"
 #include "GuiWindow.h"
 #include "detail/GuiFramePacer.h"
@@ -768,6 +774,144 @@ TEST_F(EngineTest, RunHandlesEveryWaitingEventBeforeTheNextFrame) {
   bool sawRelease = false;
   for (const Recorded& r : engine->records) sawRelease |= r.rawType == SDL_KEYUP;
   EXPECT_TRUE(sawRelease);
+}
+
+TEST_F(EngineTest, IdleLoopFramesOnlyForEachKindOfChange) {
+  // With frames on demand the loop frames a pass only when something changed and otherwise
+  // sleeps; each step below starts one kind of change and ends with a probe frame asked for
+  // with requestFrameAt well after the change should have been shown. The frames before the
+  // probe are counted and the step's result is read at the frame that should show it: a loop
+  // that frames every pass makes dozens of frames per step, one that does not wake for the
+  // change shows it only at the probe.
+  AppWindow* main = makeMain();
+  GuiWindow* root = main->main_window;
+  engine->mFrameOnDemand = true;
+  engine->mWindowFocused = true;
+  auto* tipped = root->addChild(new Recorder(5, 10, 10, 40, 20));
+  tipped->setTooltip("tip");
+  root->addChild(new GuiButton(nullptr, 6, 60, 10, 40, 20, kGrey, "r",
+                                              GuiDefaultFont, GUI_BUTTON_REPEAT));
+  auto* field = root->addChild(
+      new GuiTextCtrl(nullptr, 7, 110, 10, 100, 24, SDL_Color{255, 255, 255, 255},
+                      GuiDefaultFace, 0));
+  auto* canvas = root->addChild(
+      new GuiCairoPanel(nullptr, 8, 10, 60, 80, 60, kGrey, main->renderer));
+  canvas->mUploadOnlyWhenChanged = true;
+  canvas->setTargetFPS(5);  // uploads at most every 200 ms
+
+  std::atomic<bool> woken{false};
+  std::thread waker;
+  int caretToggles = 0;
+  bool lastCaret = true;
+  struct Step {
+    const char* name;
+    Uint32 probeMs;                   // the probe frame comes this long after the start
+    std::function<void()> start;      // starts the change (in a frame)
+    std::function<bool()> shown;      // read in every frame before the probe (null: nothing)
+    int minFrames, maxFrames;         // frames before the probe
+  };
+  const std::vector<Step> steps = {
+      {"nothing", 400, [] {}, nullptr, 0, 1},
+      {"event", 400,
+       [&] {
+         SDL_Event press = keyDown(main, SDLK_x);
+         SDL_PushEvent(&press);
+       },
+       [&] { return !engine->records.empty() && engine->records.back().rawType == SDL_KEYDOWN; },
+       1, 3},
+      {"wake from another thread", 600,
+       [&] {
+         waker = std::thread([&] {
+           SDL_Delay(50);
+           woken = true;
+           GuiEngine::wake();
+         });
+       },
+       [&] { return woken.load(); }, 1, 3},
+      {"tooltip", 1200,
+       [&] {
+         SDL_Event move = mouseMotion(main, 20, 20);
+         SDL_PushEvent(&move);
+       },
+       [&] { return root->mTooltipVisible; }, 2, 6},
+      {"caret blink", 1800,
+       [&] {
+         SDL_Event away = mouseMotion(main, 300, 250);
+         SDL_PushEvent(&away);
+         root->setFocus(field);
+         caretToggles = 0;
+         lastCaret = field->mCaretOn;
+       },
+       [&] {
+         if (field->mCaretOn != lastCaret) ++caretToggles;
+         lastCaret = field->mCaretOn;
+         return caretToggles >= 2;
+       },
+       3, 16},
+      {"canvas changed twice, second upload held back", 800,
+       [&] {
+         root->setFocus(nullptr);
+         canvas->contentChanged();
+         canvas->mLastUpload = SDL_GetTicks();  // as if just uploaded: the next one waits
+       },
+       [&] { return !canvas->mContentChanged; }, 1, 6},
+      {"repeat button held", 1200,
+       [&] {
+         SDL_Event press = mouseDown(main, 70, 20);
+         SDL_PushEvent(&press);
+       },
+       [&] {
+         int repeats = 0;
+         for (const Recorded& r : engine->commands()) repeats += r.cmd.source_id == 6 ? 1 : 0;
+         return repeats >= 5;
+       },
+       5, 30},
+  };
+
+  size_t step = 0;
+  bool started = false;
+  Uint32 probe = 0;
+  int framesBefore = 0;
+  bool shownBefore = false;
+  std::vector<std::string> failures;
+  engine->frameHook = [&](AppWindow* window) {
+    const Uint32 now = SDL_GetTicks();
+    if (window != main || step == steps.size()) return;  // the pass that ends the loop
+    if (!started) {
+      if (engine->frames < 3) return;  // the frames every start asks for
+      started = true;
+      probe = now + steps[step].probeMs;
+      framesBefore = 0;
+      shownBefore = false;
+      GuiEngine::requestFrameAt(probe);
+      steps[step].start();
+      return;
+    }
+    if (static_cast<Sint32>(now - probe) < 0) {
+      ++framesBefore;
+      shownBefore = shownBefore || !steps[step].shown || steps[step].shown();
+      return;
+    }
+    const Step& s = steps[step];
+    if ((s.shown && !shownBefore) || framesBefore < s.minFrames || framesBefore > s.maxFrames) {
+      failures.push_back(std::string(s.name) + ": shown " + (shownBefore ? "yes" : "no") +
+                         ", frames " + std::to_string(framesBefore));
+    }
+    if (++step == steps.size()) {
+      engine->shutdown();
+      return;
+    }
+    probe = now + steps[step].probeMs;
+    framesBefore = 0;
+    shownBefore = false;
+    GuiEngine::requestFrameAt(probe);
+    steps[step].start();
+  };
+  flushEvents();
+  engine->run();
+  if (waker.joinable()) waker.join();
+  EXPECT_EQ(step, steps.size());
+  EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
 }
 
 TEST_F(EngineTest, NothingBehindAModalDialogChanges) {

@@ -260,7 +260,9 @@ TEST(TrackAnalysis, WindowNumbersTakeTheLocalesDecimalSeparator) {
   EXPECT_EQ(classic[27], "4.45 km");  // the reports keep the point
   // Every other row is the same in both.
   for (const auto& [id, value] : classic) {
-    if (value.find('.') == std::string::npos || id == 13) EXPECT_EQ(rows[id], value) << id;
+    if (value.find('.') == std::string::npos || id == 13) {
+      EXPECT_EQ(rows[id], value) << id;
+    }
   }
   EXPECT_EQ(formatDecimal(0.9, 2, " km", ","), "0,90 km");
   EXPECT_EQ(formatDecimal(-12.345678, 2, " km", "\u066b"), "-12\u066b35 km");

@@ -7,10 +7,12 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1111,4 +1113,191 @@ TEST(TrackPainter, KeptCanvasPictureFollowsEveryChange) {
   }
   cairo_surface_destroy(flagStart);
   cairo_surface_destroy(flagOther);
+}
+
+namespace {
+
+// A winding ride of `count` points a few metres apart, with a segment break
+// every `segmentEvery` points (0: none).
+std::unique_ptr<Track> windingRide(size_t count, size_t segmentEvery = 0, double step = 1) {
+  auto track = std::make_unique<Track>();
+  double lat = 48.1, lon = 11.5, heading = 0.3;
+  for (size_t i = 0; i < count; ++i) {
+    if (segmentEvery > 0 && i > 0 && i % segmentEvery == 0) track->beginSegment();
+    track->addWayPoint(makePoint({lat, lon, 500, static_cast<long>(1000 + i)}));
+    heading += 0.09 * std::sin(i * 0.013) + 0.05 * std::sin(i * 0.41);
+    lat += step * 3e-5 * std::cos(heading);
+    lon += step * 4.5e-5 * std::sin(heading);
+  }
+  return track;
+}
+
+}  // namespace
+
+TEST(TrackLine, SimplifiedLineKeepsEndsMarkersBreaksAndStaysWithinTolerance) {
+  // Every point left out lies within the tolerance of the point drawn before
+  // it on the same piece; pieces start and end on the first and last finite
+  // point of their segment; marker points stay; non-finite points never show.
+  const struct {
+    size_t points, segmentEvery;
+    double zoom, tolerance;
+  } cases[] = {{5000, 0, 1, 0.25}, {5000, 700, 1, 2}, {5000, 700, 6, 4}, {300, 7, 1, 8}};
+  for (const auto& c : cases) {
+    auto track = windingRide(c.points, c.segmentEvery, 0.05);
+    ViewState view;
+    view.zoom = c.zoom;
+    view.angleX = 30;
+    const TrackProjection projection = flatProjection(*track, view);
+    const size_t n = track->getWayPointCount();
+    std::vector<double> xy(2 * n);
+    for (size_t i = 0; i < n; ++i) projection.project(i, xy[2 * i], xy[2 * i + 1]);
+    xy[2 * 10] = std::nan("");  // a point that cannot be drawn
+    const std::vector<size_t> exact = {n / 3, n / 3 + 1, n / 2};
+    std::vector<std::uint32_t> line;
+    simplifyProjectedLine(*track, xy.data(), 0, n - 1, c.tolerance, exact, line);
+    ASSERT_FALSE(line.empty());
+    EXPECT_LT(line.size(), n) << "a dense line drops points";
+
+    std::vector<int> pieceOf(n, -1);  // the piece each kept point is drawn in
+    int piece = 0;
+    std::uint32_t previous = 0;
+    bool first = true;
+    for (const std::uint32_t i : line) {
+      if (i == kLineBreak) {
+        ++piece;
+        first = true;
+        continue;
+      }
+      ASSERT_LT(i, n);
+      if (!first) {
+        EXPECT_GT(i, previous);
+        for (size_t k = previous + 1; k <= i; ++k)
+          EXPECT_TRUE(track->continuesSegment(k)) << "bridges the break before " << k;
+      }
+      pieceOf[i] = piece;
+      previous = i;
+      first = false;
+    }
+    EXPECT_EQ(static_cast<size_t>(piece + 1), track->getSegmentCount()) << c.points;
+    EXPECT_EQ(pieceOf[10], -1);
+    for (size_t m : exact) EXPECT_GE(pieceOf[m], 0) << "marker " << m;
+    for (size_t s = 0; s < track->getSegmentCount(); ++s) {
+      const size_t begin = track->getSegmentStart(s);
+      const size_t end = s + 1 < track->getSegmentCount() ? track->getSegmentStart(s + 1) - 1 : n - 1;
+      const size_t firstFinite = begin == 10 ? 11 : begin;
+      EXPECT_GE(pieceOf[firstFinite], 0) << "segment start " << begin;
+      EXPECT_GE(pieceOf[end], 0) << "segment end " << end;
+    }
+    // Distance of every left-out point from the last kept point before it.
+    double worst = 0;
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (i == 10) continue;
+      if (pieceOf[i] >= 0) {
+        kept = i;
+        continue;
+      }
+      worst = std::max(worst, std::hypot(xy[2 * i] - xy[2 * kept], xy[2 * i + 1] - xy[2 * kept + 1]));
+    }
+    EXPECT_LT(worst, c.tolerance) << c.points << " points, zoom " << c.zoom;
+  }
+}
+
+TEST(TrackPainter, SimplifiedTrackLineLooksLikeALineThroughEveryPoint) {
+  // A 20,000-point ride at three zooms against the grid of an empty canvas
+  // with a line through every point (strokes of 128 segments, 2.5 px, round
+  // joins): the line covers the same pixels; where the strokes of the two
+  // drawings meet at other points an edge pixel may differ.
+  auto track = windingRide(20000, 6000);
+  for (const double zoom : {1.0, 4.0, 16.0}) {
+    ViewState view;
+    view.zoom = zoom;
+    view.angleX = 30;
+    view.angleZ = 15;
+    const TrackProjection projection = flatProjection(*track, view);
+    TrackScene scene;
+    setProjection(scene, projection);
+    TrackPainter painter;
+    Canvas drawn(kW, kH);
+    painter.drawCanvas(drawn.cr, kW, kH, scene);
+
+    Canvas literal(kW, kH);
+    TrackPainter empty;
+    empty.drawCanvas(literal.cr, kW, kH, TrackScene());
+    cairo_set_source_rgb(literal.cr, 0.08, 0.38, 0.70);
+    cairo_set_line_width(literal.cr, 2.5);
+    cairo_set_line_join(literal.cr, CAIRO_LINE_JOIN_ROUND);
+    int segments = 0;
+    double x = 0, y = 0;
+    for (size_t i = 0; i < track->getWayPointCount(); ++i) {
+      projection.project(i, x, y);
+      if (i == 0 || !track->continuesSegment(i)) {
+        cairo_stroke(literal.cr);
+        cairo_move_to(literal.cr, x, y);
+        segments = 0;
+        continue;
+      }
+      cairo_line_to(literal.cr, x, y);
+      if (++segments == 128) {
+        cairo_stroke(literal.cr);
+        cairo_move_to(literal.cr, x, y);
+        segments = 0;
+      }
+    }
+    cairo_stroke(literal.cr);
+    drawn.save("simplified-line-drawn");
+    literal.save("simplified-line-literal");
+
+    int moved = 0, line = 0;
+    for (int py = 0; py < kH; ++py)
+      for (int px = 0; px < kW; ++px) {
+        const Rgb p = drawn.at(px, py), q = literal.at(px, py);
+        line += near(q, kTrackBlue, 60);
+        moved += !near(p, q, 48);
+      }
+    EXPECT_GT(line, 1500) << "zoom " << zoom;
+    EXPECT_LT(moved * 100, line * 8) << "zoom " << zoom << ": " << moved << " of " << line;
+  }
+}
+
+TEST(TrackPainter, DraggedViewShowsWhatAFreshDrawingShows) {
+  // Dragging pans by whole pixels; the canvas is composed from a kept layer of
+  // the track then, also after the drag left it and it was drawn anew, and
+  // must show what a painter drawing the last view afresh shows. A pan by a
+  // fraction of a pixel, a turn and markers set during the drag are drawn anew.
+  auto track = windingRide(3000, 1000);
+  ViewState view;
+  view.angleX = 30;
+  view.zoom = 3;
+  TrackPainter dragged;
+  Canvas c(kW, kH);
+  TrackScene scene;
+  const std::vector<std::function<void(ViewState&, TrackScene&)>> frames = {
+      [](ViewState&, TrackScene&) {},
+      [](ViewState& v, TrackScene&) { v.panX += 7; },
+      [](ViewState& v, TrackScene&) { v.panY -= 30; },
+      [](ViewState& v, TrackScene& s) { v.panX += 600; s.markA = 100; },  // beyond the layer
+      [](ViewState& v, TrackScene&) { v.panX -= 3; },
+      [](ViewState& v, TrackScene& s) { v.panY += 0.5; s.markB = 2500; s.showDirect = true; },
+      [](ViewState& v, TrackScene&) { v.panY += 1; },
+      [](ViewState& v, TrackScene&) { v.angleZ = 20; },
+      [](ViewState& v, TrackScene&) { v.panX -= 11; },
+      [](ViewState& v, TrackScene&) { v.panX -= 11; },
+  };
+  for (size_t f = 0; f < frames.size(); ++f) {
+    frames[f](view, scene);
+    const TrackProjection projection = flatProjection(*track, view);
+    setProjection(scene, projection);
+    dragged.drawCanvas(c.cr, kW, kH, scene);
+    TrackPainter fresh;
+    Canvas want(kW, kH);
+    fresh.drawCanvas(want.cr, kW, kH, scene);
+    int maxDiff = 0;
+    double meanDiff = 0;
+    compare(c, want, kW, kH, maxDiff, meanDiff);
+    // Rounding of the points moved by the pan may shade an edge pixel a
+    // little differently.
+    EXPECT_LE(maxDiff, 16) << "frame " << f;
+    EXPECT_LT(meanDiff, 0.01) << "frame " << f;
+  }
 }
