@@ -19,12 +19,19 @@
 #include "gpx/Track.h"
 #include "view/ViewLogic.h"
 
+namespace {
+constexpr Uint32 kBackgroundPollMs = 50;
+}  // namespace
+
 void TarnvikEngine::onFrame(AppWindow* aw) {
   if (!aw || !aw->main_window) return;
   if (aw == mWindow) {
     const double now = millisecondsSinceStart();
     for (FrameGapLog* gaps : {&mGpxGaps, &mMapGaps, &mDownloadGaps}) gaps->frame(now);
     pollBackgroundWork();
+    // While work runs, frames come 20 times a second to show its progress
+    // and adopt its result (the idle loop would otherwise wait for an event).
+    if (backgroundBusy()) GuiEngine::requestFrameAt(SDL_GetTicks() + kBackgroundPollMs);
   }
   const Uint32 now = SDL_GetTicks();
   // The tour waits for what is being read.
