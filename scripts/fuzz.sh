@@ -9,14 +9,17 @@ cd "$(dirname "$0")/.."
 export BUILD_DIR=build-fuzz
 export CMAKE_ARGS="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTARNVIK_FUZZ=ON -DTARNVIK_BUILD_TESTS=OFF -DTARNVIK_BUILD_BENCH=OFF"
 BUILD_TARGET=fuzzers ./scripts/build.sh
-declare -A seconds=([fuzz_gpx]=30)
+declare -A seconds=([fuzz_gpx]=30 [fuzz_gpx_paths]=20)
 declare -A options=([fuzz_gpx]="-max_len=524288")
+# Targets that start from another target's seeds.
+declare -A seeds=([fuzz_gpx_paths]=fuzz_gpx)
 status=0
 for target in build-fuzz/bin/fuzz_*; do
   [[ -x "$target" ]] || continue
   name=$(basename "$target")
   work=$(mktemp -d)
-  if [[ -d "tests/fuzz/corpus/$name" ]]; then cp -r "tests/fuzz/corpus/$name/." "$work/"; fi
+  corpus=tests/fuzz/corpus/${seeds[$name]:-$name}
+  if [[ -d "$corpus" ]]; then cp -r "$corpus/." "$work/"; fi
   limit=${seconds[$name]:-${FUZZ_SECONDS:-15}}
   echo "== $name for ${limit}s"
   # shellcheck disable=SC2086  # the options are words

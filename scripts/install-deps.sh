@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config git
   # libraries
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfreetype-dev libcairo2-dev
-  libcurl4-openssl-dev libtidy-dev libmxml-dev
+  libcurl4-openssl-dev libtidy-dev libmxml-dev libexpat1-dev
   # OSM PBF extracts: libosmium and the libraries its PBF input needs
   libosmium2-dev libprotozero-dev zlib1g-dev
   # the default font, embedded at build time

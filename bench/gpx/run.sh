@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # GPX reading benchmark. Generates one-track GPX files of 10k, 100k and 1M
 # points (build/bench-gpx/), then reads each, in the same run, with
-# tarnvik-info and with gpsbabel (reading GPX into its unicsv writer on
-# /dev/null, which writes only a header line for a file without waypoints).
+# tarnvik-info and with gpsbabel (`gpsbabel -t -i gpx -f FILE`: its GPX
+# reader, tracks on, no output).
 # Prints a Markdown table of the best wall time of REPEATS runs (default 3),
 # the peak resident memory (/usr/bin/time -v) and the ratio, then where the
 # time of tarnvik-info's reading goes (gpx_stages).
@@ -33,8 +33,8 @@ measure() {
   echo "$best $((peak / 1024))"
 }
 
-echo "| points | file | tarnvik-info | peak memory | gpsbabel | peak memory | time ratio |"
-echo "|---:|---:|---:|---:|---:|---:|---:|"
+echo "| points | file | tarnvik-info | peak memory | gpsbabel | peak memory | time ratio | memory ratio |"
+echo "|---:|---:|---:|---:|---:|---:|---:|---:|"
 for n in "${sizes[@]}"; do
   file=$dir/track-$n.gpx
   [[ -f "$file" ]] || build/bin/gpx_generate "$n" "$file"
@@ -45,10 +45,11 @@ for n in "${sizes[@]}"; do
     exit 1
   fi
   read -r ours ours_mb < <(measure build/bin/tarnvik-info "$file")
-  read -r peer peer_mb < <(measure gpsbabel -i gpx -f "$file" -o unicsv -F /dev/null)
+  read -r peer peer_mb < <(measure gpsbabel -t -i gpx -f "$file")
   mb=$(( $(stat -c %s "$file") / 1048576 ))
-  ratio=$(awk "BEGIN {printf \"%.1f\", $ours / $peer}")
-  echo "| $n | $mb MB | $ours s | $ours_mb MB | $peer s | $peer_mb MB | $ratio |"
+  ratio=$(awk "BEGIN {printf \"%.2f\", $ours / $peer}")
+  mratio=$(awk "BEGIN {printf \"%.2f\", $ours_mb / $peer_mb}")
+  echo "| $n | $mb MB | $ours s | $ours_mb MB | $peer s | $peer_mb MB | $ratio | $mratio |"
 done
 
 for n in "${sizes[@]}"; do

@@ -22,7 +22,9 @@
 #include "GuiTypes.h"
 
 #include <cstddef>
+#include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,13 +33,18 @@
 #include <cairo.h>
 
 #include "GuiEngine.h"
+#include "app/BackgroundLoad.h"
 #include "app/ControlId.h"
 #include "app/MainLayout.h"
 #include "map/MapCache.h"
+#include "map/MapDownload.h"
 #include "map/MapOverlays.h"
 #include "map/OsmMap.h"
+#include "map/OsmReader.h"
 #include "view/TrackPainter.h"
 #include "view/ViewProjection.h"
+
+enum class GpxRefusal;  // gpx/GpxAnalyzer.h
 
 class Gpx;
 class GuiButton;
@@ -197,6 +204,7 @@ class TarnvikEngine : public GuiEngine {
   // Loads a GPX file; when it is adopted, also its map (beside it, else
   // downloaded, else none), unless `findMap` is false or the map the user
   // chose still covers the new track. Reports in the status line; never throws.
+  // Waits for the reading (see openFile for the program's way).
   void loadFile(const std::string& path, bool findMap = true);
   // Makes `loaded` the current document; false (keeping the current one) when
   // it is null or has no tracks.
@@ -222,10 +230,16 @@ class TarnvikEngine : public GuiEngine {
   void loadDefaultMap();
   void openMapDialog();
   // Reads a map; on success it replaces the current one, else it stays.
+  // Waits for the reading (see openMap for the program's way).
   void loadMap(const std::string& path);
-  // loadMap for a map the user named (command line, Open OSM dialog): it is
+  // Makes a map that was read the current one, or reports why it was not.
+  void adoptMap(OsmReadResult result, const std::string& path);
+  // openMap for a map the user named (command line, Open OSM dialog): it is
   // kept for the tracks opened later that it covers, so no download replaces it.
   void loadChosenMap(const std::string& path);
+  // The map of a GPX file that was read (beside it, in the cache folder, or
+  // downloaded), unless `findMap` is false or the chosen map covers the track.
+  void findMapFor(const std::string& gpxPath, bool findMap);
   void drawMapLegend(cairo_t* cr);
   // The document's waypoints as named markers, in the view of `track`.
   void drawDocumentPlaces(cairo_t* cr, Track* track);
@@ -245,6 +259,37 @@ class TarnvikEngine : public GuiEngine {
   // Downloads the current track's area into `destination`; true when it now
   // holds the new map. Never in test mode.
   bool downloadMap(const std::string& destination);
+
+  // --- Background work (TarnvikEngineBackground.cpp) -----------------------------------------
+  // Reading files and downloading maps run on worker threads; the frame
+  // handler shows their progress in the status line and adopts their results
+  // on the main thread, as the loading functions above do.
+  // Starts reading a GPX file (then its map, as loadFile does); a file being
+  // read is dropped for it.
+  void openFile(const std::string& path, bool findMap = true);
+  // Starts reading a map; a map being read or downloaded is dropped for it.
+  // While a GPX file is read, the map waits for that file's own map.
+  // `chosen`: a map the user named (see loadChosenMap).
+  void openMap(const std::string& path, bool chosen = false);
+  void startMapRead(const std::string& path, bool chosen = false);
+  // Starts downloading the current track's area into `destination` (then
+  // reading it); false, after reporting why, when nothing can be downloaded.
+  bool startMapDownload(const std::string& destination);
+  // Adopts what finished and shows the progress of what runs; once a frame.
+  void pollBackgroundWork();
+  // Waits for everything running, adopting each result in turn.
+  void finishBackgroundWork();
+  // True while a file is read or a map read or downloaded.
+  bool backgroundBusy() const;
+  // Stops everything running (Escape); what was shown stays.
+  void cancelBackgroundWork();
+  // A failed download: reportMapDownloadError the first time for
+  // `destination` in this run, the status line alone after that.
+  void reportDownloadFailure(const std::string& destination, const std::string& explanation,
+                             const std::string& detail);
+  // The status line of a failed download (its message and detail on one line).
+  std::string mapDownloadErrorStatus(const std::string& explanation,
+                                     const std::string& detail) const;
 
   // --- Kept for the engine's interface; nothing calls them ----------------------------------
   // The engine's interface names these members, so they stay; the program and
@@ -303,6 +348,26 @@ class TarnvikEngine : public GuiEngine {
   std::string mMapPath;                 // path of the loaded map, empty for none
   bool mMapChosen = false;              // the loaded map is one the user named
   std::vector<OsmWay> mMapWays;         // the loaded map, empty for none
+  // Work on worker threads (TarnvikEngineBackground.cpp): the GPX file being
+  // read, the map being read, the map being downloaded, each with its path.
+  struct GpxReading {
+    std::unique_ptr<Gpx> gpx;
+    GpxRefusal refusal{};  // why the file was not read (GpxRefusal::None: it was)
+    bool cancelled = false;
+  };
+  BackgroundJob<GpxReading> mGpxJob;
+  std::string mGpxJobPath;
+  bool mGpxJobFindsMap = true;
+  BackgroundJob<OsmReadResult> mMapJob;
+  std::string mMapJobPath;
+  bool mMapJobChosen = false;
+  BackgroundJob<MapDownloadResult> mDownloadJob;
+  std::string mDownloadJobPath;
+  std::string mBackgroundStatus;         // the progress text last shown
+  FrameGapLog mGpxGaps, mMapGaps, mDownloadGaps;  // frame gaps while each job runs, for the log
+  std::set<std::string> mDownloadErrorShown;  // maps whose failure had its message box
+  // Maps opened while a GPX file was read, and whether the user named them.
+  std::deque<std::pair<std::string, bool>> mMapQueue;
   // The right-hand column with each control's x at the design width.
   std::vector<std::pair<GuiObject*, int>> mRightControls;
   Uint32 mTestChecked = 0;              // ticks of the last self-test step

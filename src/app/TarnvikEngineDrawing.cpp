@@ -115,8 +115,16 @@ void TarnvikEngine::drawTrack() {
     if (drawable) drawScaleAndNorthArrow(mCanvas->mCairo, track);
     if (drawable && scene.showMap) drawMapCredit(mCanvas->mCairo, mCanvas->mW);
   }
-  // Without a drawable track the graph keeps what it shows.
-  if (!drawable || !mStatCanvas || !mStatCanvas->mCairo) return;
+  if (!mStatCanvas || !mStatCanvas->mCairo) return;
+  // Without a drawable track the graph keeps what it shows; before the first
+  // one (while it is read) it shows its empty background.
+  if (!drawable) {
+    if (!mGraphDrawn && mStatCanvas->mContentChanged) {
+      cairo_set_source_rgb(mStatCanvas->mCairo, 0.98, 0.98, 0.98);
+      cairo_paint(mStatCanvas->mCairo);
+    }
+    return;
+  }
   const GraphScene graph = graphScene(track);
   if (!mGraphDrawn || mStatCanvas->mContentChanged || graph != mGraphScene) {
     mGraphScene = graph;

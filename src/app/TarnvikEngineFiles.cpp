@@ -45,7 +45,7 @@ void TarnvikEngine::openFileDialogWindow(AppWindow* dialog) {
 }
 
 void TarnvikEngine::loadInitialFile(const std::string& path, bool findMap) {
-  loadFile(path, findMap);
+  openFile(path, findMap);
 }
 
 void TarnvikEngine::loadInitialSample() {
@@ -88,47 +88,32 @@ void TarnvikEngine::openFileDialog() {
 }
 
 void TarnvikEngine::loadFile(const std::string& path, bool findMap) {
-  try {
-    const fs::path file = fs::u8path(path);
-    std::error_code error;
-    if (!fs::exists(file, error)) {
-      setStatus(_("File not found: ") + path);
-      return;
-    }
-    GpxRefusal refusal = GpxRefusal::None;
-    // GPX directly, FIT, TCX, KML and IGC through gpsbabel.
-    std::unique_ptr<Gpx> loaded(ReadTrackFile(path, refusal));
-    if (refusal != GpxRefusal::None) {  // a pipe, a device, too large, too deep, no gpsbabel
-      setStatus(_("Could not load GPX: ") + path + ": " + _(GpxRefusalText(refusal)));
-      return;
-    }
-    // A file without tracks leaves the document, and so its map, as they were.
-    if (!adoptGpx(std::move(loaded), path)) return;
-    // A map the user named stays: no map beside the track, no download.
-    if (!findMap) return;
-    if (mMapChosen && currentTrack() && osmMapCoversTrack(mMapWays, *currentTrack())) return;
-    // The map beside the track, else the one in the cache folder, else a
-    // download of the selected track's area into the first writable of them.
-    const Track* track = currentTrack();
-    const MapPlaces places =
-        mapPlaces(file, track ? mapDownloadBox(*track) : std::nullopt, mapCacheFolder());
-    const std::string existing = places.existing().u8string();
-    const std::string destination = places.destination().u8string();
-    // An extract the user put beside the track (<stem>.osm.pbf) comes after
-    // an OSM file there.
-    std::string extract = places.beside.u8string() + ".pbf";
-    if (!fs::is_regular_file(fs::u8path(extract), error)) extract.clear();
-    if (!existing.empty() && (extract.empty() || existing == places.beside.u8string())) {
-      loadMap(existing);
-    } else if (!extract.empty()) {
-      loadMap(extract);
-    } else if (downloadMap(destination)) {
-      loadMap(destination);
-    } else {
-      clearMap();
-    }
-  } catch (const std::exception& error) {
-    setStatus(_("Could not load GPX: ") + std::string(error.what()));
+  openFile(path, findMap);
+  finishBackgroundWork();
+}
+
+void TarnvikEngine::findMapFor(const std::string& path, bool findMap) {
+  // A map the user named stays: no map beside the track, no download.
+  if (!findMap) return;
+  if (mMapChosen && currentTrack() && osmMapCoversTrack(mMapWays, *currentTrack())) return;
+  // The map beside the track, else the one in the cache folder, else a
+  // download of the selected track's area into the first writable of them.
+  const Track* track = currentTrack();
+  const MapPlaces places =
+      mapPlaces(fs::u8path(path), track ? mapDownloadBox(*track) : std::nullopt, mapCacheFolder());
+  const std::string existing = places.existing().u8string();
+  const std::string destination = places.destination().u8string();
+  // An extract the user put beside the track (<stem>.osm.pbf) comes after
+  // an OSM file there.
+  std::error_code error;
+  std::string extract = places.beside.u8string() + ".pbf";
+  if (!fs::is_regular_file(fs::u8path(extract), error)) extract.clear();
+  if (!existing.empty() && (extract.empty() || existing == places.beside.u8string())) {
+    startMapRead(existing);
+  } else if (!extract.empty()) {
+    startMapRead(extract);
+  } else if (!startMapDownload(destination)) {
+    clearMap();
   }
 }
 
@@ -141,7 +126,7 @@ void TarnvikEngine::onDropFile(AppWindow* aw, char* file) {
   if (extension == ".osm") {
     loadChosenMap(path);
   } else {
-    loadFile(path);
+    openFile(path, true);  // read in the background, as from the dialog
   }
 }
 
@@ -155,7 +140,7 @@ void TarnvikEngine::openNeighbourFile(int direction) {
                             : _("No previous track file in this folder"));
     return;
   }
-  loadFile(next);
+  openFile(next, true);  // read in the background, as from the dialog
 }
 
 bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& path) {

@@ -20,10 +20,23 @@
 #include "view/GraphAxis.h"
 #include "view/ViewLogic.h"
 
+namespace {
+constexpr Uint32 kBackgroundPollMs = 50;
+}  // namespace
+
 void TarnvikEngine::onFrame(AppWindow* aw) {
   if (!aw || !aw->main_window) return;
+  if (aw == mWindow) {
+    const double now = millisecondsSinceStart();
+    for (FrameGapLog* gaps : {&mGpxGaps, &mMapGaps, &mDownloadGaps}) gaps->frame(now);
+    pollBackgroundWork();
+    // While work runs, frames come 20 times a second to show its progress
+    // and adopt its result (the idle loop would otherwise wait for an event).
+    if (backgroundBusy()) GuiEngine::requestFrameAt(SDL_GetTicks() + kBackgroundPollMs);
+  }
   const Uint32 now = SDL_GetTicks();
-  if (aw == mWindow && mTestmode &&
+  // The tour waits for what is being read.
+  if (aw == mWindow && mTestmode && !backgroundBusy() &&
       static_cast<double>(static_cast<Uint32>(now - mTestChecked)) >= 400.0 / mTestSpeed) {
     mTestChecked = now;
     runTestStep(aw);
@@ -85,6 +98,12 @@ void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {
     onDropFile(aw, raw->drop.file);
     return;
   }
+  // Escape stops what is being read or downloaded before it resets the view.
+  if (raw->type == SDL_KEYDOWN && raw->key.keysym.sym == SDLK_ESCAPE && aw == mWindow &&
+      backgroundBusy()) {
+    cancelBackgroundWork();
+    return;
+  }
   if (raw->type == SDL_KEYDOWN && onKeyDown(aw, event)) return;
   if (raw->type == SDL_TEXTINPUT && aw == mWindow && angleInputFocused()) {
     typeIntoAngleField(aw, event);
@@ -124,9 +143,9 @@ void TarnvikEngine::onCommand(AppWindow* aw, GuiEvent& event) {
       if (dialog->wasAccepted()) {
         const std::string path = dialog->getSelectedPath();
         if (mOpeningMap) {
-          loadChosenMap(path);
+          openMap(path, true);
         } else {
-          loadFile(path);
+          openFile(path);
         }
       }
     }

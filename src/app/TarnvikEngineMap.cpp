@@ -89,12 +89,11 @@ void TarnvikEngine::showMapInfo(const std::string& text, const std::string& file
   mMapInfo->invalidate();
 }
 
-void TarnvikEngine::loadInitialMap(const std::string& path) { loadChosenMap(path); }
+void TarnvikEngine::loadInitialMap(const std::string& path) { openMap(path, true); }
 
 void TarnvikEngine::loadChosenMap(const std::string& path) {
-  const size_t revision = mMapRevision;
-  loadMap(path);
-  if (mMapRevision != revision) mMapChosen = true;
+  openMap(path, true);
+  finishBackgroundWork();
 }
 
 void TarnvikEngine::loadDefaultMap() {
@@ -112,7 +111,7 @@ void TarnvikEngine::loadDefaultMap() {
     reportMissingAsset(assetPath("data.osm"));
     return;
   }
-  loadMap(path);
+  openMap(path);
 }
 
 void TarnvikEngine::openMapDialog() {
@@ -128,7 +127,11 @@ std::string TarnvikEngine::xmlAttribute(const std::string& line, const std::stri
 double TarnvikEngine::xmlNumber(const std::string& text) { return ::xmlNumber(text, _); }
 
 void TarnvikEngine::loadMap(const std::string& path) {
-  OsmReadResult result = readOsmMapFile(path, _, currentTrack());
+  openMap(path);
+  finishBackgroundWork();
+}
+
+void TarnvikEngine::adoptMap(OsmReadResult result, const std::string& path) {
   if (!result.ok()) {
     setStatus(osmReadErrorText(result, _));
     return;
@@ -147,6 +150,7 @@ void TarnvikEngine::loadMap(const std::string& path) {
 }
 
 void TarnvikEngine::clearMap() {
+  mMapJob.cancel();
   mMapWays.clear();
   mMapPath.clear();
   mMapChosen = false;
@@ -205,12 +209,19 @@ size_t TarnvikEngine::writeDownloadedMap(char* data, size_t size, size_t count, 
   return ::writeDownloadedMap(data, size, count, stream);
 }
 
-void TarnvikEngine::reportMapDownloadError(const std::string& explanation,
-                                           const std::string& detail) {
+std::string TarnvikEngine::mapDownloadErrorStatus(const std::string& explanation,
+                                                  const std::string& detail) const {
   const std::string message = mapDownloadErrorMessage(explanation, _);
   // The technical detail only where it tells more than the explanation.
   const std::string shownDetail = detail == explanation ? std::string() : detail;
-  setStatus(oneLine(shownDetail.empty() ? message : message + "\n" + shownDetail));
+  return oneLine(shownDetail.empty() ? message : message + "\n" + shownDetail);
+}
+
+void TarnvikEngine::reportMapDownloadError(const std::string& explanation,
+                                           const std::string& detail) {
+  const std::string message = mapDownloadErrorMessage(explanation, _);
+  const std::string shownDetail = detail == explanation ? std::string() : detail;
+  setStatus(mapDownloadErrorStatus(explanation, detail));
   if (mTestmode || mModalWindow) return;  // the status line says it; no dialog over another
   try {
     constexpr int kMessageWidth = 460;
@@ -225,24 +236,12 @@ void TarnvikEngine::reportMapDownloadError(const std::string& explanation,
 }
 
 bool TarnvikEngine::downloadMap(const std::string& destination) {
-  if (mTestmode) return false;
-  // The cache folder is made on the first download into it.
-  std::error_code folderError;
-  if (!prepareMapFolder(fs::u8path(destination), folderError)) {
-    reportMapDownloadError(_("The file could not be created:\n") + destination,
-                           folderError.message());
-    return false;
-  }
-  MapDownloadHooks hooks;
-  hooks.translate = _;
-  hooks.status = [this](const std::string& text) {
-    setStatus(text);
-    presentNow();  // the transfer blocks the loop: show the status before it
-  };
-  hooks.log = &std::cerr;
-  const MapDownloadResult result = downloadOsmMap(currentTrack(), fs::u8path(destination), mPath,
-                                                  mapDownloadSettings(), hooks);
-  if (result.ok()) return true;
-  reportMapDownloadError(result.explanation, result.reason);
+  if (!startMapDownload(destination)) return false;
+  // Waits for the transfer alone; its map is read by the caller.
+  while (mDownloadJob.busy() && !mDownloadJob.ended()) SDL_Delay(1);
+  std::optional<MapDownloadResult> result = mDownloadJob.poll();
+  if (result && result->ok()) return true;
+  if (result && result->error != MapDownloadError::Cancelled)
+    reportDownloadFailure(destination, result->explanation, result->reason);
   return false;
 }

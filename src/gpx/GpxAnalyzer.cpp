@@ -6,6 +6,7 @@
 // [SECTION] Tree walkers
 // [SECTION] Documents
 #include "gpx/GpxAnalyzer.h"
+#include "gpx/GpxLimits.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -46,22 +48,6 @@ namespace {
 // [SECTION] Nesting guard
 // ---------------------------------------------------------------------------
 
-// Tidy's parser and printer recurse once per level of element nesting and
-// indent every line by its depth: a text nested some ten thousand levels deep
-// overflows the stack or makes the cleaned text grow with the square of the
-// depth. GPX nests less than ten levels; anything beyond this is refused.
-constexpr size_t kMaxNesting = 256;
-// Tidy checks every new attribute of an element against all earlier ones, so
-// the work grows with the square of their number; a GPX element has a handful.
-constexpr size_t kMaxAttributes = 100;
-// The longest start tag, from "<" to ">", in characters.
-constexpr size_t kMaxTagLength = 1 << 20;
-// Below this many "&", and 16 times this many blanks of indentation, a text
-// is never refused for them.
-constexpr size_t kSmallText = 1 << 20;
-// The largest GPX file read, bytes: some five million points. Tidy and the
-// tree need about twelve times the file's size while it is read.
-constexpr unsigned long long kMaxGpxFileSize = 512ull << 20;
 
 // Follows the element nesting of an XML text fed in pieces, the way Tidy
 // lexes it: start tags open an element unless they end in "/>", an end tag
@@ -362,9 +348,9 @@ TextCheck checkText(const char* text, size_t size) {
   // Tidy spends some time on every "&" (valid or not), and on every blank it
   // indents the cleaned text with: in the amounts that real files hold, in
   // proportion to their size, far below these bounds.
-  if (check.refusal == GpxRefusal::None && gauge.ampersands() > std::max<size_t>(kSmallText, size / 16))
+  if (check.refusal == GpxRefusal::None && gauge.ampersands() > maxAmpersands(size))
     check.refusal = GpxRefusal::TooManyAmpersands;
-  if (check.refusal == GpxRefusal::None && gauge.indentation() > std::max<size_t>(16 * kSmallText, size * 8))
+  if (check.refusal == GpxRefusal::None && gauge.indentation() > maxIndentation(size))
     check.refusal = GpxRefusal::TooMuchIndentation;
   // (A UTF-16 text is handed over whole: the arena takes back what Tidy
   // would lose on it.)
@@ -645,25 +631,6 @@ bool childText(mxml_node_t* parent, const char* name, std::string& text) {
   return child && elementText(child, text);
 }
 
-// False when `text` starts with a number that is no coordinate within
-// +-limit degrees: beyond the limit, beyond the range of double, infinite or
-// NaN. A text that is no number at all reads as 0 and passes.
-bool withinDegrees(const char* text, double limit) {
-  if (!text) return true;
-  const char* end = text + std::strlen(text);
-  double value = 0;
-  const auto result = std::from_chars(text, end, value, std::chars_format::general);
-  if (result.ec == std::errc()) return std::isfinite(value) && std::fabs(value) <= limit;
-  if (result.ec != std::errc::result_out_of_range) return true;
-  // Out of range either way: a tiny number is 0 degrees, a huge one no place.
-  const std::string_view number(text, static_cast<size_t>(result.ptr - text));
-  const size_t exponent = number.find_first_of("eE");
-  if (exponent != std::string_view::npos)
-    return exponent + 1 < number.size() && number[exponent + 1] == '-';
-  return number.find_first_not_of("-0", 0) == std::string_view::npos ||
-         number[number.find_first_not_of("-0", 0)] == '.';
-}
-
 // Latitude and longitude, set only when both attributes are present. False
 // for a point that lies nowhere: a latitude beyond +-90 or a longitude beyond
 // +-180 degrees (or no finite number); such points are left out.
@@ -671,7 +638,7 @@ bool readPosition(mxml_node_t* node, WayPoint& point) {
   const char* lat = mxmlElementGetAttr(node, "lat");
   const char* lon = mxmlElementGetAttr(node, "lon");
   if (lat && lon) {
-    if (!withinDegrees(lat, 90) || !withinDegrees(lon, 180)) return false;
+    if (!WithinDegrees(lat, 90) || !WithinDegrees(lon, 180)) return false;
     point.setLatitude(ParseXmlDouble(lat));
     point.setLongitude(ParseXmlDouble(lon));
   }
@@ -834,6 +801,40 @@ double ParseXmlDouble(const char* text) {
       std::from_chars(text, text + std::strlen(text), value, std::chars_format::general);
   if (result.ec != std::errc() || !std::isfinite(value)) return 0;
   return value;
+}
+
+// False when `text` starts with a number that is no coordinate within
+// +-limit degrees: beyond the limit, beyond the range of double, infinite or
+// NaN. A text that is no number at all reads as 0 and passes.
+void SetGpxBounds(Gpx& gpx, const std::function<const char*(const char*)>& attribute) {
+  // A bound beyond +-90 or +-180 degrees is left out like a missing one.
+  auto bound = [&attribute](const char* name, double limit, double& value) {
+    const char* v = attribute(name);
+    if (!v || !WithinDegrees(v, limit)) return false;
+    value = ParseXmlDouble(v);
+    return true;
+  };
+  double value = 0;
+  if (bound("minlat", 90, value)) gpx.setMinLatitude(value);
+  if (bound("minlon", 180, value)) gpx.setMinLongitude(value);
+  if (bound("maxlat", 90, value)) gpx.setMaxLatitude(value);
+  if (bound("maxlon", 180, value)) gpx.setMaxLongitude(value);
+}
+
+bool WithinDegrees(const char* text, double limit) {
+  if (!text) return true;
+  const char* end = text + std::strlen(text);
+  double value = 0;
+  const auto result = std::from_chars(text, end, value, std::chars_format::general);
+  if (result.ec == std::errc()) return std::isfinite(value) && std::fabs(value) <= limit;
+  if (result.ec != std::errc::result_out_of_range) return true;
+  // Out of range either way: a tiny number is 0 degrees, a huge one no place.
+  const std::string_view number(text, static_cast<size_t>(result.ptr - text));
+  const size_t exponent = number.find_first_of("eE");
+  if (exponent != std::string_view::npos)
+    return exponent + 1 < number.size() && number[exponent + 1] == '-';
+  return number.find_first_not_of("-0", 0) == std::string_view::npos ||
+         number[number.find_first_not_of("-0", 0)] == '.';
 }
 
 // ---------------------------------------------------------------------------
@@ -1000,18 +1001,7 @@ Gpx* AnalyzeGpxTree(mxml_node_t* tree) {
 
   if (mxml_node_t* bounds = nextElement(gpxNode, gpxNode, "bounds")) {
     HM_INFO("Found boundaries in GPX-header");
-    // A bound beyond +-90 or +-180 degrees is left out like a missing one.
-    auto bound = [bounds](const char* name, double limit, double& value) {
-      const char* v = mxmlElementGetAttr(bounds, name);
-      if (!v || !withinDegrees(v, limit)) return false;
-      value = ParseXmlDouble(v);
-      return true;
-    };
-    double value = 0;
-    if (bound("minlat", 90, value)) gpx->setMinLatitude(value);
-    if (bound("minlon", 180, value)) gpx->setMinLongitude(value);
-    if (bound("maxlat", 90, value)) gpx->setMaxLatitude(value);
-    if (bound("maxlon", 180, value)) gpx->setMaxLongitude(value);
+    SetGpxBounds(*gpx, [bounds](const char* name) { return mxmlElementGetAttr(bounds, name); });
   }
 
   AnalyzeTracks(gpx.get(), gpxNode);
@@ -1037,19 +1027,40 @@ Gpx* analyzeCleaned(std::unique_ptr<char[]> cleaned, bool fromFile) {
 
 }  // namespace
 
+namespace {
+
+// The cleaning path for a file, telling why it was refused.
+Gpx* analyzeFileCleaned(const char* filename, GpxRefusal& refusal) {
+  std::unique_ptr<char[]> cleaned(tidyFile(filename, refusal));
+  if (refusal != GpxRefusal::None) return nullptr;
+  return analyzeCleaned(std::move(cleaned), true);
+}
+
+}  // namespace
+
 Gpx* AnalyzeXmlFile(const char* filename) {
   GpxRefusal refusal = GpxRefusal::None;
   return AnalyzeXmlFile(filename, refusal);
 }
 
 Gpx* AnalyzeXmlFile(const char* filename, GpxRefusal& refusal) {
+  return AnalyzeXmlFile(filename, refusal, {});
+}
+
+Gpx* AnalyzeXmlFile(const char* filename, GpxRefusal& refusal, const GpxReadProgress& progress) {
   if (!filename) filename = "";
   HM_INFO("Loading XML/GPX file \"%s\"", filename);
   refusal = GpxRefusal::None;
   try {
-    std::unique_ptr<char[]> cleaned(tidyFile(filename, refusal));
-    if (refusal != GpxRefusal::None) return nullptr;
-    return analyzeCleaned(std::move(cleaned), true);
+    // A document the direct reader takes needs no cleaning; it declines all
+    // that the cleaning path would refuse, so the refusals come from there.
+    GpxDirectResult direct = ReadGpxDirectFile(filename, progress);
+    if (direct.status == GpxDirectStatus::Read) return direct.gpx.release();
+    if (direct.status == GpxDirectStatus::Cancelled) return nullptr;
+    if (progress && !progress(0, 0)) return nullptr;
+    std::unique_ptr<Gpx> gpx(analyzeFileCleaned(filename, refusal));
+    if (progress && !progress(0, 0)) return nullptr;
+    return gpx.release();
   } catch (const std::bad_alloc&) {
     refusal = GpxRefusal::OutOfMemory;
     logRefusal(refusal);
@@ -1058,6 +1069,26 @@ Gpx* AnalyzeXmlFile(const char* filename, GpxRefusal& refusal) {
 }
 
 Gpx* AnalyzeXmlBuf(const char* text) {
+  HM_INFO("Loading XML/GPX buffer");
+  if (text) {
+    GpxDirectResult direct = ReadGpxDirectText(text, std::strlen(text));
+    if (direct.status == GpxDirectStatus::Read) return direct.gpx.release();
+  }
+  return analyzeCleaned(std::unique_ptr<char[]>(TidyBuf(text)), false);
+}
+
+Gpx* AnalyzeXmlFileCleaned(const char* filename) {
+  if (!filename) filename = "";
+  HM_INFO("Loading XML/GPX file \"%s\"", filename);
+  GpxRefusal refusal = GpxRefusal::None;
+  try {
+    return analyzeFileCleaned(filename, refusal);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+Gpx* AnalyzeXmlBufCleaned(const char* text) {
   HM_INFO("Loading XML/GPX buffer");
   return analyzeCleaned(std::unique_ptr<char[]>(TidyBuf(text)), false);
 }

@@ -5,15 +5,20 @@
 // null result.
 #pragma once
 
+#include <functional>
+
 #include <mxml.h>
 #include <tidy/tidy.h>
+
+#include "gpx/GpxDirectReader.h"
 
 class Gpx;
 class Track;
 
 // Reads the GPX file `filename`. Returns the document (owned by the caller),
 // or null when the file is missing or unreadable or its cleaned text holds no
-// gpx element.
+// gpx element. A document the direct reader takes (GpxDirectReader.h) is read
+// by it; every other one is cleaned and parsed as described here.
 Gpx* AnalyzeXmlFile(const char* filename);
 
 // Why a file was refused before its text reached the parser.
@@ -37,8 +42,14 @@ const char* GpxRefusalText(GpxRefusal refusal);
 // AnalyzeXmlFile, also telling why the file was refused (None when it was
 // read). Never throws for want of memory: that is the refusal OutOfMemory.
 Gpx* AnalyzeXmlFile(const char* filename, GpxRefusal& refusal);
+// The same, reporting progress; null also when `progress` cancels.
+Gpx* AnalyzeXmlFile(const char* filename, GpxRefusal& refusal, const GpxReadProgress& progress);
 // The same for a NUL-terminated GPX text in memory.
 Gpx* AnalyzeXmlBuf(const char* text);
+// The cleaning path alone, whatever the direct reader would make of the file
+// or text (for comparing the two paths).
+Gpx* AnalyzeXmlFileCleaned(const char* filename);
+Gpx* AnalyzeXmlBufCleaned(const char* text);
 
 // Tidy's cleaned output of a file or text as a NUL-terminated array that the
 // caller releases with delete[]. Never null: a file that cannot be read or is
@@ -65,6 +76,15 @@ Gpx* AnalyzeGpxTree(mxml_node_t* tree);
 // 0 for a null text, a text not starting with a number (leading blanks or a
 // plus sign included), a value out of range, and infinities or NaN.
 double ParseXmlDouble(const char* text);
+// False when `text` starts with a number that is no coordinate within
+// +-limit degrees (beyond it, beyond the range of double, infinite or NaN);
+// a text that is no number at all reads as 0 and passes. Points and bounds
+// that fail it are left out.
+bool WithinDegrees(const char* text, double limit);
+// Sets the bounds of `gpx` from the attributes "minlat", "minlon", "maxlat"
+// and "maxlon" of a bounds element (`attribute` gives an attribute's value or
+// null): each one that is present and within range.
+void SetGpxBounds(Gpx& gpx, const std::function<const char*(const char*)>& attribute);
 
 // The tree walkers, each adding what one kind of element holds; a missing
 // element adds nothing. Names, numbers, elevations, times, comments and

@@ -22,9 +22,7 @@ std::string trimmed(const std::string& text) {
 
 }  // namespace
 
-Track::~Track() {
-  for (WayPoint* point : mWayPoints) delete point;
-}
+Track::~Track() = default;
 
 void Track::setTrackName(const std::string& name) { mTrackName = trimmed(name); }
 
@@ -45,13 +43,19 @@ WayPoint* Track::getWayPoint(long index) const {
     HM_ERROR("Invalid track index");
     return nullptr;
   }
-  return mWayPoints[static_cast<size_t>(index)];
+  return const_cast<WayPoint*>(&mWayPoints[static_cast<size_t>(index)]);
 }
 
 void Track::addWayPoint(WayPoint* point) {
+  if (!point) return;
+  appendWayPoint().take(*point);
+  delete point;
+}
+
+WayPoint& Track::appendWayPoint() {
   if (mSegmentPending && !mWayPoints.empty()) mSegmentBreaks.push_back(mWayPoints.size());
   mSegmentPending = false;
-  mWayPoints.push_back(point);
+  return mWayPoints.emplace_back();
 }
 
 size_t Track::getSegmentCount() const {

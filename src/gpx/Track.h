@@ -1,15 +1,17 @@
 // A track of a GPX document: a GPX track (all its segments), a route, or a
-// single waypoint. Owns its points.
+// single waypoint. Owns its points, which it keeps in place one after the
+// other (no allocation of its own per point); a point's address stays valid
+// as long as the track lives.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "gpx/Sensor.h"
-
-class WayPoint;
+#include "gpx/WayPoint.h"
 
 class Track {
  public:
@@ -31,8 +33,11 @@ class Track {
   // when the index is negative or not below the point count.
   WayPoint* getWayPoint(long index) const;
   size_t getWayPointCount() const { return mWayPoints.size(); }
-  // Appends `point` and takes ownership of it.
+  // Appends `point` and takes ownership of it (its fields move into the
+  // track's store and `point` is deleted).
   void addWayPoint(WayPoint* point);
+  // Appends a default point and returns it to be filled in.
+  WayPoint& appendWayPoint();
 
   // Segments: the points form one list, and the points added after
   // beginSegment() start a new segment (a GPX trkseg) when points came
@@ -75,7 +80,7 @@ class Track {
  private:
   std::string mTrackName;
   int32_t mTrackNumber = 0;
-  std::vector<WayPoint*> mWayPoints;  // owned, document order
+  std::deque<WayPoint> mWayPoints;    // document order
   std::vector<size_t> mSegmentBreaks; // ascending: first point of every segment after the first
   bool mSegmentPending = false;       // the next point added starts a segment
   std::vector<bool> mNoElevation;     // per point once one lacks an elevation

@@ -1,6 +1,12 @@
 // One point of a track, route or waypoint of a GPX document.
+//
+// A point is small: its numbers, the time stamp packed into one number when
+// it has the usual form ("2024-05-01T07:00:10Z"), and the other texts only
+// when the point has any (most track points have none).
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 class WayPoint {
@@ -29,24 +35,38 @@ class WayPoint {
   }
   // True when the point carries a valid time stamp (its seconds mean a time).
   bool hasTime() const { return mHasTime; }
-  void setTime(const std::string& value) { mTime = value; }
-  const std::string& getTime() const { return mTime; }
-  void setName(const std::string& value) { mName = value; }
-  const std::string& getName() const { return mName; }
-  void setComment(const std::string& value) { mComment = value; }
-  const std::string& getComment() const { return mComment; }
-  void setDescription(const std::string& value) { mDescription = value; }
-  const std::string& getDescription() const { return mDescription; }
+  // The time stamp text exactly as the document gives it.
+  void setTime(const std::string& value);
+  std::string getTime() const;
+  void setName(const std::string& value) { setText(&Texts::name, value); }
+  const std::string& getName() const { return text(&Texts::name); }
+  void setComment(const std::string& value) { setText(&Texts::comment, value); }
+  const std::string& getComment() const { return text(&Texts::comment); }
+  void setDescription(const std::string& value) { setText(&Texts::description, value); }
+  const std::string& getDescription() const { return text(&Texts::description); }
+
+  // Takes every field of `other`, which is left as a default point.
+  void take(WayPoint& other);
 
  private:
-  double mLatitude = 0;     // degrees, north positive
-  double mLongitude = 0;    // degrees, east positive
-  double mElevation = 0;    // metres
-  std::string mTime;        // time stamp text exactly as the document gives it
-  long mSecond = 0;         // time stamp in seconds since the epoch (UTC);
-                            // 0 without a time stamp, -1 when it did not parse
-  bool mHasTime = false;    // mSecond holds a valid time stamp
-  std::string mName;        // filled for waypoints
-  std::string mComment;     // filled for waypoints
-  std::string mDescription; // filled for waypoints
+  struct Texts {
+    std::string time;  // a time stamp not of the usual form
+    std::string name;
+    std::string comment;
+    std::string description;
+  };
+
+  const std::string& text(std::string Texts::*field) const;
+  void setText(std::string Texts::*field, const std::string& value);
+
+  double mLatitude = 0;   // degrees, north positive
+  double mLongitude = 0;  // degrees, east positive
+  double mElevation = 0;  // metres
+  int64_t mSecond = 0;    // time stamp in seconds since the epoch (UTC);
+                          // 0 without a time stamp, -1 when it did not parse
+  bool mHasTime = false;  // mSecond holds a valid time stamp
+  // The fourteen digits of a time stamp of the usual form as one number
+  // (YYYYMMDDhhmmss), -1 when the point has no such time stamp.
+  int64_t mTimeDigits = -1;
+  std::unique_ptr<Texts> mTexts;  // null while every other text is empty
 };

@@ -364,6 +364,13 @@ bool readHeadAndTail(const fs::path& path, std::uintmax_t size, std::string& hea
   return static_cast<bool>(in);
 }
 
+// libcurl's progress callback: hands the bytes received to the hook, and
+// stops the transfer when the hook says so.
+int reportTransfer(void* hook, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+  const auto& progress = *static_cast<const std::function<bool(uint64_t)>*>(hook);
+  return progress(static_cast<uint64_t>(received < 0 ? 0 : received)) ? 0 : 1;
+}
+
 void removeQuietly(const fs::path& path) {
   std::error_code ignored;
   fs::remove(path, ignored);
@@ -425,6 +432,15 @@ bool setTransportSafety(CURL* curl) {
 MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination,
                                  const std::string& sourceName, const MapDownloadSettings& settings,
                                  const MapDownloadHooks& hooks) {
+  return downloadOsmMap(
+      track != nullptr ? mapDownloadArea(*track) : std::optional<MapDownloadArea>(), destination,
+      sourceName, settings, hooks);
+}
+
+MapDownloadResult downloadOsmMap(const std::optional<MapDownloadArea>& area,
+                                 const fs::path& destination,
+                                 const std::string& sourceName, const MapDownloadSettings& settings,
+                                 const MapDownloadHooks& hooks) {
   const Translator _ = hooks.translate != nullptr ? hooks.translate : untranslated;
   MapDownloadResult result;
   auto fail = [&](MapDownloadError error, std::string reason) {
@@ -434,8 +450,6 @@ MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination
     return result;
   };
 
-  const std::optional<MapDownloadArea> area =
-      track != nullptr ? mapDownloadArea(*track) : std::optional<MapDownloadArea>();
   if (!area)
     return fail(MapDownloadError::NoWaypoints, _("The selected track contains no waypoints."));
   if (mapDownloadAreaTooLarge(*area)) {
@@ -498,6 +512,11 @@ MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination
   sink.left = settings.maxAnswerBytes;
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeLimitedMap);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  if (hooks.progress) {
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, reportTransfer);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &hooks.progress);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  }
 
   CURLcode code = curl_easy_perform(curl);
   long status = 0;
@@ -511,6 +530,10 @@ MapDownloadResult downloadOsmMap(const Track* track, const fs::path& destination
   if (file.close() == nullptr || !written) out.setstate(std::ios::failbit);
   if (code == CURLE_OK && out.fail()) code = CURLE_WRITE_ERROR;
   result.httpStatus = status;
+  if (code == CURLE_ABORTED_BY_CALLBACK && hooks.progress) {
+    removeQuietly(partial);
+    return fail(MapDownloadError::Cancelled, _("Download cancelled"));
+  }
 
   if (sink.overLimit || code == CURLE_FILESIZE_EXCEEDED) {
     removeQuietly(partial);

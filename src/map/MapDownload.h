@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -116,6 +117,7 @@ enum class MapDownloadError {
   AnswerTooLarge,    // the answer grew past kMaxMapDownloadSize
   BadAnswer,         // an HTTP status other than 200, or an answer that is no OSM map
   SaveFailed,        // the rename to the destination failed
+  Cancelled,         // the progress hook asked to stop
 };
 
 struct MapDownloadResult {
@@ -138,6 +140,10 @@ struct MapDownloadHooks {
   // Receives the lines "OSM download failed: ..." and "OSM map downloaded to
   // ..."; null for silence.
   std::ostream* log = nullptr;
+  // Called now and then during the transfer with the bytes received so far;
+  // returning false stops the transfer (the result is Cancelled, and no file
+  // is left). Called on the thread that downloads.
+  std::function<bool(uint64_t received)> progress;
 };
 
 // Downloads the area of `track` into `destination` (the GPX file's name with
@@ -149,6 +155,12 @@ struct MapDownloadHooks {
 // outlives the call. The destination is replaced only by a good answer, by a
 // rename that replaces a link of that name rather than the file it points to.
 MapDownloadResult downloadOsmMap(const Track* track, const std::filesystem::path& destination,
+                                 const std::string& sourceName, const MapDownloadSettings& settings,
+                                 const MapDownloadHooks& hooks = {});
+// The same for the area of a track (mapDownloadArea), taken before: no track
+// is read during the transfer, so it may run on a thread of its own.
+MapDownloadResult downloadOsmMap(const std::optional<MapDownloadArea>& area,
+                                 const std::filesystem::path& destination,
                                  const std::string& sourceName, const MapDownloadSettings& settings,
                                  const MapDownloadHooks& hooks = {});
 

@@ -893,7 +893,9 @@ namespace {
 // more marks the buffer as over its limit and ends the stream.
 class LimitedFileBuffer : public std::streambuf {
  public:
-  LimitedFileBuffer(int fd, unsigned long long limit) : mFd(fd), mLeft(limit) {}
+  LimitedFileBuffer(int fd, unsigned long long limit, const OsmReadProgress& progress,
+                    uint64_t total)
+      : mFd(fd), mLeft(limit), mProgress(progress), mTotal(total) {}
   ~LimitedFileBuffer() override { ::close(mFd); }
   LimitedFileBuffer(const LimitedFileBuffer&) = delete;
   LimitedFileBuffer& operator=(const LimitedFileBuffer&) = delete;
@@ -913,6 +915,15 @@ class LimitedFileBuffer : public std::streambuf {
       return traits_type::eof();
     }
     mLeft -= static_cast<unsigned long long>(got);
+    mDone += static_cast<uint64_t>(got);
+    // Reported once a megabyte; a cancelled reading ends here.
+    if (mProgress && mDone - mReported >= (1u << 20)) {
+      mReported = mDone;
+      if (!mProgress(mDone, mTotal)) {
+        mFailed = true;
+        return traits_type::eof();
+      }
+    }
     setg(mBuffer, mBuffer, mBuffer + got);
     return traits_type::to_int_type(*gptr());
   }
@@ -921,6 +932,8 @@ class LimitedFileBuffer : public std::streambuf {
   int mFd;
   unsigned long long mLeft;
   bool mOverLimit = false, mFailed = false;
+  const OsmReadProgress& mProgress;
+  uint64_t mTotal = 0, mDone = 0, mReported = 0;
   char mBuffer[1 << 16];
 };
 
@@ -943,7 +956,8 @@ bool refuseOsmMapFile(int fd, const std::string& path, OsmReadResult& refused) {
   return false;
 }
 
-OsmReadResult readOsmMap(const std::string& path, Translator translate) {
+OsmReadResult readOsmMap(const std::string& path, Translator translate,
+                         const OsmReadProgress& progress) {
   OsmReadResult failed;
   // Opened without waiting, so that a pipe does not block before it is refused.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -951,7 +965,9 @@ OsmReadResult readOsmMap(const std::string& path, Translator translate) {
     if (fd >= 0) ::close(fd);
     return failed;
   }
-  auto buffer = std::make_unique<LimitedFileBuffer>(fd, kMaxOsmFileSize);
+  struct stat info {};
+  const uint64_t total = ::fstat(fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  auto buffer = std::make_unique<LimitedFileBuffer>(fd, kMaxOsmFileSize, progress, total);
   try {
     std::istream in(buffer.get());
     OsmScanner scanner(translate);

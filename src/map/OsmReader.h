@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <functional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -70,7 +72,12 @@ bool refuseOsmMapFile(int fd, const std::string& path, OsmReadResult& refused);
 // CannotOpen with its reason; ways whose
 // references are missing lose those points. `translate` is used for the texts
 // of Invalid results.
-OsmReadResult readOsmMap(const std::string& path, Translator translate = untranslated);
+// Called now and then while a map file is read, with the bytes read and the
+// file's size; returning false stops the reading (the result is then a
+// failure to be thrown away).
+using OsmReadProgress = std::function<bool(uint64_t done, uint64_t total)>;
+OsmReadResult readOsmMap(const std::string& path, Translator translate = untranslated,
+                         const OsmReadProgress& progress = {});
 // The same, from a stream (read to its end).
 OsmReadResult readOsmMap(std::istream& in, Translator translate = untranslated);
 

@@ -375,6 +375,7 @@ TEST_F(Engine, LayoutFollowsTheWindowSize) {
 
 TEST_F(Engine, StartsWithTheSampleOnTheDefaultMap) {
   loadInitialContent(*engine, StartupOptions());
+  engine->finishBackgroundWork();  // the files are read in the background
   ASSERT_NE(track(), nullptr);
   EXPECT_EQ(engine->mPath, "sample.gpx");
   EXPECT_EQ(track()->getTrackName(), "Morning walk");
@@ -1209,6 +1210,7 @@ TEST_F(Engine, DroppedFilesOpen) {
     sdl.drop.windowID = (target ? target : window)->id;
     sdl.drop.file = SDL_strdup(path.u8string().c_str());  // the handler releases it
     raw(sdl, target);
+    engine->finishBackgroundWork();  // a dropped track is read in the background
   };
   const fs::path gpx = scratch.copy(kSource / "data/test-track.gpx", "walk.gpx");
   drop(gpx);
@@ -1257,21 +1259,28 @@ TEST_F(Engine, NextAndPreviousFileOfTheFolder) {
   // From the built-in sample there is no folder to step through.
   engine->loadInitialSample();
   key(SDLK_n, KMOD_LCTRL);
+  engine->finishBackgroundWork();
   EXPECT_EQ(status(), "No next track file in this folder");
   EXPECT_EQ(engine->mPath, "sample.gpx");
 
   engine->loadFile(ride2.u8string());
   key(SDLK_n, KMOD_LCTRL);
+  engine->finishBackgroundWork();
   EXPECT_EQ(engine->mPath, ride10.u8string());
   key(SDLK_n, KMOD_RCTRL);
+  engine->finishBackgroundWork();
   EXPECT_EQ(engine->mPath, fit.u8string());
   key(SDLK_n, KMOD_LCTRL);
+  engine->finishBackgroundWork();
   EXPECT_EQ(status(), "No next track file in this folder");
   EXPECT_EQ(engine->mPath, fit.u8string());
   key(SDLK_p, KMOD_LCTRL);
+  engine->finishBackgroundWork();
   key(SDLK_p, KMOD_LCTRL);
+  engine->finishBackgroundWork();
   EXPECT_EQ(engine->mPath, ride2.u8string());
   key(SDLK_p, KMOD_LCTRL);
+  engine->finishBackgroundWork();
   EXPECT_EQ(status(), "No previous track file in this folder");
 }
 
@@ -1288,6 +1297,7 @@ TEST_F(Engine, CommandLineFiles) {
   // track's own map (a.osm beside it) is not looked for, since a map was named.
   const std::string mapBefore = engine->mMapPath;
   loadInitialContent(*engine, two);
+  engine->finishBackgroundWork();  // the files are read in the background
   EXPECT_EQ(engine->mPath, a.u8string());
   EXPECT_EQ(engine->mMapPath, mapBefore);
   EXPECT_EQ(status(), "Invalid OSM map: the file has no <osm> root element");
@@ -1296,6 +1306,7 @@ TEST_F(Engine, CommandLineFiles) {
   StartupOptions mapFirst;
   mapFirst.files = {(scratch.dir / "a.osm").u8string(), a.u8string()};
   loadInitialContent(*engine, mapFirst);
+  engine->finishBackgroundWork();  // the files are read in the background
   EXPECT_EQ(engine->mPath, "sample.gpx");
   EXPECT_EQ(engine->mMapPath, (scratch.dir / "a.osm").u8string());
   EXPECT_FALSE(engine->mMapWays.empty());
@@ -1349,6 +1360,7 @@ TEST_F(Engine, FileDialogsOpenModallyAndLoadWhatIsChosen) {
   dialog->mFileNameInput->setText(gpx.u8string());
   command(GUI_CMD_BUTTON, 1, dialogWindow, dialog->mOkButton);  // "Open"
   engine->processDestroyRequests();
+  engine->finishBackgroundWork();  // the file is read in the background
   EXPECT_EQ(engine->mModalWindow, nullptr);
   EXPECT_EQ(GuiGlobalWindowList.size(), 1u);
   EXPECT_EQ(engine->mPath, gpx.u8string());
@@ -1365,6 +1377,7 @@ TEST_F(Engine, FileDialogsOpenModallyAndLoadWhatIsChosen) {
   dialog->mFileNameInput->setText("other.osm");
   command(GUI_CMD_BUTTON, 1, dialogWindow, dialog->mOkButton);
   engine->processDestroyRequests();
+  engine->finishBackgroundWork();
   EXPECT_FALSE(engine->mOpeningMap);
   EXPECT_EQ(fs::path(engine->mMapPath), fs::canonical(osm));
   EXPECT_EQ(engine->mPath, gpx.u8string());
@@ -1420,6 +1433,7 @@ TEST_F(Engine, SelfTestTourPassesOnTheTestData) {
   StartupOptions options;
   options.testmode = true;
   loadInitialContent(*engine, options);
+  engine->finishBackgroundWork();  // the files are read in the background
   for (unsigned step = 0; step <= 7; ++step) {
     SCOPED_TRACE(step);
     ASSERT_NO_THROW(engine->runTestStep(window));
@@ -1478,14 +1492,15 @@ TEST_F(Engine, TextsStayTranslatedAfterReadingGpxFiles) {
 // (a loopback stand-in), is stored beside the track and shown.
 namespace {
 
-// The loopback Overpass server of the map tests, answering "good" at the
-// download URL it sets for the viewer; its requests land in `logDir`.
+// The loopback Overpass server of the map tests, answering `answer` ("good"
+// unless told) at the download URL it sets for the viewer; its requests land
+// in `logDir`.
 struct LoopbackOverpass {
   pid_t pid = -1;
   std::string error;  // why it did not start; empty when it runs
   bool skipped = false;  // python3 is missing
 
-  explicit LoopbackOverpass(const fs::path& logDir) {
+  explicit LoopbackOverpass(const fs::path& logDir, const std::string& answer = "good") {
     int out[2];
     if (pipe(out) != 0) {
       error = "pipe";
@@ -1521,7 +1536,7 @@ struct LoopbackOverpass {
       return;
     }
     const std::string url =
-        "http://127.0.0.1:" + line.substr(5, line.size() - 6) + "/good/api/interpreter";
+        "http://127.0.0.1:" + line.substr(5, line.size() - 6) + "/" + answer + "/api/interpreter";
     setenv("TARNVIK_OVERPASS_URL", url.c_str(), 1);
   }
   ~LoopbackOverpass() { stop(); }
@@ -1679,6 +1694,7 @@ TEST_F(Engine, AMapTheUserNamesIsNotReplacedByADownload) {
   StartupOptions named;
   named.files = {walk.u8string(), oakland.u8string()};
   loadInitialContent(*engine, named);
+  engine->finishBackgroundWork();  // the files are read in the background
   EXPECT_EQ(engine->mPath, walk.u8string());
   EXPECT_EQ(engine->mMapPath, oakland.u8string());
   EXPECT_FALSE(fs::exists(scratch.dir / "walk.osm"));
@@ -1693,6 +1709,7 @@ TEST_F(Engine, AMapTheUserNamesIsNotReplacedByADownload) {
   dialog->mFileNameInput->setText(oakland.u8string());
   command(GUI_CMD_BUTTON, 1, dialogWindow, dialog->mOkButton);
   engine->processDestroyRequests();
+  engine->finishBackgroundWork();
   EXPECT_EQ(engine->mMapPath, oakland.u8string());
   const fs::path inside = scratch.write(
       "inside.gpx",
@@ -1732,4 +1749,113 @@ TEST_F(Engine, CustomPerspectiveShowsTheAnglesInForce) {
   EXPECT_EQ(engine->mAngleZInput->mText, "180");
   EXPECT_EQ(engine->mPerspective->getSelectedIndex(), 5);
   EXPECT_EQ(status(), "Perspective: Custom");
+}
+// A one-track GPX text of `points` points, written as devices write them.
+std::string longTrackGpx(int points) {
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"test\">\n"
+      "<trk><name>Long</name><trkseg>\n";
+  char line[160];
+  for (int i = 0; i < points; ++i) {
+    std::snprintf(line, sizeof line,
+                  "<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%d</ele>"
+                  "<time>2023-05-01T%02d:%02d:%02dZ</time></trkpt>\n",
+                  48 + i * 1e-6, 11 + i * 1e-6, 500 + i % 100, i / 3600 % 24, i / 60 % 60, i % 60);
+    text += line;
+  }
+  return text + "</trkseg></trk></gpx>\n";
+}
+
+// Reading runs in the background: the window draws and shows the progress,
+// Escape stops the reading and keeps what was shown, and a file opened while
+// another is read replaces that reading.
+TEST_F(Engine, ReadingInTheBackgroundShowsProgressAndCanBeCancelledOrReplaced) {
+  ScratchFolder scratch("tarnvik-engine");
+  const fs::path big = scratch.write("big.gpx", longTrackGpx(300000));
+  scratch.copy(kSource / "data/test-map.osm", "big.osm");
+  engine->loadInitialSample();
+  frames();
+
+  engine->openFile(big.u8string());
+  EXPECT_TRUE(engine->backgroundBusy());
+  bool sawPercent = false;
+  for (int i = 0; i < 200 && engine->backgroundBusy() && !sawPercent; ++i) {
+    frames();
+    sawPercent = status().rfind("Reading big.gpx … ", 0) == 0 &&
+                 status().find(" %  (Esc cancels)") != std::string::npos;
+    if (!sawPercent) SDL_Delay(1);
+  }
+  EXPECT_TRUE(sawPercent) << status();
+  engine->mZoom = 2.0;
+  key(SDLK_ESCAPE);  // stops the reading, not the view
+  EXPECT_FALSE(engine->backgroundBusy());
+  EXPECT_EQ(status(), "Reading cancelled");
+  EXPECT_DOUBLE_EQ(engine->mZoom, 2.0);
+  frames(3);
+  EXPECT_EQ(engine->mPath, "sample.gpx");
+  EXPECT_EQ(track()->getTrackName(), "Morning walk");
+  // With nothing to stop, Escape resets the view as before.
+  key(SDLK_ESCAPE);
+  EXPECT_DOUBLE_EQ(engine->mZoom, 1.0);
+
+  // The second file replaces the first one's reading.
+  const fs::path small = scratch.copy(kSource / "data/test-track.gpx", "small.gpx");
+  scratch.copy(kSource / "data/test-map.osm", "small.osm");
+  engine->openFile(big.u8string());
+  engine->openFile(small.u8string());
+  engine->finishBackgroundWork();
+  EXPECT_EQ(engine->mPath, small.u8string());
+  EXPECT_EQ(engine->mMapPath, (scratch.dir / "small.osm").u8string());
+  frames(2);
+  EXPECT_EQ(engine->mPath, small.u8string());
+  // Read to its end, the big file is adopted as the synchronous load did.
+  engine->loadFile(big.u8string());
+  EXPECT_EQ(engine->mPath, big.u8string());
+  EXPECT_EQ(track()->getWayPointCount(), 300000u);
+  EXPECT_EQ(track()->getWayPoint(299999)->getTime(), "2023-05-01T11:19:59Z");
+}
+
+// A download from a server that never answers: the track is shown without a
+// map, the status line shows the download, the window answers keys, and
+// Escape stops the transfer without leaving a file.
+TEST_F(Engine, DownloadFromASilentServerKeepsTheWindowAnsweringAndCanBeCancelled) {
+  ScratchFolder scratch("tarnvik-engine");
+  LoopbackOverpass overpass(scratch.dir, "silent");
+  if (overpass.skipped) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_EQ(overpass.error, "");
+  engine->loadMap((kSource / "data/test-map.osm").u8string());
+  ASSERT_FALSE(engine->mMapWays.empty());
+
+  const fs::path gpx = scratch.write("fresh.gpx", kOneTrackGpx);
+  engine->openFile(gpx.u8string());
+  for (int i = 0; i < 2000 && !engine->mDownloadJob.busy(); ++i) {
+    frames();
+    SDL_Delay(1);
+  }
+  ASSERT_TRUE(engine->mDownloadJob.busy());
+  EXPECT_EQ(engine->mPath, gpx.u8string());  // the track is there, without a map
+  EXPECT_TRUE(engine->mMapWays.empty());
+  EXPECT_EQ(engine->mMapInfo->mText, "No OSM map loaded");
+  EXPECT_EQ(status().rfind("Downloading OSM map for fresh.gpx …", 0), 0u) << status();
+  // The window keeps answering while the server says nothing.
+  const double zoom = engine->mZoom;
+  for (int i = 0; i < 3; ++i) {
+    key(SDLK_PLUS);
+    frames();
+    SDL_Delay(100);
+  }
+  EXPECT_GT(engine->mZoom, zoom * 1.5);
+  EXPECT_TRUE(engine->mDownloadJob.busy());
+  EXPECT_TRUE(fs::exists(scratch.dir / "fresh.osm.part"));
+
+  key(SDLK_ESCAPE);
+  EXPECT_EQ(status(), "Map download cancelled");
+  EXPECT_FALSE(engine->backgroundBusy());
+  // The worker removes its partial file as it stops.
+  for (int i = 0; i < 500 && fs::exists(scratch.dir / "fresh.osm.part"); ++i) SDL_Delay(10);
+  EXPECT_FALSE(fs::exists(scratch.dir / "fresh.osm.part"));
+  EXPECT_FALSE(fs::exists(scratch.dir / "fresh.osm"));
+  frames(2);
+  EXPECT_EQ(status(), "Map download cancelled");
+  EXPECT_EQ(engine->mPath, gpx.u8string());
 }

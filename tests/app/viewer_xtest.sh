@@ -99,6 +99,19 @@ close_viewer() {
 # shot NAME: screenshot of the screen, kept for a person to look at.
 shot() { xs_screenshot "$SHOTS/$scenario-$1.png"; }
 
+# open_gpx PATH: opens a GPX file as a person does: "Open GPX", the path
+# typed into the dialog's name field, Return; back on the main window.
+open_gpx() {
+  local main=$XS_WID
+  xs_click $OPEN_GPX
+  wait_window "Open GPX"
+  sleep 0.3
+  focus
+  xs_type "$1"
+  xs_key Return
+  XS_WID=$main
+}
+
 # canvas_changed A B: true when two screenshots differ inside the track canvas.
 canvas_changed() {
   local origin x y diff
@@ -530,6 +543,58 @@ PY
     [[ ! -e "$WORK/lonely.osm" && ! -e "$WORK/lonely.osm.part" ]] || xs_fail "a map file was left"
     sleep 0.3
     shot after
+    # The same file again: the failure is in the status line, without a
+    # second message box in this run.
+    open_gpx "$WORK/lonely.gpx"
+    for ((i = 0; i < XS_TIMEOUT * 20; ++i)); do
+      (( $(grep -c 'OSM download failed: ' "$LOG") >= 2 )) && break
+      sleep 0.05
+    done
+    (( $(grep -c 'OSM download failed: ' "$LOG") >= 2 )) || xs_fail "the second download was not tried"
+    expect_status '^Could not create the OSM map\. The map server could not be reached\. Download failed: '
+    sleep 0.5
+    ! xwininfo -root -tree 2>/dev/null | grep -q '"OSM map unavailable"' ||
+      xs_fail "a second message box for the same map"
+    shot again
+    close_viewer
+    ;;
+
+  reading)
+    # A big file is read while the window draws: the status line shows the
+    # progress, Escape stops the reading and the sample stays; read to its
+    # end, the track is shown.
+    xs_start_display
+    work
+    python3 - "$WORK/big.gpx" <<'PY'
+import sys
+with open(sys.argv[1], "w") as out:
+    out.write('<?xml version="1.0" encoding="UTF-8"?>\n<gpx version="1.1" creator="x">\n'
+              '<trk><name>Big walk</name><trkseg>\n')
+    for i in range(400000):
+        out.write('<trkpt lat="%.7f" lon="%.7f"><ele>%d</ele>'
+                  '<time>2023-05-01T%02d:%02d:%02dZ</time></trkpt>\n'
+                  % (48 + i * 1e-7, 11 + i * 1e-7, 500 + i % 50, i // 3600 % 24, i // 60 % 60, i % 60))
+    out.write('</trkseg></trk></gpx>\n')
+PY
+    cp "$SRC/data/test-map.osm" "$WORK/big.osm"
+    start_viewer
+    expect_status '^data\.osm  \|  [0-9]+ map ways loaded$'
+    open_gpx "$WORK/big.gpx"
+    expect_status '^Reading big\.gpx … [0-9]+ %  \(Esc cancels\)$'
+    shot progress
+    focus
+    xs_key Escape
+    expect_status '^Reading cancelled$'
+    sleep 0.3
+    shot cancelled
+    ! grep -q 'Status: big\.gpx' "$LOG" || xs_fail "the cancelled file was shown"
+    # Again, read to its end.
+    open_gpx "$WORK/big.gpx"
+    expect_log 'Status: big\.gpx  \|  Big walk  \|  400000 points' 30
+    expect_log 'Read big\.gpx in [0-9]+ ms; longest frame gap'
+    expect_status '^big\.osm  \|  [0-9]+ map ways loaded'
+    sleep 0.5
+    shot read
     close_viewer
     ;;
 

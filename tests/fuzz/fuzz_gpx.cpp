@@ -14,26 +14,7 @@
 #include "gpx/GpxAnalyzer.h"
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
-#include "holmarkc.h"
-
-namespace {
-
-void quietXmlError(const char*) {}
-
-}  // namespace
-
-// Small leaks inside libtidy on some malformed texts are the library's own;
-// this target looks for faults of the reader. (The sanitizer test run keeps
-// full leak checking for the reader's use of Tidy.)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libtidy.so\n"; }
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The reader's debug records and Mini-XML's parse errors would drown the
-  // fuzzer's own output.
-  holmark_debug_out = std::fopen("/dev/null", "w");
-  mxmlSetErrorCallback(quietXmlError);
-  return 0;
-}
+#include "QuietGpxReader.h"
 
 namespace {
 

@@ -79,9 +79,13 @@ TEST(TrackModel, TrackLookupOutOfRangeIsNullAndSilent) {
 TEST(TrackModel, PointLookupOutOfRangeIsNullAndLogged) {
   Track track;
   WayPoint* point = new WayPoint;
-  track.addWayPoint(point);
+  point->setLatitude(12.5);
+  point->setTime("2023-05-01T07:08:09Z");
+  track.addWayPoint(point);  // the track keeps the point's values in its own store
   ASSERT_EQ(track.getWayPointCount(), 1u);
-  EXPECT_EQ(track.getWayPoint(0), point);
+  ASSERT_NE(track.getWayPoint(0), nullptr);
+  EXPECT_EQ(track.getWayPoint(0)->getLatitude(), 12.5);
+  EXPECT_EQ(track.getWayPoint(0)->getTime(), "2023-05-01T07:08:09Z");
 
   for (long index : {-1L, 1L, LONG_MIN, LONG_MAX}) {
     LogCapture log;

@@ -188,8 +188,10 @@ TEST(TarnvikInfo, RunningOutOfMemoryIsAReadError) {
   std::string points;
   for (int i = 0; i < 50000; ++i)
     points += "<trkpt lat=\"47.1\" lon=\"8.2\"><ele>400</ele></trkpt>\n";
+  // The document type declaration sends the file the cleaning way, whose
+  // Tidy pass and tree need the memory (the direct reader streams).
   const ScratchFile file("large.gpx",
-                         "<?xml version=\"1.0\"?>\n<gpx><trk><trkseg>\n" + points +
+                         "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx>\n<gpx><trk><trkseg>\n" + points +
                              "</trkseg></trk></gpx>\n");
   int refused = 0;
   // Caps from far too small to nearly enough: each part of the reader runs out

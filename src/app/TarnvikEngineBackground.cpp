@@ -1,0 +1,264 @@
+// Reading GPX files and maps, and downloading maps, on worker threads: the
+// jobs are started here, their progress is shown in the status line each
+// frame, and their results are adopted on the main thread in the order the
+// synchronous loading takes (the document, then its map: beside it, else
+// downloaded, else none).
+#include "app/TarnvikEngine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <istream>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "app/Locale.h"
+#include "gpx/Gpx.h"
+#include "gpx/GpxAnalyzer.h"
+#include "gpx/TrackFiles.h"
+#include "gpx/Track.h"
+#include "gpx/WayPoint.h"
+#include "map/MapStore.h"
+#include "map/PbfReader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fileNameOf(const std::string& path) { return fs::u8path(path).filename().u8string(); }
+
+// A track of the positions of `track`'s points, for a worker thread.
+std::shared_ptr<const Track> positionsOf(const Track& track) {
+  auto copy = std::make_shared<Track>();
+  for (size_t i = 0; i < track.getWayPointCount(); ++i) {
+    const WayPoint* point = track.getWayPoint(static_cast<long>(i));
+    WayPoint& to = copy->appendWayPoint();
+    to.setLatitude(point->getLatitude());
+    to.setLongitude(point->getLongitude());
+    to.setElevation(point->getElevation());
+  }
+  return copy;
+}
+
+
+}  // namespace
+
+void TarnvikEngine::openFile(const std::string& path, bool findMap) {
+  try {
+    std::error_code error;
+    if (!fs::exists(fs::u8path(path), error)) {
+      setStatus(_("File not found: ") + path);
+      return;
+    }
+    mGpxJobPath = path;
+    mGpxJobFindsMap = findMap;
+    mGpxJob.start(fileNameOf(path), [path](JobControl& control) {
+      GpxReading reading;
+      if (convertedFormatOf(path)) {
+        // FIT, TCX, KML, IGC: converted by gpsbabel, then read as GPX.
+        reading.gpx.reset(ReadTrackFile(path, reading.refusal));
+      } else {
+        reading.gpx.reset(AnalyzeXmlFile(path.c_str(), reading.refusal,
+                                         [&control](uint64_t done, uint64_t total) {
+                                           control.report(done, total);
+                                           return !control.cancelled();
+                                         }));
+      }
+      reading.cancelled = control.cancelled();
+      return reading;
+    });
+    mGpxGaps.begin(millisecondsSinceStart());
+    mBackgroundStatus.clear();
+    pollBackgroundWork();
+  } catch (const std::exception& error) {
+    setStatus(_("Could not load GPX: ") + std::string(error.what()));
+  }
+}
+
+void TarnvikEngine::openMap(const std::string& path, bool chosen) {
+  // A map opened while a GPX file is read comes after that file's own map,
+  // as when the file is read at once.
+  if (mGpxJob.busy()) {
+    mMapQueue.emplace_back(path, chosen);
+    return;
+  }
+  startMapRead(path, chosen);
+}
+
+void TarnvikEngine::startMapRead(const std::string& path, bool chosen) {
+  mDownloadJob.cancel();
+  mMapJobPath = path;
+  mMapJobChosen = chosen;
+  const Translator translate = _;
+  // An extract is cut to the surroundings of the track shown now, of which
+  // the reading takes its own copy.
+  std::shared_ptr<const Track> near;
+  if (isOsmPbfPath(path) && currentTrack()) near = positionsOf(*currentTrack());
+  mMapJob.start(fileNameOf(path), [path, translate, near](JobControl& control) {
+    if (isOsmPbfPath(path)) return readOsmMapFile(path, translate, near.get());
+    return readOsmMap(path, translate, [&control](uint64_t done, uint64_t total) {
+      control.report(done, total);
+      return !control.cancelled();
+    });
+  });
+  mMapGaps.begin(millisecondsSinceStart());
+  mBackgroundStatus.clear();
+  pollBackgroundWork();
+}
+
+bool TarnvikEngine::startMapDownload(const std::string& destination) {
+  if (mTestmode) return false;
+  // The cache folder is made on the first download into it.
+  std::error_code folderError;
+  if (!prepareMapFolder(fs::u8path(destination), folderError)) {
+    reportDownloadFailure(destination, _("The file could not be created:\n") + destination,
+                          folderError.message());
+    return false;
+  }
+  // The area is taken here, from the track shown now; what can be refused at
+  // once is refused with the download's own message.
+  const Track* track = currentTrack();
+  const std::optional<MapDownloadArea> area = track ? mapDownloadArea(*track) : std::nullopt;
+  if (!area || mapDownloadAreaTooLarge(*area)) {
+    MapDownloadHooks hooks;
+    hooks.translate = _;
+    const MapDownloadResult refused =
+        downloadOsmMap(area, fs::u8path(destination), mPath, mapDownloadSettings(), hooks);
+    reportDownloadFailure(destination, refused.explanation, refused.reason);
+    return false;
+  }
+  mMapJob.cancel();
+  // The track is shown without a map until its own arrives.
+  clearMap();
+  mDownloadJobPath = destination;
+  const std::string source = mPath;
+  const Translator translate = _;
+  mDownloadJob.start(fileNameOf(source), [area, destination, source, translate](
+                                             JobControl& control) {
+    MapDownloadHooks hooks;
+    hooks.translate = translate;
+    hooks.log = &std::cerr;
+    hooks.progress = [&control](uint64_t received) {
+      control.report(received, 0);
+      return !control.cancelled();
+    };
+    return downloadOsmMap(area, fs::u8path(destination), source, mapDownloadSettings(), hooks);
+  });
+  mDownloadGaps.begin(millisecondsSinceStart());
+  mBackgroundStatus.clear();
+  pollBackgroundWork();
+  return true;
+}
+
+bool TarnvikEngine::backgroundBusy() const {
+  return mGpxJob.busy() || mMapJob.busy() || mDownloadJob.busy() || !mMapQueue.empty();
+}
+
+void TarnvikEngine::cancelBackgroundWork() {
+  if (!backgroundBusy()) return;
+  const bool downloading = mDownloadJob.busy();
+  mGpxJob.cancel();
+  mMapJob.cancel();
+  mDownloadJob.cancel();
+  mMapQueue.clear();
+  mBackgroundStatus.clear();
+  setStatus(downloading ? _("Map download cancelled") : _("Reading cancelled"));
+}
+
+void TarnvikEngine::pollBackgroundWork() {
+  if (mGpxJob.busy()) {
+    try {
+      if (std::optional<GpxReading> reading = mGpxJob.poll()) {
+        mGpxGaps.end("Read " + mGpxJob.label(), millisecondsSinceStart());
+        mBackgroundStatus.clear();
+        const std::string path = mGpxJobPath;
+        if (reading->cancelled) {
+          // Nothing of it is shown.
+        } else if (reading->refusal != GpxRefusal::None) {  // a pipe, a device, too large, too deep
+          setStatus(_("Could not load GPX: ") + path + ": " + _(GpxRefusalText(reading->refusal)));
+        } else if (adoptGpx(std::move(reading->gpx), path)) {
+          // A file without tracks leaves the document, and so its map, as they were.
+          findMapFor(path, mGpxJobFindsMap);
+        }
+      }
+    } catch (const std::exception& error) {
+      mBackgroundStatus.clear();
+      setStatus(_("Could not load GPX: ") + std::string(error.what()));
+    }
+  }
+  if (mDownloadJob.busy()) {
+    try {
+      if (std::optional<MapDownloadResult> result = mDownloadJob.poll()) {
+        mDownloadGaps.end("Downloaded the map for " + mDownloadJob.label(), millisecondsSinceStart());
+        mBackgroundStatus.clear();
+        if (result->ok()) {
+          startMapRead(mDownloadJobPath);
+        } else if (result->error != MapDownloadError::Cancelled) {
+          reportDownloadFailure(mDownloadJobPath, result->explanation, result->reason);
+        }
+      }
+    } catch (const std::exception& error) {
+      mBackgroundStatus.clear();
+      reportDownloadFailure(mDownloadJobPath, error.what(), "");
+    }
+  }
+  if (mMapJob.busy()) {
+    try {
+      if (std::optional<OsmReadResult> result = mMapJob.poll()) {
+        mMapGaps.end("Read " + mMapJob.label(), millisecondsSinceStart());
+        mBackgroundStatus.clear();
+        const bool ok = result->ok();
+        adoptMap(std::move(*result), mMapJobPath);
+        if (ok && mMapJobChosen) mMapChosen = true;
+      }
+    } catch (const std::exception& error) {
+      mBackgroundStatus.clear();
+      setStatus(_("Could not load GPX: ") + std::string(error.what()));
+    }
+  }
+  // Maps opened while the GPX file was read, in turn.
+  if (!mGpxJob.busy() && !mMapJob.busy() && !mDownloadJob.busy() && !mMapQueue.empty()) {
+    const auto [next, chosen] = mMapQueue.front();
+    mMapQueue.pop_front();
+    startMapRead(next, chosen);
+  }
+  // The progress of what still runs, the GPX file first.
+  std::string text;
+  if (mGpxJob.busy()) {
+    text = backgroundStatusText(_("Reading "), mGpxJob.label(), mGpxJob.done(), mGpxJob.total(), _);
+  } else if (mDownloadJob.busy()) {
+    text = backgroundStatusText(_("Downloading OSM map for "), mDownloadJob.label(),
+                                mDownloadJob.done(), 0, _);
+  } else if (mMapJob.busy()) {
+    text = backgroundStatusText(_("Reading "), mMapJob.label(), mMapJob.done(), mMapJob.total(), _);
+  }
+  if (!text.empty() && text != mBackgroundStatus) {
+    mBackgroundStatus = text;
+    setStatus(text);
+  }
+}
+
+void TarnvikEngine::finishBackgroundWork() {
+  while (backgroundBusy()) {
+    if (!mGpxJob.ended() && !mMapJob.ended() && !mDownloadJob.ended() &&
+        (mGpxJob.busy() || mMapJob.busy() || mDownloadJob.busy()))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    pollBackgroundWork();
+  }
+}
+
+void TarnvikEngine::reportDownloadFailure(const std::string& destination,
+                                          const std::string& explanation,
+                                          const std::string& detail) {
+  // The message box comes once per map and run; the status line every time.
+  if (mDownloadErrorShown.insert(destination).second) {
+    reportMapDownloadError(explanation, detail);
+  } else {
+    setStatus(mapDownloadErrorStatus(explanation, detail));
+  }
+}

@@ -1,0 +1,640 @@
+// The direct GPX reader.
+//
+// [SECTION] What the reader takes
+// [SECTION] Parser state and handlers
+// [SECTION] Entry points
+//
+// Why expat: it is a push parser fed in pieces straight into its own buffer,
+// so the file is never held whole and progress and cancelling come between
+// pieces; it reports elements, attributes and character data and nothing
+// more. On this machine the whole direct reading of the 1M-point benchmark
+// file (parse and document) takes about as long as libxml2's reader alone
+// (xmllint --stream --noout, which builds nothing): 1.2 to 1.7 s against
+// 1.2 to 1.3 s.
+#include "gpx/GpxDirectReader.h"
+
+#include <expat.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gpx/Gpx.h"
+#include "gpx/GpxAnalyzer.h"
+#include "gpx/GpxLimits.h"
+#include "gpx/Track.h"
+#include "gpx/WayPoint.h"
+#include "gpx/strptime.h"
+#include "holmark.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// [SECTION] What the reader takes
+// ---------------------------------------------------------------------------
+
+// The cleaning path refuses texts beyond its limits (GpxLimits.h); the direct
+// reader declines them, and well before them where it counts otherwise
+// than the cleaning path's guard, so that the refusal comes from there.
+constexpr size_t kMaxDepth = kMaxNesting;
+constexpr int kMaxDirectAttributes = static_cast<int>(kMaxAttributes / 2);
+constexpr int kMaxDirectTagLength = static_cast<int>(kMaxTagLength / 2);
+
+// Bytes handed to the parser at a time (and between two progress reports).
+constexpr size_t kPiece = 1 << 20;
+
+// True when the cleaning pass is known to hand a text over unchanged: no
+// white space other than single blanks between other characters. Any other
+// text makes the reader decline the document.
+bool plainText(const std::string& text) {
+  if (text.empty()) return true;
+  if (text.front() == ' ' || text.back() == ' ') return false;
+  char previous = 0;
+  for (char c : text) {
+    if (c == '\t' || c == '\n' || c == '\r') return false;
+    if (c == ' ' && previous == ' ') return false;
+    previous = c;
+  }
+  return true;
+}
+
+// The elements whose place in the document decides what is read.
+enum class Kind : uint8_t { Gpx, Trk, Rte, Wpt, Trkseg, Trkpt, Rtept, Other, Field };
+
+// The texts read from the direct children of an element.
+enum class Field : uint8_t { None, Name, Number, Ele, Time, Cmt, Desc };
+
+Kind structuralKind(const char* name) {
+  switch (name[0]) {
+    case 'g':
+      if (std::strcmp(name, "gpx") == 0) return Kind::Gpx;
+      break;
+    case 't':
+      if (std::strcmp(name, "trk") == 0) return Kind::Trk;
+      if (std::strcmp(name, "trkseg") == 0) return Kind::Trkseg;
+      if (std::strcmp(name, "trkpt") == 0) return Kind::Trkpt;
+      break;
+    case 'r':
+      if (std::strcmp(name, "rte") == 0) return Kind::Rte;
+      if (std::strcmp(name, "rtept") == 0) return Kind::Rtept;
+      break;
+    case 'w':
+      if (std::strcmp(name, "wpt") == 0) return Kind::Wpt;
+      break;
+    default:
+      break;
+  }
+  return Kind::Other;
+}
+
+// The element each structural element must sit in directly.
+Kind requiredParent(Kind kind) {
+  switch (kind) {
+    case Kind::Trk:
+    case Kind::Rte:
+    case Kind::Wpt:
+      return Kind::Gpx;
+    case Kind::Trkseg:
+      return Kind::Trk;
+    case Kind::Trkpt:
+      return Kind::Trkseg;
+    case Kind::Rtept:
+      return Kind::Rte;
+    default:
+      return Kind::Other;
+  }
+}
+
+// The text `name` read from a direct child of an element of `parent`.
+Field fieldOf(Kind parent, const char* name) {
+  switch (parent) {
+    case Kind::Trk:
+    case Kind::Rte:
+      if (std::strcmp(name, "name") == 0) return Field::Name;
+      if (std::strcmp(name, "number") == 0) return Field::Number;
+      break;
+    case Kind::Trkpt:
+      if (std::strcmp(name, "ele") == 0) return Field::Ele;
+      if (std::strcmp(name, "time") == 0) return Field::Time;
+      break;
+    case Kind::Rtept:
+      if (std::strcmp(name, "ele") == 0) return Field::Ele;
+      break;
+    case Kind::Wpt:
+      if (std::strcmp(name, "ele") == 0) return Field::Ele;
+      if (std::strcmp(name, "time") == 0) return Field::Time;
+      if (std::strcmp(name, "name") == 0) return Field::Name;
+      if (std::strcmp(name, "cmt") == 0) return Field::Cmt;
+      if (std::strcmp(name, "desc") == 0) return Field::Desc;
+      break;
+    default:
+      break;
+  }
+  return Field::None;
+}
+
+const char* attribute(const XML_Char** attributes, const char* name) {
+  for (const XML_Char** a = attributes; *a; a += 2) {
+    if (std::strcmp(a[0], name) == 0) return a[1];
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Parser state and handlers
+// ---------------------------------------------------------------------------
+
+struct Frame {
+  Kind kind;
+  uint8_t seen;  // bit per Field: the first such child was met
+};
+
+// A track or route being read, with what its debug records name.
+struct TrackBuild {
+  std::unique_ptr<Track> track;
+  std::vector<int> segmentPoints;   // points per segment (tracks only)
+  std::vector<int> segmentSkipped;  // points left out per segment
+  int skipped = 0;                  // route points left out
+};
+
+class DirectReader {
+ public:
+  explicit DirectReader(XML_Parser parser) : mParser(parser) {
+    XML_SetUserData(parser, this);
+    XML_SetElementHandler(parser, &DirectReader::onStart, &DirectReader::onEnd);
+    XML_SetCharacterDataHandler(parser, &DirectReader::onText);
+    XML_SetCommentHandler(parser, &DirectReader::onComment);
+    XML_SetProcessingInstructionHandler(parser, &DirectReader::onInstruction);
+    XML_SetStartCdataSectionHandler(parser, &DirectReader::onCData);
+    XML_SetStartDoctypeDeclHandler(parser, &DirectReader::onDoctype);
+    XML_SetXmlDeclHandler(parser, &DirectReader::onDeclaration);
+    mStack.reserve(16);
+  }
+
+  bool declined() const { return mDeclined; }
+  size_t indentation() const { return mIndentation; }
+
+  // The finished document, or null when the text held no gpx element.
+  std::unique_ptr<Gpx> finish() {
+    if (!mGpx) return nullptr;
+    logAndAdd();
+    return std::move(mGpx);
+  }
+
+ private:
+  static DirectReader& self(void* data) { return *static_cast<DirectReader*>(data); }
+
+  void decline() {
+    if (mDeclined) return;
+    mDeclined = true;
+    XML_StopParser(mParser, XML_FALSE);
+  }
+
+  static void XMLCALL onDeclaration(void* data, const XML_Char*, const XML_Char* encoding, int) {
+    // The text is read as UTF-8; a document naming another encoding is left
+    // to the cleaning path, which handles it its own way.
+    if (encoding && strcasecmp(encoding, "UTF-8") != 0 && strcasecmp(encoding, "UTF8") != 0)
+      self(data).decline();
+  }
+
+  static void XMLCALL onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
+                                int) {
+    self(data).decline();  // entities it declares are not expanded by the cleaning pass
+  }
+
+  static void XMLCALL onComment(void* data, const XML_Char* text) {
+    // The cleaning pass misreads an empty comment ("<!---->") and one that
+    // starts with a dash.
+    if (text[0] == '\0' || text[0] == '-') return self(data).decline();
+    self(data).markup();
+  }
+  static void XMLCALL onInstruction(void* data, const XML_Char*, const XML_Char*) {
+    // The cleaning pass reads processing instructions its own way (quotes
+    // in them, for one, confuse it).
+    self(data).decline();
+  }
+  static void XMLCALL onCData(void* data) { self(data).markup(); }
+
+  // A comment, instruction or CDATA section: harmless except inside a text
+  // that is read.
+  void markup() {
+    if (!mStack.empty() && mStack.back().kind == Kind::Field) decline();
+  }
+
+  static void XMLCALL onText(void* data, const XML_Char* text, int length) {
+    DirectReader& reader = self(data);
+    if (reader.mField != Field::None) reader.mText.append(text, static_cast<size_t>(length));
+  }
+
+  static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+    self(data).start(name, attributes);
+  }
+  static void XMLCALL onEnd(void* data, const XML_Char*) { self(data).end(); }
+
+  void start(const char* name, const char** attributes) {
+    if (mDeclined) return;
+    if (mStack.size() >= kMaxDepth) return decline();
+    int count = 0;
+    while (attributes[2 * count]) ++count;
+    if (count > kMaxDirectAttributes) return decline();
+    // The cleaning pass takes attribute names without regard to case, and
+    // drops what it sees as a repeated attribute.
+    for (int i = 1; i < count; ++i) {
+      for (int j = 0; j < i; ++j) {
+        if (strcasecmp(attributes[2 * i], attributes[2 * j]) == 0) return decline();
+      }
+    }
+    const int tagLength = XML_GetCurrentByteCount(mParser);
+    if (tagLength > kMaxDirectTagLength) return decline();
+    // The cleaning pass prints each element's start and end on lines of
+    // their own, indented by two blanks a level; an empty element ("<x/>")
+    // is not counted, which the end tells (see end()).
+    mIndentation += 2 * mStack.size();
+    if (mStack.empty()) {
+      // The cleaning path looks for the gpx element anywhere; the direct
+      // reader takes it only as the root.
+      if (std::strcmp(name, "gpx") != 0) return decline();
+      startGpx(attributes);
+      mStack.push_back({Kind::Gpx, 0});
+      return;
+    }
+    Frame& parent = mStack.back();
+    if (parent.kind == Kind::Field) return decline();  // markup inside a text
+    // Sensor values in a track point's extensions are read by the cleaning
+    // path alone, which keeps one reading of them.
+    if (parent.kind == Kind::Trkpt && std::strcmp(name, "extensions") == 0) return decline();
+    if (!mHaveBounds && std::strcmp(name, "bounds") == 0) readBounds(attributes);
+    const Kind kind = structuralKind(name);
+    if (kind != Kind::Other) {
+      // A gpx element inside the document, or a structural element out of
+      // its place, is found by the cleaning path's descending searches.
+      if (kind == Kind::Gpx || parent.kind != requiredParent(kind)) return decline();
+      startStructural(kind, attributes);
+      mStack.push_back({kind, 0});
+      return;
+    }
+    const Field field = fieldOf(parent.kind, name);
+    if (field != Field::None) {
+      const auto bit = static_cast<uint8_t>(1u << static_cast<unsigned>(field));
+      if (!(parent.seen & bit)) {
+        // Only the first such child counts, with or without a text.
+        parent.seen |= bit;
+        mField = field;
+        mText.clear();
+        mStack.push_back({Kind::Field, 0});
+        return;
+      }
+    }
+    mStack.push_back({Kind::Other, 0});
+  }
+
+  void end() {
+    if (mDeclined || mStack.empty()) return;
+    const Kind kind = mStack.back().kind;
+    mStack.pop_back();
+    if (XML_GetCurrentByteCount(mParser) == 0) {
+      mIndentation -= 2 * mStack.size();  // "<x/>": neither line is printed
+    } else {
+      mIndentation += 2 * mStack.size();
+    }
+    // A point without a height text is marked as such, as the cleaning path does.
+    if ((kind == Kind::Trkpt || kind == Kind::Rtept) && mPoint != &mSkipped && !mPointHasEle) {
+      Track& track = *(kind == Kind::Trkpt ? mTracks : mRoutes).back().track;
+      track.setElevationMissing(track.getWayPointCount() - 1);
+    }
+    if (kind == Kind::Wpt && mPoint != &mSkipped) mWaypointHasEle.push_back(mPointHasEle);
+    switch (kind) {
+      case Kind::Field:
+        endField();
+        break;
+      case Kind::Trkpt:
+        if (mPoint != &mSkipped) ++mTracks.back().segmentPoints.back();
+        mPoint = nullptr;
+        break;
+      case Kind::Rtept:
+        mPoint = nullptr;
+        break;
+      case Kind::Wpt:
+        if (mPoint != &mSkipped) mWaypoints.push_back(std::move(mWaypoint));
+        mWaypoint.reset();
+        mPoint = nullptr;
+        break;
+      default:
+        break;
+    }
+  }
+
+  void startGpx(const char** attributes) {
+    mGpx = std::make_unique<Gpx>();
+    const char* creator = attribute(attributes, "creator");
+    const char* version = attribute(attributes, "version");
+    if (!creator && !version) return;
+    // The cleaning pass keeps attribute values as written, where the XML
+    // parser turns line breaks and tabs into blanks: a value with blanks in
+    // a start tag with such characters is left to it.
+    if ((creator && !plainText(creator)) || (version && !plainText(version))) return decline();
+    if ((creator && std::strchr(creator, ' ')) || (version && std::strchr(version, ' '))) {
+      int offset = 0;
+      int size = 0;
+      const char* context = XML_GetInputContext(mParser, &offset, &size);
+      const int count = XML_GetCurrentByteCount(mParser);
+      if (!context || count <= 0 || offset + count > size) return decline();
+      for (const char* c = context + offset; c < context + offset + count; ++c) {
+        if (*c == '\t' || *c == '\n' || *c == '\r') return decline();
+      }
+    }
+    if (creator) mGpx->setCreator(creator);
+    if (version) mGpx->setVersion(version);
+  }
+
+  void readBounds(const char** attributes) {
+    mHaveBounds = true;
+    SetGpxBounds(*mGpx, [attributes](const char* name) { return attribute(attributes, name); });
+  }
+
+  void startStructural(Kind kind, const char** attributes) {
+    switch (kind) {
+      case Kind::Trk:
+        mTracks.emplace_back();
+        mTracks.back().track = std::make_unique<Track>();
+        break;
+      case Kind::Rte:
+        mRoutes.emplace_back();
+        mRoutes.back().track = std::make_unique<Track>();
+        break;
+      case Kind::Trkseg:
+        mTracks.back().track->beginSegment();
+        mTracks.back().segmentPoints.push_back(0);
+        mTracks.back().segmentSkipped.push_back(0);
+        break;
+      case Kind::Trkpt:
+      case Kind::Rtept: {
+        mPointHasEle = false;
+        TrackBuild& build = (kind == Kind::Trkpt ? mTracks : mRoutes).back();
+        if (!positionInRange(attributes)) {
+          // A point that lies nowhere is left out; its texts go nowhere.
+          mPoint = &mSkipped;
+          if (kind == Kind::Trkpt) {
+            ++build.segmentSkipped.back();
+          } else {
+            ++build.skipped;
+          }
+          break;
+        }
+        mPoint = &build.track->appendWayPoint();
+        readPosition(attributes);
+        break;
+      }
+      case Kind::Wpt:
+        mPointHasEle = false;
+        if (!positionInRange(attributes)) {
+          mPoint = &mSkipped;
+          ++mSkippedWaypoints;
+          break;
+        }
+        mWaypoint = std::make_unique<WayPoint>();
+        mPoint = mWaypoint.get();
+        readPosition(attributes);
+        break;
+      default:
+        break;
+    }
+  }
+
+  static bool positionInRange(const char** attributes) {
+    const char* lat = attribute(attributes, "lat");
+    const char* lon = attribute(attributes, "lon");
+    return !lat || !lon || (WithinDegrees(lat, 90) && WithinDegrees(lon, 180));
+  }
+
+  void readPosition(const char** attributes) {
+    const char* lat = attribute(attributes, "lat");
+    const char* lon = attribute(attributes, "lon");
+    if (lat && lon) {
+      mPoint->setLatitude(ParseXmlDouble(lat));
+      mPoint->setLongitude(ParseXmlDouble(lon));
+    }
+  }
+
+  void endField() {
+    const Field field = mField;
+    mField = Field::None;
+    // An element without text counts as absent, as in the cleaning path.
+    if (mText.empty()) return;
+    if (!plainText(mText)) return decline();
+    const Kind owner = mStack.back().kind;
+    switch (field) {
+      case Field::Name:
+        if (owner == Kind::Wpt) {
+          mPoint->setName(mText);
+        } else {
+          currentTrack(owner).setTrackName(mText);
+        }
+        break;
+      case Field::Number:
+        currentTrack(owner).setTrackNumber(mText);
+        break;
+      case Field::Ele:
+        mPoint->setElevation(ParseXmlDouble(mText.c_str()));
+        mPointHasEle = true;
+        break;
+      case Field::Time: {
+        mPoint->setTime(mText);
+        long seconds = 0;
+        if (ParseGpxTime(mText.c_str(), &seconds)) {
+          mPoint->setSecond(seconds);
+        } else {
+          mPoint->setUnreadableTime();
+        }
+        break;
+      }
+      case Field::Cmt:
+        mPoint->setComment(mText);
+        break;
+      case Field::Desc:
+        mPoint->setDescription(mText);
+        break;
+      case Field::None:
+        break;
+    }
+  }
+
+  Track& currentTrack(Kind owner) {
+    return *(owner == Kind::Trk ? mTracks : mRoutes).back().track;
+  }
+
+  // Adds tracks, routes and waypoints in this order, with the debug records
+  // of the cleaning path.
+  void logAndAdd() {
+    if (mHaveBounds) HM_INFO("Found boundaries in GPX-header");
+    for (TrackBuild& build : mTracks) {
+      Track* track = build.track.get();
+      const char* name = track->getTrackName().c_str();
+      HM_INFO("Found track: \"%s\" (%d)", name, track->getTrackNumber());
+      for (size_t s = 0; s < build.segmentPoints.size(); ++s) {
+        HM_INFO("Found track-segment for track \"%s\"", name);
+        HM_INFO("Found %d trackpoint(s) in the current track-segment", build.segmentPoints[s]);
+        logSkipped(build.segmentSkipped[s]);
+      }
+      HM_INFO("%d track-segment(s) for track \"%s\"", static_cast<int>(build.segmentPoints.size()),
+              name);
+      mGpx->addTrack(build.track.release());
+    }
+    HM_INFO("Got %d track(s) from the XML-data", static_cast<int>(mTracks.size()));
+    for (TrackBuild& build : mRoutes) {
+      Track* track = build.track.get();
+      HM_INFO("Found route: \"%s\" (%d)", track->getTrackName().c_str(), track->getTrackNumber());
+      HM_INFO("Found %d routepoint(s) in the current route",
+              static_cast<int>(track->getWayPointCount()));
+      logSkipped(build.skipped);
+      mGpx->addTrack(build.track.release());
+    }
+    HM_INFO("Got %d route(s) from the XML-data", static_cast<int>(mRoutes.size()));
+    for (size_t w = 0; w < mWaypoints.size(); ++w) {
+      std::unique_ptr<WayPoint>& point = mWaypoints[w];
+      if (!point->getName().empty()) HM_INFO("Name: %s", point->getName().c_str());
+      if (!point->getComment().empty()) HM_INFO("Cmt: %s", point->getComment().c_str());
+      if (!point->getDescription().empty()) HM_INFO("Desc: %s", point->getDescription().c_str());
+      auto track = std::make_unique<Track>();
+      track->setTrackName("WP: " + point->getName());
+      track->addWayPoint(point.release());
+      if (!mWaypointHasEle[w]) track->setElevationMissing(0);
+      mGpx->addTrack(track.release());
+    }
+    logSkipped(mSkippedWaypoints);
+  }
+
+  static void logSkipped(int skipped) {
+    if (skipped > 0) HM_WARN("Skipped %d point(s) with coordinates out of range", skipped);
+  }
+
+  XML_Parser mParser;
+  bool mDeclined = false;
+  bool mPointHasEle = false;  // the point being read had a height text
+  bool mHaveBounds = false;
+  std::vector<Frame> mStack;
+  Field mField = Field::None;  // the text being collected
+  std::string mText;
+  std::unique_ptr<Gpx> mGpx;
+  std::vector<TrackBuild> mTracks;
+  std::vector<TrackBuild> mRoutes;
+  std::vector<std::unique_ptr<WayPoint>> mWaypoints;
+  std::vector<bool> mWaypointHasEle;  // per waypoint: it had a height text
+  WayPoint* mPoint = nullptr;            // the point being read
+  WayPoint mSkipped;                     // stands in for a point that is left out
+  int mSkippedWaypoints = 0;
+  size_t mIndentation = 0;               // what the cleaning pass would indent
+  std::unique_ptr<WayPoint> mWaypoint;   // the waypoint being read
+};
+
+// The "&" in `size` bytes at `data`: at least as many as the cleaning path's
+// guard counts (it leaves out those in comments and CDATA).
+size_t ampersandsIn(const char* data, size_t size) {
+  size_t count = 0;
+  for (const char* end = data + size;
+       (data = static_cast<const char*>(std::memchr(data, '&', static_cast<size_t>(end - data))));
+       ++data)
+    ++count;
+  return count;
+}
+
+struct ParserFree {
+  void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+
+// Feeds the text to the parser piece by piece: `feed` parses the next piece
+// (adding the "&" it holds to its second argument) and returns its length
+// (0 for the last, empty piece), or -1 on a read error or when the parser
+// stopped.
+template <typename Feed>
+GpxDirectResult readWith(Feed feed, uint64_t total, const GpxReadProgress& progress) {
+  GpxDirectResult result;
+  std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate("UTF-8"));
+  if (!parser) throw std::bad_alloc();
+  DirectReader reader(parser.get());
+  uint64_t done = 0;
+  size_t ampersands = 0;
+  for (;;) {
+    const long got = feed(parser.get(), ampersands);
+    if (got < 0 || reader.declined()) {
+      if (XML_GetErrorCode(parser.get()) == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
+      return result;
+    }
+    if (got == 0) break;
+    done += static_cast<uint64_t>(got);
+    if (progress && !progress(done, total)) {
+      result.status = GpxDirectStatus::Cancelled;
+      return result;
+    }
+  }
+  // With half the cleaning path's bounds, so that its count never exceeds
+  // them when this one does not.
+  const auto size = static_cast<size_t>(done);
+  if (2 * ampersands > maxAmpersands(size) || 2 * reader.indentation() > maxIndentation(size))
+    return result;
+  result.gpx = reader.finish();
+  if (result.gpx) result.status = GpxDirectStatus::Read;
+  return result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// [SECTION] Entry points
+// ---------------------------------------------------------------------------
+
+GpxDirectResult ReadGpxDirectFile(const char* filename, const GpxReadProgress& progress) {
+  if (!filename) return {};
+  // Opened without waiting, so that a pipe does not block before it is
+  // declined: only a regular file can be read a second time the cleaning
+  // way when the direct reader declines it.
+  const int fd = ::open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::unique_ptr<FILE, int (*)(FILE*)> file(::fdopen(fd, "rb"), &std::fclose);
+  if (!file) {
+    ::close(fd);
+    return {};
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  const auto total = static_cast<uint64_t>(info.st_size);
+  if (total > kMaxGpxFileSize) return {};
+  // The file is read straight into the parser's own buffer.
+  return readWith(
+      [&](XML_Parser parser, size_t& ampersands) -> long {
+        void* buffer = XML_GetBuffer(parser, static_cast<int>(kPiece));
+        if (!buffer) throw std::bad_alloc();
+        const size_t got = std::fread(buffer, 1, kPiece, file.get());
+        if (got == 0 && std::ferror(file.get())) return -1;
+        ampersands += ampersandsIn(static_cast<const char*>(buffer), got);
+        if (XML_ParseBuffer(parser, static_cast<int>(got), got == 0 ? XML_TRUE : XML_FALSE) !=
+            XML_STATUS_OK)
+          return -1;
+        return static_cast<long>(got);
+      },
+      total, progress);
+}
+
+GpxDirectResult ReadGpxDirectText(const char* text, size_t size, const GpxReadProgress& progress) {
+  if (!text) return {};
+  size_t offset = 0;
+  return readWith(
+      [&](XML_Parser parser, size_t& ampersands) -> long {
+        const size_t got = std::min(kPiece, size - offset);
+        ampersands += ampersandsIn(text + offset, got);
+        if (XML_Parse(parser, text + offset, static_cast<int>(got), got == 0 ? XML_TRUE : XML_FALSE) !=
+            XML_STATUS_OK)
+          return -1;
+        offset += got;
+        return static_cast<long>(got);
+      },
+      size, progress);
+}

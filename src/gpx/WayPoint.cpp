@@ -1,0 +1,70 @@
+#include "gpx/WayPoint.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+// The positions of the digits of "YYYY-MM-DDThh:mm:ssZ".
+constexpr int kDigitAt[14] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+constexpr const char kUsualForm[] = "0000-00-00T00:00:00Z";
+constexpr size_t kUsualLength = sizeof kUsualForm - 1;
+
+// The digits of a time stamp of the usual form as one number, or -1.
+int64_t packedDigits(const std::string& text) {
+  if (text.size() != kUsualLength) return -1;
+  for (size_t i = 0; i < kUsualLength; ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kUsualForm[i] == '0' ? !digit : text[i] != kUsualForm[i]) return -1;
+  }
+  int64_t digits = 0;
+  for (int at : kDigitAt) digits = digits * 10 + (text[static_cast<size_t>(at)] - '0');
+  return digits;
+}
+
+std::string unpackedDigits(int64_t digits) {
+  std::string text(kUsualForm);
+  for (int i = 13; i >= 0; --i) {
+    text[static_cast<size_t>(kDigitAt[i])] = static_cast<char>('0' + digits % 10);
+    digits /= 10;
+  }
+  return text;
+}
+
+const std::string kEmpty;
+
+}  // namespace
+
+void WayPoint::setTime(const std::string& value) {
+  mTimeDigits = packedDigits(value);
+  setText(&Texts::time, mTimeDigits >= 0 ? kEmpty : value);
+}
+
+std::string WayPoint::getTime() const {
+  return mTimeDigits >= 0 ? unpackedDigits(mTimeDigits) : text(&Texts::time);
+}
+
+const std::string& WayPoint::text(std::string Texts::*field) const {
+  return mTexts ? (*mTexts).*field : kEmpty;
+}
+
+void WayPoint::setText(std::string Texts::*field, const std::string& value) {
+  if (!mTexts) {
+    if (value.empty()) return;
+    mTexts = std::make_unique<Texts>();
+  }
+  (*mTexts).*field = value;
+  const Texts& t = *mTexts;
+  if (t.time.empty() && t.name.empty() && t.comment.empty() && t.description.empty())
+    mTexts.reset();
+}
+
+void WayPoint::take(WayPoint& other) {
+  mLatitude = std::exchange(other.mLatitude, 0);
+  mLongitude = std::exchange(other.mLongitude, 0);
+  mElevation = std::exchange(other.mElevation, 0);
+  mSecond = std::exchange(other.mSecond, 0);
+  mHasTime = std::exchange(other.mHasTime, false);
+  mTimeDigits = std::exchange(other.mTimeDigits, -1);
+  mTexts = std::move(other.mTexts);
+}

@@ -1,0 +1,42 @@
+// A complete, exact text of what a GPX document holds (every track with name,
+// number and segments, every point with all its fields, numbers bit for bit), so that
+// two documents can be compared whole and a difference is shown in place.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "gpx/Gpx.h"
+#include "gpx/Track.h"
+#include "gpx/WayPoint.h"
+
+inline std::string dumpGpx(const Gpx* gpx) {
+  if (!gpx) return "(no document)\n";
+  std::string out;
+  char number[64];
+  auto exact = [&](double value) {
+    std::snprintf(number, sizeof number, "%a", value);
+    return std::string(number);
+  };
+  out += "creator=" + gpx->getCreator() + "\nversion=" + gpx->getVersion() + "\n";
+  out += "bounds=" + exact(gpx->getMinLatitude()) + "," + exact(gpx->getMinLongitude()) + "," +
+         exact(gpx->getMaxLatitude()) + "," + exact(gpx->getMaxLongitude()) + "\n";
+  for (size_t t = 0; t < gpx->getTrackCount(); ++t) {
+    const Track* track = gpx->getTrack(static_cast<long>(t));
+    out += "track " + std::to_string(t) + " [" + track->getTrackName() + "] " +
+           std::to_string(track->getTrackNumber()) + " points " +
+           std::to_string(track->getWayPointCount()) + " segments at";
+    for (size_t s = 0; s < track->getSegmentCount(); ++s)
+      out += " " + std::to_string(track->getSegmentStart(s));
+    out += "\n";
+    for (size_t p = 0; p < track->getWayPointCount(); ++p) {
+      const WayPoint* point = track->getWayPoint(static_cast<long>(p));
+      out += "  " + exact(point->getLatitude()) + " " + exact(point->getLongitude()) + " " +
+             exact(point->getElevation()) + " [" + point->getTime() + "] " +
+             std::to_string(point->getSecond()) + (point->hasTime() ? " timed" : " untimed") +
+             " [" + point->getName() + "] [" +
+             point->getComment() + "] [" + point->getDescription() + "]\n";
+    }
+  }
+  return out;
+}
