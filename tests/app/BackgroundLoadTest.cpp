@@ -47,8 +47,10 @@ TEST(BackgroundJob, HandsOverItsResultOnceAndShowsItsProgress) {
 }
 
 TEST(BackgroundJob, CancelledAndReplacedJobsAreDropped) {
-  BackgroundJob<std::string> job;
+  // Declared before the job: the job's end joins its cancelled workers, which
+  // write it.
   std::atomic<bool> sawCancel{false};
+  BackgroundJob<std::string> job;
   auto slow = [&sawCancel](const std::string& name) {
     return [&sawCancel, name](JobControl& control) {
       while (!control.cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -67,6 +69,8 @@ TEST(BackgroundJob, CancelledAndReplacedJobsAreDropped) {
   const std::optional<std::string> result = pollUntilDone(job);
   ASSERT_TRUE(result);
   EXPECT_EQ(*result, "third");
+  // A cancelled worker ends in its own time; it must see the cancel.
+  for (int i = 0; i < 5000 && !sawCancel; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(sawCancel);
 }
 
