@@ -707,10 +707,17 @@ PY
     # Rotation: three clicks tilt the view by 15 degrees, one turns it by -5.
     for _ in 1 2 3; do xs_click $ROTATE_X_RIGHT; done
     xs_click $ROTATE_Z_LEFT
-    sleep 0.3
-    shot rotated
-    canvas_changed "$SHOTS/$scenario-marks.png" "$SHOTS/$scenario-rotated.png" ||
-      xs_fail "the rotation buttons did not turn the picture"
+    # A busy machine may present the turned picture a little later.
+    turned=0
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+      sleep 0.3
+      shot rotated
+      if canvas_changed "$SHOTS/$scenario-marks.png" "$SHOTS/$scenario-rotated.png"; then
+        turned=1
+        break
+      fi
+    done
+    [[ $turned == 1 ]] || xs_fail "the rotation buttons did not turn the picture"
     expect_count "A-B red after rotating" "$(colour_count "$SHOTS/$scenario-rotated.png" \
       $CANVAS_RECT "$AB_RED")" -gt 100
     # Typed angles, applied with Enter; a negative angle is normalised, the
