@@ -42,19 +42,24 @@ bool mapCacheNeedsRebuild(bool hasCache, const MapCacheKey& built, const MapCach
 
 cairo_surface_t* buildMapCacheSurface(const std::vector<OsmWay>& ways, const Track& track,
                                       const ViewState& view, int width, int height) {
+  if (track.getWayPointCount() == 0) return buildMapCacheSurface(ways, nullptr, 0, width, height);
+  const ViewProjector projector(view, trackProjectionBounds(track), std::max(0, width),
+                                std::max(0, height), trackGroundElevation(track));
+  return buildMapCacheSurface(ways, &projector, view.zoom, width, height);
+}
+
+cairo_surface_t* buildMapCacheSurface(const std::vector<OsmWay>& ways,
+                                      const ViewProjector* projector, double zoom, int width,
+                                      int height, const std::atomic<bool>* cancelled) {
   const int w = std::max(0, width);
   const int h = std::max(0, height);
   // A new image surface starts fully transparent, so there is nothing to clear.
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 3 * w, 3 * h);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || w == 0 || h == 0 ||
-      track.getWayPointCount() == 0) {
+      projector == nullptr) {
     return surface;
   }
-  const ViewProjector projector(view, trackProjectionBounds(track), w, h,
-                                trackGroundElevation(track));
-  const unsigned threads = mapDrawingThreads();
-  renderMapGeometryInBands(surface, w, h, ways, projector, view.zoom, threads);
-  renderMapLabelsInBands(surface, w, h, ways, projector, view.zoom, threads);
+  renderMapInBands(surface, w, h, ways, *projector, zoom, mapDrawingThreads(), cancelled);
   return surface;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <atomic>
 #include <cstddef>
 #include <limits>
 #include <vector>
@@ -44,6 +45,13 @@ unsigned mapDrawingThreads();
 // gives a surface in an error state).
 cairo_surface_t* buildMapCacheSurface(const std::vector<OsmWay>& ways, const Track& track,
                                       const ViewState& view, int width, int height);
+
+// The same with the projector of the view (null: nothing drawn) and its zoom;
+// reads nothing but `ways` and `projector`, so it may run on any thread. When
+// `cancelled` turns true it stops early and the picture is incomplete.
+cairo_surface_t* buildMapCacheSurface(const std::vector<OsmWay>& ways,
+                                      const ViewProjector* projector, double zoom, int width,
+                                      int height, const std::atomic<bool>* cancelled = nullptr);
 
 // Paints `surface`, built for `built`, onto `cr` with the pan difference of
 // `current`. Paints nothing for a null or failed surface or a non-finite
