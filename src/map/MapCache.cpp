@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "map/MapRenderer.h"
 #include "gpx/Track.h"
@@ -75,23 +78,183 @@ void paintMapCacheSurface(cairo_t* cr, cairo_surface_t* surface, const MapCacheK
   cairo_restore(cr);  // drops the source, so the old picture is not kept alive by `cr`
 }
 
-MapCache::~MapCache() { destroy(); }
+std::optional<cairo_matrix_t> mapCacheStandIn(const MapCacheKey& built,
+                                              const MapCacheKey& current) {
+  if (current.track != built.track || current.width != built.width ||
+      current.height != built.height || current.revision != built.revision) {
+    return std::nullopt;
+  }
+  const ViewState& a = built.view;
+  const ViewState& b = current.view;
+  // The ground plane's canvas position is centre + pan + zoom x R(turn) x q,
+  // so a point of the picture moves to centre + pan' + (zoom' / zoom) x
+  // R(turn' - turn) x (p - centre - pan).
+  const double scale = b.zoom / a.zoom;
+  const double turn = (b.rotation + gpsmath::kPi * b.angleZ / 180) -
+                      (a.rotation + gpsmath::kPi * a.angleZ / 180);
+  if (!std::isfinite(scale) || !(scale > 0) || !std::isfinite(turn) ||
+      !std::isfinite(a.panX + a.panY + b.panX + b.panY)) {
+    return std::nullopt;
+  }
+  const double centreX = built.width / 2.0, centreY = built.height / 2.0;
+  cairo_matrix_t matrix;
+  cairo_matrix_init_translate(&matrix, centreX + b.panX, centreY + b.panY);
+  cairo_matrix_scale(&matrix, scale, scale);
+  cairo_matrix_rotate(&matrix, turn);
+  // Picture pixel (u, v) is canvas point (u - W, v - H) of the built view.
+  cairo_matrix_translate(&matrix, -centreX - a.panX - built.width,
+                         -centreY - a.panY - built.height);
+  return matrix;
+}
+
+// The state a build shares with its worker thread.
+struct MapCache::Build {
+  MapCacheKey key;
+  std::atomic<bool> cancelled{false};
+  std::atomic<bool> ended{false};
+  cairo_surface_t* surface = nullptr;  // written by the worker before `ended`
+  std::thread thread;
+};
+
+MapCache::MapCache() = default;
+
+MapCache::~MapCache() {
+  stopBuilding();
+  destroy();
+}
 
 void MapCache::destroy() {
   if (mSurface != nullptr) cairo_surface_destroy(mSurface);
   mSurface = nullptr;
 }
 
+void MapCache::adopt(cairo_surface_t* surface, const MapCacheKey& key) {
+  destroy();
+  mSurface = surface;
+  mKey = key;
+  ++mRebuilds;
+}
+
 bool MapCache::draw(cairo_t* cr, const std::vector<OsmWay>& ways, const Track& track,
                     const ViewState& view, int width, int height, size_t revision) {
+  stopBuilding();
   const MapCacheKey current = mapCacheKey(&track, view, width, height, revision);
   const bool rebuild = mapCacheNeedsRebuild(mSurface != nullptr, mKey, current);
-  if (rebuild) {
-    destroy();
-    mSurface = buildMapCacheSurface(ways, track, view, width, height);
-    mKey = current;
-    ++mRebuilds;
-  }
+  if (rebuild) adopt(buildMapCacheSurface(ways, track, view, width, height), current);
   paintMapCacheSurface(cr, mSurface, mKey, view.panX, view.panY);
   return rebuild;
+}
+
+MapCache::Shown MapCache::drawAsync(cairo_t* cr, const std::vector<OsmWay>& ways,
+                                    const Track& track, const ViewState& view, int width,
+                                    int height, size_t revision) {
+  const MapCacheKey current = mapCacheKey(&track, view, width, height, revision);
+  if (!mapCacheNeedsRebuild(mSurface != nullptr, mKey, current)) {
+    // The kept picture fits (again): what is built or waits is not needed.
+    mPending.reset();
+    if (mBuild) mBuild->cancelled.store(true, std::memory_order_relaxed);
+    paintMapCacheSurface(cr, mSurface, mKey, view.panX, view.panY);
+    return Shown::Picture;
+  }
+  const bool underway = mBuild && !mBuild->cancelled.load(std::memory_order_relaxed) &&
+                        !mapCacheNeedsRebuild(true, mBuild->key, current);
+  if (underway) {
+    mPending.reset();
+  } else {
+    Request request;
+    request.key = current;
+    request.ways = &ways;
+    request.width = std::max(0, width);
+    request.height = std::max(0, height);
+    if (track.getWayPointCount() > 0) {
+      request.projector.emplace(view, trackProjectionBounds(track), request.width,
+                                request.height, trackGroundElevation(track));
+    }
+    if (mBuild) {
+      mBuild->cancelled.store(true, std::memory_order_relaxed);
+      mPending = std::move(request);  // started when the cancelled build has ended
+    } else {
+      start(std::move(request));
+    }
+  }
+  if (mSurface == nullptr || cairo_surface_status(mSurface) != CAIRO_STATUS_SUCCESS) {
+    return Shown::Nothing;
+  }
+  const std::optional<cairo_matrix_t> standIn = mapCacheStandIn(mKey, current);
+  if (!standIn) return Shown::Nothing;
+  cairo_save(cr);
+  cairo_transform(cr, &*standIn);
+  cairo_set_source_surface(cr, mSurface, 0, 0);
+  // A moment's approximation: the cheap filter, also when it shrinks.
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  return Shown::StandIn;
+}
+
+void MapCache::start(Request request) {
+  auto build = std::make_unique<Build>();
+  build->key = request.key;
+  Build* shared = build.get();
+  const std::function<void()> ended = mBuildEnded;
+  try {
+    build->thread = std::thread([shared, request = std::move(request), ended] {
+      cairo_surface_t* surface = nullptr;
+      try {
+        surface = buildMapCacheSurface(*request.ways,
+                                       request.projector ? &*request.projector : nullptr,
+                                       request.key.view.zoom, request.width, request.height,
+                                       &shared->cancelled);
+      } catch (const std::exception&) {
+        // No memory for the picture: the build ends without one.
+      }
+      shared->surface = surface;
+      shared->ended.store(true, std::memory_order_release);
+      if (ended) ended();
+    });
+  } catch (const std::system_error&) {
+    return;  // no thread to be had: asked for again by the next frame
+  }
+  mBuild = std::move(build);
+  ++mBuildsStarted;
+}
+
+bool MapCache::collect() {
+  bool kept = false;
+  if (mBuild && mBuild->ended.load(std::memory_order_acquire)) {
+    if (mBuild->thread.joinable()) mBuild->thread.join();
+    cairo_surface_t* surface = mBuild->surface;
+    if (mBuild->cancelled.load(std::memory_order_relaxed) || surface == nullptr ||
+        cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      if (surface != nullptr) cairo_surface_destroy(surface);
+    } else {
+      adopt(surface, mBuild->key);
+      kept = true;
+    }
+    mBuild.reset();
+  }
+  if (!mBuild && mPending) {
+    Request request = std::move(*mPending);
+    mPending.reset();
+    start(std::move(request));
+  }
+  return kept;
+}
+
+void MapCache::stopBuilding() {
+  mPending.reset();
+  if (!mBuild) return;
+  mBuild->cancelled.store(true, std::memory_order_relaxed);
+  mBuild->thread.join();
+  if (mBuild->surface != nullptr) cairo_surface_destroy(mBuild->surface);
+  mBuild.reset();
+}
+
+bool MapCache::finishBuilding() {
+  bool kept = false;
+  while (mBuild) {
+    mBuild->thread.join();
+    kept = collect() || kept;
+  }
+  return kept;
 }
