@@ -248,7 +248,8 @@ class TarnvikEngine : public GuiEngine {
   // With the legend left to the canvas size (no choice by the user yet):
   // shows or hides it, and its check box, for the canvas's current size.
   void updateLegendDefault();
-  // Releases the map picture; the next drawCachedMap rebuilds it.
+  // Stops the build of a map picture and releases the picture; the next
+  // drawCachedMap builds it anew.
   void destroyMapCache();
   // Paints the map picture of `track` through mMapCache. When the view or the
   // map changed, the new picture is built on a worker thread and the old one

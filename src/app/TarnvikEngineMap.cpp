@@ -200,7 +200,10 @@ void TarnvikEngine::drawMapLabels(cairo_t* cr, Track* track) {
                   mZoom);
 }
 
-void TarnvikEngine::destroyMapCache() { mMapCache.destroy(); }
+void TarnvikEngine::destroyMapCache() {
+  mMapCache.stopBuilding();
+  mMapCache.destroy();
+}
 
 void TarnvikEngine::drawCachedMap(cairo_t* cr, Track* track) {
   if (!track || track->getWayPointCount() == 0) return;
