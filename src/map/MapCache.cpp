@@ -80,30 +80,28 @@ void paintMapCacheSurface(cairo_t* cr, cairo_surface_t* surface, const MapCacheK
 
 std::optional<cairo_matrix_t> mapCacheStandIn(const MapCacheKey& built,
                                               const MapCacheKey& current) {
-  if (current.track != built.track || current.width != built.width ||
-      current.height != built.height || current.revision != built.revision) {
-    return std::nullopt;
-  }
+  if (current.track != built.track || current.revision != built.revision) return std::nullopt;
+  const bool resized = current.width != built.width || current.height != built.height;
+  const bool scalesKnown = built.scale > 0 && current.scale > 0;
+  if (resized && !scalesKnown) return std::nullopt;
   const ViewState& a = built.view;
   const ViewState& b = current.view;
-  // The ground plane's canvas position is centre + pan + zoom x R(turn) x q,
-  // so a point of the picture moves to centre + pan' + (zoom' / zoom) x
+  // The ground plane's canvas position is centre + pan + scale x R(turn) x q,
+  // so a point of the picture moves to centre' + pan' + (scale' / scale) x
   // R(turn' - turn) x (p - centre - pan).
-  const double scale = b.zoom / a.zoom;
+  const double scale = scalesKnown ? current.scale / built.scale : b.zoom / a.zoom;
   const double turn = (b.rotation + gpsmath::kPi * b.angleZ / 180) -
                       (a.rotation + gpsmath::kPi * a.angleZ / 180);
   if (!std::isfinite(scale) || !(scale > 0) || !std::isfinite(turn) ||
       !std::isfinite(a.panX + a.panY + b.panX + b.panY)) {
     return std::nullopt;
   }
-  const double centreX = built.width / 2.0, centreY = built.height / 2.0;
   cairo_matrix_t matrix;
-  cairo_matrix_init_translate(&matrix, centreX + b.panX, centreY + b.panY);
+  cairo_matrix_init_translate(&matrix, current.width / 2.0 + b.panX, current.height / 2.0 + b.panY);
   cairo_matrix_scale(&matrix, scale, scale);
   cairo_matrix_rotate(&matrix, turn);
   // Picture pixel (u, v) is canvas point (u - W, v - H) of the built view.
-  cairo_matrix_translate(&matrix, -centreX - a.panX - built.width,
-                         -centreY - a.panY - built.height);
+  cairo_matrix_translate(&matrix, -1.5 * built.width - a.panX, -1.5 * built.height - a.panY);
   return matrix;
 }
 
@@ -148,7 +146,13 @@ bool MapCache::draw(cairo_t* cr, const std::vector<OsmWay>& ways, const Track& t
 MapCache::Shown MapCache::drawAsync(cairo_t* cr, const std::vector<OsmWay>& ways,
                                     const Track& track, const ViewState& view, int width,
                                     int height, size_t revision) {
-  const MapCacheKey current = mapCacheKey(&track, view, width, height, revision);
+  MapCacheKey current = mapCacheKey(&track, view, width, height, revision);
+  std::optional<ViewProjector> projector;
+  if (track.getWayPointCount() > 0) {
+    projector.emplace(view, trackProjectionBounds(track), std::max(0, width), std::max(0, height),
+                      trackGroundElevation(track));
+    current.scale = projector->scale();
+  }
   if (!mapCacheNeedsRebuild(mSurface != nullptr, mKey, current)) {
     // The kept picture fits (again): what is built or waits is not needed.
     mPending.reset();
@@ -166,10 +170,7 @@ MapCache::Shown MapCache::drawAsync(cairo_t* cr, const std::vector<OsmWay>& ways
     request.ways = &ways;
     request.width = std::max(0, width);
     request.height = std::max(0, height);
-    if (track.getWayPointCount() > 0) {
-      request.projector.emplace(view, trackProjectionBounds(track), request.width,
-                                request.height, trackGroundElevation(track));
-    }
+    request.projector = projector;
     if (mBuild) {
       mBuild->cancelled.store(true, std::memory_order_relaxed);
       mPending = std::move(request);  // started when the cancelled build has ended

@@ -27,6 +27,10 @@ struct MapCacheKey {
   int height = 0;                // canvas height H, pixels
   ViewState view;                // the whole view, pan included
   size_t revision = std::numeric_limits<size_t>::max();  // map revision
+  // Pixels per degree of latitude of the view's projection (zoom and canvas
+  // size included; ViewProjector::scale), 0 when not known. Not compared by
+  // mapCacheNeedsRebuild: it follows from the rest.
+  double scale = 0;
 };
 
 // The key of the current frame.
@@ -66,12 +70,13 @@ void paintMapCacheSurface(cairo_t* cr, cairo_surface_t* surface, const MapCacheK
 
 // How a kept picture built for `built` stands in for the view of `current`
 // while the picture of `current` is built: the transformation from picture
-// pixels to canvas pixels, or nothing when it shows another track, map or
-// canvas size (or a view that is not a number). A change of zoom scales it
-// about the point the zoom is about (the canvas centre moved by the pan), a
-// turn about the view axis (rotation, angle Z) turns it about that point, both
-// exact for the ground plane; a change of tilt (angles X and Y) is left as
-// it was, a few degrees off for the moment the new picture takes.
+// pixels to canvas pixels, or nothing when it shows another track or map (or
+// a view that is not a number). A change of zoom or canvas size scales it
+// about the point the projection is about (the canvas centre moved by the
+// pan; by the keys' `scale`, else by the zoom, and a size change needs both
+// scales), a turn about the view axis (rotation, angle Z) turns it about that
+// point, all exact for the ground plane; a change of tilt (angles X and Y) is
+// left as it was, a few degrees off for the moment the new picture takes.
 std::optional<cairo_matrix_t> mapCacheStandIn(const MapCacheKey& built,
                                               const MapCacheKey& current);
 

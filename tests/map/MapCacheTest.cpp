@@ -82,46 +82,60 @@ TEST(MapCacheRule, RebuildsExactlyWhenAKeyChanges) {
 TEST(MapCacheRule, StandInPutsTheGroundWhereTheNewViewShowsIt) {
   // A ground point's pixel in the picture built for one view, carried by the
   // stand-in transformation, lands where another view projects it: changes
-  // of pan, zoom, rotation and angle Z, also with the view tilted. A change
-  // of tilt leaves the picture as it was (moved by the pan); another track,
-  // map or size, or a view that is not a number, has no stand-in.
+  // of pan, zoom, rotation, angle Z and canvas size, also with the view
+  // tilted. A change of tilt leaves the picture as it was (moved by the pan);
+  // another track or map, a size change without the projections' scales, or
+  // a view that is not a number, has no stand-in.
   const auto track = makeTrack({{48.000, 11.000}, {48.010, 11.012}}, 300);
   const auto other = makeTrack({{48.000, 11.000}, {48.010, 11.012}}, 300);
-  auto position = [&](const ViewState& view, double lat, double lon) {
-    const ViewProjector projector(view, trackProjectionBounds(*track), kW, kH, 300);
+  auto projectorOf = [&](const MapCacheKey& key) {
+    return ViewProjector(key.view, trackProjectionBounds(*track), key.width, key.height, 300);
+  };
+  auto position = [&](const MapCacheKey& key, double lat, double lon) {
     double x = 0, y = 0;
-    projector.project(lat, lon, 300, x, y, true);
+    projectorOf(key).project(lat, lon, 300, x, y, true);
     return std::pair{x, y};
   };
-  const MapCacheKey built = baseKey(track.get());
+  MapCacheKey built = baseKey(track.get());
+  built.scale = projectorOf(built).scale();
   struct Case {
     const char* what;
-    void (*change)(ViewState&);
+    void (*change)(MapCacheKey&);
   } exact[] = {
-      {"nothing", [](ViewState&) {}},
-      {"pan", [](ViewState& v) { v.panX += 140; v.panY -= 333; }},
-      {"zoom in", [](ViewState& v) { v.zoom *= 2.5; }},
-      {"zoom out and pan", [](ViewState& v) { v.zoom *= 0.4; v.panX -= 80; }},
-      {"rotation", [](ViewState& v) { v.rotation += 0.3; }},
-      {"angle Z", [](ViewState& v) { v.angleZ += 25; }},
-      {"all of them", [](ViewState& v) { v.zoom *= 1.6; v.angleZ -= 40; v.panY += 55; }},
+      {"nothing", [](MapCacheKey&) {}},
+      {"pan", [](MapCacheKey& k) { k.view.panX += 140; k.view.panY -= 333; }},
+      {"zoom in", [](MapCacheKey& k) { k.view.zoom *= 2.5; }},
+      {"zoom out and pan", [](MapCacheKey& k) { k.view.zoom *= 0.4; k.view.panX -= 80; }},
+      {"rotation", [](MapCacheKey& k) { k.view.rotation += 0.3; }},
+      {"angle Z", [](MapCacheKey& k) { k.view.angleZ += 25; }},
+      {"all of them",
+       [](MapCacheKey& k) { k.view.zoom *= 1.6; k.view.angleZ -= 40; k.view.panY += 55; }},
+      {"wider canvas", [](MapCacheKey& k) { k.width += 300; }},
+      {"lower canvas and zoom", [](MapCacheKey& k) { k.height -= 200; k.view.zoom *= 1.3; }},
   };
   for (const Case& c : exact) {
     MapCacheKey current = built;
-    c.change(current.view);
+    c.change(current);
+    current.scale = projectorOf(current).scale();
     const std::optional<cairo_matrix_t> standIn = mapCacheStandIn(built, current);
     ASSERT_TRUE(standIn) << c.what;
     for (const auto& [lat, lon] : {std::pair{48.000, 11.000}, std::pair{48.004, 11.009},
                                    std::pair{48.010, 11.003}, std::pair{47.990, 11.020}}) {
-      auto [u, v] = position(built.view, lat, lon);
-      u += kW;  // picture pixels: the canvas lies in the picture's middle
-      v += kH;
+      auto [u, v] = position(built, lat, lon);
+      u += built.width;  // picture pixels: the canvas lies in the picture's middle
+      v += built.height;
       cairo_matrix_transform_point(&*standIn, &u, &v);
-      const auto [x, y] = position(current.view, lat, lon);
+      const auto [x, y] = position(current, lat, lon);
       EXPECT_NEAR(u, x, 1e-6) << c.what;
       EXPECT_NEAR(v, y, 1e-6) << c.what;
     }
   }
+  // Without the scales, the zoom stands for them.
+  MapCacheKey unscaled = built, zoomed = built;
+  unscaled.scale = zoomed.scale = 0;
+  zoomed.view.zoom *= 2;
+  ASSERT_TRUE(mapCacheStandIn(unscaled, zoomed));
+  EXPECT_NEAR(mapCacheStandIn(unscaled, zoomed)->xx, 2, 1e-12);
   MapCacheKey tilted = built;
   tilted.view.angleX += 15;
   tilted.view.panX += 10;
@@ -137,8 +151,8 @@ TEST(MapCacheRule, StandInPutsTheGroundWhereTheNewViewShowsIt) {
   } none[] = {
       {"another track", [](MapCacheKey& k, const Track* t) { k.track = t; }},
       {"another map", [](MapCacheKey& k, const Track*) { k.revision += 1; }},
-      {"width", [](MapCacheKey& k, const Track*) { k.width += 1; }},
-      {"height", [](MapCacheKey& k, const Track*) { k.height -= 1; }},
+      {"width, no scale", [](MapCacheKey& k, const Track*) { k.width += 1; k.scale = 0; }},
+      {"height, no scale", [](MapCacheKey& k, const Track*) { k.height -= 1; k.scale = 0; }},
       {"zoom NaN", [](MapCacheKey& k, const Track*) { k.view.zoom = NAN; }},
       {"zoom 0", [](MapCacheKey& k, const Track*) { k.view.zoom = 0; }},
       {"pan NaN", [](MapCacheKey& k, const Track*) { k.view.panY = NAN; }},
@@ -147,6 +161,7 @@ TEST(MapCacheRule, StandInPutsTheGroundWhereTheNewViewShowsIt) {
   for (const None& c : none) {
     MapCacheKey current = built;
     c.change(current, other.get());
+    if (current.scale != 0) current.scale = projectorOf(current).scale();  // as drawAsync keys it
     EXPECT_FALSE(mapCacheStandIn(built, current)) << c.what;
   }
 }
@@ -426,6 +441,11 @@ TEST_F(MapCacheDrawing, TheKeptPictureStandsInScaledUntilTheNewOneIsReady) {
   ASSERT_TRUE(x > 0 && x < kW && y > 0 && y < kH);
   const Canvas::Rgba road = standIn.at(x, y);
   EXPECT_GT(road.r, road.b + 0.3);
+  EXPECT_TRUE(cache.finishBuilding());
+  // A smaller canvas (a window being resized): scaled to the new size.
+  Canvas smaller(400, 300);
+  EXPECT_EQ(cache.drawAsync(smaller.cr, ways, *track, view, 400, 300, 1), MapCache::Shown::StandIn);
+  EXPECT_GT(compareCanvases(smaller, Canvas(400, 300)).first, 1000);
   EXPECT_TRUE(cache.finishBuilding());
   // Another map: the old picture does not stand in.
   Canvas other(kW, kH);
