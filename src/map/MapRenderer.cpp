@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <exception>
 #include <future>
 #include <limits>
 #include <string_view>
@@ -881,23 +880,15 @@ void renderMapInBands(cairo_surface_t* image, double originX, double originY,
   const int height = cairo_image_surface_get_height(image);
   // Placing the labels and making their outlines is one thread's work (the
   // font engine serialises it); it runs while the geometry is prepared and
-  // drawn, and each band waits for it only once its own geometry is done.
-  std::shared_future<MapLabelLayer> labels =
+  // drawn. The labels then get bands of their own, balanced by their cost:
+  // drawn band by band after the geometry, with the geometry's borders, they
+  // left the threads unevenly loaded at the end (some 20 % slower in all).
+  std::future<MapLabelLayer> labels =
       std::async(std::launch::async | std::launch::deferred, [&] {
         return prepareMapLabels(ways, projector, zoom, width, height, originX, originY, cancelled);
-      }).share();
-  const PreparedMap map = prepareGeometry(ways, projector, zoom);
-  const double haloWidth = 3 * mapLabelScale(zoom);
-  forEachBand(image, originX, originY, geometryBands(map, height, originY, threads), threads,
-              cancelled, [&](cairo_t* cr, const Rect& rows) {
-                drawGeometryRows(cr, map, rows);
-                const std::shared_future<MapLabelLayer> mine = labels;  // a copy per thread
-                try {
-                  drawLabelLayerRows(cr, mine.get(), haloWidth, rows);
-                } catch (const std::exception&) {
-                  // No memory for the labels: the band keeps its geometry.
-                }
-              });
+      });
+  renderMapGeometryInBands(image, originX, originY, ways, projector, zoom, threads, cancelled);
+  drawMapLabelLayerInBands(image, labels.get(), zoom, threads, cancelled);
 }
 
 std::vector<MapPlacedLabel> renderMapLabelsInBands(cairo_surface_t* image, double originX,

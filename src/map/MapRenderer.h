@@ -149,10 +149,10 @@ MapLabelLayer prepareMapLabels(const std::vector<OsmWay>& ways, const ViewProjec
 void drawMapLabelLayerInBands(cairo_surface_t* image, const MapLabelLayer& layer, double zoom,
                               unsigned threads, const std::atomic<bool>* cancelled = nullptr);
 
-// The whole map, geometry and labels, into an image surface in one banded
-// pass: the pixels of renderMapGeometryInBands followed by
-// renderMapLabelsInBands. The labels are prepared on a thread of their own
-// while the geometry is drawn; a band draws its labels after its geometry.
+// The whole map, geometry and labels, into an image surface: the pixels of
+// renderMapGeometryInBands followed by renderMapLabelsInBands. The labels are
+// prepared on a thread of their own while the geometry is drawn in bands, then
+// drawn in bands of their own.
 void renderMapInBands(cairo_surface_t* image, double originX, double originY,
                       const std::vector<OsmWay>& ways, const ViewProjector& projector, double zoom,
                       unsigned threads, const std::atomic<bool>* cancelled = nullptr);
