@@ -127,6 +127,29 @@ bool simplifyLevel(const TrackLocalPoints& points, const LineLevel& from, double
   return true;
 }
 
+// The largest distance of a point of the track left out of `level` from the
+// level's line; -1 when cancelled.
+double measuredTolerance(const TrackLocalPoints& points, const LineLevel& level,
+                         const std::atomic<bool>* cancel) {
+  double worst = 0;
+  size_t work = 0;
+  for (size_t e = 1; e < level.index.size(); ++e) {
+    if (level.pieceStart[e]) continue;  // only points without a position lie between
+    const double* a = &points.xyz[3 * level.index[e - 1]];
+    const double* b = &points.xyz[3 * level.index[e]];
+    for (size_t i = level.index[e - 1] + 1; i < level.index[e]; ++i) {
+      const double* p = &points.xyz[3 * i];
+      if (std::isfinite(p[0])) worst = std::max(worst, segmentDistanceSquared(p, a, b));
+    }
+    work += level.index[e] - level.index[e - 1];
+    if (work > (1u << 16)) {
+      work = 0;
+      if (cancel && cancel->load(std::memory_order_relaxed)) return -1;
+    }
+  }
+  return std::sqrt(worst);
+}
+
 }  // namespace
 
 bool LineLevels::build(const TrackLocalPoints& points, const std::atomic<bool>* cancel) {
@@ -163,11 +186,16 @@ bool LineLevels::build(const TrackLocalPoints& points, const std::atomic<bool>* 
       mLevels.clear();
       return false;
     }
-    // A left-out point lies within `step` of this level's line through the
-    // points of the finer one, and those within its tolerance of it.
-    next.tolerance = finer.tolerance + step;
     step *= kGrowth;
     if (next.index.size() == finer.index.size()) continue;  // nothing left out yet
+    // Each left-out point lies within `step` of the line through the points
+    // of the finer level, and those within its tolerance of the track's, so
+    // the sum of the steps bounds it; the distance measured is far tighter.
+    next.tolerance = measuredTolerance(points, next, cancel);
+    if (next.tolerance < 0) {
+      mLevels.clear();
+      return false;
+    }
     makeChunks(points, next);
     mLevels.push_back(std::move(next));
   }

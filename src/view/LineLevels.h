@@ -55,8 +55,10 @@ class LineLevels {
   // Level 0 holds every finite point; each further level is the one before
   // simplified (Douglas-Peucker) with a tolerance kGrowth times the last,
   // from 2^-17 of the track's extent until a level keeps little more than the
-  // ends of its pieces. The first and last finite point of every segment are
-  // in every level. Returns false, leaving no levels, when `cancel` became set.
+  // ends of its pieces; a level's tolerance is the largest distance of a
+  // left-out point from its line, measured. The first and last finite point
+  // of every segment are in every level. Returns false, leaving no levels,
+  // when `cancel` became set.
   bool build(const TrackLocalPoints& points, const std::atomic<bool>* cancel = nullptr);
 
   size_t count() const { return mLevels.size(); }

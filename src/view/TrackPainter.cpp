@@ -671,7 +671,7 @@ void TrackPainter::prepareColours(const TrackScene& scene, const Track& track) {
 void TrackPainter::drawElements(cairo_t* cr, int width, int height, const TrackScene& scene,
                                 const TrackProjection& projection, double offsetX,
                                 double offsetY) {
-  if (const LineLevels* levels = lineLevels(scene, *scene.track)) {
+  if (const LineLevels* levels = mUseLevels ? lineLevels(scene, *scene.track) : nullptr) {
     if (levels->count() > 0) {
       drawLevelElements(cr, width, height, scene, projection, offsetX, offsetY, *levels);
       return;
@@ -896,8 +896,8 @@ void TrackPainter::drawLevelElements(cairo_t* cr, int width, int height, const T
   // level's line has run on another kDotSpacing pixels at this zoom (its
   // length in the track's own coordinates times the scale, so that the same
   // points keep their dots however the view is panned or cut into chunks),
-  // the point there, unless it lies nearer than kDotSpacing to the dot
-  // before (a steep or turned-away stretch).
+  // the point there, unless it lies nearer than three quarters of that to
+  // the dot before (a steep or turned-away stretch).
   const bool copy = identityMatrix(cr);
   auto dots = [&](DotKind kind, size_t first, size_t last) {
     const double spacing = kDotSpacing / scale;
@@ -907,7 +907,7 @@ void TrackPainter::drawLevelElements(cairo_t* cr, int width, int height, const T
       double px = 0, py = 0;
       at(i, px, py);
       if (!finite(px, py)) return;
-      if (any && std::hypot(px - lastX, py - lastY) < kDotSpacing) return;
+      if (any && std::hypot(px - lastX, py - lastY) < 0.75 * kDotSpacing) return;
       any = true;
       lastX = px;
       lastY = py;

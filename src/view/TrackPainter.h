@@ -275,6 +275,9 @@ class TrackPainter {
   // canvas is drawn through every projected point. This waits until those of
   // the track drawn last are ready (for tests and benchmarks).
   void finishLineLevels();
+  // Off: the canvas is always drawn through every projected point, as while
+  // the levels are being made (the picture the levels are compared with).
+  void useLineLevels(bool on) { mUseLevels = on; }
   // Tracks of up to this many points get their levels at once, on the
   // drawing thread (a few milliseconds).
   static constexpr size_t kLevelsAtOnce = 50000;
@@ -423,6 +426,7 @@ class TrackPainter {
   // The line's levels for one track and height option, made or being made.
   struct LevelJob;
   std::unique_ptr<LevelJob> mLevelJob;
+  bool mUseLevels = true;
   std::vector<std::uint32_t> mSamples;  // scratch: points chosen along a step
   std::vector<double> mClassPath[TrackColour::kClasses];  // per colour class: x, y, move
   int mAxisKind = 0;               // the x-axis the graph was drawn on
