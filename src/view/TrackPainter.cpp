@@ -710,7 +710,7 @@ void forEachStep(const LineLevel& level, const std::vector<EntryRange>& ranges, 
 }
 
 constexpr double kHeightLinesPerPixel = 4;  // along the line, at most
-constexpr double kColourPiece = 1;          // pixels: the longest piece of one colour
+constexpr double kColourPiece = 2;          // pixels: the longest piece of one colour
 
 }  // namespace
 

@@ -280,7 +280,7 @@ class TrackPainter {
   void useLineLevels(bool on) { mUseLevels = on; }
   // Tracks of up to this many points get their levels at once, on the
   // drawing thread (a few milliseconds).
-  static constexpr size_t kLevelsAtOnce = 50000;
+  static constexpr size_t kLevelsAtOnce = 20000;
 
  private:
   // The two kinds of point dot (track points, A-B section).
