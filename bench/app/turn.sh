@@ -23,15 +23,10 @@
 #   MAP=off bench/app/turn.sh         # with "OSM background" switched off
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-./scripts/build.sh >/dev/null
 seconds=${MOVE_SECONDS:-5}
 sizes=${POINTS:-100000 1000000}
-dir=build/bench-app
-mkdir -p "$dir"
-source tests/support/xsession.sh
-xs_start_display >/dev/null
-
 source bench/app/window.sh
+start_bench_display
 
 CANVAS_CENTRE=(600 303)
 ROTATE_Z_LEFT=(1030 190)
@@ -45,19 +40,17 @@ measure() {
   local mode=$1
   shift
   local log=$dir/turn.log
-  rm -f "$log"
-  TARNVIK_LOG_FRAMES=1 build/bin/tarnvik --log "$log" "$@" >/dev/null 2>&1 &
-  local pid=$!
-  local wid
-  wid=$(window_id "Tarnvik " 2400)
+  start_logged_viewer "$log" "$@"
+  local pid=$VIEWER_PID wid=$VIEWER_WID
   local waited=0
-  # The file read (or the sample shown), then a moment for the line's levels.
+  # The file read (or the sample shown), then a moment for the line's levels
+  # (made in half a second on an idle machine).
   until [[ -f "$log" ]] && grep -Eq "Read .* in [0-9]+ ms|Frame presented" "$log" &&
     { [[ $# -eq 0 ]] || grep -q "Read .* in [0-9]* ms" "$log"; }; do
     (( waited++ > 1200 )) && { echo "not read" >&2; kill "$pid"; exit 1; }
     sleep 0.05
   done
-  sleep 2
+  sleep 3
   # MAP=off: the map's background switched off ("m"), so that only the track is drawn.
   if [[ ${MAP:-on} == off ]]; then
     xdotool mousemove --window "$wid" "${CANVAS_CENTRE[@]}" key m
@@ -100,8 +93,7 @@ echo "|---|---:|---:|---:|"
 echo "| peer: the sample (2,000 points) | $(measure zoom) | $(measure follow) |" \
   "$(measure button) |"
 for points in $sizes; do
-  file=$dir/drag-$points.gpx
-  [[ -f "$file" ]] || build/bin/gpx_generate "$points" "$file" >/dev/null
+  file=$(generated_track "$points")
   echo "| $points points | $(measure zoom "$file" data/data.osm) |" \
     "$(measure follow "$file" data/data.osm) | $(measure button "$file" data/data.osm) |"
 done

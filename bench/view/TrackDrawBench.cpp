@@ -86,8 +86,9 @@ struct Fixture {
   }
 };
 
-void PlainPolyline(benchmark::State& state) {
-  Fixture f(static_cast<size_t>(state.range(0)));
+// The peer's frames: the background and one polyline of every point of the
+// fixture's view.
+void strokeEveryPoint(benchmark::State& state, const Fixture& f) {
   Surface canvas(kCanvasW, kCanvasH);
   const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, false);
   const size_t n = f.track->getWayPointCount();
@@ -99,15 +100,16 @@ void PlainPolyline(benchmark::State& state) {
     for (size_t i = 0; i < n; ++i) {
       double x, y;
       projection.project(i, x, y);
-      if (i == 0)
-        cairo_move_to(canvas.cr, x, y);
-      else
-        cairo_line_to(canvas.cr, x, y);
+      cairo_line_to(canvas.cr, x, y);  // the first point only starts the line
     }
     cairo_stroke(canvas.cr);
     cairo_surface_flush(canvas.surface);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void PlainPolyline(benchmark::State& state) {
+  strokeEveryPoint(state, Fixture(static_cast<size_t>(state.range(0))));
 }
 
 // The graph's peer: one plain polyline through every height sample.
@@ -236,23 +238,7 @@ void DrawFrame(benchmark::State& state) {
 void PlainPolylineView(benchmark::State& state) {
   Fixture f(static_cast<size_t>(state.range(0)), static_cast<int>(state.range(1)));
   f.zoomAboutMiddle(static_cast<double>(state.range(2)));
-  Surface canvas(kCanvasW, kCanvasH);
-  const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, false);
-  const size_t n = f.track->getWayPointCount();
-  for (auto _ : state) {
-    cairo_set_source_rgb(canvas.cr, 0.96, 0.97, 0.98);
-    cairo_paint(canvas.cr);
-    cairo_set_source_rgb(canvas.cr, 0.08, 0.38, 0.70);
-    cairo_set_line_width(canvas.cr, 2.5);
-    for (size_t i = 0; i < n; ++i) {
-      double x, y;
-      projection.project(i, x, y);
-      cairo_line_to(canvas.cr, x, y);
-    }
-    cairo_stroke(canvas.cr);
-    cairo_surface_flush(canvas.surface);
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+  strokeEveryPoint(state, f);
 }
 
 // The canvas (default options, cursor and markers) while the view turns by a

@@ -194,6 +194,34 @@ class CanvasPolyline {
   int mSegments = 0;
 };
 
+// The pen of the plain track line, on a new path.
+void setTrackLinePen(cairo_t* cr) {
+  cairo_new_path(cr);
+  cairo_set_source_rgb(cr, 0.08, 0.38, 0.70);
+  cairo_set_line_width(cr, 2.5);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+}
+
+// The pen of the A-B section, on a new path.
+void setSectionPen(cairo_t* cr) {
+  cairo_new_path(cr);
+  cairo_set_source_rgb(cr, 0.82, 0.12, 0.10);
+  cairo_set_line_width(cr, 4);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+}
+
+// Adds the height line from (x, y) down to its ground point (gx, gy) unless
+// either is not finite, stroking after every kSegmentsPerStroke lines.
+void addHeightLine(cairo_t* cr, double x, double y, double gx, double gy, int& lines) {
+  if (!finite(x, y) || !finite(gx, gy)) return;
+  cairo_move_to(cr, x, y);
+  cairo_line_to(cr, gx, gy);
+  if (++lines == kSegmentsPerStroke) {
+    cairo_stroke(cr);
+    lines = 0;
+  }
+}
+
 bool validIndex(int index, size_t count) {
   return index >= 0 && static_cast<size_t>(index) < count;
 }
@@ -512,15 +540,7 @@ void TrackPainter::drawTrackElements(cairo_t* cr, int width, int height, const T
       const WayPoint* point = track.getWayPoint(static_cast<long>(i));
       double gx = 0, gy = 0;
       projection.project(point->getLatitude(), point->getLongitude(), ground, gx, gy, false);
-      gx += offsetX;
-      gy += offsetY;
-      if (!finite(px(i), py(i)) || !finite(gx, gy)) continue;
-      cairo_move_to(cr, px(i), py(i));
-      cairo_line_to(cr, gx, gy);
-      if (++lines == kSegmentsPerStroke) {
-        cairo_stroke(cr);
-        lines = 0;
-      }
+      addHeightLine(cr, px(i), py(i), gx + offsetX, gy + offsetY, lines);
     }
     cairo_stroke(cr);
   }
@@ -528,10 +548,7 @@ void TrackPainter::drawTrackElements(cairo_t* cr, int width, int height, const T
   // Track line, in strokes of at most 128 segments, one piece per track
   // segment (nothing crosses the gap between two). Points that are not
   // finite are skipped, the first point included.
-  cairo_new_path(cr);
-  cairo_set_source_rgb(cr, 0.08, 0.38, 0.70);
-  cairo_set_line_width(cr, 2.5);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  setTrackLinePen(cr);
   prepareColours(scene, track);
   const bool coloured = mColourable;
   if (coloured) {
@@ -572,10 +589,7 @@ void TrackPainter::drawTrackElements(cairo_t* cr, int width, int height, const T
   // A-B section, in track order whichever marker comes first.
   if (haveA && haveB) {
     const size_t begin = std::min(a, b), end = std::max(a, b);
-    cairo_new_path(cr);
-    cairo_set_source_rgb(cr, 0.82, 0.12, 0.10);
-    cairo_set_line_width(cr, 4);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    setSectionPen(cr);
     // The markers are points of the simplified line: the section is its part
     // between them.
     CanvasPolyline section(cr, W, H, 0);
@@ -753,15 +767,7 @@ void TrackPainter::drawLevelElements(cairo_t* cr, int width, int height, const T
       double x = 0, y = 0, gx = 0, gy = 0;
       at(i, x, y);
       projection.project(point->getLatitude(), point->getLongitude(), ground, gx, gy, false);
-      gx += offsetX;
-      gy += offsetY;
-      if (!finite(x, y) || !finite(gx, gy)) return;
-      cairo_move_to(cr, x, y);
-      cairo_line_to(cr, gx, gy);
-      if (++lines == kSegmentsPerStroke) {
-        cairo_stroke(cr);
-        lines = 0;
-      }
+      addHeightLine(cr, x, y, gx + offsetX, gy + offsetY, lines);
     };
     double lastX = 0, lastY = 0;
     forEachStep(
@@ -787,10 +793,7 @@ void TrackPainter::drawLevelElements(cairo_t* cr, int width, int height, const T
   // Track line, in strokes of at most 128 segments of the level (so that a
   // bigger surface strokes the same pieces), one piece per track segment.
   // The markers are points of it.
-  cairo_new_path(cr);
-  cairo_set_source_rgb(cr, 0.08, 0.38, 0.70);
-  cairo_set_line_width(cr, 2.5);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  setTrackLinePen(cr);
   prepareColours(scene, track);
   const bool haveA = validIndex(scene.markA, n);
   const bool haveB = validIndex(scene.markB, n);
@@ -940,10 +943,7 @@ void TrackPainter::drawLevelElements(cairo_t* cr, int width, int height, const T
   // part between them, from the one to the other exactly.
   if (haveA && haveB) {
     const size_t begin = std::min(a, b), end = std::max(a, b);
-    cairo_new_path(cr);
-    cairo_set_source_rgb(cr, 0.82, 0.12, 0.10);
-    cairo_set_line_width(cr, 4);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    setSectionPen(cr);
     CanvasPolyline section(cr, W, H, 0);
     // Entries s .. t hold the section; s stands for `begin` and t for `end`
     // where those are no points of the level.
