@@ -688,6 +688,13 @@ void TrackPainter::drawElements(cairo_t* cr, int width, int height, const TrackS
   if (const LineLevels* levels = mUseLevels ? lineLevels(scene, *scene.track) : nullptr) {
     if (levels->count() > 0) {
       drawLevelElements(cr, width, height, scene, projection, offsetX, offsetY, *levels);
+      if (mLineKept) {
+        // The projection of every point is not needed any more.
+        mXY = std::vector<double>();
+        mUnpannedXY = std::vector<double>();
+        mLine = std::vector<std::uint32_t>();
+        mLineKept = false;
+      }
       return;
     }
   }
