@@ -712,7 +712,8 @@ void stepSamples(size_t from, size_t to, size_t count, std::vector<std::uint32_t
   out.clear();
   const size_t span = to - from;
   count = std::max<size_t>(1, std::min(count, span));
-  for (size_t q = 1; q <= count; ++q) out.push_back(static_cast<std::uint32_t>(from + span * q / count));
+  for (size_t q = 1; q <= count; ++q)
+    out.push_back(static_cast<std::uint32_t>(from + span * q / count));
 }
 
 // Calls first(e) for every entry e of the ranges that starts a range or a
@@ -787,9 +788,10 @@ void TrackPainter::drawLevelElements(cairo_t* cr, int width, int height, const T
           double x = 0, y = 0;
           at(index[e], x, y);
           const double pixels = std::hypot(x - lastX, y - lastY);
-          stepSamples(index[e - 1], index[e],
-                      std::isfinite(pixels) ? static_cast<size_t>(std::ceil(pixels * kHeightLinesPerPixel)) : 1,
-                      mSamples);
+          const size_t count = std::isfinite(pixels)
+                                   ? static_cast<size_t>(std::ceil(pixels * kHeightLinesPerPixel))
+                                   : 1;
+          stepSamples(index[e - 1], index[e], count, mSamples);
           for (const std::uint32_t i : mSamples) heightLine(i);
           lastX = x;
           lastY = y;
@@ -837,16 +839,18 @@ void TrackPainter::drawLevelElements(cairo_t* cr, int width, int height, const T
           const size_t from = index[e - 1], to = index[e];
           const double pixels = std::hypot(x - lastX, y - lastY);
           if (finite(x, y) && finite(lastX, lastY) && std::isfinite(pixels)) {
-            const size_t count = std::max<size_t>(
-                1, std::min<size_t>(to - from, static_cast<size_t>(std::ceil(pixels / kColourPiece))));
+            const size_t pieces = static_cast<size_t>(std::ceil(pixels / kColourPiece));
+            const size_t count = std::max<size_t>(1, std::min<size_t>(to - from, pieces));
             for (size_t q = 1; q <= count; ++q) {
               ++piece;
-              const double f0 = static_cast<double>(q - 1) / count, f1 = static_cast<double>(q) / count;
+              const double f0 = static_cast<double>(q - 1) / count;
+              const double f1 = static_cast<double>(q) / count;
               const double x0 = lastX + (x - lastX) * f0, y0 = lastY + (y - lastY) * f0;
               const double x1 = lastX + (x - lastX) * f1, y1 = lastY + (y - lastY) * f1;
               if (outside(x0, y0, x1, y1)) continue;
               double value = mColourValues[from + (to - from) * q / count];
-              if (!std::isfinite(value)) value = mColourValues[from + (to - from) * (q - 1) / count];
+              if (!std::isfinite(value))
+                value = mColourValues[from + (to - from) * (q - 1) / count];
               const int c = std::max(0, classOf(value, mColourScale));
               std::vector<double>& path = mClassPath[c];
               if (lastPiece[c] != piece - 1) path.insert(path.end(), {x0, y0, 1.0});
@@ -939,7 +943,8 @@ void TrackPainter::drawLevelElements(cairo_t* cr, int width, int height, const T
         }
         for (double k = k0; k <= k1; ++k) {
           const double f = (k * spacing - a0) / (a1 - a0);
-          const size_t i = from + static_cast<size_t>(std::ceil(f * static_cast<double>(to - from)));
+          const size_t i =
+              from + static_cast<size_t>(std::ceil(f * static_cast<double>(to - from)));
           if (i > first && i <= last) dot(std::min(i, to));
         }
       }
@@ -954,8 +959,10 @@ void TrackPainter::drawLevelElements(cairo_t* cr, int width, int height, const T
     CanvasPolyline section(cr, W, H, 0);
     // Entries s .. t hold the section; s stands for `begin` and t for `end`
     // where those are no points of the level.
-    const size_t e0 = static_cast<size_t>(std::lower_bound(index.begin(), index.end(), begin) - index.begin());
-    const size_t e1 = static_cast<size_t>(std::upper_bound(index.begin(), index.end(), end) - index.begin());
+    const size_t e0 = static_cast<size_t>(
+        std::lower_bound(index.begin(), index.end(), begin) - index.begin());
+    const size_t e1 = static_cast<size_t>(
+        std::upper_bound(index.begin(), index.end(), end) - index.begin());
     const bool keptBegin = e0 < index.size() && index[e0] == begin;
     const bool keptEnd = e1 > 0 && index[e1 - 1] == end;
     const size_t s = keptBegin || e0 == 0 ? e0 : e0 - 1;

@@ -30,7 +30,8 @@ std::unique_ptr<Track> hillyRide(size_t count, size_t segmentEvery, bool gaps) {
     if (segmentEvery > 0 && i > 0 && i % segmentEvery == 0) track->beginSegment();
     const double ele = 600 + 300 * std::sin(i * 0.002) + 20 * std::sin(i * 0.09);
     const bool gap = gaps && (i == 0 || i % 997 == 5);
-    track->addWayPoint(makePoint({gap ? std::nan("") : lat, lon, ele, static_cast<long>(1000 + i)}));
+    const double shownLat = gap ? std::nan("") : lat;
+    track->addWayPoint(makePoint({shownLat, lon, ele, static_cast<long>(1000 + i)}));
     heading += 0.09 * std::sin(i * 0.013) + 0.05 * std::sin(i * 0.41);
     lat += 3e-5 * std::cos(heading);
     lon += 4.5e-5 * std::sin(heading);
@@ -65,7 +66,8 @@ struct Case {
   bool gaps, height;
 };
 const Case kCases[] = {
-    {20000, 0, false, false}, {20000, 3000, true, true}, {3000, 7, true, false}, {6000, 0, false, true}};
+    {20000, 0, false, false}, {20000, 3000, true, true},
+    {3000, 7, true, false},   {6000, 0, false, true}};
 
 }  // namespace
 
@@ -307,6 +309,7 @@ TEST(LineLevels, PickTakesTheCoarsestLevelWithinThePixels) {
   std::atomic<bool> cancel{true};
   auto big = hillyRide(200000, 0, false);
   LineLevels cancelled;
-  EXPECT_FALSE(cancelled.build(trackLocalPoints(*big, trackProjectionBounds(*big), false), &cancel));
+  const TrackLocalPoints bigPoints = trackLocalPoints(*big, trackProjectionBounds(*big), false);
+  EXPECT_FALSE(cancelled.build(bigPoints, &cancel));
   EXPECT_EQ(cancelled.count(), 0u);
 }

@@ -1544,7 +1544,8 @@ TEST(TrackPainter, SectionAndLineOfASimplifiedTrackMeetAtTheMarkers) {
     projection.project(static_cast<size_t>(std::max(c.a, c.b)), xb, y);
     ASSERT_NEAR(y, 261, 1e-6);
     const int row = 261;
-    SCOPED_TRACE(::testing::Message() << "markers " << c.a << ", " << c.b << " at " << xa << ", " << xb);
+    SCOPED_TRACE(::testing::Message()
+                 << "markers " << c.a << ", " << c.b << " at " << xa << ", " << xb);
     // The section's first dot (red, radius 4, a light ring) stands on the
     // marker; the next one at least 12 pixels on.
     EXPECT_TRUE(colourAt(canvas, static_cast<int>(std::floor(xa)) - 8, row, kTrackBlue, 6));
@@ -1564,7 +1565,8 @@ TEST(TrackPainter, SimplifiedLineAtManyAnglesAndZoomsLooksLikeTheFullDrawing) {
   double lat = 48.1, lon = 11.5, heading = 0.3;
   for (size_t i = 0; i < 20000; ++i) {
     if (i > 0 && i % 6000 == 0) track->beginSegment();
-    track->addWayPoint(makePoint({lat, lon, 500 + 200 * std::sin(i * 0.001), static_cast<long>(1000 + i)}));
+    const double ele = 500 + 200 * std::sin(i * 0.001);
+    track->addWayPoint(makePoint({lat, lon, ele, static_cast<long>(1000 + i)}));
     heading += 0.09 * std::sin(i * 0.013) + 0.05 * std::sin(i * 0.41);
     lat += 3e-5 * std::cos(heading);
     lon += 4.5e-5 * std::sin(heading);
