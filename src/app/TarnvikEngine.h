@@ -248,11 +248,18 @@ class TarnvikEngine : public GuiEngine {
   // With the legend left to the canvas size (no choice by the user yet):
   // shows or hides it, and its check box, for the canvas's current size.
   void updateLegendDefault();
-  // Releases the map picture; the next drawCachedMap rebuilds it.
+  // Stops the build of a map picture and releases the picture; the next
+  // drawCachedMap builds it anew.
   void destroyMapCache();
-  // Paints the map picture of `track` through mMapCache, rebuilt first when the
-  // view or the map changed.
+  // Paints the map picture of `track` through mMapCache. When the view or the
+  // map changed, the new picture is built on a worker thread and the old one
+  // stands in until it is ready (mapCacheStandIn); the finished build wakes
+  // the loop.
   void drawCachedMap(cairo_t* cr, Track* track);
+  // At the start of a frame: takes the map picture that a build finished
+  // (then logs how long it took and the longest frame gap meanwhile) and
+  // starts the build waiting. True when the canvas shows a new picture.
+  bool collectMapPicture();
   // Says why the map download failed: the explanation first and the
   // technical detail after it, in the status line and in a message dialog.
   void reportMapDownloadError(const std::string& explanation, const std::string& detail);
@@ -365,6 +372,8 @@ class TarnvikEngine : public GuiEngine {
   std::string mDownloadJobPath;
   std::string mBackgroundStatus;         // the progress text last shown
   FrameGapLog mGpxGaps, mMapGaps, mDownloadGaps;  // frame gaps while each job runs, for the log
+  FrameGapLog mMapPictureGaps;     // the same from a map picture asked for until it is shown
+  bool mMapPictureWatched = false;  // mMapPictureGaps runs
   std::set<std::string> mDownloadErrorShown;  // maps whose failure had its message box
   // Maps opened while a GPX file was read, and whether the user named them.
   std::deque<std::pair<std::string, bool>> mMapQueue;
@@ -377,7 +386,9 @@ class TarnvikEngine : public GuiEngine {
   cairo_surface_t* mFlagA = nullptr;
   cairo_surface_t* mFlagB = nullptr;
   // The map picture, (3 W) x (3 H), with the track, canvas size, view and map
-  // revision it was drawn for (mMapCache.key()).
+  // revision it was drawn for (mMapCache.key()), and its builds on a worker
+  // thread, which read mMapWays: mMapCache.stopBuilding() comes before any
+  // change of mMapWays (declared after it, so destroyed first).
   MapCache mMapCache;
   size_t mMapRevision = 0;                // bumped whenever the map or the track file changes
   int mSelectedTrack = -1;   // index of the shown track, -1 none

@@ -49,9 +49,10 @@ std::string colourTitle(int kind) {
 
 TrackScene TarnvikEngine::canvasScene(const Track* track) const {
   TrackScene scene;
-  // mMapRevision changes with every document and every map loaded or cleared.
+  // mMapRevision changes with every document and every map loaded or cleared,
+  // the cache's count with every map picture it shows anew.
   scene.revision = mMapRevision;
-  scene.mapRevision = mMapRevision;
+  scene.mapRevision = mMapRevision + mMapCache.rebuildCount();
   if (!track || track->getWayPointCount() == 0) return scene;
   scene.track = track;
   scene.points = track->getWayPointCount();
@@ -101,6 +102,7 @@ void TarnvikEngine::drawTrack() {
   // mUploadOnlyWhenChanged); a resized panel has mContentChanged set and new,
   // undefined pixels.
   updateLegendDefault();
+  collectMapPicture();
   const TrackScene scene = canvasScene(track);
   if (!mCanvasDrawn || mCanvas->mContentChanged || scene != mCanvasScene) {
     mCanvasScene = scene;

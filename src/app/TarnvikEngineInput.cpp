@@ -28,15 +28,16 @@ void TarnvikEngine::onFrame(AppWindow* aw) {
   if (!aw || !aw->main_window) return;
   if (aw == mWindow) {
     const double now = millisecondsSinceStart();
-    for (FrameGapLog* gaps : {&mGpxGaps, &mMapGaps, &mDownloadGaps}) gaps->frame(now);
+    for (FrameGapLog* gaps : {&mGpxGaps, &mMapGaps, &mDownloadGaps, &mMapPictureGaps})
+      gaps->frame(now);
     pollBackgroundWork();
     // While work runs, frames come 20 times a second to show its progress
     // and adopt its result (the idle loop would otherwise wait for an event).
     if (backgroundBusy()) GuiEngine::requestFrameAt(SDL_GetTicks() + kBackgroundPollMs);
   }
   const Uint32 now = SDL_GetTicks();
-  // The tour waits for what is being read.
-  if (aw == mWindow && mTestmode && !backgroundBusy() &&
+  // The tour waits for what is being read, and for the map picture.
+  if (aw == mWindow && mTestmode && !backgroundBusy() && !mMapCache.building() &&
       static_cast<double>(static_cast<Uint32>(now - mTestChecked)) >= 400.0 / mTestSpeed) {
     mTestChecked = now;
     runTestStep(aw);

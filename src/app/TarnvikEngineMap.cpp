@@ -136,6 +136,7 @@ void TarnvikEngine::adoptMap(OsmReadResult result, const std::string& path) {
     setStatus(osmReadErrorText(result, _));
     return;
   }
+  mMapCache.stopBuilding();  // the worker reads the ways that are replaced here
   mMapWays = std::move(result.ways);
   mMapPath = path;
   mMapChosen = false;
@@ -151,6 +152,7 @@ void TarnvikEngine::adoptMap(OsmReadResult result, const std::string& path) {
 
 void TarnvikEngine::clearMap() {
   mMapJob.cancel();
+  mMapCache.stopBuilding();
   mMapWays.clear();
   mMapPath.clear();
   mMapChosen = false;
@@ -198,11 +200,27 @@ void TarnvikEngine::drawMapLabels(cairo_t* cr, Track* track) {
                   mZoom);
 }
 
-void TarnvikEngine::destroyMapCache() { mMapCache.destroy(); }
+void TarnvikEngine::destroyMapCache() {
+  mMapCache.stopBuilding();
+  mMapCache.destroy();
+}
 
 void TarnvikEngine::drawCachedMap(cairo_t* cr, Track* track) {
   if (!track || track->getWayPointCount() == 0) return;
-  mMapCache.draw(cr, mMapWays, *track, mView, canvasWidth(), canvasHeight(), mMapRevision);
+  mMapCache.drawAsync(cr, mMapWays, *track, mView, canvasWidth(), canvasHeight(), mMapRevision);
+  if (mMapCache.building() && !mMapPictureWatched) {
+    mMapPictureGaps.begin(millisecondsSinceStart());
+    mMapPictureWatched = true;
+  }
+}
+
+bool TarnvikEngine::collectMapPicture() {
+  const bool shown = mMapCache.collect();
+  if (shown && mMapPictureWatched) {
+    mMapPictureGaps.end("Drew the map picture", millisecondsSinceStart());
+  }
+  if (!mMapCache.building()) mMapPictureWatched = false;
+  return shown;
 }
 
 size_t TarnvikEngine::writeDownloadedMap(char* data, size_t size, size_t count, void* stream) {

@@ -214,6 +214,8 @@ TarnvikEngine::TarnvikEngine() {
   // Frames only when something changed: an idle window sleeps until the next event, timer or
   // wake().
   mFrameOnDemand = true;
+  // A map picture built on the worker thread is shown by the next frame.
+  mMapCache.setBuildEndedCallback([] { GuiEngine::wake(); });
   mTestChecked = SDL_GetTicks();
   const char* exitAfterFirstFrame = std::getenv("TARNVIK_EXIT_AFTER_FIRST_FRAME");
   mExitAfterFirstFrame = exitAfterFirstFrame && *exitAfterFirstFrame;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "map/MapRenderer.h"
 #include "gpx/Track.h"
@@ -42,19 +45,24 @@ bool mapCacheNeedsRebuild(bool hasCache, const MapCacheKey& built, const MapCach
 
 cairo_surface_t* buildMapCacheSurface(const std::vector<OsmWay>& ways, const Track& track,
                                       const ViewState& view, int width, int height) {
+  if (track.getWayPointCount() == 0) return buildMapCacheSurface(ways, nullptr, 0, width, height);
+  const ViewProjector projector(view, trackProjectionBounds(track), std::max(0, width),
+                                std::max(0, height), trackGroundElevation(track));
+  return buildMapCacheSurface(ways, &projector, view.zoom, width, height);
+}
+
+cairo_surface_t* buildMapCacheSurface(const std::vector<OsmWay>& ways,
+                                      const ViewProjector* projector, double zoom, int width,
+                                      int height, const std::atomic<bool>* cancelled) {
   const int w = std::max(0, width);
   const int h = std::max(0, height);
   // A new image surface starts fully transparent, so there is nothing to clear.
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 3 * w, 3 * h);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || w == 0 || h == 0 ||
-      track.getWayPointCount() == 0) {
+      projector == nullptr) {
     return surface;
   }
-  const ViewProjector projector(view, trackProjectionBounds(track), w, h,
-                                trackGroundElevation(track));
-  const unsigned threads = mapDrawingThreads();
-  renderMapGeometryInBands(surface, w, h, ways, projector, view.zoom, threads);
-  renderMapLabelsInBands(surface, w, h, ways, projector, view.zoom, threads);
+  renderMapInBands(surface, w, h, ways, *projector, zoom, mapDrawingThreads(), cancelled);
   return surface;
 }
 
@@ -70,23 +78,184 @@ void paintMapCacheSurface(cairo_t* cr, cairo_surface_t* surface, const MapCacheK
   cairo_restore(cr);  // drops the source, so the old picture is not kept alive by `cr`
 }
 
-MapCache::~MapCache() { destroy(); }
+std::optional<cairo_matrix_t> mapCacheStandIn(const MapCacheKey& built,
+                                              const MapCacheKey& current) {
+  if (current.track != built.track || current.revision != built.revision) return std::nullopt;
+  const bool resized = current.width != built.width || current.height != built.height;
+  const bool scalesKnown = built.scale > 0 && current.scale > 0;
+  if (resized && !scalesKnown) return std::nullopt;
+  const ViewState& a = built.view;
+  const ViewState& b = current.view;
+  // The ground plane's canvas position is centre + pan + scale x R(turn) x q,
+  // so a point of the picture moves to centre' + pan' + (scale' / scale) x
+  // R(turn' - turn) x (p - centre - pan).
+  const double scale = scalesKnown ? current.scale / built.scale : b.zoom / a.zoom;
+  const double turn = (b.rotation + gpsmath::kPi * b.angleZ / 180) -
+                      (a.rotation + gpsmath::kPi * a.angleZ / 180);
+  if (!std::isfinite(scale) || !(scale > 0) || !std::isfinite(turn) ||
+      !std::isfinite(a.panX + a.panY + b.panX + b.panY)) {
+    return std::nullopt;
+  }
+  cairo_matrix_t matrix;
+  cairo_matrix_init_translate(&matrix, current.width / 2.0 + b.panX, current.height / 2.0 + b.panY);
+  cairo_matrix_scale(&matrix, scale, scale);
+  cairo_matrix_rotate(&matrix, turn);
+  // Picture pixel (u, v) is canvas point (u - W, v - H) of the built view.
+  cairo_matrix_translate(&matrix, -1.5 * built.width - a.panX, -1.5 * built.height - a.panY);
+  return matrix;
+}
+
+// The state a build shares with its worker thread.
+struct MapCache::Build {
+  MapCacheKey key;
+  std::atomic<bool> cancelled{false};
+  std::atomic<bool> ended{false};
+  cairo_surface_t* surface = nullptr;  // written by the worker before `ended`
+  std::thread thread;
+};
+
+MapCache::MapCache() = default;
+
+MapCache::~MapCache() {
+  stopBuilding();
+  destroy();
+}
 
 void MapCache::destroy() {
   if (mSurface != nullptr) cairo_surface_destroy(mSurface);
   mSurface = nullptr;
 }
 
+void MapCache::adopt(cairo_surface_t* surface, const MapCacheKey& key) {
+  destroy();
+  mSurface = surface;
+  mKey = key;
+  ++mRebuilds;
+}
+
 bool MapCache::draw(cairo_t* cr, const std::vector<OsmWay>& ways, const Track& track,
                     const ViewState& view, int width, int height, size_t revision) {
+  stopBuilding();
   const MapCacheKey current = mapCacheKey(&track, view, width, height, revision);
   const bool rebuild = mapCacheNeedsRebuild(mSurface != nullptr, mKey, current);
-  if (rebuild) {
-    destroy();
-    mSurface = buildMapCacheSurface(ways, track, view, width, height);
-    mKey = current;
-    ++mRebuilds;
-  }
+  if (rebuild) adopt(buildMapCacheSurface(ways, track, view, width, height), current);
   paintMapCacheSurface(cr, mSurface, mKey, view.panX, view.panY);
   return rebuild;
+}
+
+MapCache::Shown MapCache::drawAsync(cairo_t* cr, const std::vector<OsmWay>& ways,
+                                    const Track& track, const ViewState& view, int width,
+                                    int height, size_t revision) {
+  MapCacheKey current = mapCacheKey(&track, view, width, height, revision);
+  std::optional<ViewProjector> projector;
+  if (track.getWayPointCount() > 0) {
+    projector.emplace(view, trackProjectionBounds(track), std::max(0, width), std::max(0, height),
+                      trackGroundElevation(track));
+    current.scale = projector->scale();
+  }
+  if (!mapCacheNeedsRebuild(mSurface != nullptr, mKey, current)) {
+    // The kept picture fits (again): what is built or waits is not needed.
+    mPending.reset();
+    if (mBuild) mBuild->cancelled.store(true, std::memory_order_relaxed);
+    paintMapCacheSurface(cr, mSurface, mKey, view.panX, view.panY);
+    return Shown::Picture;
+  }
+  const bool underway = mBuild && !mBuild->cancelled.load(std::memory_order_relaxed) &&
+                        !mapCacheNeedsRebuild(true, mBuild->key, current);
+  if (underway) {
+    mPending.reset();
+  } else {
+    Request request;
+    request.key = current;
+    request.ways = &ways;
+    request.width = std::max(0, width);
+    request.height = std::max(0, height);
+    request.projector = projector;
+    if (mBuild) {
+      mBuild->cancelled.store(true, std::memory_order_relaxed);
+      mPending = std::move(request);  // started when the cancelled build has ended
+    } else {
+      start(std::move(request));
+    }
+  }
+  if (mSurface == nullptr || cairo_surface_status(mSurface) != CAIRO_STATUS_SUCCESS) {
+    return Shown::Nothing;
+  }
+  const std::optional<cairo_matrix_t> standIn = mapCacheStandIn(mKey, current);
+  if (!standIn) return Shown::Nothing;
+  cairo_save(cr);
+  cairo_transform(cr, &*standIn);
+  cairo_set_source_surface(cr, mSurface, 0, 0);
+  // A moment's approximation: the cheap filter, also when it shrinks.
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  return Shown::StandIn;
+}
+
+void MapCache::start(Request request) {
+  auto build = std::make_unique<Build>();
+  build->key = request.key;
+  Build* shared = build.get();
+  const std::function<void()> ended = mBuildEnded;
+  try {
+    build->thread = std::thread([shared, request = std::move(request), ended] {
+      cairo_surface_t* surface = nullptr;
+      try {
+        surface = buildMapCacheSurface(*request.ways,
+                                       request.projector ? &*request.projector : nullptr,
+                                       request.key.view.zoom, request.width, request.height,
+                                       &shared->cancelled);
+      } catch (const std::exception&) {
+        // No memory for the picture: the build ends without one.
+      }
+      shared->surface = surface;
+      shared->ended.store(true, std::memory_order_release);
+      if (ended) ended();
+    });
+  } catch (const std::system_error&) {
+    return;  // no thread to be had: asked for again by the next frame
+  }
+  mBuild = std::move(build);
+  ++mBuildsStarted;
+}
+
+bool MapCache::collect() {
+  bool kept = false;
+  if (mBuild && mBuild->ended.load(std::memory_order_acquire)) {
+    if (mBuild->thread.joinable()) mBuild->thread.join();
+    cairo_surface_t* surface = mBuild->surface;
+    if (mBuild->cancelled.load(std::memory_order_relaxed) || surface == nullptr ||
+        cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      if (surface != nullptr) cairo_surface_destroy(surface);
+    } else {
+      adopt(surface, mBuild->key);
+      kept = true;
+    }
+    mBuild.reset();
+  }
+  if (!mBuild && mPending) {
+    Request request = std::move(*mPending);
+    mPending.reset();
+    start(std::move(request));
+  }
+  return kept;
+}
+
+void MapCache::stopBuilding() {
+  mPending.reset();
+  if (!mBuild) return;
+  mBuild->cancelled.store(true, std::memory_order_relaxed);
+  mBuild->thread.join();
+  if (mBuild->surface != nullptr) cairo_surface_destroy(mBuild->surface);
+  mBuild.reset();
+}
+
+bool MapCache::finishBuilding() {
+  bool kept = false;
+  while (mBuild) {
+    mBuild->thread.join();
+    kept = collect() || kept;
+  }
+  return kept;
 }

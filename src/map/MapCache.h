@@ -6,8 +6,13 @@
 
 #include <cairo.h>
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "map/OsmMap.h"
@@ -22,6 +27,10 @@ struct MapCacheKey {
   int height = 0;                // canvas height H, pixels
   ViewState view;                // the whole view, pan included
   size_t revision = std::numeric_limits<size_t>::max();  // map revision
+  // Pixels per degree of latitude of the view's projection (zoom and canvas
+  // size included; ViewProjector::scale), 0 when not known. Not compared by
+  // mapCacheNeedsRebuild: it follows from the rest.
+  double scale = 0;
 };
 
 // The key of the current frame.
@@ -45,6 +54,13 @@ unsigned mapDrawingThreads();
 cairo_surface_t* buildMapCacheSurface(const std::vector<OsmWay>& ways, const Track& track,
                                       const ViewState& view, int width, int height);
 
+// The same with the projector of the view (null: nothing drawn) and its zoom;
+// reads nothing but `ways` and `projector`, so it may run on any thread. When
+// `cancelled` turns true it stops early and the picture is incomplete.
+cairo_surface_t* buildMapCacheSurface(const std::vector<OsmWay>& ways,
+                                      const ViewProjector* projector, double zoom, int width,
+                                      int height, const std::atomic<bool>* cancelled = nullptr);
+
 // Paints `surface`, built for `built`, onto `cr` with the pan difference of
 // `current`. Paints nothing for a null or failed surface or a non-finite
 // offset, so the canvas context never picks up an error state. `cr` keeps its
@@ -52,29 +68,97 @@ cairo_surface_t* buildMapCacheSurface(const std::vector<OsmWay>& ways, const Tra
 void paintMapCacheSurface(cairo_t* cr, cairo_surface_t* surface, const MapCacheKey& built,
                           double panX, double panY);
 
-// Owns the cached surface and its key.
+// How a kept picture built for `built` stands in for the view of `current`
+// while the picture of `current` is built: the transformation from picture
+// pixels to canvas pixels, or nothing when it shows another track or map (or
+// a view that is not a number). A change of zoom or canvas size scales it
+// about the point the projection is about (the canvas centre moved by the
+// pan; by the keys' `scale`, else by the zoom, and a size change needs both
+// scales), a turn about the view axis (rotation, angle Z) turns it about that
+// point, all exact for the ground plane; a change of tilt (angles X and Y) is
+// left as it was, a few degrees off for the moment the new picture takes.
+std::optional<cairo_matrix_t> mapCacheStandIn(const MapCacheKey& built,
+                                              const MapCacheKey& current);
+
+// Owns the cached surface and its key, and builds new pictures either at once
+// (draw) or on a worker thread (drawAsync), one build at a time.
 class MapCache {
  public:
-  MapCache() = default;
-  ~MapCache();
+  MapCache();
+  ~MapCache();  // stops the build that runs
   MapCache(const MapCache&) = delete;
   MapCache& operator=(const MapCache&) = delete;
 
   // Draws the map of `ways` for `track` (which must have a point) onto `cr`, a
   // canvas of width x height: rebuilds the picture first when the key says so.
-  // Returns true when it rebuilt.
+  // Returns true when it rebuilt. A build on the worker is stopped first.
   bool draw(cairo_t* cr, const std::vector<OsmWay>& ways, const Track& track, const ViewState& view,
             int width, int height, size_t revision);
+
+  // What drawAsync painted.
+  enum class Shown { Picture, StandIn, Nothing };
+
+  // Paints the map as draw does, but never builds on the calling thread:
+  // when the kept picture does not fit the view, a build of the right one is
+  // asked for and the kept picture painted as mapCacheStandIn says meanwhile
+  // (nothing when it cannot stand in). The build reads `ways` (and nothing
+  // of `track`), which must stay unchanged until it ends: call stopBuilding
+  // before changing or destroying them. A request replaces the one waiting
+  // and cancels the build running unless that builds a picture that fits; a
+  // kept picture that fits again cancels both.
+  Shown drawAsync(cairo_t* cr, const std::vector<OsmWay>& ways, const Track& track,
+                  const ViewState& view, int width, int height, size_t revision);
+
+  // Called on the worker thread whenever a build ends (done or cancelled),
+  // so that the owner's loop comes round to collect(). Set it before the
+  // first drawAsync.
+  void setBuildEndedCallback(std::function<void()> callback) { mBuildEnded = std::move(callback); }
+
+  // On the owner's thread, once a frame before drawing: takes a build that
+  // has ended (its picture is kept when it was not cancelled) and starts the
+  // request waiting. True when a new picture is kept: the canvas must be
+  // drawn again.
+  bool collect();
+
+  // Cancels the build that runs, waits for its thread (a moment: a
+  // cancelled build stops at its next band) and forgets the request waiting.
+  // Afterwards no thread reads the ways; the kept picture stays.
+  void stopBuilding();
+
+  // Waits until no build runs or waits, collecting each (for tests and
+  // callers that need the picture at once). True when a picture was kept.
+  bool finishBuilding();
+
+  // A build runs or waits.
+  bool building() const { return mBuild != nullptr || mPending.has_value(); }
 
   // Releases the surface; the next draw rebuilds.
   void destroy();
 
   cairo_surface_t* surface() const { return mSurface; }  // null when none
   const MapCacheKey& key() const { return mKey; }        // of the current surface
+  // Pictures kept since construction, built at once or on the worker.
   unsigned long rebuildCount() const { return mRebuilds; }
+  // Builds started on the worker since construction.
+  unsigned long buildsStarted() const { return mBuildsStarted; }
 
  private:
+  struct Request {
+    MapCacheKey key;
+    const std::vector<OsmWay>* ways = nullptr;
+    std::optional<ViewProjector> projector;  // none: a track without points
+    int width = 0, height = 0;
+  };
+  struct Build;
+
+  void start(Request request);
+  void adopt(cairo_surface_t* surface, const MapCacheKey& key);
+
   cairo_surface_t* mSurface = nullptr;  // owned, (3W) x (3H) ARGB32
   MapCacheKey mKey;
-  unsigned long mRebuilds = 0;  // rebuilds since construction
+  unsigned long mRebuilds = 0;  // pictures kept since construction
+  unsigned long mBuildsStarted = 0;
+  std::unique_ptr<Build> mBuild;    // the build on the worker, until collected
+  std::optional<Request> mPending;  // waits for the cancelled build to end
+  std::function<void()> mBuildEnded;
 };

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <string_view>
 #include <system_error>
@@ -378,7 +379,8 @@ std::vector<double> rowCosts(std::vector<double> diff) {
 // coordinates.
 template <typename Draw>
 void forEachBand(cairo_surface_t* image, double originX, double originY,
-                 const std::vector<int>& borders, unsigned threads, Draw draw) {
+                 const std::vector<int>& borders, unsigned threads,
+                 const std::atomic<bool>* cancelled, Draw draw) {
   const int width = cairo_image_surface_get_width(image);
   const int stride = cairo_image_surface_get_stride(image);
   const cairo_format_t format = cairo_image_surface_get_format(image);
@@ -390,6 +392,7 @@ void forEachBand(cairo_surface_t* image, double originX, double originY,
   std::atomic<int> next{0};
   auto work = [&]() {
     for (int band = next++; band < bands; band = next++) {
+      if (cancelled != nullptr && cancelled->load(std::memory_order_relaxed)) return;
       const int top = borders[static_cast<size_t>(band)];
       const int bottom = borders[static_cast<size_t>(band) + 1];
       cairo_surface_t* rows = cairo_image_surface_create_for_data(
@@ -425,15 +428,15 @@ bool drawableImage(cairo_surface_t* image) {
 
 }  // namespace
 
-void renderMapGeometryInBands(cairo_surface_t* image, double originX, double originY,
-                              const std::vector<OsmWay>& ways, const ViewProjector& projector,
-                              double zoom, unsigned threads) {
-  if (!drawableImage(image)) return;
-  const PreparedMap map = prepareGeometry(ways, projector, zoom);
-  if (map.ways.empty()) return;
-  // A way costs a little for its points wherever it is, and per row it spans
-  // in proportion to its width (cairo's rasteriser walks its bounding box).
-  const int height = cairo_image_surface_get_height(image);
+namespace {
+
+// The band borders of a geometry pass over an image of `height` rows: a way
+// costs a little for its points wherever it is, and per row it spans in
+// proportion to its width (cairo's rasteriser walks its bounding box). More
+// bands than threads: the threads take the next band as they finish, so that
+// an estimate that was off leaves none of them idle for long.
+std::vector<int> geometryBands(const PreparedMap& map, int height, double originY,
+                               unsigned threads) {
   std::vector<double> diff(static_cast<size_t>(height) + 1, 0.0);
   for (const PreparedWay& way : map.ways) {
     const Rect& b = way.bounds;
@@ -445,15 +448,28 @@ void renderMapGeometryInBands(cairo_surface_t* image, double originX, double ori
     addRowSpan(diff, originY, b.top - kBandSlack, b.bottom + kBandSlack,
                1 + std::min(b.right - b.left, 4000.0) / 32);
   }
-  // More bands than threads: the threads take the next band as they finish,
-  // so that an estimate that was off leaves none of them idle for long.
+  if (map.ways.empty()) addRowSpan(diff, originY, -originY, height - originY, 1);
   const unsigned bandCount = std::max(1u, threads) * kBandsPerThread;
-  const std::vector<int> borders = balancedBands(rowCosts(diff), static_cast<int>(bandCount));
-  forEachBand(image, originX, originY, borders, threads, [&](cairo_t* cr, const Rect& rows) {
-    drawPrepared(
-        cr, map,
-        {map.region.left, rows.top - kBandSlack, map.region.right, rows.bottom + kBandSlack});
-  });
+  return balancedBands(rowCosts(diff), static_cast<int>(bandCount));
+}
+
+// Draws the prepared ways that reach into the band `rows` (canvas coordinates).
+void drawGeometryRows(cairo_t* cr, const PreparedMap& map, const Rect& rows) {
+  drawPrepared(cr, map,
+               {map.region.left, rows.top - kBandSlack, map.region.right, rows.bottom + kBandSlack});
+}
+
+}  // namespace
+
+void renderMapGeometryInBands(cairo_surface_t* image, double originX, double originY,
+                              const std::vector<OsmWay>& ways, const ViewProjector& projector,
+                              double zoom, unsigned threads, const std::atomic<bool>* cancelled) {
+  if (!drawableImage(image)) return;
+  const PreparedMap map = prepareGeometry(ways, projector, zoom);
+  if (map.ways.empty()) return;
+  const int height = cairo_image_surface_get_height(image);
+  forEachBand(image, originX, originY, geometryBands(map, height, originY, threads), threads,
+              cancelled, [&](cairo_t* cr, const Rect& rows) { drawGeometryRows(cr, map, rows); });
 }
 
 // ---------------------------------------------------------------------------
@@ -734,33 +750,58 @@ std::vector<MapPlacedLabel> placeMapLabels(cairo_t* cr, std::vector<MapLabelCand
 
 namespace {
 
+// Adds the text path of a placed label, in canvas coordinates.
+void addLabelTextPath(cairo_t* cr, const MapPlacedLabel& label) {
+  if (label.angle == 0) {
+    cairo_move_to(cr, label.textX, label.textY);
+    cairo_text_path(cr, label.text->c_str());
+    return;
+  }
+  cairo_save(cr);
+  cairo_translate(cr, label.x, label.y);
+  cairo_rotate(cr, label.angle);
+  cairo_move_to(cr, label.textX, label.textY);
+  cairo_text_path(cr, label.text->c_str());
+  cairo_restore(cr);  // the path stays, in canvas coordinates
+}
+
+// Strokes the white halo of the current path and fills it with the ink; the
+// path is used up.
+void paintLabelPath(cairo_t* cr, double haloWidth) {
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.88);
+  cairo_set_line_width(cr, haloWidth);
+  cairo_stroke_preserve(cr);
+  cairo_set_source_rgba(cr, 0.16, 0.18, 0.20, 0.92);
+  cairo_fill(cr);
+}
+
 // Draws placed labels (halo, then text) whose boxes reach into `rows`, in order.
+// The box holds the ink with 4 pixels to spare, more than the halo needs.
 void drawLabels(cairo_t* cr, const std::vector<MapPlacedLabel>& placed, double zoom,
                 const Rect& rows) {
   cairo_save(cr);
   selectLabelFont(cr, zoom);
   const double haloWidth = 3 * mapLabelScale(zoom);
   for (const MapPlacedLabel& label : placed) {
-    // The box holds the ink with 4 pixels to spare, more than the halo needs.
     if (label.box.bottom < rows.top || label.box.top > rows.bottom) continue;
-    if (label.angle == 0) {
-      cairo_move_to(cr, label.textX, label.textY);
-      cairo_text_path(cr, label.text->c_str());
-    } else {
-      cairo_save(cr);
-      cairo_translate(cr, label.x, label.y);
-      cairo_rotate(cr, label.angle);
-      cairo_move_to(cr, label.textX, label.textY);
-      cairo_text_path(cr, label.text->c_str());
-      cairo_restore(cr);  // the path stays, in canvas coordinates
-    }
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.88);
-    cairo_set_line_width(cr, haloWidth);
-    cairo_stroke_preserve(cr);
-    cairo_set_source_rgba(cr, 0.16, 0.18, 0.20, 0.92);
-    cairo_fill(cr);
+    addLabelTextPath(cr, label);
+    paintLabelPath(cr, haloWidth);
   }
   cairo_restore(cr);
+}
+
+// Draws the outlines of a prepared layer whose boxes reach into `rows`, in
+// order (the context's line join is left round).
+void drawLabelLayerRows(cairo_t* cr, const MapLabelLayer& layer, double haloWidth,
+                        const Rect& rows) {
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  for (size_t i = 0; i < layer.outlines.size(); ++i) {
+    const MapPlacedLabel& label = layer.placed[i];
+    if (label.box.bottom < rows.top || label.box.top > rows.bottom) continue;
+    cairo_new_path(cr);
+    cairo_append_path(cr, layer.outlines[i].get());
+    paintLabelPath(cr, haloWidth);
+  }
 }
 
 }  // namespace
@@ -779,40 +820,87 @@ std::vector<MapPlacedLabel> renderMapLabels(cairo_t* cr, const std::vector<OsmWa
   return placed;
 }
 
+MapLabelLayer prepareMapLabels(const std::vector<OsmWay>& ways, const ViewProjector& projector,
+                               double zoom, int imageWidth, int imageHeight, double originX,
+                               double originY, const std::atomic<bool>* cancelled) {
+  MapLabelLayer layer;
+  layer.originX = originX;
+  layer.originY = originY;
+  // A context of its own: measuring and making outlines depend on the font
+  // options and the size of an image surface, not on its pixels (the pages
+  // of a surface that is never drawn on are never touched).
+  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
+                                                        std::max(1, imageWidth),
+                                                        std::max(1, imageHeight));
+  cairo_t* cr = cairo_create(scratch);
+  cairo_translate(cr, originX, originY);
+  layer.placed = placeMapLabels(cr, collectMapLabelCandidates(ways, projector, zoom), zoom,
+                                projector.width(), projector.height());
+  // The same calls as drawLabels makes, so that the outlines hold the same
+  // fixed-point coordinates; copied back into canvas coordinates, which the
+  // integer origin keeps exact.
+  selectLabelFont(cr, zoom);
+  layer.outlines.reserve(layer.placed.size());
+  for (const MapPlacedLabel& label : layer.placed) {
+    if (cancelled != nullptr && cancelled->load(std::memory_order_relaxed)) break;
+    cairo_new_path(cr);
+    addLabelTextPath(cr, label);
+    layer.outlines.emplace_back(cairo_copy_path(cr));
+  }
+  cairo_new_path(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(scratch);
+  return layer;
+}
+
+void drawMapLabelLayerInBands(cairo_surface_t* image, const MapLabelLayer& layer, double zoom,
+                              unsigned threads, const std::atomic<bool>* cancelled) {
+  if (!drawableImage(image) || layer.outlines.empty()) return;
+  const std::vector<MapPlacedLabel>& placed = layer.placed;
+  const int height = cairo_image_surface_get_height(image);
+  // A label costs in proportion to its size, spread over the rows it spans.
+  std::vector<double> diff(static_cast<size_t>(height) + 1, 0.0);
+  for (const MapPlacedLabel& label : placed) {
+    const double rows = std::max(1.0, label.box.bottom - label.box.top);
+    const double width = std::max(1.0, label.box.right - label.box.left);
+    addRowSpan(diff, layer.originY, label.box.top, label.box.bottom, width / rows);
+  }
+  const std::vector<int> borders =
+      balancedBands(rowCosts(diff), static_cast<int>(std::max(1u, threads) * kBandsPerThread));
+  const double haloWidth = 3 * mapLabelScale(zoom);
+  forEachBand(image, layer.originX, layer.originY, borders, threads, cancelled,
+              [&](cairo_t* cr, const Rect& rows) { drawLabelLayerRows(cr, layer, haloWidth, rows); });
+}
+
+void renderMapInBands(cairo_surface_t* image, double originX, double originY,
+                      const std::vector<OsmWay>& ways, const ViewProjector& projector, double zoom,
+                      unsigned threads, const std::atomic<bool>* cancelled) {
+  if (!drawableImage(image)) return;
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  // Placing the labels and making their outlines is one thread's work (the
+  // font engine serialises it); it runs while the geometry is prepared and
+  // drawn. The labels then get bands of their own, balanced by their cost:
+  // drawn band by band after the geometry, with the geometry's borders, they
+  // left the threads unevenly loaded at the end (some 20 % slower in all).
+  std::future<MapLabelLayer> labels =
+      std::async(std::launch::async | std::launch::deferred, [&] {
+        return prepareMapLabels(ways, projector, zoom, width, height, originX, originY, cancelled);
+      });
+  renderMapGeometryInBands(image, originX, originY, ways, projector, zoom, threads, cancelled);
+  drawMapLabelLayerInBands(image, labels.get(), zoom, threads, cancelled);
+}
+
 std::vector<MapPlacedLabel> renderMapLabelsInBands(cairo_surface_t* image, double originX,
                                                    double originY, const std::vector<OsmWay>& ways,
                                                    const ViewProjector& projector, double zoom,
                                                    unsigned threads) {
-  std::vector<MapPlacedLabel> placed;
-  if (!drawableImage(image)) return placed;
-  cairo_t* measure = cairo_create(image);
-  placed = placeMapLabels(measure, collectMapLabelCandidates(ways, projector, zoom), zoom,
-                          projector.width(), projector.height());
-  cairo_destroy(measure);
-  if (placed.empty()) return placed;
-  const int height = cairo_image_surface_get_height(image);
-  std::vector<double> diff(static_cast<size_t>(height) + 1, 0.0);
-  for (const MapPlacedLabel& label : placed) {
-    const double rows = std::max(1.0, label.box.bottom - label.box.top);
-    addRowSpan(diff, originY, label.box.top, label.box.bottom, 1 / rows);
-  }
-  const std::vector<int> borders =
-      balancedBands(rowCosts(diff), static_cast<int>(std::max(1u, threads) * kBandsPerThread));
-  // Turned text is rasterised a shade differently where a band edge cuts it,
-  // so only upright labels are drawn in bands and the turned ones over the
-  // whole image; placed boxes never overlap, so the order between them does
-  // not show.
-  std::vector<MapPlacedLabel> upright, turned;
-  for (const MapPlacedLabel& label : placed) (label.angle == 0 ? upright : turned).push_back(label);
-  forEachBand(image, originX, originY, borders, threads,
-              [&](cairo_t* cr, const Rect& rows) { drawLabels(cr, upright, zoom, rows); });
-  if (!turned.empty()) {
-    cairo_t* cr = cairo_create(image);
-    cairo_translate(cr, originX, originY);
-    drawPlacedMapLabels(cr, turned, zoom);
-    cairo_destroy(cr);
-  }
-  return placed;
+  if (!drawableImage(image)) return {};
+  MapLabelLayer layer =
+      prepareMapLabels(ways, projector, zoom, cairo_image_surface_get_width(image),
+                       cairo_image_surface_get_height(image), originX, originY);
+  drawMapLabelLayerInBands(image, layer, zoom, threads);
+  return std::move(layer.placed);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include <cairo.h>
 
 #include <array>
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,10 +38,13 @@ void renderMapGeometry(cairo_t* cr, const std::vector<OsmWay>& ways, const ViewP
 // `threads` threads at once (the calling thread included); returns when all
 // are done. Canvas point (0, 0) lies at pixel (originX, originY) of `image`.
 // The pixels are those of renderMapGeometry on a context of the whole image
-// (every band draws the ways that reach into it, in the same order).
+// (every band draws the ways that reach into it, in the same order). When
+// `cancelled` is given and turns true, the bands not yet begun are left
+// undrawn (the picture is then incomplete and meant to be thrown away).
 void renderMapGeometryInBands(cairo_surface_t* image, double originX, double originY,
                               const std::vector<OsmWay>& ways, const ViewProjector& projector,
-                              double zoom, unsigned threads);
+                              double zoom, unsigned threads,
+                              const std::atomic<bool>* cancelled = nullptr);
 
 // --- Labels -----------------------------------------------------------------
 
@@ -111,8 +116,48 @@ void drawPlacedMapLabels(cairo_t* cr, const std::vector<MapPlacedLabel>& placed,
 std::vector<MapPlacedLabel> renderMapLabels(cairo_t* cr, const std::vector<OsmWay>& ways,
                                             const ViewProjector& projector, double zoom);
 
-// The same into an image surface: placed on the calling thread, then drawn in
-// bands by up to `threads` threads like renderMapGeometryInBands.
+// The placed labels of a map with their outlines (halo and ink path), made
+// once on one thread and drawn by any number of threads. The outlines are in
+// canvas coordinates, exactly the paths drawPlacedMapLabels makes for a
+// context translated by the layer's origin, so that drawing them gives the
+// same pixels.
+struct MapLabelLayer {
+  struct PathDeleter {
+    void operator()(cairo_path_t* path) const { cairo_path_destroy(path); }
+  };
+  std::vector<MapPlacedLabel> placed;  // in drawing order
+  std::vector<std::unique_ptr<cairo_path_t, PathDeleter>> outlines;  // one per placed label
+  double originX = 0, originY = 0;  // the translation the outlines were made under
+};
+
+// Collects and places the labels of a map (as renderMapLabels does) and makes
+// their outlines under a translation by (originX, originY), for an image of
+// imageWidth x imageHeight pixels where canvas point (0, 0) lies at that
+// pixel (cairo leaves out of a text path the glyphs that fall outside the
+// surface, so the size must be the image's). Draws on a blank surface of its
+// own, so it may run while the geometry is drawn into the image. Stops early,
+// with fewer outlines than labels, when `cancelled` turns true.
+MapLabelLayer prepareMapLabels(const std::vector<OsmWay>& ways, const ViewProjector& projector,
+                               double zoom, int imageWidth, int imageHeight, double originX,
+                               double originY, const std::atomic<bool>* cancelled = nullptr);
+
+// Draws a prepared layer into an image surface (canvas point (0, 0) at the
+// layer's origin) in horizontal bands on up to `threads` threads like
+// renderMapGeometryInBands; a label that crosses a band edge is drawn in both
+// bands, each clipped to its rows. The pixels are those of drawPlacedMapLabels
+// over the whole image.
+void drawMapLabelLayerInBands(cairo_surface_t* image, const MapLabelLayer& layer, double zoom,
+                              unsigned threads, const std::atomic<bool>* cancelled = nullptr);
+
+// The whole map, geometry and labels, into an image surface: the pixels of
+// renderMapGeometryInBands followed by renderMapLabelsInBands. The labels are
+// prepared on a thread of their own while the geometry is drawn in bands, then
+// drawn in bands of their own.
+void renderMapInBands(cairo_surface_t* image, double originX, double originY,
+                      const std::vector<OsmWay>& ways, const ViewProjector& projector, double zoom,
+                      unsigned threads, const std::atomic<bool>* cancelled = nullptr);
+
+// prepareMapLabels, then drawMapLabelLayerInBands; returns the placed labels.
 std::vector<MapPlacedLabel> renderMapLabelsInBands(cairo_surface_t* image, double originX,
                                                    double originY, const std::vector<OsmWay>& ways,
                                                    const ViewProjector& projector, double zoom,

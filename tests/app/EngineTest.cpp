@@ -110,11 +110,17 @@ class Engine : public ::testing::Test {
   // Runs n passes of the loop's framing (layout, drawing, size changes). The
   // tests that use test mode (to keep downloads off) call the tour's steps
   // themselves: the frames never find one due.
+  // Each frame as the loop runs it; a map picture asked for meanwhile is
+  // waited for and shown by one more frame, so that the canvas is final.
   void frames(int n = 1) {
     for (int i = 0; i < n; ++i) {
       engine->mTestChecked = SDL_GetTicks();
       SDL_PumpEvents();
       engine->frameAllWindows();
+      while (engine->mMapCache.building()) {
+        engine->mMapCache.finishBuilding();
+        engine->frameAllWindows();
+      }
     }
   }
 

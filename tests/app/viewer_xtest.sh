@@ -559,6 +559,56 @@ PY
     close_viewer
     ;;
 
+  big-map-zoom)
+    # A 100 MB map beside a track: each zoom step asks for a new map picture,
+    # which is built on a worker thread while the window goes on presenting
+    # frames. The frame of the step itself shows the old picture scaled (it
+    # is presented before the new picture is drawn), the pointer moving over
+    # the canvas meanwhile gets frames of its own, and the new picture comes.
+    xs_require xdotool
+    xs_start_display
+    work
+    "$BIN/gpx_generate" 10000 "$WORK/ride.gpx" >/dev/null
+    "$BIN/osm-bench-generate" 100 "$WORK/ride.osm" >/dev/null
+    export TARNVIK_LOG_FRAMES=1
+    start_viewer "$WORK/ride.gpx"
+    expect_log 'Read ride\.osm in [0-9]+ ms' 60
+    expect_log 'Drew the map picture in [0-9]+ ms' 60
+    sleep 0.3
+    window_origin
+    shot zoom-0
+    focus
+    xs_move $CANVAS_CENTRE
+    for step in 1 2 3; do
+      drawn=$(grep -c 'Drew the map picture' "$LOG")
+      statuses=$(grep -c 'Status: Zoom: ' "$LOG" || true)
+      xs_key plus
+      # The pointer wiggles over the canvas until the new picture is drawn.
+      waited=0
+      until (( $(grep -c 'Drew the map picture' "$LOG") > drawn )); do
+        (( waited++ > XS_TIMEOUT * 10 )) && xs_fail "zoom step $step: no new map picture"
+        xdotool mousemove_relative -- 3 0 sleep 0.02 mousemove_relative -- -3 0 sleep 0.02
+      done
+      (( $(grep -c 'Status: Zoom: ' "$LOG") > statuses )) || xs_fail "zoom step $step: no zoom"
+      # Frames presented from the step's status line to its new picture.
+      frames=$(awk -v after="$statuses" '
+        /Status: Zoom: / { if (++zooms > after) counting = 1 }
+        counting && /Drew the map picture/ { print n + 0; exit }
+        counting && /Frame presented/ { ++n }' "$LOG")
+      xs_note "zoom step $step: $frames frames while the picture was built;" \
+        "$(grep 'Drew the map picture' "$LOG" | tail -n 1 | sed 's/^\[[0-9]*\] //')"
+      (( frames >= 1 )) || xs_fail "zoom step $step: no frame presented while the picture was built"
+      sleep 0.3
+      shot zoom-$step
+      colours=$(convert "$SHOTS/$scenario-zoom-$step.png" -crop "520x522+$((OX + 340))+$((OY + 42))" \
+        -unique-colors txt:- | wc -l)
+      (( colours > 100 )) || xs_fail "zoom step $step: the canvas holds only $colours colours"
+    done
+    canvas_changed "$SHOTS/$scenario-zoom-0.png" "$SHOTS/$scenario-zoom-3.png" ||
+      xs_fail "the zoomed map looks as before"
+    close_viewer
+    ;;
+
   reading)
     # A big file is read while the window draws: the status line shows the
     # progress, Escape stops the reading and the sample stays; read to its

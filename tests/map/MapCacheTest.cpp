@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,93 @@ TEST(MapCacheRule, RebuildsExactlyWhenAKeyChanges) {
   MapCacheKey nanBuilt = built;
   nanBuilt.view.zoom = NAN;
   EXPECT_TRUE(mapCacheNeedsRebuild(true, nanBuilt, nanBuilt));
+}
+
+TEST(MapCacheRule, StandInPutsTheGroundWhereTheNewViewShowsIt) {
+  // A ground point's pixel in the picture built for one view, carried by the
+  // stand-in transformation, lands where another view projects it: changes
+  // of pan, zoom, rotation, angle Z and canvas size, also with the view
+  // tilted. A change of tilt leaves the picture as it was (moved by the pan);
+  // another track or map, a size change without the projections' scales, or
+  // a view that is not a number, has no stand-in.
+  const auto track = makeTrack({{48.000, 11.000}, {48.010, 11.012}}, 300);
+  const auto other = makeTrack({{48.000, 11.000}, {48.010, 11.012}}, 300);
+  auto projectorOf = [&](const MapCacheKey& key) {
+    return ViewProjector(key.view, trackProjectionBounds(*track), key.width, key.height, 300);
+  };
+  auto position = [&](const MapCacheKey& key, double lat, double lon) {
+    double x = 0, y = 0;
+    projectorOf(key).project(lat, lon, 300, x, y, true);
+    return std::pair{x, y};
+  };
+  MapCacheKey built = baseKey(track.get());
+  built.scale = projectorOf(built).scale();
+  struct Case {
+    const char* what;
+    void (*change)(MapCacheKey&);
+  } exact[] = {
+      {"nothing", [](MapCacheKey&) {}},
+      {"pan", [](MapCacheKey& k) { k.view.panX += 140; k.view.panY -= 333; }},
+      {"zoom in", [](MapCacheKey& k) { k.view.zoom *= 2.5; }},
+      {"zoom out and pan", [](MapCacheKey& k) { k.view.zoom *= 0.4; k.view.panX -= 80; }},
+      {"rotation", [](MapCacheKey& k) { k.view.rotation += 0.3; }},
+      {"angle Z", [](MapCacheKey& k) { k.view.angleZ += 25; }},
+      {"all of them",
+       [](MapCacheKey& k) { k.view.zoom *= 1.6; k.view.angleZ -= 40; k.view.panY += 55; }},
+      {"wider canvas", [](MapCacheKey& k) { k.width += 300; }},
+      {"lower canvas and zoom", [](MapCacheKey& k) { k.height -= 200; k.view.zoom *= 1.3; }},
+  };
+  for (const Case& c : exact) {
+    MapCacheKey current = built;
+    c.change(current);
+    current.scale = projectorOf(current).scale();
+    const std::optional<cairo_matrix_t> standIn = mapCacheStandIn(built, current);
+    ASSERT_TRUE(standIn) << c.what;
+    for (const auto& [lat, lon] : {std::pair{48.000, 11.000}, std::pair{48.004, 11.009},
+                                   std::pair{48.010, 11.003}, std::pair{47.990, 11.020}}) {
+      auto [u, v] = position(built, lat, lon);
+      u += built.width;  // picture pixels: the canvas lies in the picture's middle
+      v += built.height;
+      cairo_matrix_transform_point(&*standIn, &u, &v);
+      const auto [x, y] = position(current, lat, lon);
+      EXPECT_NEAR(u, x, 1e-6) << c.what;
+      EXPECT_NEAR(v, y, 1e-6) << c.what;
+    }
+  }
+  // Without the scales, the zoom stands for them.
+  MapCacheKey unscaled = built, zoomed = built;
+  unscaled.scale = zoomed.scale = 0;
+  zoomed.view.zoom *= 2;
+  ASSERT_TRUE(mapCacheStandIn(unscaled, zoomed));
+  EXPECT_NEAR(mapCacheStandIn(unscaled, zoomed)->xx, 2, 1e-12);
+  MapCacheKey tilted = built;
+  tilted.view.angleX += 15;
+  tilted.view.panX += 10;
+  const std::optional<cairo_matrix_t> asItWas = mapCacheStandIn(built, tilted);
+  ASSERT_TRUE(asItWas);
+  double u = 700, v = 600;
+  cairo_matrix_transform_point(&*asItWas, &u, &v);
+  EXPECT_NEAR(u, 700 - kW + 10, 1e-9);
+  EXPECT_NEAR(v, 600 - kH, 1e-9);
+  struct None {
+    const char* what;
+    void (*change)(MapCacheKey&, const Track*);
+  } none[] = {
+      {"another track", [](MapCacheKey& k, const Track* t) { k.track = t; }},
+      {"another map", [](MapCacheKey& k, const Track*) { k.revision += 1; }},
+      {"width, no scale", [](MapCacheKey& k, const Track*) { k.width += 1; k.scale = 0; }},
+      {"height, no scale", [](MapCacheKey& k, const Track*) { k.height -= 1; k.scale = 0; }},
+      {"zoom NaN", [](MapCacheKey& k, const Track*) { k.view.zoom = NAN; }},
+      {"zoom 0", [](MapCacheKey& k, const Track*) { k.view.zoom = 0; }},
+      {"pan NaN", [](MapCacheKey& k, const Track*) { k.view.panY = NAN; }},
+      {"rotation infinite", [](MapCacheKey& k, const Track*) { k.view.rotation = INFINITY; }},
+  };
+  for (const None& c : none) {
+    MapCacheKey current = built;
+    c.change(current, other.get());
+    if (current.scale != 0) current.scale = projectorOf(current).scale();  // as drawAsync keys it
+    EXPECT_FALSE(mapCacheStandIn(built, current)) << c.what;
+  }
 }
 
 class MapCacheDrawing : public ::testing::Test {
@@ -246,4 +335,155 @@ TEST_F(MapCacheDrawing, MapLiesAtTheTracksGroundLevelWhenTilted) {
   frame(unknown, view, 2);
   const Canvas::Rgba same = unknown.at(static_cast<int>(x), static_cast<int>(y));
   EXPECT_GT(same.r, same.b + 0.3);
+}
+
+// --- Pictures built on the worker thread ------------------------------------
+
+namespace {
+
+// Counts of the pixels of two canvases that differ at all, and of those
+// painted (not the white background) in the first.
+std::pair<int, int> compareCanvases(const Canvas& a, const Canvas& b) {
+  int differing = 0, painted = 0;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      differing += a.raw(x, y) != b.raw(x, y);
+      painted += a.raw(x, y) != 0xFFFFFFFFu;
+    }
+  }
+  return {differing, painted};
+}
+
+}  // namespace
+
+TEST_F(MapCacheDrawing, AsynchronousBuildShowsTheSamePictureOnceCollected) {
+  std::atomic<int> ended{0};
+  cache.setBuildEndedCallback([&ended] { ++ended; });
+  ViewState view;
+  view.zoom = 1.5;
+  view.panX = 30;
+  Canvas first(kW, kH);
+  EXPECT_EQ(cache.drawAsync(first.cr, ways, *track, view, kW, kH, 1), MapCache::Shown::Nothing);
+  EXPECT_TRUE(cache.building());
+  EXPECT_EQ(cache.surface(), nullptr) << "nothing is kept before it is collected";
+  EXPECT_EQ(compareCanvases(first, Canvas(kW, kH)).first, 0) << "nothing painted meanwhile";
+  EXPECT_TRUE(cache.finishBuilding());
+  EXPECT_FALSE(cache.building());
+  EXPECT_EQ(ended.load(), 1);
+  EXPECT_EQ(cache.rebuildCount(), 1u);
+
+  Canvas shown(kW, kH);
+  EXPECT_EQ(cache.drawAsync(shown.cr, ways, *track, view, kW, kH, 1), MapCache::Shown::Picture);
+  EXPECT_FALSE(cache.building());
+  MapCache atOnce;
+  Canvas expected(kW, kH);
+  atOnce.draw(expected.cr, ways, *track, view, kW, kH, 1);
+  const auto [differing, painted] = compareCanvases(shown, expected);
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(painted, 1000);
+  EXPECT_FALSE(cache.collect()) << "nothing more to take";
+}
+
+TEST_F(MapCacheDrawing, ANewerRequestReplacesTheOlderOneAndNoneQueueUp) {
+  std::atomic<int> ended{0};
+  cache.setBuildEndedCallback([&ended] { ++ended; });
+  Canvas canvas(kW, kH);
+  auto ask = [&](double zoom, double panX = 0) {
+    ViewState view;
+    view.zoom = zoom;
+    view.panX = panX;
+    return cache.drawAsync(canvas.cr, ways, *track, view, kW, kH, 1);
+  };
+  ask(1);
+  ASSERT_TRUE(cache.finishBuilding());
+  EXPECT_EQ(cache.buildsStarted(), 1u);
+
+  EXPECT_EQ(ask(2), MapCache::Shown::StandIn);
+  EXPECT_EQ(cache.buildsStarted(), 2u);
+  EXPECT_EQ(ask(2, 40), MapCache::Shown::StandIn) << "the picture underway fits";
+  EXPECT_EQ(cache.buildsStarted(), 2u);
+  ask(3);  // cancels the zoom-2 build; zoom 3 waits for it to end
+  ask(4);  // replaces zoom 3
+  EXPECT_EQ(cache.buildsStarted(), 2u);
+  EXPECT_TRUE(cache.building());
+  EXPECT_TRUE(cache.finishBuilding());
+  EXPECT_EQ(cache.buildsStarted(), 3u) << "zoom 3 was never built";
+  EXPECT_EQ(cache.rebuildCount(), 2u) << "the cancelled zoom 2 was not kept";
+  EXPECT_EQ(cache.key().view.zoom, 4);
+
+  // Back to the kept picture: the build running is not needed any more.
+  ask(5);
+  EXPECT_EQ(ask(4, 25), MapCache::Shown::Picture);
+  EXPECT_FALSE(cache.finishBuilding());
+  EXPECT_EQ(cache.key().view.zoom, 4);
+  EXPECT_EQ(cache.rebuildCount(), 2u);
+  // Every build that ended, cancelled or not, called back.
+  EXPECT_EQ(ended.load(), static_cast<int>(cache.buildsStarted()));
+}
+
+TEST_F(MapCacheDrawing, TheKeptPictureStandsInScaledUntilTheNewOneIsReady) {
+  ViewState view;
+  Canvas canvas(kW, kH);
+  cache.drawAsync(canvas.cr, ways, *track, view, kW, kH, 1);
+  ASSERT_TRUE(cache.finishBuilding());
+  view.zoom = 1.5;
+  Canvas standIn(kW, kH);
+  ASSERT_EQ(cache.drawAsync(standIn.cr, ways, *track, view, kW, kH, 1), MapCache::Shown::StandIn);
+  // The pond and the road where the zoomed view puts them, before the
+  // zoomed picture exists.
+  const ViewProjector projector(view, trackProjectionBounds(*track), kW, kH, 250);
+  double x, y;
+  projector.project(0.0024, 11.0013, 250, x, y, true);  // off its label in the middle
+  ASSERT_TRUE(x > 0 && x < kW && y > 0 && y < kH);
+  const Canvas::Rgba pond = standIn.at(x, y);
+  EXPECT_GT(pond.b, pond.r + 0.2);
+  projector.project(0.0065, 11.005, 250, x, y, true);
+  ASSERT_TRUE(x > 0 && x < kW && y > 0 && y < kH);
+  const Canvas::Rgba road = standIn.at(x, y);
+  EXPECT_GT(road.r, road.b + 0.3);
+  EXPECT_TRUE(cache.finishBuilding());
+  // A smaller canvas (a window being resized): scaled to the new size.
+  Canvas smaller(400, 300);
+  EXPECT_EQ(cache.drawAsync(smaller.cr, ways, *track, view, 400, 300, 1), MapCache::Shown::StandIn);
+  EXPECT_GT(compareCanvases(smaller, Canvas(400, 300)).first, 1000);
+  EXPECT_TRUE(cache.finishBuilding());
+  // Another map: the old picture does not stand in.
+  Canvas other(kW, kH);
+  EXPECT_EQ(cache.drawAsync(other.cr, ways, *track, view, kW, kH, 2), MapCache::Shown::Nothing);
+  EXPECT_EQ(compareCanvases(other, Canvas(kW, kH)).first, 0);
+  cache.stopBuilding();
+}
+
+TEST_F(MapCacheDrawing, AMapReplacedWhileItsPictureIsBuiltStopsTheBuildFirst) {
+  // A map big enough that its picture takes a while, replaced as soon as its
+  // build has started: stopBuilding returns once no thread reads the ways,
+  // which are then destroyed (the address sanitizer build checks that
+  // nothing reads them afterwards).
+  auto big = std::make_unique<std::vector<OsmWay>>();
+  for (int i = 0; i < 4000; ++i) {
+    const double lon = 10.99 + 0.00001 * i;
+    big->push_back(line(OsmFeature::PrimaryRoad, {{-0.01, lon}, {0.02, lon + 0.001}},
+                        {"Road " + std::to_string(i % 50)}));
+  }
+  ViewState view;
+  view.zoom = 3;
+  Canvas canvas(kW, kH);
+  cache.drawAsync(canvas.cr, *big, *track, view, kW, kH, 1);
+  EXPECT_TRUE(cache.building());
+  cache.stopBuilding();
+  EXPECT_FALSE(cache.building());
+  big.reset();
+  EXPECT_EQ(cache.surface(), nullptr) << "the cancelled picture is not kept";
+  EXPECT_FALSE(cache.collect());
+
+  // The new map (the fixture's) is built and shown.
+  cache.drawAsync(canvas.cr, ways, *track, view, kW, kH, 2);
+  EXPECT_TRUE(cache.finishBuilding());
+  EXPECT_EQ(cache.key().revision, 2u);
+  Canvas shown(kW, kH);
+  EXPECT_EQ(cache.drawAsync(shown.cr, ways, *track, view, kW, kH, 2), MapCache::Shown::Picture);
+  MapCache atOnce;
+  Canvas expected(kW, kH);
+  atOnce.draw(expected.cr, ways, *track, view, kW, kH, 2);
+  EXPECT_EQ(compareCanvases(shown, expected).first, 0);
 }

@@ -383,39 +383,74 @@ TEST(MapGeometry, BandsOnThreadsGiveTheSamePixelsAsOnePass) {
             {kLat - 47 * kU, kLon + 20 * kU},
             {kLat - 40 * kU, kLon - 30 * kU}})};
   joins.back().area = true;
+  // Map 3: street names written along streets at many angles, turned labels
+  // two to five times as tall as the bands of 16 threads (a dozen rows), so
+  // that each crosses band edges.
+  std::vector<OsmWay> turned;
+  for (int i = 0; i < 40; ++i) {
+    const double angle = -1.5 + 3.0 * i / 40;
+    const double lat = kLat + (i % 8 - 3.5) * 14 * kU, lon = kLon + (i / 8 - 2) * 22 * kU;
+    const double dLat = 10 * kU * std::sin(angle), dLon = 10 * kU * std::cos(angle);
+    turned.push_back(line(OsmFeature::LocalRoad, {{lat - dLat, lon - dLon}, {lat + dLat, lon + dLon}},
+                          {"M\xC3\xBChlgasse " + std::to_string(i)}));
+  }
 
   const ViewProjector projector = projectorFor(zoomedView(1.5), 200);
-  auto picture = [&](const std::vector<OsmWay>& ways, unsigned threads) {
+  {
+    Canvas probe(600, 600);
+    cairo_translate(probe.cr, 200, 200);
+    const std::vector<MapPlacedLabel> placed = renderMapLabels(probe.cr, turned, projector, 1.5);
+    const auto sloped = std::count_if(placed.begin(), placed.end(), [](const MapPlacedLabel& l) {
+      return std::abs(l.angle) > 0.2 && l.box.bottom - l.box.top > 24;
+    });
+    EXPECT_GE(sloped, 8) << "turned labels taller than two of the narrowest bands";
+  }
+  // threads 0: one pass onto a context of the whole image; else the two
+  // banded passes one after the other, or (`together`) the single banded pass
+  // that draws labels band by band after the geometry.
+  auto picture = [&](const std::vector<OsmWay>& ways, unsigned threads, bool together) {
     auto canvas = std::make_unique<Canvas>(600, 600, 0, 0, 0);
     cairo_set_operator(canvas->cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(canvas->cr);
     cairo_set_operator(canvas->cr, CAIRO_OPERATOR_OVER);
+    // cairo draws the first shape onto a surface it knows to be clear by
+    // another path, a shade different in the last bit; the bands draw
+    // through surfaces of their own, which it does not know to be clear.
+    cairo_surface_mark_dirty(canvas->surface);
     if (threads == 0) {
       cairo_save(canvas->cr);
       cairo_translate(canvas->cr, 200, 200);
       renderMapGeometry(canvas->cr, ways, projector, 1.5);
       renderMapLabels(canvas->cr, ways, projector, 1.5);
       cairo_restore(canvas->cr);
+    } else if (together) {
+      renderMapInBands(canvas->surface, 200, 200, ways, projector, 1.5, threads);
     } else {
       renderMapGeometryInBands(canvas->surface, 200, 200, ways, projector, 1.5, threads);
       renderMapLabelsInBands(canvas->surface, 200, 200, ways, projector, 1.5, threads);
     }
     return canvas;
   };
-  for (const auto* ways : {&scattered, &joins}) {
-    const auto reference = picture(*ways, 0);
+  for (const auto* ways : {&scattered, &joins, &turned}) {
+    const auto reference = picture(*ways, 0, false);
     int painted = 0;
     for (int y = 0; y < 600; ++y) {
       for (int x = 0; x < 600; ++x) painted += reference->raw(x, y) != 0;
     }
     EXPECT_GT(painted, 1000);
-    for (unsigned threads : {1u, 3u, 8u}) {
-      const auto banded = picture(*ways, threads);
-      int differing = 0;
-      for (int y = 0; y < 600; ++y) {
-        for (int x = 0; x < 600; ++x) differing += banded->raw(x, y) != reference->raw(x, y);
+    for (unsigned threads : {1u, 3u, 8u, 16u}) {
+      for (bool together : {false, true}) {
+        const auto banded = picture(*ways, threads, together);
+        int differing = 0;
+        for (int y = 0; y < 600; ++y) {
+          for (int x = 0; x < 600; ++x) {
+            differing += banded->raw(x, y) != reference->raw(x, y);
+            if (banded->raw(x, y) != reference->raw(x, y)) printf("DBG %d %d %08x %08x\n", x, y, banded->raw(x, y), reference->raw(x, y));
+          }
+        }
+        EXPECT_EQ(differing, 0) << threads << " threads, map of " << ways->size() << " ways"
+                                << (together ? ", one pass" : ", two passes");
       }
-      EXPECT_EQ(differing, 0) << threads << " threads, map of " << ways->size() << " ways";
     }
   }
 }
