@@ -207,7 +207,8 @@ void TarnvikEngine::destroyMapCache() {
 
 void TarnvikEngine::drawCachedMap(cairo_t* cr, Track* track) {
   if (!track || track->getWayPointCount() == 0) return;
-  mMapCache.drawAsync(cr, mMapWays, *track, mView, canvasWidth(), canvasHeight(), mMapRevision);
+  mMapCache.drawAsync(cr, mMapWays, *track, projectionBounds(track), mView, canvasWidth(),
+                      canvasHeight(), mMapRevision);
   if (mMapCache.building() && !mMapPictureWatched) {
     mMapPictureGaps.begin(millisecondsSinceStart());
     mMapPictureWatched = true;

@@ -146,10 +146,17 @@ bool MapCache::draw(cairo_t* cr, const std::vector<OsmWay>& ways, const Track& t
 MapCache::Shown MapCache::drawAsync(cairo_t* cr, const std::vector<OsmWay>& ways,
                                     const Track& track, const ViewState& view, int width,
                                     int height, size_t revision) {
+  return drawAsync(cr, ways, track, trackProjectionBounds(track), view, width, height, revision);
+}
+
+MapCache::Shown MapCache::drawAsync(cairo_t* cr, const std::vector<OsmWay>& ways,
+                                    const Track& track, const ProjectionBounds& bounds,
+                                    const ViewState& view, int width, int height,
+                                    size_t revision) {
   MapCacheKey current = mapCacheKey(&track, view, width, height, revision);
   std::optional<ViewProjector> projector;
   if (track.getWayPointCount() > 0) {
-    projector.emplace(view, trackProjectionBounds(track), std::max(0, width), std::max(0, height),
+    projector.emplace(view, bounds, std::max(0, width), std::max(0, height),
                       trackGroundElevation(track));
     current.scale = projector->scale();
   }

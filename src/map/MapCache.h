@@ -108,6 +108,11 @@ class MapCache {
   // kept picture that fits again cancels both.
   Shown drawAsync(cairo_t* cr, const std::vector<OsmWay>& ways, const Track& track,
                   const ViewState& view, int width, int height, size_t revision);
+  // The same with the track's bounds (trackProjectionBounds) as the caller
+  // keeps them, so that a frame makes no pass over the track's points.
+  Shown drawAsync(cairo_t* cr, const std::vector<OsmWay>& ways, const Track& track,
+                  const ProjectionBounds& bounds, const ViewState& view, int width, int height,
+                  size_t revision);
 
   // Called on the worker thread whenever a build ends (done or cancelled),
   // so that the owner's loop comes round to collect(). Set it before the
