@@ -24,12 +24,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "gpx/Gpx.h"
 #include "gpx/GpxAnalyzer.h"
 #include "gpx/GpxLimits.h"
+#include "gpx/PointExtensions.h"
+#include "gpx/TextEncoding.h"
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
 #include "gpx/strptime.h"
@@ -66,11 +69,21 @@ bool plainText(const std::string& text) {
   return true;
 }
 
-// The elements whose place in the document decides what is read.
-enum class Kind : uint8_t { Gpx, Trk, Rte, Wpt, Trkseg, Trkpt, Rtept, Other, Field };
+// The elements whose place in the document decides what is read: the
+// structural elements, the texts of their direct children (Field), and a
+// track point's first extensions element (Extensions) with all that is in it
+// (InExtensions, and Sensor for an element holding a sensor value).
+enum class Kind : uint8_t {
+  Gpx, Trk, Rte, Wpt, Trkseg, Trkpt, Rtept, Other, Field, Extensions, InExtensions, Sensor
+};
 
-// The texts read from the direct children of an element.
-enum class Field : uint8_t { None, Name, Number, Ele, Time, Cmt, Desc };
+// The texts read from the direct children of an element, and the text of a
+// sensor element.
+enum class Field : uint8_t { None, Name, Number, Ele, Time, Cmt, Desc, Sensor };
+
+// The bit of a track point's Frame::seen that marks its first extensions
+// element as met (the bits below are those of the Field values).
+constexpr uint8_t kExtensionsSeen = 1u << 7;
 
 Kind structuralKind(const char* name) {
   switch (name[0]) {
@@ -141,6 +154,33 @@ Field fieldOf(Kind parent, const char* name) {
   return Field::None;
 }
 
+// True when the value of the creator or version attribute in the start tag
+// `tag` (`size` bytes from "<" to ">", as written) holds a tab or a line
+// break.
+bool writtenWithBreaks(const char* tag, size_t size) {
+  const char* const end = tag + size;
+  const char* c = tag + 1;
+  while (c < end && *c != ' ' && *c != '\t' && *c != '\n' && *c != '\r') ++c;  // the name
+  for (;;) {
+    while (c < end && (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r')) ++c;
+    const char* name = c;
+    while (c < end && *c != '=' && *c != ' ' && *c != '\t' && *c != '\n' && *c != '\r') ++c;
+    const std::string_view attributeName(name, static_cast<size_t>(c - name));
+    while (c < end && *c != '"' && *c != '\'') ++c;
+    if (c >= end) return false;
+    const char quote = *c++;
+    const char* value = c;
+    while (c < end && *c != quote) ++c;
+    if (c >= end) return false;
+    if (attributeName == "creator" || attributeName == "version") {
+      for (const char* v = value; v < c; ++v) {
+        if (*v == '\t' || *v == '\n' || *v == '\r') return true;
+      }
+    }
+    ++c;
+  }
+}
+
 const char* attribute(const XML_Char** attributes, const char* name) {
   for (const XML_Char** a = attributes; *a; a += 2) {
     if (std::strcmp(a[0], name) == 0) return a[1];
@@ -154,7 +194,8 @@ const char* attribute(const XML_Char** attributes, const char* name) {
 
 struct Frame {
   Kind kind;
-  uint8_t seen;  // bit per Field: the first such child was met
+  uint8_t seen;  // bit per Field: the first such child was met; for a
+                 // Sensor, the slot of its kind
 };
 
 // A track or route being read, with what its debug records name.
@@ -180,6 +221,8 @@ class DirectReader {
   }
 
   bool declined() const { return mDeclined; }
+  // What made the reader decline the document (null when it did not).
+  const char* declineReason() const { return mReason; }
   size_t indentation() const { return mIndentation; }
 
   // The finished document, or null when the text held no gpx element.
@@ -192,9 +235,10 @@ class DirectReader {
  private:
   static DirectReader& self(void* data) { return *static_cast<DirectReader*>(data); }
 
-  void decline() {
+  void decline(const char* reason) {
     if (mDeclined) return;
     mDeclined = true;
+    mReason = reason;
     XML_StopParser(mParser, XML_FALSE);
   }
 
@@ -202,32 +246,35 @@ class DirectReader {
     // The text is read as UTF-8; a document naming another encoding is left
     // to the cleaning path, which handles it its own way.
     if (encoding && strcasecmp(encoding, "UTF-8") != 0 && strcasecmp(encoding, "UTF8") != 0)
-      self(data).decline();
+      self(data).decline("an encoding that is not converted");
   }
 
   static void XMLCALL onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
                                 int) {
-    self(data).decline();  // entities it declares are not expanded by the cleaning pass
+    // Entities it declares are not expanded by the cleaning pass.
+    self(data).decline("a document type declaration");
   }
 
   static void XMLCALL onComment(void* data, const XML_Char* text) {
     // The cleaning pass misreads an empty comment ("<!---->") and one that
     // starts with a dash.
-    if (text[0] == '\0' || text[0] == '-') return self(data).decline();
+    if (text[0] == '\0' || text[0] == '-') return self(data).decline("an empty comment");
     self(data).markup();
   }
   static void XMLCALL onInstruction(void* data, const XML_Char*, const XML_Char*) {
     // The cleaning pass reads processing instructions its own way (quotes
     // in them, for one, confuse it).
-    self(data).decline();
+    self(data).decline("a processing instruction");
   }
   static void XMLCALL onCData(void* data) { self(data).markup(); }
 
   // A comment, instruction or CDATA section: harmless except inside a text
   // that is read.
   void markup() {
-    if (!mStack.empty() && mStack.back().kind == Kind::Field) decline();
+    if (!mStack.empty() && readsText(mStack.back().kind)) decline("markup inside a text");
   }
+
+  static bool readsText(Kind kind) { return kind == Kind::Field || kind == Kind::Sensor; }
 
   static void XMLCALL onText(void* data, const XML_Char* text, int length) {
     DirectReader& reader = self(data);
@@ -241,19 +288,20 @@ class DirectReader {
 
   void start(const char* name, const char** attributes) {
     if (mDeclined) return;
-    if (mStack.size() >= kMaxDepth) return decline();
+    if (mStack.size() >= kMaxDepth) return decline("elements nested deeply");
     int count = 0;
     while (attributes[2 * count]) ++count;
-    if (count > kMaxDirectAttributes) return decline();
+    if (count > kMaxDirectAttributes) return decline("many attributes");
     // The cleaning pass takes attribute names without regard to case, and
     // drops what it sees as a repeated attribute.
     for (int i = 1; i < count; ++i) {
       for (int j = 0; j < i; ++j) {
-        if (strcasecmp(attributes[2 * i], attributes[2 * j]) == 0) return decline();
+        if (strcasecmp(attributes[2 * i], attributes[2 * j]) == 0)
+          return decline("an attribute repeated in another case");
       }
     }
     const int tagLength = XML_GetCurrentByteCount(mParser);
-    if (tagLength > kMaxDirectTagLength) return decline();
+    if (tagLength > kMaxDirectTagLength) return decline("a long start tag");
     // The cleaning pass prints each element's start and end on lines of
     // their own, indented by two blanks a level; an empty element ("<x/>")
     // is not counted, which the end tells (see end()).
@@ -261,24 +309,41 @@ class DirectReader {
     if (mStack.empty()) {
       // The cleaning path looks for the gpx element anywhere; the direct
       // reader takes it only as the root.
-      if (std::strcmp(name, "gpx") != 0) return decline();
+      if (std::strcmp(name, "gpx") != 0) return decline("another root element than gpx");
       startGpx(attributes);
       mStack.push_back({Kind::Gpx, 0});
       return;
     }
     Frame& parent = mStack.back();
-    if (parent.kind == Kind::Field) return decline();  // markup inside a text
-    // Sensor values in a track point's extensions are read by the cleaning
-    // path alone, which keeps one reading of them.
-    if (parent.kind == Kind::Trkpt && std::strcmp(name, "extensions") == 0) return decline();
+    if (readsText(parent.kind)) return decline("an element inside a text");
     if (!mHaveBounds && std::strcmp(name, "bounds") == 0) readBounds(attributes);
     const Kind kind = structuralKind(name);
     if (kind != Kind::Other) {
       // A gpx element inside the document, or a structural element out of
       // its place, is found by the cleaning path's descending searches.
-      if (kind == Kind::Gpx || parent.kind != requiredParent(kind)) return decline();
+      if (kind == Kind::Gpx || parent.kind != requiredParent(kind))
+        return decline("a structural element out of its place");
       startStructural(kind, attributes);
       mStack.push_back({kind, 0});
+      return;
+    }
+    if (parent.kind == Kind::Extensions || parent.kind == Kind::InExtensions) {
+      // Sensor values, at any depth in the extensions (PointExtensions.h).
+      Sensor sensor = Sensor::HeartRate;
+      if (SensorOfElement(name, sensor)) {
+        mField = Field::Sensor;
+        mText.clear();
+        mStack.push_back({Kind::Sensor, static_cast<uint8_t>(sensorSlot(sensor))});
+      } else {
+        mStack.push_back({Kind::InExtensions, 0});
+      }
+      return;
+    }
+    if (parent.kind == Kind::Trkpt && !(parent.seen & kExtensionsSeen) &&
+        std::strcmp(name, "extensions") == 0) {
+      // Only the point's first extensions element holds its sensor values.
+      parent.seen |= kExtensionsSeen;
+      mStack.push_back({Kind::Extensions, 0});
       return;
     }
     const Field field = fieldOf(parent.kind, name);
@@ -299,6 +364,7 @@ class DirectReader {
   void end() {
     if (mDeclined || mStack.empty()) return;
     const Kind kind = mStack.back().kind;
+    const uint8_t seen = mStack.back().seen;
     mStack.pop_back();
     if (XML_GetCurrentByteCount(mParser) == 0) {
       mIndentation -= 2 * mStack.size();  // "<x/>": neither line is printed
@@ -314,6 +380,9 @@ class DirectReader {
     switch (kind) {
       case Kind::Field:
         endField();
+        break;
+      case Kind::Sensor:
+        endSensor(kSensors[seen]);
         break;
       case Kind::Trkpt:
         if (mPoint != &mSkipped) ++mTracks.back().segmentPoints.back();
@@ -338,18 +407,19 @@ class DirectReader {
     const char* version = attribute(attributes, "version");
     if (!creator && !version) return;
     // The cleaning pass keeps attribute values as written, where the XML
-    // parser turns line breaks and tabs into blanks: a value with blanks in
-    // a start tag with such characters is left to it.
-    if ((creator && !plainText(creator)) || (version && !plainText(version))) return decline();
+    // parser turns line breaks and tabs in them into blanks: a value written
+    // with such characters is left to it.
+    if ((creator && !plainText(creator)) || (version && !plainText(version)))
+      return decline("white space the cleaning pass may change");
     if ((creator && std::strchr(creator, ' ')) || (version && std::strchr(version, ' '))) {
       int offset = 0;
       int size = 0;
       const char* context = XML_GetInputContext(mParser, &offset, &size);
       const int count = XML_GetCurrentByteCount(mParser);
-      if (!context || count <= 0 || offset + count > size) return decline();
-      for (const char* c = context + offset; c < context + offset + count; ++c) {
-        if (*c == '\t' || *c == '\n' || *c == '\r') return decline();
-      }
+      if (!context || count <= 0 || offset + count > size)
+        return decline("a start tag out of reach");
+      if (writtenWithBreaks(context + offset, static_cast<size_t>(count)))
+        return decline("white space the cleaning pass may change");
     }
     if (creator) mGpx->setCreator(creator);
     if (version) mGpx->setVersion(version);
@@ -390,6 +460,7 @@ class DirectReader {
           break;
         }
         mPoint = &build.track->appendWayPoint();
+        mSensorsTaken = 0;
         readPosition(attributes);
         break;
       }
@@ -429,7 +500,7 @@ class DirectReader {
     mField = Field::None;
     // An element without text counts as absent, as in the cleaning path.
     if (mText.empty()) return;
-    if (!plainText(mText)) return decline();
+    if (!plainText(mText)) return decline("white space the cleaning pass may change");
     const Kind owner = mStack.back().kind;
     switch (field) {
       case Field::Name:
@@ -462,9 +533,22 @@ class DirectReader {
       case Field::Desc:
         mPoint->setDescription(mText);
         break;
+      case Field::Sensor:
       case Field::None:
         break;
     }
+  }
+
+  // The first readable value of each kind counts, as in the cleaning path.
+  void endSensor(Sensor sensor) {
+    mField = Field::None;
+    if (mPoint == &mSkipped) return;
+    const auto bit = static_cast<uint8_t>(1u << sensorSlot(sensor));
+    float value = 0;
+    if ((mSensorsTaken & bit) || !ParseSensorValue(sensor, mText.c_str(), value)) return;
+    mSensorsTaken |= bit;
+    Track& track = *mTracks.back().track;
+    track.setSensorValue(sensor, track.getWayPointCount() - 1, value);
   }
 
   Track& currentTrack(Kind owner) {
@@ -518,8 +602,10 @@ class DirectReader {
 
   XML_Parser mParser;
   bool mDeclined = false;
+  const char* mReason = nullptr;
   bool mPointHasEle = false;  // the point being read had a height text
   bool mHaveBounds = false;
+  uint8_t mSensorsTaken = 0;  // bit per sensor slot: the track point has its value
   std::vector<Frame> mStack;
   Field mField = Field::None;  // the text being collected
   std::string mText;
@@ -565,7 +651,17 @@ GpxDirectResult readWith(Feed feed, uint64_t total, const GpxReadProgress& progr
   for (;;) {
     const long got = feed(parser.get(), ampersands);
     if (got < 0 || reader.declined()) {
-      if (XML_GetErrorCode(parser.get()) == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
+      const XML_Error error = XML_GetErrorCode(parser.get());
+      if (error == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
+      if (reader.declined()) {
+        HM_INFO("Read the cleaning way: %s", reader.declineReason());
+      } else if (error != XML_ERROR_NONE) {
+        HM_INFO("Read the cleaning way: not well-formed (line %lu: %s)",
+                static_cast<unsigned long>(XML_GetCurrentLineNumber(parser.get())),
+                XML_ErrorString(error));
+      } else {
+        HM_INFO("Read the cleaning way: the file cannot be read");
+      }
       return result;
     }
     if (got == 0) break;
@@ -578,11 +674,55 @@ GpxDirectResult readWith(Feed feed, uint64_t total, const GpxReadProgress& progr
   // With half the cleaning path's bounds, so that its count never exceeds
   // them when this one does not.
   const auto size = static_cast<size_t>(done);
-  if (2 * ampersands > maxAmpersands(size) || 2 * reader.indentation() > maxIndentation(size))
+  if (2 * ampersands > maxAmpersands(size) || 2 * reader.indentation() > maxIndentation(size)) {
+    HM_INFO("Read the cleaning way: near the reader's limits");
     return result;
+  }
   result.gpx = reader.finish();
-  if (result.gpx) result.status = GpxDirectStatus::Read;
+  if (result.gpx) {
+    HM_INFO("Read directly");
+    result.status = GpxDirectStatus::Read;
+  } else {
+    HM_INFO("Read the cleaning way: no gpx element");
+  }
   return result;
+}
+
+// Reads `size` bytes of UTF-8 text at `text`; progress is reported as a
+// share of `total`.
+GpxDirectResult readText(const char* text, size_t size, uint64_t total,
+                         const GpxReadProgress& progress) {
+  size_t offset = 0;
+  GpxReadProgress scaled;
+  if (progress && total != size) {
+    scaled = [&](uint64_t done, uint64_t) {
+      return progress(size == 0 ? total : done * total / size, total);
+    };
+  }
+  return readWith(
+      [&](XML_Parser parser, size_t& ampersands) -> long {
+        const size_t got = std::min(kPiece, size - offset);
+        ampersands += ampersandsIn(text + offset, got);
+        if (XML_Parse(parser, text + offset, static_cast<int>(got), got == 0 ? XML_TRUE : XML_FALSE) !=
+            XML_STATUS_OK)
+          return -1;
+        offset += got;
+        return static_cast<long>(got);
+      },
+      total, scaled ? scaled : progress);
+}
+
+// Reads the whole text of a file in another encoding (`total` bytes of it
+// in `text`), converted to UTF-8 as the cleaning path converts it
+// (TextEncoding.h).
+GpxDirectResult readConverted(std::string& text, uint64_t total, const GpxReadProgress& progress) {
+  std::string utf8;
+  if (!DecodeToUtf8(text.data(), text.size(), utf8)) {
+    HM_INFO("Read the cleaning way: an encoding that is not converted");
+    return {};
+  }
+  std::string().swap(text);
+  return readText(utf8.data(), utf8.size(), total, progress);
 }
 
 }  // namespace
@@ -607,12 +747,39 @@ GpxDirectResult ReadGpxDirectFile(const char* filename, const GpxReadProgress& p
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return {};
   const auto total = static_cast<uint64_t>(info.st_size);
   if (total > kMaxGpxFileSize) return {};
-  // The file is read straight into the parser's own buffer.
+  // A text in another encoding is converted whole first; a UTF-8 one is read
+  // straight into the parser's own buffer.
+  std::string head(EncodingHeadSize(), '\0');
+  head.resize(std::fread(&head[0], 1, head.size(), file.get()));
+  if (std::ferror(file.get())) return {};
+  if (NamesOtherEncoding(head.data(), head.size())) {
+    // (The byte count of the head, not strlen: a UTF-16 text holds NUL bytes.)
+    std::string text = std::move(head);
+    const size_t got = text.size();
+    text.resize(static_cast<size_t>(total) + 1);
+    size_t have = got;
+    for (size_t n; have < text.size() &&
+                   (n = std::fread(&text[have], 1, text.size() - have, file.get())) > 0;)
+      have += n;
+    if (std::ferror(file.get()) || have > total) {
+      HM_INFO("Read the cleaning way: the file cannot be read");
+      return {};
+    }
+    text.resize(have);
+    return readConverted(text, total, progress);
+  }
+  bool headFed = false;
   return readWith(
       [&](XML_Parser parser, size_t& ampersands) -> long {
         void* buffer = XML_GetBuffer(parser, static_cast<int>(kPiece));
         if (!buffer) throw std::bad_alloc();
-        const size_t got = std::fread(buffer, 1, kPiece, file.get());
+        size_t got = 0;
+        if (!headFed) {
+          headFed = true;
+          std::memcpy(buffer, head.data(), head.size());
+          got = head.size();
+        }
+        got += std::fread(static_cast<char*>(buffer) + got, 1, kPiece - got, file.get());
         if (got == 0 && std::ferror(file.get())) return -1;
         ampersands += ampersandsIn(static_cast<const char*>(buffer), got);
         if (XML_ParseBuffer(parser, static_cast<int>(got), got == 0 ? XML_TRUE : XML_FALSE) !=
@@ -625,16 +792,7 @@ GpxDirectResult ReadGpxDirectFile(const char* filename, const GpxReadProgress& p
 
 GpxDirectResult ReadGpxDirectText(const char* text, size_t size, const GpxReadProgress& progress) {
   if (!text) return {};
-  size_t offset = 0;
-  return readWith(
-      [&](XML_Parser parser, size_t& ampersands) -> long {
-        const size_t got = std::min(kPiece, size - offset);
-        ampersands += ampersandsIn(text + offset, got);
-        if (XML_Parse(parser, text + offset, static_cast<int>(got), got == 0 ? XML_TRUE : XML_FALSE) !=
-            XML_STATUS_OK)
-          return -1;
-        offset += got;
-        return static_cast<long>(got);
-      },
-      size, progress);
+  std::string utf8;
+  if (DecodeToUtf8(text, size, utf8)) return readText(utf8.data(), utf8.size(), size, progress);
+  return readText(text, size, size, progress);
 }

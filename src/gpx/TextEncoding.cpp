@@ -88,26 +88,41 @@ bool convert(const char* encoding, const char* data, size_t size, std::string& o
   return true;
 }
 
+// The encoding to convert the text at `data` from (empty to read it as it
+// is) and the bytes of a byte order mark before it.
+std::string sourceEncoding(const char* data, size_t size, size_t& skip) {
+  skip = 0;
+  if (!data) return {};
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+  if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+    skip = 2;
+    return "UTF-16LE";
+  }
+  if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+    skip = 2;
+    return "UTF-16BE";
+  }
+  size_t begin = 0, end = 0;
+  const std::string head(data, std::min(size, kDeclarationReach));
+  if (!findDeclaredEncoding(head, begin, end)) return {};
+  std::string encoding = head.substr(begin, end - begin);
+  if (encoding.empty() || isUtf8Name(encoding) || isWideName(encoding)) return {};
+  return encoding;
+}
+
 }  // namespace
 
-bool DecodeToUtf8(const char* data, size_t size, std::string& utf8) {
-  if (!data) return false;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-  std::string encoding;
+size_t EncodingHeadSize() { return kDeclarationReach; }
+
+bool NamesOtherEncoding(const char* head, size_t size) {
   size_t skip = 0;
-  if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
-    encoding = "UTF-16LE";
-    skip = 2;
-  } else if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
-    encoding = "UTF-16BE";
-    skip = 2;
-  } else {
-    size_t begin = 0, end = 0;
-    const std::string head(data, std::min(size, kDeclarationReach));
-    if (!findDeclaredEncoding(head, begin, end)) return false;
-    encoding = head.substr(begin, end - begin);
-    if (encoding.empty() || isUtf8Name(encoding) || isWideName(encoding)) return false;
-  }
+  return !sourceEncoding(head, size, skip).empty();
+}
+
+bool DecodeToUtf8(const char* data, size_t size, std::string& utf8) {
+  size_t skip = 0;
+  const std::string encoding = sourceEncoding(data, size, skip);
+  if (encoding.empty()) return false;
   std::string converted;
   if (!convert(encoding.c_str(), data + skip, size - skip, converted)) {
     HM_WARN("Unknown encoding \"%s\", read as UTF-8", encoding.c_str());

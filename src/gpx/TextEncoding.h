@@ -14,3 +14,10 @@
 // read as it is (UTF-8, no declaration, an encoding iconv does not know, or
 // UTF-16 or UTF-32 declared by an 8-bit text without a byte order mark).
 bool DecodeToUtf8(const char* data, size_t size, std::string& utf8);
+
+// True when DecodeToUtf8 would convert a text that starts with `head` (its
+// first EncodingHeadSize() bytes, or all of it when it is shorter): it has a
+// UTF-16 byte order mark or declares an encoding other than UTF-8 or ASCII.
+bool NamesOtherEncoding(const char* head, size_t size);
+// How many bytes of a text tell its encoding.
+size_t EncodingHeadSize();

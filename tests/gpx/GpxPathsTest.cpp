@@ -103,8 +103,31 @@ TEST(GpxPaths, TextsAtTheEdgesGiveTheSameDocumentBothWays) {
       {head + pt + "<ele>5<b/></ele>" + end, false},
       {head + pt + "<ele></ele><ele>7</ele>" + end, true},
       {head + pt + "<ele>1e3x</ele><time>bad</time>" + end, true},
-      // A point's extensions (its sensor values) are read by the cleaning path.
-      {head + pt + "<ele>&#x35;</ele><extensions><time>x</time></extensions>" + end, false},
+      {head + pt + "<ele>&#x35;</ele><extensions><time>x</time></extensions>" + end, true},
+      // Sensor values: any prefix and depth, the first readable value of each
+      // kind, only the first extensions element, values out of range or not
+      // numbers left out, blanks around them allowed.
+      {head + pt + "<extensions><a:TrackPointExtension><a:hr>121</a:hr><a:cad>80</a:cad>"
+                   "<a:atemp>-3.5</a:atemp></a:TrackPointExtension><power>150</power>"
+                   "<a:hr>99</a:hr></extensions>" + end, true},
+      {head + pt + "<extensions><hr>0</hr><hr>x</hr><hr>301</hr><hr>1e2</hr><cad>-1</cad>"
+                   "<cad>+5</cad><Cadence>\n 60 \n</Cadence><temp>nan</temp><temp>0x10</temp>"
+                   "<watts>5001</watts><PowerInWatts>&#x32;50</PowerInWatts></extensions>" + end,
+       true},
+      {head + pt + "<extensions><p:x><q:y><heartrate>140</heartrate></q:y></p:x></extensions>"
+                   "<extensions><power>9</power></extensions>" + end, true},
+      {head + pt + "<extensions><wtemp>20</wtemp><depth>3</depth><hr/><hr></hr></extensions>" + end,
+       true},
+      {head + "<trk><trkseg><trkpt lat=\"91\" lon=\"2\"><extensions><hr>100</hr></extensions>"
+              "</trkpt><trkpt lat=\"1\" lon=\"2\"><extensions><hr>101</hr></extensions>" + end,
+       true},
+      {head + "<rte><rtept lat=\"1\" lon=\"2\"><extensions><hr>100</hr></extensions></rtept></rte>"
+              "<wpt lat=\"1\" lon=\"2\"><extensions><hr>100</hr></extensions></wpt></gpx>",
+       true},
+      // Markup inside a sensor value is left to the cleaning path.
+      {head + pt + "<extensions><hr>1<!-- c -->2</hr></extensions>" + end, false},
+      {head + pt + "<extensions><hr><![CDATA[120]]></hr></extensions>" + end, false},
+      {head + pt + "<extensions><hr>120<x/></hr></extensions>" + end, false},
       {head + "<trk><name>Hut &amp; Co</name><number>+4</number></trk></gpx>", true},
       {head + "<trk><name>a  b</name></trk></gpx>", false},
       {head + "<extensions><trk><name>hidden</name></trk></extensions></gpx>", false},
@@ -116,10 +139,27 @@ TEST(GpxPaths, TextsAtTheEdgesGiveTheSameDocumentBothWays) {
        true},
       {head + "<metadata><bounds minlat=\"1.5\" maxlon=\"x\"/></metadata><bounds minlat=\"9\"/></gpx>",
        true},
-      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><gpx><trk><name>\xe9</name></trk></gpx>",
+      // Other encodings are converted first, as the cleaning path does.
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><gpx><trk><name>\xe9\x80\xff</name></trk></gpx>",
+       true},
+      {"<?xml version='1.0' encoding='windows-1252'?><gpx creator='\x80'><trk><name>\x81\x9f\xe4"
+       "</name></trk></gpx>",
+       true},
+      {"<?xml version=\"1.0\" encoding=\"no-such-encoding\"?><gpx><trk><name>A</name></trk></gpx>",
        false},
+      {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><gpx><trk><name>A</name></trk></gpx>", false},
+      {"\xef\xbb\xbf<?xml version=\"1.0\"?><gpx><trk><name>\xc3\xa9\xc2\x85</name></trk></gpx>",
+       true},
+      // The creator as Garmin Connect writes it, in a start tag over several
+      // lines; blanks written as line breaks inside the value are left out.
+      {"<gpx creator=\"Garmin Connect\" version=\"1.1\"\n  xsi:schemaLocation=\"a b\"\n"
+       "  xmlns=\"http://www.topografix.com/GPX/1/1\"><trk/></gpx>",
+       true},
+      {"<gpx version=\"1.1\"\n creator=\"a b\r\nc\"><trk/></gpx>", false},
+      {"<gpx creator=\"a\tb\"><trk/></gpx>", false},
       {"<!DOCTYPE gpx [<!ENTITY e \"E\">]><gpx><trk><name>&e;</name></trk></gpx>", false},
       {"<gpx creator=\"a\nb c\"><trk/></gpx>", false},
+      {"<gpx creator=\"a b\" x=\"1\n2\"><trk/></gpx>", true},
       {"<gpx creator=\"a b\"><trk/></gpx>", true},
       {"<gpx version=\"1.1\" verSion=\"2\"><trk/></gpx>", false},
       {"<!---->\n<gpx><trk/></gpx>", false},
