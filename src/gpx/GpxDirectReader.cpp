@@ -69,6 +69,17 @@ bool plainText(const std::string& text) {
   return true;
 }
 
+// True when `text` holds U+FEFF (a byte order mark out of place, or a zero
+// width no-break space), which the cleaning pass drops wherever it stands.
+bool holdsDroppedCharacter(const char* text, size_t size) {
+  for (const char* end = text + size;
+       (text = static_cast<const char*>(std::memchr(text, '\xEF', static_cast<size_t>(end - text))));
+       ++text) {
+    if (end - text >= 3 && text[1] == '\xBB' && text[2] == '\xBF') return true;
+  }
+  return false;
+}
+
 // The elements whose place in the document decides what is read: the
 // structural elements, the texts of their direct children (Field), and a
 // track point's first extensions element (Extensions) with all that is in it
@@ -290,7 +301,11 @@ class DirectReader {
     if (mDeclined) return;
     if (mStack.size() >= kMaxDepth) return decline("elements nested deeply");
     int count = 0;
-    while (attributes[2 * count]) ++count;
+    for (; attributes[2 * count]; ++count) {
+      const char* value = attributes[2 * count + 1];
+      if (holdsDroppedCharacter(value, std::strlen(value)))
+        return decline("a character the cleaning pass drops");
+    }
     if (count > kMaxDirectAttributes) return decline("many attributes");
     // The cleaning pass takes attribute names without regard to case, and
     // drops what it sees as a repeated attribute.
@@ -501,6 +516,8 @@ class DirectReader {
     // An element without text counts as absent, as in the cleaning path.
     if (mText.empty()) return;
     if (!plainText(mText)) return decline("white space the cleaning pass may change");
+    if (holdsDroppedCharacter(mText.data(), mText.size()))
+      return decline("a character the cleaning pass drops");
     const Kind owner = mStack.back().kind;
     switch (field) {
       case Field::Name:
@@ -542,6 +559,8 @@ class DirectReader {
   // The first readable value of each kind counts, as in the cleaning path.
   void endSensor(Sensor sensor) {
     mField = Field::None;
+    if (holdsDroppedCharacter(mText.data(), mText.size()))
+      return decline("a character the cleaning pass drops");
     if (mPoint == &mSkipped) return;
     const auto bit = static_cast<uint8_t>(1u << sensorSlot(sensor));
     float value = 0;

@@ -124,6 +124,11 @@ TEST(GpxPaths, TextsAtTheEdgesGiveTheSameDocumentBothWays) {
       {head + "<rte><rtept lat=\"1\" lon=\"2\"><extensions><hr>100</hr></extensions></rtept></rte>"
               "<wpt lat=\"1\" lon=\"2\"><extensions><hr>100</hr></extensions></wpt></gpx>",
        true},
+      // U+FEFF, which the cleaning pass drops, in a text or a value.
+      {head + pt + "<time>2020-01-01T00:00:00\xef\xbb\xbfZ</time>" + end, false},
+      {head + pt + "<extensions><hr>1&#xFEFF;20</hr></extensions>" + end, false},
+      {"<gpx creator=\"a\xef\xbb\xbf\"><trk/></gpx>", false},
+      {"<gpx><wpt lat=\"\xef\xbb\xbf" "1\" lon=\"2\"/></gpx>", false},
       // Markup inside a sensor value is left to the cleaning path.
       {head + pt + "<extensions><hr>1<!-- c -->2</hr></extensions>" + end, false},
       {head + pt + "<extensions><hr><![CDATA[120]]></hr></extensions>" + end, false},
