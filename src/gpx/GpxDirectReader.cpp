@@ -55,8 +55,7 @@ constexpr int kMaxDirectTagLength = static_cast<int>(kMaxTagLength / 2);
 constexpr size_t kPiece = 1 << 20;
 
 // True when the cleaning pass is known to hand a text over unchanged: no
-// white space other than single blanks between other characters. Any other
-// text makes the reader decline the document.
+// white space other than single blanks between other characters.
 bool plainText(const std::string& text) {
   if (text.empty()) return true;
   if (text.front() == ' ' || text.back() == ' ') return false;
@@ -78,6 +77,24 @@ bool holdsDroppedCharacter(const char* text, size_t size) {
     if (end - text >= 3 && text[1] == '\xBB' && text[2] == '\xBF') return true;
   }
   return false;
+}
+
+// An element's text as the cleaning pass hands it over when it was written
+// without character references: each run of blanks, tabs and line breaks
+// one blank, none at either end.
+void collapseWhiteSpace(std::string& text) {
+  size_t to = 0;
+  bool blank = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      blank = to > 0;
+      continue;
+    }
+    if (blank) text[to++] = ' ';
+    blank = false;
+    text[to++] = c;
+  }
+  text.resize(to);
 }
 
 // The elements whose place in the document decides what is read: the
@@ -289,7 +306,16 @@ class DirectReader {
 
   static void XMLCALL onText(void* data, const XML_Char* text, int length) {
     DirectReader& reader = self(data);
-    if (reader.mField != Field::None) reader.mText.append(text, static_cast<size_t>(length));
+    if (reader.mField == Field::None) return;
+    reader.mText.append(text, static_cast<size_t>(length));
+    // A character reference ("&#10;", "&#32;") comes as a piece of its own;
+    // the cleaning pass keeps the white space such references give.
+    if (!reader.mTextReferenced) {
+      int offset = 0;
+      int size = 0;
+      const char* context = XML_GetInputContext(reader.mParser, &offset, &size);
+      reader.mTextReferenced = !context || offset >= size || context[offset] == '&';
+    }
   }
 
   static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes) {
@@ -348,6 +374,7 @@ class DirectReader {
       if (SensorOfElement(name, sensor)) {
         mField = Field::Sensor;
         mText.clear();
+        mTextReferenced = false;
         mStack.push_back({Kind::Sensor, static_cast<uint8_t>(sensorSlot(sensor))});
       } else {
         mStack.push_back({Kind::InExtensions, 0});
@@ -369,6 +396,7 @@ class DirectReader {
         parent.seen |= bit;
         mField = field;
         mText.clear();
+        mTextReferenced = false;
         mStack.push_back({Kind::Field, 0});
         return;
       }
@@ -514,8 +542,11 @@ class DirectReader {
     const Field field = mField;
     mField = Field::None;
     // An element without text counts as absent, as in the cleaning path.
+    if (!plainText(mText)) {
+      if (mTextReferenced) return decline("white space the cleaning pass may change");
+      collapseWhiteSpace(mText);
+    }
     if (mText.empty()) return;
-    if (!plainText(mText)) return decline("white space the cleaning pass may change");
     if (holdsDroppedCharacter(mText.data(), mText.size()))
       return decline("a character the cleaning pass drops");
     const Kind owner = mStack.back().kind;
@@ -628,6 +659,7 @@ class DirectReader {
   std::vector<Frame> mStack;
   Field mField = Field::None;  // the text being collected
   std::string mText;
+  bool mTextReferenced = false;  // a piece of mText came from a reference
   std::unique_ptr<Gpx> mGpx;
   std::vector<TrackBuild> mTracks;
   std::vector<TrackBuild> mRoutes;

@@ -96,8 +96,17 @@ TEST(GpxPaths, TextsAtTheEdgesGiveTheSameDocumentBothWays) {
   };
   const std::vector<Case> cases = {
       {head + pt + "<ele>5</ele><time>2020-01-01T00:00:00Z</time>" + end, true},
-      {head + pt + "<ele> 5</ele>" + end, false},
-      {head + pt + "<time>2020-01-01T00:00:00Z\n</time>" + end, false},
+      // White space written as such is collapsed as the cleaning pass does;
+      // white space from character references is left to it.
+      {head + pt + "<ele> 5</ele>" + end, true},
+      {head + pt + "<time>2020-01-01T00:00:00Z\n</time>" + end, true},
+      {head + pt + "<time> \n\t</time><ele>\r\n</ele>" + end, true},
+      {head + "<wpt lat=\"1\" lon=\"2\"><name>\n  Hut\t \n Co  </name><cmt>a\n\nb</cmt>"
+              "<desc>x  y</desc></wpt></gpx>", true},
+      {head + "<wpt lat=\"1\" lon=\"2\"><desc>x &amp;  y</desc></wpt></gpx>", false},
+      {head + "<wpt lat=\"1\" lon=\"2\"><desc>a&#10;b</desc></wpt></gpx>", false},
+      {head + "<wpt lat=\"1\" lon=\"2\"><desc>a&#32; b</desc></wpt></gpx>", false},
+      {head + "<wpt lat=\"1\" lon=\"2\"><desc>a&#32;b</desc></wpt></gpx>", true},
       {head + pt + "<ele><!-- x -->5</ele>" + end, false},
       {head + pt + "<ele><![CDATA[5]]></ele>" + end, false},
       {head + pt + "<ele>5<b/></ele>" + end, false},
@@ -134,7 +143,7 @@ TEST(GpxPaths, TextsAtTheEdgesGiveTheSameDocumentBothWays) {
       {head + pt + "<extensions><hr><![CDATA[120]]></hr></extensions>" + end, false},
       {head + pt + "<extensions><hr>120<x/></hr></extensions>" + end, false},
       {head + "<trk><name>Hut &amp; Co</name><number>+4</number></trk></gpx>", true},
-      {head + "<trk><name>a  b</name></trk></gpx>", false},
+      {head + "<trk><name>a  b</name></trk></gpx>", true},
       {head + "<extensions><trk><name>hidden</name></trk></extensions></gpx>", false},
       {head + "<trk><trkpt lat=\"1\" lon=\"2\"/></trk></gpx>", false},
       {head + "<wpt lat=\"1\" lon=\"2\"><name>S</name><cmt>c</cmt><desc>d</desc></wpt>"
