@@ -687,21 +687,26 @@ struct ParserFree {
   void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
 
-// Feeds the text to the parser piece by piece: `feed` parses the next piece
-// (adding the "&" it holds to its second argument) and returns its length
-// (0 for the last, empty piece), or -1 on a read error or when the parser
-// stopped.
+// What the pieces fed to the parser so far hold.
+struct Fed {
+  uint64_t parsed = 0;     // bytes of UTF-8 text handed to the parser
+  size_t ampersands = 0;   // "&" among them
+  uint64_t position = 0;   // bytes of the input taken (for the progress)
+};
+
+// Feeds the text to the parser piece by piece: `feed` parses the next piece,
+// adding to its Fed, and returns 1, or 0 once it parsed the final piece, or
+// -1 on a read error or when the parser stopped.
 template <typename Feed>
 GpxDirectResult readWith(Feed feed, uint64_t total, const GpxReadProgress& progress) {
   GpxDirectResult result;
   std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate("UTF-8"));
   if (!parser) throw std::bad_alloc();
   DirectReader reader(parser.get());
-  uint64_t done = 0;
-  size_t ampersands = 0;
+  Fed fed;
   for (;;) {
-    const long got = feed(parser.get(), ampersands);
-    if (got < 0 || reader.declined()) {
+    const int status = feed(parser.get(), fed);
+    if (status < 0 || reader.declined()) {
       const XML_Error error = XML_GetErrorCode(parser.get());
       if (error == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
       if (reader.declined()) {
@@ -715,17 +720,17 @@ GpxDirectResult readWith(Feed feed, uint64_t total, const GpxReadProgress& progr
       }
       return result;
     }
-    if (got == 0) break;
-    done += static_cast<uint64_t>(got);
-    if (progress && !progress(done, total)) {
+    if (status == 0) break;
+    if (progress && !progress(fed.position, total)) {
       result.status = GpxDirectStatus::Cancelled;
       return result;
     }
   }
   // With half the cleaning path's bounds, so that its count never exceeds
   // them when this one does not.
-  const auto size = static_cast<size_t>(done);
-  if (2 * ampersands > maxAmpersands(size) || 2 * reader.indentation() > maxIndentation(size)) {
+  const auto size = static_cast<size_t>(fed.parsed);
+  if (2 * fed.ampersands > maxAmpersands(size) ||
+      2 * reader.indentation() > maxIndentation(size)) {
     HM_INFO("Read the cleaning way: near the reader's limits");
     return result;
   }
@@ -739,41 +744,30 @@ GpxDirectResult readWith(Feed feed, uint64_t total, const GpxReadProgress& progr
   return result;
 }
 
+// Parses `size` bytes of `text` as the next piece; `final` for the last.
+int parsePiece(XML_Parser parser, const char* text, size_t size, bool final, Fed& fed) {
+  fed.parsed += size;
+  fed.ampersands += ampersandsIn(text, size);
+  if (XML_Parse(parser, text, static_cast<int>(size), final ? XML_TRUE : XML_FALSE) !=
+      XML_STATUS_OK)
+    return -1;
+  return final ? 0 : 1;
+}
+
 // Reads `size` bytes of UTF-8 text at `text`; progress is reported as a
 // share of `total`.
 GpxDirectResult readText(const char* text, size_t size, uint64_t total,
                          const GpxReadProgress& progress) {
   size_t offset = 0;
-  GpxReadProgress scaled;
-  if (progress && total != size) {
-    scaled = [&](uint64_t done, uint64_t) {
-      return progress(size == 0 ? total : done * total / size, total);
-    };
-  }
   return readWith(
-      [&](XML_Parser parser, size_t& ampersands) -> long {
+      [&](XML_Parser parser, Fed& fed) -> int {
         const size_t got = std::min(kPiece, size - offset);
-        ampersands += ampersandsIn(text + offset, got);
-        if (XML_Parse(parser, text + offset, static_cast<int>(got), got == 0 ? XML_TRUE : XML_FALSE) !=
-            XML_STATUS_OK)
-          return -1;
+        const int status = parsePiece(parser, text + offset, got, got == 0, fed);
         offset += got;
-        return static_cast<long>(got);
+        fed.position = size == 0 ? total : offset * total / size;
+        return status;
       },
-      total, scaled ? scaled : progress);
-}
-
-// Reads the whole text of a file in another encoding (`total` bytes of it
-// in `text`), converted to UTF-8 as the cleaning path converts it
-// (TextEncoding.h).
-GpxDirectResult readConverted(std::string& text, uint64_t total, const GpxReadProgress& progress) {
-  std::string utf8;
-  if (!DecodeToUtf8(text.data(), text.size(), utf8)) {
-    HM_INFO("Read the cleaning way: an encoding that is not converted");
-    return {};
-  }
-  std::string().swap(text);
-  return readText(utf8.data(), utf8.size(), total, progress);
+      total, progress);
 }
 
 }  // namespace
@@ -798,30 +792,42 @@ GpxDirectResult ReadGpxDirectFile(const char* filename, const GpxReadProgress& p
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return {};
   const auto total = static_cast<uint64_t>(info.st_size);
   if (total > kMaxGpxFileSize) return {};
-  // A text in another encoding is converted whole first; a UTF-8 one is read
-  // straight into the parser's own buffer.
+  // The head tells the encoding. (Its byte count, not strlen: a UTF-16 text
+  // holds NUL bytes.)
   std::string head(EncodingHeadSize(), '\0');
   head.resize(std::fread(&head[0], 1, head.size(), file.get()));
   if (std::ferror(file.get())) return {};
+  Utf8Decoder decoder;
   if (NamesOtherEncoding(head.data(), head.size())) {
-    // (The byte count of the head, not strlen: a UTF-16 text holds NUL bytes.)
-    std::string text = std::move(head);
-    const size_t got = text.size();
-    text.resize(static_cast<size_t>(total) + 1);
-    size_t have = got;
-    for (size_t n; have < text.size() &&
-                   (n = std::fread(&text[have], 1, text.size() - have, file.get())) > 0;)
-      have += n;
-    if (std::ferror(file.get()) || have > total) {
-      HM_INFO("Read the cleaning way: the file cannot be read");
+    if (!decoder.start(head.data(), head.size())) {
+      HM_INFO("Read the cleaning way: an encoding that is not converted");
       return {};
     }
-    text.resize(have);
-    return readConverted(text, total, progress);
+    // Converted piece by piece, as the cleaning path converts it whole.
+    std::vector<char> piece(kPiece);
+    std::string converted;
+    bool headFed = false;
+    return readWith(
+        [&](XML_Parser parser, Fed& fed) -> int {
+          size_t got = 0;
+          if (!headFed) {
+            headFed = true;
+            std::memcpy(piece.data(), head.data(), head.size());
+            got = head.size();
+          }
+          got += std::fread(piece.data() + got, 1, piece.size() - got, file.get());
+          if (got == 0 && std::ferror(file.get())) return -1;
+          fed.position += got;
+          converted.clear();
+          decoder.convert(piece.data(), got, got == 0, converted);
+          return parsePiece(parser, converted.data(), converted.size(), got == 0, fed);
+        },
+        total, progress);
   }
+  // A UTF-8 text is read straight into the parser's own buffer.
   bool headFed = false;
   return readWith(
-      [&](XML_Parser parser, size_t& ampersands) -> long {
+      [&](XML_Parser parser, Fed& fed) -> int {
         void* buffer = XML_GetBuffer(parser, static_cast<int>(kPiece));
         if (!buffer) throw std::bad_alloc();
         size_t got = 0;
@@ -832,11 +838,13 @@ GpxDirectResult ReadGpxDirectFile(const char* filename, const GpxReadProgress& p
         }
         got += std::fread(static_cast<char*>(buffer) + got, 1, kPiece - got, file.get());
         if (got == 0 && std::ferror(file.get())) return -1;
-        ampersands += ampersandsIn(static_cast<const char*>(buffer), got);
+        fed.parsed += got;
+        fed.position += got;
+        fed.ampersands += ampersandsIn(static_cast<const char*>(buffer), got);
         if (XML_ParseBuffer(parser, static_cast<int>(got), got == 0 ? XML_TRUE : XML_FALSE) !=
             XML_STATUS_OK)
           return -1;
-        return static_cast<long>(got);
+        return got == 0 ? 0 : 1;
       },
       total, progress);
 }

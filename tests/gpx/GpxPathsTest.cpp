@@ -9,12 +9,15 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GpxDump.h"
+#include "ScratchFolder.h"
 #include "gpx/Gpx.h"
 #include "gpx/GpxAnalyzer.h"
 #include "gpx/GpxDirectReader.h"
+#include "gpx/TextEncoding.h"
 
 namespace fs = std::filesystem;
 
@@ -213,4 +216,86 @@ TEST(GpxPaths, ProgressReachesTheEndAndCancelStops) {
   GpxRefusal refusal = GpxRefusal::None;
   EXPECT_EQ(AnalyzeXmlFile(file.c_str(), refusal, [](uint64_t, uint64_t) { return false; }),
             nullptr);
+}
+
+// Texts in other encodings are converted piece by piece in the direct path
+// and whole in the cleaning path: the same text whatever the pieces, also
+// where a piece cuts a character (UTF-16 surrogates, a byte left over).
+TEST(GpxPaths, AConversionInPiecesGivesTheWholeConversion) {
+  auto utf16 = [](const std::u16string& text, bool little) {
+    std::string out = little ? "\xff\xfe" : "\xfe\xff";
+    for (char16_t unit : text) {
+      const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+      out += little ? std::string{low, high} : std::string{high, low};
+    }
+    return out;
+  };
+  const std::u16string wide = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><gpx><trk><name>"
+                              u"Z\u00fcrich \U0001F3C3 \u20ac</name></trk></gpx>";
+  const std::string latin1 =
+      "<?xml version='1.0' encoding='ISO-8859-1'?>\n<gpx><trk><name>H\xf6he \xe9t\xe9</name></trk>"
+      "</gpx>";
+  const std::string cp1252 =
+      "<?xml version=\"1.0\" encoding=\"windows-1252\"?><gpx creator=\"\x80\x81\x8d\">"
+      "<trk/></gpx>";
+  for (const std::string& text :
+       {utf16(wide, true), utf16(wide, false), utf16(wide, true) + "\x3c", latin1, cp1252,
+        latin1 + std::string(3000, 'x')}) {
+    SCOPED_TRACE(text);
+    std::string whole;
+    ASSERT_TRUE(DecodeToUtf8(text.data(), text.size(), whole));
+    for (size_t piece : {1, 2, 3, 5, 64, 1023, 1024, 1025}) {
+      Utf8Decoder decoder;
+      ASSERT_TRUE(decoder.start(text.data(), text.size()));
+      std::string pieces;
+      for (size_t at = 0; at < text.size(); at += piece)
+        decoder.convert(text.data() + at, std::min(piece, text.size() - at), false, pieces);
+      decoder.convert(nullptr, 0, true, pieces);
+      EXPECT_EQ(pieces, whole) << "pieces of " << piece;
+    }
+  }
+}
+
+// Files larger than the reader's pieces in Latin-1 and UTF-16: a character
+// cut by a piece, a name with accents, the same document both ways.
+TEST(GpxPaths, LargeFilesInOtherEncodingsGiveTheSameDocumentBothWays) {
+  std::string body;
+  for (int i = 0; i < 14000; ++i) {
+    body += "<trkpt lat=\"47." + std::to_string(i) + "\" lon=\"8.5\"><ele>" + std::to_string(i % 700) +
+            "</ele><extensions><hr>" + std::to_string(90 + i % 90) + "</hr></extensions></trkpt>\n";
+  }
+  const std::string utf8 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                           "<gpx creator=\"Ger\xc3\xa4t\"><trk><name>Tour \xc3\xbc" "ber den Pass</name>"
+                           "<trkseg>\n" + body + "</trkseg></trk></gpx>\n";
+  std::string latin1;
+  std::string utf16le = "\xff\xfe";
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    // Only two-byte sequences (a, u) occur in the text above.
+    const unsigned code = c < 0x80 ? c : ((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F);
+    latin1 += static_cast<char>(code);
+    utf16le += std::string{static_cast<char>(code & 0xFF), static_cast<char>(code >> 8)};
+  }
+  std::string declared16 = utf16le;
+  const std::string from = "ISO-8859-1";
+  const size_t at = utf8.find(from);
+  // "UTF-16" in place of the Latin-1 name (two bytes a character).
+  std::string name16;
+  for (char c : std::string("UTF-16")) name16 += std::string{c, '\0'};
+  declared16.replace(2 + 2 * at, 2 * from.size(), name16);
+  ASSERT_GT(latin1.size(), size_t{1} << 20);
+  const ScratchFolder folder("tarnvik-gpx-paths");
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"latin1.gpx", latin1},
+                                   {"utf16.gpx", declared16}}) {
+    SCOPED_TRACE(name);
+    const fs::path file = folder.write(name, text);
+    const GpxDirectResult direct = ReadGpxDirectFile(file.c_str());
+    ASSERT_EQ(direct.status, GpxDirectStatus::Read);
+    const std::unique_ptr<Gpx> cleaned(AnalyzeXmlFileCleaned(file.c_str()));
+    const std::string dump = dumpGpx(direct.gpx.get());
+    EXPECT_EQ(dump, dumpGpx(cleaned.get()));
+    EXPECT_NE(dump.find("[Tour \xc3\xbc" "ber den Pass] 0 points 14000"), std::string::npos);
+    EXPECT_NE(dump.find("creator=Ger\xc3\xa4t\n"), std::string::npos);
+    EXPECT_NE(dump.find(" hr=0x1.68p+6\n"), std::string::npos);  // 90 bpm
+  }
 }
