@@ -242,7 +242,7 @@ class DirectReader {
     XML_SetCharacterDataHandler(parser, &DirectReader::onText);
     XML_SetCommentHandler(parser, &DirectReader::onComment);
     XML_SetProcessingInstructionHandler(parser, &DirectReader::onInstruction);
-    XML_SetStartCdataSectionHandler(parser, &DirectReader::onCData);
+    XML_SetCdataSectionHandler(parser, &DirectReader::onCData, &DirectReader::onCDataEnd);
     XML_SetStartDoctypeDeclHandler(parser, &DirectReader::onDoctype);
     XML_SetXmlDeclHandler(parser, &DirectReader::onDeclaration);
     mStack.reserve(16);
@@ -294,10 +294,16 @@ class DirectReader {
     // in them, for one, confuse it).
     self(data).decline("a processing instruction");
   }
-  static void XMLCALL onCData(void* data) { self(data).markup(); }
+  // A CDATA section inside a text that is read holds (part of) that text.
+  static void XMLCALL onCData(void* data) {
+    DirectReader& reader = self(data);
+    if (reader.mStack.empty() || !readsText(reader.mStack.back().kind)) return;
+    reader.mInCData = true;
+    reader.mHasCData = true;
+  }
+  static void XMLCALL onCDataEnd(void* data) { self(data).mInCData = false; }
 
-  // A comment, instruction or CDATA section: harmless except inside a text
-  // that is read.
+  // A comment: harmless except inside a text that is read.
   void markup() {
     if (!mStack.empty() && readsText(mStack.back().kind)) decline("markup inside a text");
   }
@@ -307,6 +313,10 @@ class DirectReader {
   static void XMLCALL onText(void* data, const XML_Char* text, int length) {
     DirectReader& reader = self(data);
     if (reader.mField == Field::None) return;
+    if (reader.mInCData) {
+      reader.mCData.append(text, static_cast<size_t>(length));
+      return;
+    }
     reader.mText.append(text, static_cast<size_t>(length));
     // A character reference ("&#10;", "&#32;") comes as a piece of its own;
     // the cleaning pass keeps the white space such references give.
@@ -373,8 +383,7 @@ class DirectReader {
       Sensor sensor = Sensor::HeartRate;
       if (SensorOfElement(name, sensor)) {
         mField = Field::Sensor;
-        mText.clear();
-        mTextReferenced = false;
+        startText();
         mStack.push_back({Kind::Sensor, static_cast<uint8_t>(sensorSlot(sensor))});
       } else {
         mStack.push_back({Kind::InExtensions, 0});
@@ -395,8 +404,7 @@ class DirectReader {
         // Only the first such child counts, with or without a text.
         parent.seen |= bit;
         mField = field;
-        mText.clear();
-        mTextReferenced = false;
+        startText();
         mStack.push_back({Kind::Field, 0});
         return;
       }
@@ -538,17 +546,55 @@ class DirectReader {
     }
   }
 
+  void startText() {
+    mText.clear();
+    mCData.clear();
+    mTextReferenced = false;
+    mHasCData = false;
+  }
+
+  // Makes mText the text that the cleaning path reads from the element just
+  // ended; false when it has none, or when the document was declined.
+  bool finishText() {
+    if (mHasCData) {
+      // The cleaning path reads the CDATA sections, joined, as they are;
+      // other text beside them it joins its own way.
+      if (mTextReferenced || !isWhiteSpace(mText)) {
+        decline("text beside a CDATA section");
+        return false;
+      }
+      // It prints tabs in them as blanks to the next tab stop.
+      if (mCData.find('\t') != std::string::npos) {
+        decline("a tab in a CDATA section");
+        return false;
+      }
+      mText.swap(mCData);
+    } else {
+      if (!plainText(mText)) {
+        if (mTextReferenced) {
+          decline("white space the cleaning pass may change");
+          return false;
+        }
+        collapseWhiteSpace(mText);
+      }
+      // An element without text counts as absent, as in the cleaning path.
+      if (mText.empty()) return false;
+    }
+    if (holdsDroppedCharacter(mText.data(), mText.size())) {
+      decline("a character the cleaning pass drops");
+      return false;
+    }
+    return true;
+  }
+
+  static bool isWhiteSpace(const std::string& text) {
+    return text.find_first_not_of(" \t\n\r") == std::string::npos;
+  }
+
   void endField() {
     const Field field = mField;
     mField = Field::None;
-    // An element without text counts as absent, as in the cleaning path.
-    if (!plainText(mText)) {
-      if (mTextReferenced) return decline("white space the cleaning pass may change");
-      collapseWhiteSpace(mText);
-    }
-    if (mText.empty()) return;
-    if (holdsDroppedCharacter(mText.data(), mText.size()))
-      return decline("a character the cleaning pass drops");
+    if (!finishText()) return;
     const Kind owner = mStack.back().kind;
     switch (field) {
       case Field::Name:
@@ -590,9 +636,7 @@ class DirectReader {
   // The first readable value of each kind counts, as in the cleaning path.
   void endSensor(Sensor sensor) {
     mField = Field::None;
-    if (holdsDroppedCharacter(mText.data(), mText.size()))
-      return decline("a character the cleaning pass drops");
-    if (mPoint == &mSkipped) return;
+    if (!finishText() || mPoint == &mSkipped) return;
     const auto bit = static_cast<uint8_t>(1u << sensorSlot(sensor));
     float value = 0;
     if ((mSensorsTaken & bit) || !ParseSensorValue(sensor, mText.c_str(), value)) return;
@@ -660,6 +704,9 @@ class DirectReader {
   Field mField = Field::None;  // the text being collected
   std::string mText;
   bool mTextReferenced = false;  // a piece of mText came from a reference
+  std::string mCData;            // the text's CDATA sections, joined
+  bool mInCData = false;
+  bool mHasCData = false;
   std::unique_ptr<Gpx> mGpx;
   std::vector<TrackBuild> mTracks;
   std::vector<TrackBuild> mRoutes;

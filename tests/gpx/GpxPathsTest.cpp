@@ -111,7 +111,15 @@ TEST(GpxPaths, TextsAtTheEdgesGiveTheSameDocumentBothWays) {
       {head + "<wpt lat=\"1\" lon=\"2\"><desc>a&#32; b</desc></wpt></gpx>", false},
       {head + "<wpt lat=\"1\" lon=\"2\"><desc>a&#32;b</desc></wpt></gpx>", true},
       {head + pt + "<ele><!-- x -->5</ele>" + end, false},
-      {head + pt + "<ele><![CDATA[5]]></ele>" + end, false},
+      // CDATA sections: their text as it is, joined; other text beside them,
+      // and tabs in them, are left to the cleaning path.
+      {head + pt + "<ele><![CDATA[5]]></ele>" + end, true},
+      {head + pt + "<ele>\n <![CDATA[]]> </ele><time><![CDATA[]]></time>" + end, true},
+      {head + "<wpt lat=\"1\" lon=\"2\"><name><![CDATA[ Hut  &amp; <b>Co</b>\r\n ]]></name>"
+              "<desc> <![CDATA[a]]>\n<![CDATA[b]]> </desc></wpt></gpx>", true},
+      {head + "<wpt lat=\"1\" lon=\"2\"><desc>x<![CDATA[a]]></desc></wpt></gpx>", false},
+      {head + "<wpt lat=\"1\" lon=\"2\"><desc><![CDATA[a]]>&#32;</desc></wpt></gpx>", false},
+      {head + "<wpt lat=\"1\" lon=\"2\"><desc><![CDATA[a\tb]]></desc></wpt></gpx>", false},
       {head + pt + "<ele>5<b/></ele>" + end, false},
       {head + pt + "<ele></ele><ele>7</ele>" + end, true},
       {head + pt + "<ele>1e3x</ele><time>bad</time>" + end, true},
@@ -141,9 +149,10 @@ TEST(GpxPaths, TextsAtTheEdgesGiveTheSameDocumentBothWays) {
       {head + pt + "<extensions><hr>1&#xFEFF;20</hr></extensions>" + end, false},
       {"<gpx creator=\"a\xef\xbb\xbf\"><trk/></gpx>", false},
       {"<gpx><wpt lat=\"\xef\xbb\xbf" "1\" lon=\"2\"/></gpx>", false},
-      // Markup inside a sensor value is left to the cleaning path.
+      // Comments and elements inside a sensor value are left to the cleaning path.
       {head + pt + "<extensions><hr>1<!-- c -->2</hr></extensions>" + end, false},
-      {head + pt + "<extensions><hr><![CDATA[120]]></hr></extensions>" + end, false},
+      {head + pt + "<extensions><hr><![CDATA[ 120 ]]></hr><cad>\n<![CDATA[80]]></cad></extensions>" +
+           end, true},
       {head + pt + "<extensions><hr>120<x/></hr></extensions>" + end, false},
       {head + "<trk><name>Hut &amp; Co</name><number>+4</number></trk></gpx>", true},
       {head + "<trk><name>a  b</name></trk></gpx>", true},
