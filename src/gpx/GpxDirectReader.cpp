@@ -844,6 +844,17 @@ GpxDirectResult ReadGpxDirectFile(const char* filename, const GpxReadProgress& p
   std::string head(EncodingHeadSize(), '\0');
   head.resize(std::fread(&head[0], 1, head.size(), file.get()));
   if (std::ferror(file.get())) return {};
+  // The next piece of the file, the head first (kPiece bytes at most).
+  bool headFed = false;
+  auto readPiece = [&](char* buffer) {
+    size_t got = 0;
+    if (!headFed) {
+      headFed = true;
+      std::memcpy(buffer, head.data(), head.size());
+      got = head.size();
+    }
+    return got + std::fread(buffer + got, 1, kPiece - got, file.get());
+  };
   Utf8Decoder decoder;
   if (NamesOtherEncoding(head.data(), head.size())) {
     if (!decoder.start(head.data(), head.size())) {
@@ -853,16 +864,9 @@ GpxDirectResult ReadGpxDirectFile(const char* filename, const GpxReadProgress& p
     // Converted piece by piece, as the cleaning path converts it whole.
     std::vector<char> piece(kPiece);
     std::string converted;
-    bool headFed = false;
     return readWith(
         [&](XML_Parser parser, Fed& fed) -> int {
-          size_t got = 0;
-          if (!headFed) {
-            headFed = true;
-            std::memcpy(piece.data(), head.data(), head.size());
-            got = head.size();
-          }
-          got += std::fread(piece.data() + got, 1, piece.size() - got, file.get());
+          const size_t got = readPiece(piece.data());
           if (got == 0 && std::ferror(file.get())) return -1;
           fed.position += got;
           converted.clear();
@@ -872,18 +876,11 @@ GpxDirectResult ReadGpxDirectFile(const char* filename, const GpxReadProgress& p
         total, progress);
   }
   // A UTF-8 text is read straight into the parser's own buffer.
-  bool headFed = false;
   return readWith(
       [&](XML_Parser parser, Fed& fed) -> int {
         void* buffer = XML_GetBuffer(parser, static_cast<int>(kPiece));
         if (!buffer) throw std::bad_alloc();
-        size_t got = 0;
-        if (!headFed) {
-          headFed = true;
-          std::memcpy(buffer, head.data(), head.size());
-          got = head.size();
-        }
-        got += std::fread(static_cast<char*>(buffer) + got, 1, kPiece - got, file.get());
+        const size_t got = readPiece(static_cast<char*>(buffer));
         if (got == 0 && std::ferror(file.get())) return -1;
         fed.parsed += got;
         fed.position += got;
