@@ -271,8 +271,10 @@ class DirectReader {
   }
 
   static void XMLCALL onDeclaration(void* data, const XML_Char*, const XML_Char* encoding, int) {
-    // The text is read as UTF-8; a document naming another encoding is left
-    // to the cleaning path, which handles it its own way.
+    // The text is read as UTF-8 (converted to it when it declares another
+    // encoding that iconv knows); a document naming another encoding still
+    // (one iconv does not know, or UTF-16 in a text without a byte order
+    // mark) is left to the cleaning path, which reads it its own way.
     if (encoding && strcasecmp(encoding, "UTF-8") != 0 && strcasecmp(encoding, "UTF8") != 0)
       self(data).decline("an encoding that is not converted");
   }
@@ -285,8 +287,9 @@ class DirectReader {
 
   static void XMLCALL onComment(void* data, const XML_Char* text) {
     // The cleaning pass misreads an empty comment ("<!---->") and one that
-    // starts with a dash.
-    if (text[0] == '\0' || text[0] == '-') return self(data).decline("an empty comment");
+    // starts with a dash, also when it has made them so by dropping U+FEFF.
+    if (text[0] == '\0' || text[0] == '-' || holdsDroppedCharacter(text, std::strlen(text)))
+      return self(data).decline("an empty comment");
     self(data).markup();
   }
   static void XMLCALL onInstruction(void* data, const XML_Char*, const XML_Char*) {

@@ -189,6 +189,7 @@ TEST(GpxPaths, TextsAtTheEdgesGiveTheSameDocumentBothWays) {
       {"<gpx creator=\"a b\"><trk/></gpx>", true},
       {"<gpx version=\"1.1\" verSion=\"2\"><trk/></gpx>", false},
       {"<!---->\n<gpx><trk/></gpx>", false},
+      {"<!--\xef\xbb\xbf-->\n<gpx><trk/></gpx>", false},
       {"<!-- made by hand -->\n<gpx><trk/></gpx>", true},
       {"<root><gpx><trk/></gpx></root>", false},
       {"<gpx><trk><trkseg><trkpt><ele>1</ele><ele><gpx><trk/></gpx></ele></trkpt></trkseg></trk></gpx>",
