@@ -318,6 +318,17 @@ class DirectReader {
     if (reader.mField == Field::None) return;
     if (reader.mInCData) {
       reader.mCData.append(text, static_cast<size_t>(length));
+      // The XML parser turns a carriage return in it into a line feed; the
+      // cleaning pass does otherwise with some.
+      if (!reader.mCDataReturn) {
+        int offset = 0;
+        int size = 0;
+        const char* context = XML_GetInputContext(reader.mParser, &offset, &size);
+        const int count = XML_GetCurrentByteCount(reader.mParser);
+        reader.mCDataReturn =
+            !context || count < 0 || offset + count > size ||
+            std::memchr(context + offset, '\r', static_cast<size_t>(count)) != nullptr;
+      }
       return;
     }
     reader.mText.append(text, static_cast<size_t>(length));
@@ -554,6 +565,7 @@ class DirectReader {
     mCData.clear();
     mTextReferenced = false;
     mHasCData = false;
+    mCDataReturn = false;
   }
 
   // Makes mText the text that the cleaning path reads from the element just
@@ -567,8 +579,8 @@ class DirectReader {
         return false;
       }
       // It prints tabs in them as blanks to the next tab stop.
-      if (mCData.find('\t') != std::string::npos) {
-        decline("a tab in a CDATA section");
+      if (mCData.find('\t') != std::string::npos || mCDataReturn) {
+        decline("a tab or carriage return in a CDATA section");
         return false;
       }
       mText.swap(mCData);
@@ -710,6 +722,7 @@ class DirectReader {
   std::string mCData;            // the text's CDATA sections, joined
   bool mInCData = false;
   bool mHasCData = false;
+  bool mCDataReturn = false;  // a CDATA section of the text holds a carriage return
   std::unique_ptr<Gpx> mGpx;
   std::vector<TrackBuild> mTracks;
   std::vector<TrackBuild> mRoutes;

@@ -115,11 +115,12 @@ TEST(GpxPaths, TextsAtTheEdgesGiveTheSameDocumentBothWays) {
       // and tabs in them, are left to the cleaning path.
       {head + pt + "<ele><![CDATA[5]]></ele>" + end, true},
       {head + pt + "<ele>\n <![CDATA[]]> </ele><time><![CDATA[]]></time>" + end, true},
-      {head + "<wpt lat=\"1\" lon=\"2\"><name><![CDATA[ Hut  &amp; <b>Co</b>\r\n ]]></name>"
+      {head + "<wpt lat=\"1\" lon=\"2\"><name><![CDATA[ Hut  &amp; <b>Co</b>\n ]]></name>"
               "<desc> <![CDATA[a]]>\n<![CDATA[b]]> </desc></wpt></gpx>", true},
       {head + "<wpt lat=\"1\" lon=\"2\"><desc>x<![CDATA[a]]></desc></wpt></gpx>", false},
       {head + "<wpt lat=\"1\" lon=\"2\"><desc><![CDATA[a]]>&#32;</desc></wpt></gpx>", false},
       {head + "<wpt lat=\"1\" lon=\"2\"><desc><![CDATA[a\tb]]></desc></wpt></gpx>", false},
+      {head + "<wpt lat=\"1\" lon=\"2\"><desc><![CDATA[a\r\r\r\rb]]></desc></wpt></gpx>", false},
       {head + pt + "<ele>5<b/></ele>" + end, false},
       {head + pt + "<ele></ele><ele>7</ele>" + end, true},
       {head + pt + "<ele>1e3x</ele><time>bad</time>" + end, true},
