@@ -5,12 +5,14 @@
 // order mark says) is converted to UTF-8 on the way, as the cleaning path
 // converts it (TextEncoding.h); the sensor values of the track points'
 // extensions are read by the rules of PointExtensions.h; white space in the
-// texts read is collapsed as the cleaning pass collapses it. It only takes
-// documents it can read exactly as the cleaning path does; anything else
-// (not well-formed, an encoding iconv does not know, a document type
-// declaration, a processing instruction, an empty comment, structural
-// elements out of their usual place or another root, markup inside a text
-// that is read, white space from character references in such a text, line
+// texts read is collapsed, and CDATA sections in them joined, as the
+// cleaning path does. It only takes documents it can read exactly as the
+// cleaning path does; anything else (not well-formed, an encoding iconv does
+// not know, a document type declaration, a processing instruction, an empty
+// comment, structural elements out of their usual place or another root, a
+// comment or element inside a text that is read, white space from character
+// references in such a text, text beside a CDATA section in it or a tab or
+// carriage return in one, line
 // breaks or tabs written inside the creator or version, U+FEFF inside a
 // value or text, attribute names repeated in another case, texts near the
 // cleaning path's limits) it declines, and the caller reads the document the
