@@ -12,11 +12,11 @@
 // comment, structural elements out of their usual place or another root, a
 // comment or element inside a text that is read, white space from character
 // references in such a text, text beside a CDATA section in it or a tab or
-// carriage return in one, line
-// breaks or tabs written inside the creator or version, U+FEFF inside a
-// value or text, attribute names repeated in another case, texts near the
-// cleaning path's limits) it declines, and the caller reads the document the
-// cleaning way. The debug log tells which way a document went and why.
+// carriage return in one, line breaks or tabs written inside the creator or
+// version, U+FEFF inside a value, text or comment, attribute names repeated
+// in another case, texts near the cleaning path's limits) it declines, and
+// the caller reads the document the cleaning way. The debug log tells which
+// way a document went and why.
 #pragma once
 
 #include <cstddef>
