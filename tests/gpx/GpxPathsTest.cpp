@@ -81,8 +81,15 @@ TEST(GpxPaths, EveryFileOfTheTreeGivesTheSameDocumentBothWays) {
 
 TEST(GpxPaths, TheUsualFilesAreReadDirectly) {
   const fs::path root(TARNVIK_SOURCE_DIR);
-  for (const char* file : {"src/app/res/sample.gpx", "data/test-track.gpx",
-                           "tests/gpx/data/times.gpx", "tests/gpx/data/numbers.gpx"}) {
+  // Among them the files as watches and bike computers write them (sensor
+  // values in the point extensions, the gpx start tag over several lines),
+  // in UTF-8, Latin-1, windows-1252 and UTF-16, and names in CDATA sections.
+  for (const char* file :
+       {"src/app/res/sample.gpx", "data/test-track.gpx", "tests/gpx/data/times.gpx",
+        "tests/gpx/data/numbers.gpx", "tests/gpx/data/watch.gpx", "tests/gpx/data/watch-latin1.gpx",
+        "tests/gpx/data/watch-utf16.gpx", "tests/gpx/data/sensors.gpx",
+        "tests/gpx/data/extensions.gpx", "tests/gpx/data/latin1.gpx",
+        "tests/gpx/data/windows-1252.gpx", "tests/gpx/data/utf16.gpx", "tests/gpx/data/mixed.gpx"}) {
     EXPECT_EQ(ReadGpxDirectFile((root / file).c_str()).status, GpxDirectStatus::Read) << file;
   }
 }
