@@ -209,6 +209,19 @@ bool writtenWithBreaks(const char* tag, size_t size) {
   }
 }
 
+// The bytes of the event the parser reports, as written; false when they
+// are out of its reach.
+bool writtenInput(XML_Parser parser, const char*& data, size_t& size) {
+  int offset = 0;
+  int available = 0;
+  const char* context = XML_GetInputContext(parser, &offset, &available);
+  const int count = XML_GetCurrentByteCount(parser);
+  if (!context || count <= 0 || offset + count > available) return false;
+  data = context + offset;
+  size = static_cast<size_t>(count);
+  return true;
+}
+
 const char* attribute(const XML_Char** attributes, const char* name) {
   for (const XML_Char** a = attributes; *a; a += 2) {
     if (std::strcmp(a[0], name) == 0) return a[1];
@@ -320,26 +333,20 @@ class DirectReader {
       reader.mCData.append(text, static_cast<size_t>(length));
       // The XML parser turns a carriage return in it into a line feed; the
       // cleaning pass does otherwise with some.
-      if (!reader.mCDataReturn) {
-        int offset = 0;
-        int size = 0;
-        const char* context = XML_GetInputContext(reader.mParser, &offset, &size);
-        const int count = XML_GetCurrentByteCount(reader.mParser);
-        reader.mCDataReturn =
-            !context || count < 0 || offset + count > size ||
-            std::memchr(context + offset, '\r', static_cast<size_t>(count)) != nullptr;
-      }
+      const char* written = nullptr;
+      size_t size = 0;
+      if (!reader.mCDataReturn)
+        reader.mCDataReturn = !writtenInput(reader.mParser, written, size) ||
+                              std::memchr(written, '\r', size) != nullptr;
       return;
     }
     reader.mText.append(text, static_cast<size_t>(length));
     // A character reference ("&#10;", "&#32;") comes as a piece of its own;
     // the cleaning pass keeps the white space such references give.
-    if (!reader.mTextReferenced) {
-      int offset = 0;
-      int size = 0;
-      const char* context = XML_GetInputContext(reader.mParser, &offset, &size);
-      reader.mTextReferenced = !context || offset >= size || context[offset] == '&';
-    }
+    const char* written = nullptr;
+    size_t size = 0;
+    if (!reader.mTextReferenced)
+      reader.mTextReferenced = !writtenInput(reader.mParser, written, size) || written[0] == '&';
   }
 
   static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes) {
@@ -477,14 +484,10 @@ class DirectReader {
     if ((creator && !plainText(creator)) || (version && !plainText(version)))
       return decline("white space the cleaning pass may change");
     if ((creator && std::strchr(creator, ' ')) || (version && std::strchr(version, ' '))) {
-      int offset = 0;
-      int size = 0;
-      const char* context = XML_GetInputContext(mParser, &offset, &size);
-      const int count = XML_GetCurrentByteCount(mParser);
-      if (!context || count <= 0 || offset + count > size)
-        return decline("a start tag out of reach");
-      if (writtenWithBreaks(context + offset, static_cast<size_t>(count)))
-        return decline("white space the cleaning pass may change");
+      const char* tag = nullptr;
+      size_t size = 0;
+      if (!writtenInput(mParser, tag, size)) return decline("a start tag out of reach");
+      if (writtenWithBreaks(tag, size)) return decline("white space the cleaning pass may change");
     }
     if (creator) mGpx->setCreator(creator);
     if (version) mGpx->setVersion(version);
