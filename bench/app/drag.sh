@@ -16,15 +16,10 @@
 #   POINTS="100000" bench/app/drag.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-./scripts/build.sh >/dev/null
 seconds=${DRAG_SECONDS:-5}
 sizes=${POINTS:-100000 1000000}
-dir=build/bench-app
-mkdir -p "$dir"
-source tests/support/xsession.sh
-xs_start_display >/dev/null
-
 source bench/app/window.sh
+start_bench_display
 
 # frames LOG: frames presented so far.
 frames() { grep -c "Frame presented" "$1" || true; }
@@ -33,11 +28,8 @@ frames() { grep -c "Frame presented" "$1" || true; }
 # first frame, drags, prints "fps".
 measure() {
   local log=$dir/drag.log
-  rm -f "$log"
-  TARNVIK_LOG_FRAMES=1 build/bin/tarnvik --log "$log" "$@" >/dev/null 2>&1 &
-  local pid=$!
-  local wid
-  wid=$(window_id "Tarnvik " 2400)
+  start_logged_viewer "$log" "$@"
+  local pid=$VIEWER_PID wid=$VIEWER_WID
   local waited=0
   until [[ -f "$log" ]] && (( $(frames "$log") > 0 )); do
     (( waited++ > 1200 )) && { echo "no frame" >&2; kill "$pid"; exit 1; }
@@ -65,8 +57,7 @@ echo "| dragging for ${seconds} s | default (OpenGL: llvmpipe) | software |"
 echo "|---|---:|---:|"
 echo "| peer: the sample (2,000 points) | $(measure) fps | $(SDL_RENDER_DRIVER=software measure) fps |"
 for points in $sizes; do
-  file=$dir/drag-$points.gpx
-  [[ -f "$file" ]] || build/bin/gpx_generate "$points" "$file" >/dev/null
+  file=$(generated_track "$points")
   echo "| $points points | $(measure "$file" data/data.osm) fps |" \
     "$(SDL_RENDER_DRIVER=software measure "$file" data/data.osm) fps |"
 done

@@ -12,3 +12,32 @@ window_id() {
   done
   echo $((id))
 }
+
+# start_bench_display: builds the viewer, makes build/bench-app (in DIR) and
+# starts a private X server (tests/support/xsession.sh); from the top folder.
+start_bench_display() {
+  ./scripts/build.sh >/dev/null
+  dir=build/bench-app
+  mkdir -p "$dir"
+  source tests/support/xsession.sh
+  xs_start_display >/dev/null
+}
+
+# generated_track POINTS: the path of a generated one-track GPX file of that
+# many points (bench/gpx/gpx_generate), made on first use.
+generated_track() {
+  local file=build/bench-app/drag-$1.gpx
+  [[ -f "$file" ]] || build/bin/gpx_generate "$1" "$file" >/dev/null
+  echo "$file"
+}
+
+# start_logged_viewer LOG [ARGS...]: starts the viewer on ARGS, logging every
+# frame it presents to LOG, and waits for its window: VIEWER_PID, VIEWER_WID.
+start_logged_viewer() {
+  local log=$1
+  shift
+  rm -f "$log"
+  TARNVIK_LOG_FRAMES=1 build/bin/tarnvik --log "$log" "$@" >/dev/null 2>&1 &
+  VIEWER_PID=$!
+  VIEWER_WID=$(window_id "Tarnvik " 2400)
+}

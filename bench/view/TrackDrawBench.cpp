@@ -13,6 +13,7 @@
 #include "RideTrack.h"
 #include "gpx/Gpx.h"
 #include "gpx/Track.h"
+#include "view/LineLevels.h"
 #include "view/StatusText.h"
 #include "view/TrackAnalysis.h"
 #include "view/TrackPainter.h"
@@ -34,11 +35,19 @@ struct Surface {
   }
 };
 
+// Kind 0: the winding ride (rideTrack), which at 1,000,000 points puts 5000 km
+// into the canvas and covers it nearly solid; kind 1: the tour (tourTrack),
+// whose line at the fitted zoom is a few thousand pixels long.
+std::unique_ptr<Track> benchTrack(size_t count, int kind) {
+  return kind == 1 ? tourTrack(count) : rideTrack(count);
+}
+
 struct Fixture {
   std::unique_ptr<Track> track;
   ViewState view;
   ProjectionBounds bounds;
-  explicit Fixture(size_t count) : track(rideTrack(count)), bounds(trackProjectionBounds(*track)) {
+  explicit Fixture(size_t count, int kind = 0)
+      : track(benchTrack(count, kind)), bounds(trackProjectionBounds(*track)) {
     view.angleX = 30;  // a tilted view, as the viewer is mostly used
     view.angleZ = 15;
   }
@@ -57,10 +66,29 @@ struct Fixture {
     s.showWaypoints = allOptions;
     return s;
   }
+  // Zoomed in `zoom` times about the middle point.
+  void zoomAboutMiddle(double zoom) {
+    view.zoom = zoom;
+    view.panX = view.panY = 0;
+    const TrackProjection projection(*track, view, bounds, kCanvasW, kCanvasH, false);
+    double x, y;
+    projection.project(track->getWayPointCount() / 2, x, y, false);
+    view.panX = kCanvasW / 2.0 - x;
+    view.panY = kCanvasH / 2.0 - y;
+  }
+  // Draws the scene once and waits for the line's levels, which the viewer
+  // makes on a worker when a track is shown: the frames measured after this
+  // are those of a track that has been on screen for a moment.
+  void settle(TrackPainter& painter, cairo_t* cr, bool allOptions) const {
+    const TrackProjection projection(*track, view, bounds, kCanvasW, kCanvasH, allOptions);
+    painter.drawCanvas(cr, kCanvasW, kCanvasH, scene(projection, allOptions));
+    painter.finishLineLevels();
+  }
 };
 
-void PlainPolyline(benchmark::State& state) {
-  Fixture f(static_cast<size_t>(state.range(0)));
+// The peer's frames: the background and one polyline of every point of the
+// fixture's view.
+void strokeEveryPoint(benchmark::State& state, const Fixture& f) {
   Surface canvas(kCanvasW, kCanvasH);
   const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, false);
   const size_t n = f.track->getWayPointCount();
@@ -72,15 +100,16 @@ void PlainPolyline(benchmark::State& state) {
     for (size_t i = 0; i < n; ++i) {
       double x, y;
       projection.project(i, x, y);
-      if (i == 0)
-        cairo_move_to(canvas.cr, x, y);
-      else
-        cairo_line_to(canvas.cr, x, y);
+      cairo_line_to(canvas.cr, x, y);  // the first point only starts the line
     }
     cairo_stroke(canvas.cr);
     cairo_surface_flush(canvas.surface);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void PlainPolyline(benchmark::State& state) {
+  strokeEveryPoint(state, Fixture(static_cast<size_t>(state.range(0))));
 }
 
 // The graph's peer: one plain polyline through every height sample.
@@ -116,6 +145,7 @@ void DrawCanvas(benchmark::State& state, bool allOptions) {
   Fixture f(static_cast<size_t>(state.range(0)));
   Surface canvas(kCanvasW, kCanvasH);
   TrackPainter painter;
+  f.settle(painter, canvas.cr, allOptions);
   int frame = 0;
   const int64_t change = state.range(1);
   for (auto _ : state) {
@@ -138,14 +168,8 @@ void DrawCanvasZoomed(benchmark::State& state) {
   Fixture f(static_cast<size_t>(state.range(0)));
   Surface canvas(kCanvasW, kCanvasH);
   TrackPainter painter;
-  f.view.zoom = 8;
-  {
-    const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, false);
-    double x, y;
-    projection.project(f.track->getWayPointCount() / 2, x, y, false);
-    f.view.panX = kCanvasW / 2.0 - x;
-    f.view.panY = kCanvasH / 2.0 - y;
-  }
+  f.zoomAboutMiddle(8);
+  f.settle(painter, canvas.cr, false);
   int frame = 0;
   for (auto _ : state) {
     f.view.panY += (++frame % 2) ? 0.5 : -0.5;  // drawn afresh in every frame
@@ -191,6 +215,7 @@ void DrawFrame(benchmark::State& state) {
   graphScene.mode = 2;
   graphScene.cursor = static_cast<int>(f.track->getWayPointCount() / 2);
   const int64_t changes = state.range(1);
+  f.settle(painter, canvas.cr, false);
   int frame = 0;
   for (auto _ : state) {
     ++frame;
@@ -204,6 +229,83 @@ void DrawFrame(benchmark::State& state) {
     painter.drawGraph(graph.cr, kGraphW, kGraphH, graphScene);
     cairo_surface_flush(canvas.surface);
     cairo_surface_flush(graph.surface);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+// The plain polyline of every point (the peer) for the ride or the tour
+// (range 1) at zoom 1 or zoomed in about the middle point (range 2).
+void PlainPolylineView(benchmark::State& state) {
+  Fixture f(static_cast<size_t>(state.range(0)), static_cast<int>(state.range(1)));
+  f.zoomAboutMiddle(static_cast<double>(state.range(2)));
+  strokeEveryPoint(state, f);
+}
+
+// The canvas (default options, cursor and markers) while the view turns by a
+// degree a frame (range 3 = 0, the angle buttons and keys, "Follow
+// direction") or zooms by 3 % a frame in and out (range 3 = 1, the wheel), for
+// the ride or the tour (range 1) at zoom 1 or 8 (range 2).
+void TurnAndZoom(benchmark::State& state) {
+  Fixture f(static_cast<size_t>(state.range(0)), static_cast<int>(state.range(1)));
+  const double zoom = static_cast<double>(state.range(2));
+  f.zoomAboutMiddle(zoom);
+  Surface canvas(kCanvasW, kCanvasH);
+  TrackPainter painter;
+  f.settle(painter, canvas.cr, false);
+  int frame = 0;
+  for (auto _ : state) {
+    ++frame;
+    if (state.range(3) == 0) {
+      f.view.angleZ = (15 + frame) % 360;
+    } else {
+      f.view.zoom = zoom * (frame % 2 ? 1.03 : 1.0);
+    }
+    const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, false);
+    painter.drawCanvas(canvas.cr, kCanvasW, kCanvasH, f.scene(projection, false));
+    cairo_surface_flush(canvas.surface);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+// The frame in which a drag leaves the kept layer of the track (drawn anew
+// for the next three canvases each way): the frames before it are not timed.
+void LeaveDragLayer(benchmark::State& state) {
+  Fixture f(static_cast<size_t>(state.range(0)), static_cast<int>(state.range(1)));
+  f.zoomAboutMiddle(static_cast<double>(state.range(2)));
+  Surface canvas(kCanvasW, kCanvasH);
+  TrackPainter painter;
+  f.settle(painter, canvas.cr, false);
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.view.panX += 2000;  // far away: drawn directly
+    TrackProjection far(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, false);
+    painter.drawCanvas(canvas.cr, kCanvasW, kCanvasH, f.scene(far, false));
+    f.view.panX -= 2000;
+    TrackProjection back(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, false);
+    painter.drawCanvas(canvas.cr, kCanvasW, kCanvasH, f.scene(back, false));
+    f.view.panX += 4;  // a whole-pixel step from there: the drag makes its layer
+    state.ResumeTiming();
+    const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, false);
+    painter.drawCanvas(canvas.cr, kCanvasW, kCanvasH, f.scene(projection, false));
+    cairo_surface_flush(canvas.surface);
+  }
+}
+
+// Making the line's levels of a track: the copy of its points into the
+// track's own coordinates (on the drawing thread, range 2 = 0) and the
+// simplifications (on the worker, range 2 = 1).
+void BuildLineLevels(benchmark::State& state) {
+  Fixture f(static_cast<size_t>(state.range(0)), static_cast<int>(state.range(1)));
+  const TrackLocalPoints points = trackLocalPoints(*f.track, f.bounds, false);
+  for (auto _ : state) {
+    if (state.range(2) == 0) {
+      TrackLocalPoints copy = trackLocalPoints(*f.track, f.bounds, false);
+      benchmark::DoNotOptimize(copy.xyz.data());
+    } else {
+      LineLevels levels;
+      levels.build(points);
+      benchmark::DoNotOptimize(levels.count());
+    }
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
@@ -251,6 +353,23 @@ BENCHMARK(DrawFrame)
     ->ArgNames({"points", "changes"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(SelectTrack)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Turning and zooming the ride and the tour, with their plain polylines.
+BENCHMARK(PlainPolylineView)
+    ->ArgsProduct({{100000, 1000000}, {0, 1}, {1, 8}})
+    ->ArgNames({"points", "tour", "zoom"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(TurnAndZoom)
+    ->ArgsProduct({{100000, 1000000}, {0, 1}, {1, 8}, {0, 1}})
+    ->ArgNames({"points", "tour", "zoom", "zooming"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(LeaveDragLayer)
+    ->ArgsProduct({{100000, 1000000}, {0, 1}, {1, 8}})
+    ->ArgNames({"points", "tour", "zoom"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildLineLevels)
+    ->ArgsProduct({{100000, 1000000}, {0, 1}, {0, 1}})
+    ->ArgNames({"points", "tour", "worker"})
+    ->Unit(benchmark::kMillisecond);
 // A selected track of 1,000,000 points: the plain drawings beside the
 // coloured line and the graph on its other axes and in gradient mode.
 BENCHMARK(PlainPolyline)->Arg(1000000)->Unit(benchmark::kMillisecond);

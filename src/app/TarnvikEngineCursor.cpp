@@ -101,7 +101,10 @@ void TarnvikEngine::setFreeCursorPosition(int windowX, int windowY) {
 }
 
 void TarnvikEngine::updateDirection() {
-  mRotation = ViewLogic::followDirectionRotation(currentTrack(), mCursor, mFollowDirectionEnabled);
+  const Track* track = currentTrack();
+  const ProjectionBounds bounds = track && mFollowDirectionEnabled ? projectionBounds(track)
+                                                                   : ProjectionBounds();
+  mRotation = ViewLogic::followDirectionRotation(track, mCursor, mFollowDirectionEnabled, &bounds);
 }
 
 void TarnvikEngine::selectNearestWaypoint(int windowX, int windowY) {

@@ -6,11 +6,14 @@
 #include "view/TrackPainter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "gpx/Sensor.h"
 #include "gpx/Track.h"
 #include "view/GraphAxis.h"
+#include "view/LineLevels.h"
 #include "view/TrackAnalysis.h"
 #include "view/TrackProjection.h"
 #include "gpx/WayPoint.h"
@@ -32,6 +35,7 @@ bool finite(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
 
 void drawColourScale(cairo_t* cr, const std::string& title, const TrackColour::Scale& scale,
                      int mode);
+void strokeClassPaths(cairo_t* cr, const std::vector<double> (&paths)[TrackColour::kClasses]);
 
 // Paints `flag` with the centre of its bottom edge on (x, y). Skips a missing
 // image, one that failed to load, and a position that is not finite.
@@ -157,6 +161,11 @@ class CanvasPolyline {
     mLastY = y;
     mLastCode = code;
   }
+  // Strokes what was added so far; the line goes on from the last point.
+  void cut() {
+    if (!mPending) cairo_stroke(mCr);
+    mPending = true;
+  }
   // Lifts the pen: the next point starts a new piece of the line.
   void breakLine() {
     mStarted = false;
@@ -184,6 +193,34 @@ class CanvasPolyline {
   int mLastCode = 0;
   int mSegments = 0;
 };
+
+// The pen of the plain track line, on a new path.
+void setTrackLinePen(cairo_t* cr) {
+  cairo_new_path(cr);
+  cairo_set_source_rgb(cr, 0.08, 0.38, 0.70);
+  cairo_set_line_width(cr, 2.5);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+}
+
+// The pen of the A-B section, on a new path.
+void setSectionPen(cairo_t* cr) {
+  cairo_new_path(cr);
+  cairo_set_source_rgb(cr, 0.82, 0.12, 0.10);
+  cairo_set_line_width(cr, 4);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+}
+
+// Adds the height line from (x, y) down to its ground point (gx, gy) unless
+// either is not finite, stroking after every kSegmentsPerStroke lines.
+void addHeightLine(cairo_t* cr, double x, double y, double gx, double gy, int& lines) {
+  if (!finite(x, y) || !finite(gx, gy)) return;
+  cairo_move_to(cr, x, y);
+  cairo_line_to(cr, gx, gy);
+  if (++lines == kSegmentsPerStroke) {
+    cairo_stroke(cr);
+    lines = 0;
+  }
+}
 
 bool validIndex(int index, size_t count) {
   return index >= 0 && static_cast<size_t>(index) < count;
@@ -262,13 +299,11 @@ bool TrackPainter::LineCacheKey::operator==(const LineCacheKey& o) const {
          markA == o.markA && markB == o.markB && width == o.width && height == o.height;
 }
 
-void TrackPainter::prepareLine(const TrackScene& scene, const TrackProjection& projection,
-                               int width, int height) {
-  const Track& track = projection.track();
-  const size_t n = track.getWayPointCount();
+TrackPainter::LineCacheKey TrackPainter::lineKey(const TrackScene& scene, const Track& track,
+                                                 int width, int height) const {
   LineCacheKey key;
   key.track = &track;
-  key.points = n;
+  key.points = track.getWayPointCount();
   key.revision = scene.revision;
   key.bounds = scene.bounds;
   key.view = scene.view;
@@ -278,6 +313,14 @@ void TrackPainter::prepareLine(const TrackScene& scene, const TrackProjection& p
   key.markB = scene.markB;
   key.width = width;
   key.height = height;
+  return key;
+}
+
+void TrackPainter::prepareLine(const TrackScene& scene, const TrackProjection& projection,
+                               int width, int height) {
+  const Track& track = projection.track();
+  const size_t n = track.getWayPointCount();
+  const LineCacheKey key = lineKey(scene, track, width, height);
   if (!mLineKept || !(key == mLineKey) || mUnpannedXY.size() != 2 * n) {
     mUnpannedXY.resize(2 * n);
     for (size_t i = 0; i < n; ++i) {
@@ -402,7 +445,6 @@ bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackSce
 }
 
 // Everything under the cursor, from the background to the A-B section.
-// Leaves the projected points in mXY.
 void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const TrackScene& scene,
                                   const TrackProjection& projection, const MapPainter& map) {
   drawCanvasGrid(cr, width, height);
@@ -414,17 +456,13 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
     cairo_new_path(cr);
   }
 
-  // Every point once through the point form (kept while only the pan
-  // changes); the elements below share it.
-  prepareLine(scene, projection, width, height);
-
   // While the view is dragged (the pan moves by whole pixels and nothing else
   // changes) the track's elements are drawn once into a layer three times the
   // canvas each way and copied at the pan's offset: the same pixels as drawing
   // them afresh. Any other change draws them straight onto the canvas.
   const double panX = scene.view.panX, panY = scene.view.panY;
   LayerKey key;
-  key.line = mLineKey;
+  key.line = lineKey(scene, *scene.track, width, height);
   key.showDirect = scene.showDirect;
   key.showWaypoints = scene.showWaypoints;
   key.flagStart = scene.flagStart;
@@ -441,8 +479,7 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
     mDirectValid = true;
     mDirectPanX = panX;
     mDirectPanY = panY;
-    panPoints(panX, panY);
-    drawTrackElements(cr, width, height, scene, projection, panX, panY);
+    drawElements(cr, width, height, scene, projection, panX, panY);
     return;
   }
   if (!reuse) {
@@ -457,16 +494,14 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
       // No memory for the layer: drawn straight onto the canvas.
       cairo_surface_destroy(mLayer);
       mLayer = nullptr;
-      panPoints(panX, panY);
-      drawTrackElements(cr, width, height, scene, projection, panX, panY);
+      drawElements(cr, width, height, scene, projection, panX, panY);
       return;
     }
     cairo_t* layer = cairo_create(mLayer);
     cairo_set_operator(layer, CAIRO_OPERATOR_CLEAR);
     cairo_paint(layer);
     cairo_set_operator(layer, CAIRO_OPERATOR_OVER);
-    panPoints(panX + width, panY + height);
-    drawTrackElements(layer, layerW, layerH, scene, projection, panX + width, panY + height);
+    drawElements(layer, layerW, layerH, scene, projection, panX + width, panY + height);
     cairo_destroy(layer);
     cairo_surface_flush(mLayer);
     mLayerKey = key;
@@ -479,8 +514,6 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
   cairo_rectangle(cr, 0, 0, width, height);
   cairo_fill(cr);
   cairo_restore(cr);
-  // The points at the canvas's own pan, for whoever reads them next.
-  panPoints(panX, panY);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);  // as the track line leaves it
 }
 
@@ -507,15 +540,7 @@ void TrackPainter::drawTrackElements(cairo_t* cr, int width, int height, const T
       const WayPoint* point = track.getWayPoint(static_cast<long>(i));
       double gx = 0, gy = 0;
       projection.project(point->getLatitude(), point->getLongitude(), ground, gx, gy, false);
-      gx += offsetX;
-      gy += offsetY;
-      if (!finite(px(i), py(i)) || !finite(gx, gy)) continue;
-      cairo_move_to(cr, px(i), py(i));
-      cairo_line_to(cr, gx, gy);
-      if (++lines == kSegmentsPerStroke) {
-        cairo_stroke(cr);
-        lines = 0;
-      }
+      addHeightLine(cr, px(i), py(i), gx + offsetX, gy + offsetY, lines);
     }
     cairo_stroke(cr);
   }
@@ -523,16 +548,9 @@ void TrackPainter::drawTrackElements(cairo_t* cr, int width, int height, const T
   // Track line, in strokes of at most 128 segments, one piece per track
   // segment (nothing crosses the gap between two). Points that are not
   // finite are skipped, the first point included.
-  cairo_new_path(cr);
-  cairo_set_source_rgb(cr, 0.08, 0.38, 0.70);
-  cairo_set_line_width(cr, 2.5);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  mColourValues.clear();
-  if (scene.colourBy != TrackColour::kPlain)
-    TrackGraph::seriesValues(track, TrackColour::graphMode(scene.colourBy), mColourValues);
-  // A track without a single value of the kind (no heart rate) keeps its one colour.
-  const bool coloured = std::any_of(mColourValues.begin(), mColourValues.end(),
-                                    [](double v) { return std::isfinite(v); });
+  setTrackLinePen(cr);
+  prepareColours(scene, track);
+  const bool coloured = mColourable;
   if (coloured) {
     drawColouredLine(cr, track, W, H);
   } else {
@@ -571,10 +589,7 @@ void TrackPainter::drawTrackElements(cairo_t* cr, int width, int height, const T
   // A-B section, in track order whichever marker comes first.
   if (haveA && haveB) {
     const size_t begin = std::min(a, b), end = std::max(a, b);
-    cairo_new_path(cr);
-    cairo_set_source_rgb(cr, 0.82, 0.12, 0.10);
-    cairo_set_line_width(cr, 4);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    setSectionPen(cr);
     // The markers are points of the simplified line: the section is its part
     // between them.
     CanvasPolyline section(cr, W, H, 0);
@@ -596,6 +611,387 @@ void TrackPainter::drawTrackElements(cairo_t* cr, int width, int height, const T
   if (coloured)
     drawColourScale(cr, scene.colourTitle, mColourScale, TrackColour::graphMode(scene.colourBy));
 }
+
+// The levels of one track line, made on the drawing thread or on a worker
+// of their own from a copy of the points (so the track may go meanwhile).
+struct TrackPainter::LevelJob {
+  const Track* track = nullptr;
+  size_t points = 0;
+  unsigned long revision = 0;
+  ProjectionBounds bounds;
+  bool showHeight = false;
+  LineLevels levels;
+  std::atomic<bool> cancel{false};
+  std::atomic<bool> done{false};
+  std::thread thread;
+
+  bool madeFor(const TrackScene& scene, const Track& t) const {
+    return track == &t && points == t.getWayPointCount() && revision == scene.revision &&
+           bounds == scene.bounds && showHeight == scene.showHeight;
+  }
+  ~LevelJob() {
+    cancel.store(true, std::memory_order_relaxed);
+    if (thread.joinable()) thread.join();
+  }
+};
+
+const LineLevels* TrackPainter::lineLevels(const TrackScene& scene, const Track& track) {
+  if (mLevelJob && mLevelJob->madeFor(scene, track)) {
+    if (!mLevelJob->done.load(std::memory_order_acquire)) return nullptr;
+    if (mLevelJob->thread.joinable()) mLevelJob->thread.join();
+    return &mLevelJob->levels;
+  }
+  mLevelJob.reset();  // a job for another track stops at its next check
+  auto job = std::make_unique<LevelJob>();
+  job->track = &track;
+  job->points = track.getWayPointCount();
+  job->revision = scene.revision;
+  job->bounds = scene.bounds;
+  job->showHeight = scene.showHeight;
+  TrackLocalPoints points = trackLocalPoints(track, scene.bounds, scene.showHeight);
+  if (job->points <= kLevelsAtOnce) {
+    job->levels.build(points);
+    job->done.store(true, std::memory_order_release);
+    mLevelJob = std::move(job);
+    return &mLevelJob->levels;
+  }
+  LevelJob* running = job.get();
+  job->thread = std::thread([running, local = std::move(points)] {
+    running->levels.build(local, &running->cancel);
+    running->done.store(true, std::memory_order_release);
+  });
+  mLevelJob = std::move(job);
+  return nullptr;
+}
+
+void TrackPainter::finishLineLevels() {
+  if (mLevelJob && mLevelJob->thread.joinable()) mLevelJob->thread.join();
+}
+
+void TrackPainter::prepareColours(const TrackScene& scene, const Track& track) {
+  const ColourKey key{&track, track.getWayPointCount(), scene.revision, scene.colourBy};
+  if (mColoursKept && key == mColourKey) return;
+  mColourValues.clear();
+  if (scene.colourBy != TrackColour::kPlain)
+    TrackGraph::seriesValues(track, TrackColour::graphMode(scene.colourBy), mColourValues);
+  // A track without a single value of the kind (no heart rate) keeps its one colour.
+  mColourable = std::any_of(mColourValues.begin(), mColourValues.end(),
+                            [](double v) { return std::isfinite(v); });
+  mColourScale = TrackColour::scaleOf(mColourValues);
+  mColourKey = key;
+  mColoursKept = true;
+}
+
+void TrackPainter::drawElements(cairo_t* cr, int width, int height, const TrackScene& scene,
+                                const TrackProjection& projection, double offsetX,
+                                double offsetY) {
+  if (const LineLevels* levels = mUseLevels ? lineLevels(scene, *scene.track) : nullptr) {
+    if (levels->count() > 0) {
+      drawLevelElements(cr, width, height, scene, projection, offsetX, offsetY, *levels);
+      if (mLineKept) {
+        // The projection of every point is not needed any more.
+        mXY = std::vector<double>();
+        mUnpannedXY = std::vector<double>();
+        mLine = std::vector<std::uint32_t>();
+        mLineKept = false;
+      }
+      return;
+    }
+  }
+  // Every point through the point form (kept while only the pan changes).
+  prepareLine(scene, projection, width, height);
+  panPoints(offsetX, offsetY);
+  drawTrackElements(cr, width, height, scene, projection, offsetX, offsetY);
+}
+
+namespace {
+
+// The points of the step from `from` to `to` (from < to) chosen `count`
+// times evenly by their number, `to` last.
+void stepSamples(size_t from, size_t to, size_t count, std::vector<std::uint32_t>& out) {
+  out.clear();
+  const size_t span = to - from;
+  count = std::max<size_t>(1, std::min(count, span));
+  for (size_t q = 1; q <= count; ++q)
+    out.push_back(static_cast<std::uint32_t>(from + span * q / count));
+}
+
+// Calls first(e) for every entry e of the ranges that starts a range or a
+// piece, and step(e) for every other one: the end of the step from e - 1.
+template <typename First, typename Step>
+void forEachStep(const LineLevel& level, const std::vector<EntryRange>& ranges, First first,
+                 Step step) {
+  for (const EntryRange& range : ranges)
+    for (size_t e = range.begin; e <= range.end; ++e) {
+      if (e == range.begin || level.pieceStart[e]) {
+        first(e);
+      } else {
+        step(e);
+      }
+    }
+}
+
+constexpr double kHeightLinesPerPixel = 4;  // along the line, at most
+constexpr double kColourPiece = 2;          // pixels: the longest piece of one colour
+
+}  // namespace
+
+// The points of a level make the line; what runs between two of them (a
+// step of the level, standing for the track's points in between) is drawn
+// from those points where a picture shows more than the line: height lines
+// and dots from points chosen evenly along the step, colours from the points
+// each pixel of it stands for.
+void TrackPainter::drawLevelElements(cairo_t* cr, int width, int height, const TrackScene& scene,
+                                     const TrackProjection& projection, double offsetX,
+                                     double offsetY, const LineLevels& levels) {
+  const double W = width;
+  const double H = height;
+  const Track& track = *scene.track;
+  const size_t n = track.getWayPointCount();
+  const ViewProjector& projector = projection.projector();
+  const double scale = projector.scale();
+  const LineLevel& level = levels.level(levels.pick(scale, kLineTolerance));
+  const std::vector<std::uint32_t>& index = level.index;
+  auto at = [&](size_t i, double& x, double& y) {
+    projection.project(i, x, y, false);
+    x += offsetX;
+    y += offsetY;
+  };
+  // The chunks that reach the canvas: within the widest stroke and dot, and
+  // the pixel a chosen point may lie off the level's line.
+  const LocalToCanvas map(projector);
+  const double reach = 9 + level.tolerance * scale;
+  std::vector<EntryRange> ranges;
+  visibleRanges(level, map, offsetX, offsetY, W, H, reach, scene.showHeight, ranges);
+
+  // Height lines from points down to the ground level of the view.
+  if (scene.showHeight) {
+    cairo_set_source_rgba(cr, 0.30, 0.34, 0.38, 0.42);
+    cairo_set_line_width(cr, 1);
+    const double ground = projection.groundElevation();
+    int lines = 0;
+    auto heightLine = [&](size_t i) {
+      const WayPoint* point = track.getWayPoint(static_cast<long>(i));
+      double x = 0, y = 0, gx = 0, gy = 0;
+      at(i, x, y);
+      projection.project(point->getLatitude(), point->getLongitude(), ground, gx, gy, false);
+      addHeightLine(cr, x, y, gx + offsetX, gy + offsetY, lines);
+    };
+    double lastX = 0, lastY = 0;
+    forEachStep(
+        level, ranges,
+        [&](size_t e) {
+          heightLine(index[e]);
+          at(index[e], lastX, lastY);
+        },
+        [&](size_t e) {
+          double x = 0, y = 0;
+          at(index[e], x, y);
+          const double pixels = std::hypot(x - lastX, y - lastY);
+          const size_t count = std::isfinite(pixels)
+                                   ? static_cast<size_t>(std::ceil(pixels * kHeightLinesPerPixel))
+                                   : 1;
+          stepSamples(index[e - 1], index[e], count, mSamples);
+          for (const std::uint32_t i : mSamples) heightLine(i);
+          lastX = x;
+          lastY = y;
+        });
+    cairo_stroke(cr);
+  }
+
+  // Track line, in strokes of at most 128 segments of the level (so that a
+  // bigger surface strokes the same pieces), one piece per track segment.
+  // The markers are points of it.
+  setTrackLinePen(cr);
+  prepareColours(scene, track);
+  const bool haveA = validIndex(scene.markA, n);
+  const bool haveB = validIndex(scene.markB, n);
+  const size_t a = haveA ? static_cast<size_t>(scene.markA) : 0;
+  const size_t b = haveB ? static_cast<size_t>(scene.markB) : 0;
+  std::vector<size_t> exact;
+  if (haveA) exact.push_back(a);
+  if (haveB) exact.push_back(b);
+  std::sort(exact.begin(), exact.end());
+  if (mColourable) {
+    // Each step in pieces of at most kColourPiece pixels along it, each in
+    // the colour of the value at the point its end stands for (or at its
+    // start, when that has none), as the steps of the whole track take theirs.
+    using namespace TrackColour;
+    for (auto& path : mClassPath) path.clear();
+    long lastPiece[kClasses];
+    std::fill(std::begin(lastPiece), std::end(lastPiece), -2L);
+    long piece = 0;
+    double lastX = 0, lastY = 0;
+    const double margin = 4;
+    auto outside = [&](double x0, double y0, double x1, double y1) {
+      return (x0 < -margin && x1 < -margin) || (y0 < -margin && y1 < -margin) ||
+             (x0 > W + margin && x1 > W + margin) || (y0 > H + margin && y1 > H + margin);
+    };
+    forEachStep(
+        level, ranges,
+        [&](size_t e) {
+          at(index[e], lastX, lastY);
+          piece += 2;  // nothing joins the piece before
+        },
+        [&](size_t e) {
+          double x = 0, y = 0;
+          at(index[e], x, y);
+          const size_t from = index[e - 1], to = index[e];
+          const double pixels = std::hypot(x - lastX, y - lastY);
+          if (finite(x, y) && finite(lastX, lastY) && std::isfinite(pixels)) {
+            const size_t pieces = static_cast<size_t>(std::ceil(pixels / kColourPiece));
+            const size_t count = std::max<size_t>(1, std::min<size_t>(to - from, pieces));
+            for (size_t q = 1; q <= count; ++q) {
+              ++piece;
+              const double f0 = static_cast<double>(q - 1) / count;
+              const double f1 = static_cast<double>(q) / count;
+              const double x0 = lastX + (x - lastX) * f0, y0 = lastY + (y - lastY) * f0;
+              const double x1 = lastX + (x - lastX) * f1, y1 = lastY + (y - lastY) * f1;
+              if (outside(x0, y0, x1, y1)) continue;
+              double value = mColourValues[from + (to - from) * q / count];
+              if (!std::isfinite(value))
+                value = mColourValues[from + (to - from) * (q - 1) / count];
+              const int c = std::max(0, classOf(value, mColourScale));
+              std::vector<double>& path = mClassPath[c];
+              if (lastPiece[c] != piece - 1) path.insert(path.end(), {x0, y0, 1.0});
+              path.insert(path.end(), {x1, y1, 0.0});
+              lastPiece[c] = piece;
+            }
+          } else {
+            piece += 2;
+          }
+          lastX = x;
+          lastY = y;
+        });
+    strokeClassPaths(cr, mClassPath);
+  } else {
+    CanvasPolyline line(cr, W, H, 0);
+    double x = 0, y = 0;
+    for (const EntryRange& range : ranges) {
+      line.breakLine();
+      for (size_t e = range.begin; e <= range.end; ++e) {
+        if (e > range.begin && level.pieceStart[e]) {
+          line.breakLine();
+        } else if (e > range.begin) {
+          for (const size_t m : exact)
+            if (m > index[e - 1] && m < index[e]) {
+              at(m, x, y);
+              if (finite(x, y)) line.add(x, y);
+            }
+        }
+        at(index[e], x, y);
+        if (finite(x, y)) line.add(x, y);
+        if (e % kSegmentsPerStroke == 0) line.cut();
+      }
+    }
+    line.finish();
+  }
+
+  // Direct line from A to B.
+  double ax = 0, ay = 0, bx = 0, by = 0;
+  if (haveA) at(a, ax, ay);
+  if (haveB) at(b, bx, by);
+  if (scene.showDirect && haveA && haveB && finite(ax, ay) && finite(bx, by)) {
+    cairo_set_source_rgb(cr, 0.75, 0.25, 0.12);
+    cairo_set_line_width(cr, 1.5);
+    cairo_move_to(cr, ax, ay);
+    cairo_line_to(cr, bx, by);
+    cairo_stroke(cr);
+  }
+
+  // Start and finish flags; on a one-point track the finish stands on top.
+  double x = 0, y = 0;
+  at(0, x, y);
+  drawFlag(cr, scene.flagStart, x, y);
+  at(n - 1, x, y);
+  drawFlag(cr, scene.flagFinish, x, y);
+
+  // Point dots between `first` and `last`: the first point, then where the
+  // level's line has run on another kDotSpacing pixels at this zoom (its
+  // length in the track's own coordinates times the scale, so that the same
+  // points keep their dots however the view is panned or cut into chunks),
+  // the point there, unless it lies nearer than three quarters of that to
+  // the dot before (a steep or turned-away stretch).
+  const bool copy = identityMatrix(cr);
+  auto dots = [&](DotKind kind, size_t first, size_t last) {
+    const double spacing = kDotSpacing / scale;
+    double lastX = 0, lastY = 0;
+    bool any = false;
+    auto dot = [&](size_t i) {
+      double px = 0, py = 0;
+      at(i, px, py);
+      if (!finite(px, py)) return;
+      if (any && std::hypot(px - lastX, py - lastY) < 0.75 * kDotSpacing) return;
+      any = true;
+      lastX = px;
+      lastY = py;
+      placeDot(cr, kind, px, py, copy, W, H);
+    };
+    dot(first);
+    if (!(spacing > 0) || !std::isfinite(spacing)) return;
+    for (const EntryRange& range : ranges)
+      for (size_t e = std::max<size_t>(range.begin, 1); e <= range.end; ++e) {
+        const size_t from = index[e - 1], to = index[e];
+        if (level.pieceStart[e] || to <= first || from >= last) continue;
+        const double a0 = level.arc[e - 1], a1 = level.arc[e];
+        const double k0 = std::floor(a0 / spacing) + 1, k1 = std::floor(a1 / spacing);
+        if (k1 < k0) continue;
+        if (k1 - k0 + 1 >= static_cast<double>(to - from)) {
+          for (size_t i = from + 1; i <= to; ++i)
+            if (i > first && i <= last) dot(i);
+          continue;
+        }
+        for (double k = k0; k <= k1; ++k) {
+          const double f = (k * spacing - a0) / (a1 - a0);
+          const size_t i =
+              from + static_cast<size_t>(std::ceil(f * static_cast<double>(to - from)));
+          if (i > first && i <= last) dot(std::min(i, to));
+        }
+      }
+  };
+  if (scene.showWaypoints) dots(kWaypointDot, 0, n - 1);
+
+  // A-B section, in track order whichever marker comes first: the line's
+  // part between them, from the one to the other exactly.
+  if (haveA && haveB) {
+    const size_t begin = std::min(a, b), end = std::max(a, b);
+    setSectionPen(cr);
+    CanvasPolyline section(cr, W, H, 0);
+    // Entries s .. t hold the section; s stands for `begin` and t for `end`
+    // where those are no points of the level.
+    const size_t e0 = static_cast<size_t>(
+        std::lower_bound(index.begin(), index.end(), begin) - index.begin());
+    const size_t e1 = static_cast<size_t>(
+        std::upper_bound(index.begin(), index.end(), end) - index.begin());
+    const bool keptBegin = e0 < index.size() && index[e0] == begin;
+    const bool keptEnd = e1 > 0 && index[e1 - 1] == end;
+    const size_t s = keptBegin || e0 == 0 ? e0 : e0 - 1;
+    const size_t t = keptEnd || e1 == index.size() ? e1 - 1 : e1;
+    auto pointOf = [&](size_t e) {
+      if (e == s && !keptBegin && e0 > 0) return begin;
+      if (e == t && !keptEnd && e1 < index.size()) return end;
+      return static_cast<size_t>(index[e]);
+    };
+    if (e1 > 0 && s <= t && t < index.size()) {
+      for (const EntryRange& range : ranges) {
+        const size_t from = std::max(range.begin, s), to = std::min(range.end, t);
+        section.breakLine();
+        for (size_t e = from; e <= to && from <= to; ++e) {
+          if (e > from && level.pieceStart[e]) section.breakLine();
+          at(pointOf(e), x, y);
+          if (finite(x, y)) section.add(x, y);
+        }
+      }
+    }
+    section.finish();
+    dots(kSectionDot, begin, end);
+  }
+
+  if (mColourable)
+    drawColourScale(cr, scene.colourTitle, mColourScale, TrackColour::graphMode(scene.colourBy));
+}
+
+TrackPainter::TrackPainter() = default;
 
 TrackPainter::~TrackPainter() {
   for (auto& kind : mDots)
@@ -625,8 +1021,6 @@ cairo_surface_t* TrackPainter::dotImage(DotKind kind, int phaseX, int phaseY) {
 // place); dots wholly off the canvas are skipped.
 void TrackPainter::drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end, double width,
                             double height) {
-  const DotStyle& style = kDotStyles[kind];
-  const double reach = style.radius + 1;
   const bool copy = identityMatrix(cr);
   bool drawnOne = false;
   double lastX = 0, lastY = 0;
@@ -642,25 +1036,32 @@ void TrackPainter::drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end,
     drawnOne = true;
     lastX = x;
     lastY = y;
-    if (!(x > -reach && x < width + reach && y > -reach && y < height + reach)) continue;
-    if (!copy) {
-      drawDot(cr, style, x, y);
-      continue;
-    }
-    const double qx = std::round(x * kPhases), qy = std::round(y * kPhases);
-    const double ix = std::floor(qx / kPhases), iy = std::floor(qy / kPhases);
-    const int phaseX = static_cast<int>(qx - ix * kPhases);
-    const int phaseY = static_cast<int>(qy - iy * kPhases);
-    const double left = ix - kDotOrigin, top = iy - kDotOrigin;
-    cairo_surface_t* image = dotImage(kind, phaseX, phaseY);
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-      drawDot(cr, style, x, y);
-      continue;
-    }
-    cairo_set_source_surface(cr, image, left, top);
-    cairo_rectangle(cr, left, top, kDotImageSize, kDotImageSize);
-    cairo_fill(cr);
+    placeDot(cr, kind, x, y, copy, width, height);
   }
+}
+
+void TrackPainter::placeDot(cairo_t* cr, DotKind kind, double x, double y, bool copy,
+                            double width, double height) {
+  const DotStyle& style = kDotStyles[kind];
+  const double reach = style.radius + 1;
+  if (!(x > -reach && x < width + reach && y > -reach && y < height + reach)) return;
+  if (!copy) {
+    drawDot(cr, style, x, y);
+    return;
+  }
+  const double qx = std::round(x * kPhases), qy = std::round(y * kPhases);
+  const double ix = std::floor(qx / kPhases), iy = std::floor(qy / kPhases);
+  const int phaseX = static_cast<int>(qx - ix * kPhases);
+  const int phaseY = static_cast<int>(qy - iy * kPhases);
+  const double left = ix - kDotOrigin, top = iy - kDotOrigin;
+  cairo_surface_t* image = dotImage(kind, phaseX, phaseY);
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    drawDot(cr, style, x, y);
+    return;
+  }
+  cairo_set_source_surface(cr, image, left, top);
+  cairo_rectangle(cr, left, top, kDotImageSize, kDotImageSize);
+  cairo_fill(cr);
 }
 
 //-----------------------------------------------------------------------------
@@ -720,6 +1121,38 @@ int classOf(double value, const Scale& scale) {
 
 }  // namespace TrackColour
 
+namespace {
+
+// Strokes each colour class's path (x, y, move triples) in its colour, in
+// strokes of at most kSegmentsPerStroke segments, with round caps.
+void strokeClassPaths(cairo_t* cr, const std::vector<double> (&paths)[TrackColour::kClasses]) {
+  using namespace TrackColour;
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  for (int c = 0; c < kClasses; ++c) {
+    const std::vector<double>& path = paths[c];
+    if (path.empty()) continue;
+    const Rgb colour = rampColour((c + 0.5) / kClasses);
+    cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
+    int segments = 0;
+    for (size_t k = 0; k + 2 < path.size(); k += 3) {
+      if (path[k + 2] != 0) {
+        cairo_move_to(cr, path[k], path[k + 1]);
+      } else {
+        cairo_line_to(cr, path[k], path[k + 1]);
+        if (++segments == kSegmentsPerStroke) {
+          cairo_stroke(cr);
+          cairo_move_to(cr, path[k], path[k + 1]);
+          segments = 0;
+        }
+      }
+    }
+    cairo_stroke(cr);
+  }
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+}
+
+}  // namespace
+
 // Each step of the line takes the colour of the value at its end point (the
 // speed of that step, the height there); a step whose end has no value (the
 // first step after a pause without time) takes the value of its start. The
@@ -729,7 +1162,6 @@ void TrackPainter::drawColouredLine(cairo_t* cr, const Track& track, double widt
                                     double height) {
   using namespace TrackColour;
   const size_t n = track.getWayPointCount();
-  mColourScale = scaleOf(mColourValues);
   for (auto& path : mClassPath) path.clear();
   // The end point of the last step added to each class, to continue its run.
   std::vector<size_t> lastStep(kClasses, static_cast<size_t>(-1));
@@ -765,28 +1197,7 @@ void TrackPainter::drawColouredLine(cairo_t* cr, const Track& track, double widt
     }
     from = i;
   }
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  for (int c = 0; c < kClasses; ++c) {
-    const std::vector<double>& path = mClassPath[c];
-    if (path.empty()) continue;
-    const Rgb colour = rampColour((c + 0.5) / kClasses);
-    cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
-    int segments = 0;
-    for (size_t k = 0; k + 2 < path.size(); k += 3) {
-      if (path[k + 2] != 0) {
-        cairo_move_to(cr, path[k], path[k + 1]);
-      } else {
-        cairo_line_to(cr, path[k], path[k + 1]);
-        if (++segments == kSegmentsPerStroke) {
-          cairo_stroke(cr);
-          cairo_move_to(cr, path[k], path[k + 1]);
-          segments = 0;
-        }
-      }
-    }
-    cairo_stroke(cr);
-  }
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  strokeClassPaths(cr, mClassPath);
 }
 
 namespace {

@@ -12,12 +12,14 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "translation.h"
 #include "view/ViewProjection.h"
 
+class LineLevels;
 class Track;
 class TrackProjection;
 
@@ -254,7 +256,7 @@ int classOf(double value, const Scale& scale);
 // should live as long as the canvases and be reused.
 class TrackPainter {
  public:
-  TrackPainter() = default;
+  TrackPainter();
   ~TrackPainter();
   TrackPainter(const TrackPainter&) = delete;
   TrackPainter& operator=(const TrackPainter&) = delete;
@@ -268,12 +270,28 @@ class TrackPainter {
   // the scene's track is null or has no points.
   bool drawGraph(cairo_t* cr, int width, int height, const GraphScene& scene);
 
+  // The simplifications of the track line (LineLevels) are made once per
+  // track and height option; for a long track on a worker thread, while the
+  // canvas is drawn through every projected point. This waits until those of
+  // the track drawn last are ready (for tests and benchmarks).
+  void finishLineLevels();
+  // Off: the canvas is always drawn through every projected point, as while
+  // the levels are being made (the picture the levels are compared with).
+  void useLineLevels(bool on) { mUseLevels = on; }
+  // Tracks of up to this many points get their levels at once, on the
+  // drawing thread (a few milliseconds).
+  static constexpr size_t kLevelsAtOnce = 20000;
+
  private:
   // The two kinds of point dot (track points, A-B section).
   enum DotKind { kWaypointDot = 0, kSectionDot = 1, kDotKinds = 2 };
   static constexpr int kPhases = 4;  // sub-pixel positions per axis of a dot image
 
   void drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end, double width,
+                double height);
+  // One dot at (x, y), copied from its image when `copy`; none when it lies
+  // wholly off the `width` x `height` canvas.
+  void placeDot(cairo_t* cr, DotKind kind, double x, double y, bool copy, double width,
                 double height);
  public:
   // Pixels a point dot keeps from the dot drawn before it: denser points get
@@ -343,6 +361,21 @@ class TrackPainter {
   void panPoints(double offsetX, double offsetY);
   void drawTrackElements(cairo_t* cr, int width, int height, const TrackScene& scene,
                          const TrackProjection& projection, double offsetX, double offsetY);
+  // The same from the line's levels: only what reaches the canvas, through
+  // the points of the coarsest level its pixels cannot tell from the track.
+  void drawLevelElements(cairo_t* cr, int width, int height, const TrackScene& scene,
+                         const TrackProjection& projection, double offsetX, double offsetY,
+                         const LineLevels& levels);
+  // drawLevelElements when the levels are ready, else drawTrackElements.
+  void drawElements(cairo_t* cr, int width, int height, const TrackScene& scene,
+                    const TrackProjection& projection, double offsetX, double offsetY);
+  // The levels of the scene's track line when they are ready; starts making
+  // them when they are not being made yet.
+  const LineLevels* lineLevels(const TrackScene& scene, const Track& track);
+  // The values and scale of the coloured line (mColourValues, mColourScale),
+  // worked out when the track or what colours it changed.
+  void prepareColours(const TrackScene& scene, const Track& track);
+  LineCacheKey lineKey(const TrackScene& scene, const Track& track, int width, int height) const;
   // What the layer of the track's elements was drawn for (besides its pan).
   struct LayerKey {
     LineCacheKey line;
@@ -378,6 +411,23 @@ class TrackPainter {
   std::vector<double> mSampleX;    // their graph x
   std::vector<double> mMetres;     // distance of every point from the start
   std::vector<double> mColourValues;  // the values the track line is coloured by
+  struct ColourKey {
+    const Track* track = nullptr;
+    size_t points = 0;
+    unsigned long revision = 0;
+    int kind = 0;
+    bool operator==(const ColourKey& o) const {
+      return track == o.track && points == o.points && revision == o.revision && kind == o.kind;
+    }
+  };
+  ColourKey mColourKey;
+  bool mColoursKept = false;
+  bool mColourable = false;  // some point has a value to colour by
+  // The line's levels for one track and height option, made or being made.
+  struct LevelJob;
+  std::unique_ptr<LevelJob> mLevelJob;
+  bool mUseLevels = true;
+  std::vector<std::uint32_t> mSamples;  // scratch: points chosen along a step
   std::vector<double> mClassPath[TrackColour::kClasses];  // per colour class: x, y, move
   int mAxisKind = 0;               // the x-axis the graph was drawn on
   std::string mDecimalPoint = "."; // of the graph's numbers as last drawn

@@ -53,7 +53,8 @@ bool centerOnCursor(ViewState& view, const TrackProjection& projection, int curs
   return true;
 }
 
-double followDirectionRotation(const Track* track, int cursor, bool enabled) {
+double followDirectionRotation(const Track* track, int cursor, bool enabled,
+                               const ProjectionBounds* bounds) {
   if (!enabled || !track || track->getWayPointCount() < 2) return 0;
   const long a = std::clamp(static_cast<long>(cursor), 0L,
                             static_cast<long>(track->getWayPointCount()) - 2);
@@ -61,7 +62,7 @@ double followDirectionRotation(const Track* track, int cursor, bool enabled) {
   const WayPoint* q = track->getWayPoint(a + 1);
   // East as the canvas shows it: shortened like the projection's longitude.
   const double dx = gpsmath::wrapLongitude(q->getLongitude() - p->getLongitude()) *
-                    eastScaleOf(trackProjectionBounds(*track));
+                    eastScaleOf(bounds ? *bounds : trackProjectionBounds(*track));
   const double dy = -(q->getLatitude() - p->getLatitude());
   return -gpsmath::kPi / 2 - std::atan2(dy, dx);
 }

@@ -59,7 +59,11 @@ bool centerOnCursor(ViewState& view, const TrackProjection& projection, int curs
 // The "follow direction" rotation in radians: 0 when the option is off or the
 // track has fewer than two points; otherwise the rotation that turns the
 // segment at the cursor (the last segment at the last point) straight up.
-double followDirectionRotation(const Track* track, int cursor, bool enabled);
+// `bounds` are the track's projection bounds when the caller keeps them
+// (without, they are worked out over all points: a pass over a long track
+// in every frame that follows the cursor).
+double followDirectionRotation(const Track* track, int cursor, bool enabled,
+                               const ProjectionBounds* bounds = nullptr);
 
 // The geographic position under the canvas position (localX, localY): the
 // exact inverse of the flat projection (all angles and the rotation taken as

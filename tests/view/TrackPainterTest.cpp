@@ -1513,3 +1513,148 @@ TEST(TrackGraph, SensorModesPlotTheFilesValues) {
     EXPECT_FALSE(std::isfinite(TrackGraph::valueAt(*plain, 0, c.mode))) << c.mode;
   }
 }
+
+// [SECTION] The line drawn from its levels
+
+TEST(TrackPainter, SectionAndLineOfASimplifiedTrackMeetAtTheMarkers) {
+  // 8001 points due east along the equator, 0.01 / 8000 degrees apart: every
+  // level but the first keeps the two ends only, and the markers lie between
+  // them. The section runs from marker to marker exactly, and so does the
+  // line; the rest of the line is blue. x(i) = 28 + 464 i / 8000 on y = 261.
+  auto track = std::make_unique<Track>();
+  for (int i = 0; i <= 8000; ++i) track->addWayPoint(makePoint({0, 11 + 0.01 * i / 8000, 400}));
+  const struct {
+    int a, b;
+    double zoom;
+  } cases[] = {{2000, 6000, 1}, {6000, 1000, 1}, {3141, 3359, 4}};
+  for (const auto& c : cases) {
+    ViewState view;
+    view.zoom = c.zoom;
+    const TrackProjection projection = flatProjection(*track, view);
+    TrackScene scene;
+    setProjection(scene, projection);
+    scene.markA = c.a;
+    scene.markB = c.b;
+    TrackPainter painter;
+    Canvas canvas(kW, kH);
+    painter.drawCanvas(canvas.cr, kW, kH, scene);
+    canvas.save("markers-" + std::to_string(c.a));
+    double xa = 0, xb = 0, y = 0;
+    projection.project(static_cast<size_t>(std::min(c.a, c.b)), xa, y);
+    projection.project(static_cast<size_t>(std::max(c.a, c.b)), xb, y);
+    ASSERT_NEAR(y, 261, 1e-6);
+    const int row = 261;
+    SCOPED_TRACE(::testing::Message()
+                 << "markers " << c.a << ", " << c.b << " at " << xa << ", " << xb);
+    // The section's first dot (red, radius 4, a light ring) stands on the
+    // marker; the next one at least 12 pixels on.
+    EXPECT_TRUE(colourAt(canvas, static_cast<int>(std::floor(xa)) - 8, row, kTrackBlue, 6));
+    EXPECT_TRUE(colourAt(canvas, static_cast<int>(std::ceil(xa)) + 5, row, kSectionRed, 6));
+    EXPECT_TRUE(colourAt(canvas, static_cast<int>(std::floor(xb)) - 2, row, kSectionRed, 6));
+    EXPECT_TRUE(colourAt(canvas, static_cast<int>(std::ceil(xb)) + 1, row, kTrackBlue, 6));
+  }
+}
+
+TEST(TrackPainter, SimplifiedLineAtManyAnglesAndZoomsLooksLikeTheFullDrawing) {
+  // A hilly 20,000-point ride with breaks, drawn from its levels and through
+  // every projected point (the drawing while the levels are made, itself
+  // tested against the literal line): the same pixels but for a few where
+  // strokes meet at other points, with the height lines and dots too; and
+  // coloured by height, the same colours along the line.
+  auto track = std::make_unique<Track>();
+  double lat = 48.1, lon = 11.5, heading = 0.3;
+  for (size_t i = 0; i < 20000; ++i) {
+    if (i > 0 && i % 6000 == 0) track->beginSegment();
+    const double ele = 500 + 200 * std::sin(i * 0.001);
+    track->addWayPoint(makePoint({lat, lon, ele, static_cast<long>(1000 + i)}));
+    heading += 0.09 * std::sin(i * 0.013) + 0.05 * std::sin(i * 0.41);
+    lat += 3e-5 * std::cos(heading);
+    lon += 4.5e-5 * std::sin(heading);
+  }
+  const struct {
+    int angleX, angleY, angleZ;
+    double zoom;
+    bool height, dots;
+    int colour;
+  } cases[] = {
+      {30, 0, 15, 1, false, false, 0},  {0, 0, 0, 4, false, false, 0},
+      {60, 20, 200, 16, false, false, 0}, {45, 0, 90, 1, true, false, 0},
+      {30, 0, 15, 4, false, true, 0},   {30, 0, 15, 1, false, false, TrackColour::kHeight},
+      {70, 0, 300, 8, false, false, TrackColour::kHeight}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "angles " << c.angleX << "/" << c.angleY << "/"
+                                      << c.angleZ << ", zoom " << c.zoom
+                                      << (c.height ? ", height" : "") << (c.dots ? ", dots" : "")
+                                      << ", colour " << c.colour);
+    ViewState view;
+    view.angleX = c.angleX;
+    view.angleY = c.angleY;
+    view.angleZ = c.angleZ;
+    view.zoom = c.zoom;
+    const TrackProjection projection = flatProjection(*track, view, c.height);
+    TrackScene scene;
+    setProjection(scene, projection);
+    scene.showWaypoints = c.dots;
+    scene.colourBy = c.colour;
+    scene.markA = 7000;
+    scene.markB = 7400;
+    TrackPainter levels, full;
+    full.useLineLevels(false);
+    Canvas drawn(kW, kH), want(kW, kH);
+    levels.drawCanvas(drawn.cr, kW, kH, scene);
+    full.drawCanvas(want.cr, kW, kH, scene);
+    drawn.save("levels-" + std::to_string(&c - cases));
+    want.save("levels-full-" + std::to_string(&c - cases));
+    int moved = 0, line = 0;
+    for (int py = 0; py < kH; ++py)
+      for (int px = 0; px < kW; ++px) {
+        const Rgb p = drawn.at(px, py), q = want.at(px, py);
+        line += !near(q, kBackground, 30) && !near(q, rgb(0.88, 0.90, 0.92), 30);
+        moved += !near(p, q, 48);
+      }
+    EXPECT_GT(line, 1500);
+    if (!c.dots) {
+      EXPECT_LT(moved * 100, line * 8) << moved << " of " << line;
+      continue;
+    }
+    // The dots sit at other points of the line than before, as far apart.
+    const int dots = countNear(drawn, kDotBlue, 0, 0, kW, kH, 6);
+    const int wantDots = countNear(want, kDotBlue, 0, 0, kW, kH, 6);
+    EXPECT_GT(wantDots, 500);
+    EXPECT_GT(dots * 4, wantDots * 3) << dots << " dot pixels, before " << wantDots;
+    EXPECT_LT(dots * 3, wantDots * 4) << dots << " dot pixels, before " << wantDots;
+  }
+}
+
+TEST(TrackPainter, LevelsOfALongTrackAreMadeAsideAndThenDrawn) {
+  // A track too long for its levels to be made at once is drawn through
+  // every point until they are ready, then from them; a painter that goes,
+  // or turns to another track, while they are being made stops that work.
+  auto first = windingRide(TrackPainter::kLevelsAtOnce + 30000, 9000, 0.2);
+  auto second = windingRide(TrackPainter::kLevelsAtOnce + 20000, 0, 0.3);
+  ViewState view;
+  view.angleX = 30;
+  for (int round = 0; round < 2; ++round) {
+    TrackPainter painter;
+    TrackScene scene;
+    setProjection(scene, flatProjection(*first, view));
+    Canvas c(kW, kH);
+    painter.drawCanvas(c.cr, kW, kH, scene);  // starts the worker
+    if (round == 0) continue;                 // the painter goes while it works
+    setProjection(scene, flatProjection(*second, view));
+    painter.drawCanvas(c.cr, kW, kH, scene);  // another track: the first work stops
+    painter.finishLineLevels();
+    view.angleZ = 10;  // a turn draws anew, now from the levels
+    setProjection(scene, flatProjection(*second, view));
+    painter.drawCanvas(c.cr, kW, kH, scene);
+    TrackPainter full;
+    full.useLineLevels(false);
+    Canvas want(kW, kH);
+    full.drawCanvas(want.cr, kW, kH, scene);
+    int maxDiff = 0;
+    double meanDiff = 0;
+    compare(c, want, kW, kH, maxDiff, meanDiff);
+    EXPECT_GT(maxDiff, 0) << "drawn from the levels, which leave points out";
+    EXPECT_LT(meanDiff, 1.0);
+  }
+}

@@ -149,6 +149,9 @@ TEST(ViewLogic, FollowDirectionTurnsTheSegmentAtTheCursorStraightUp) {
   for (const auto& c : cases) {
     ViewState v;
     v.rotation = followDirectionRotation(track.get(), c.cursor, true);
+    // The same with the bounds the caller keeps.
+    const ProjectionBounds bounds = trackProjectionBounds(*track);
+    EXPECT_DOUBLE_EQ(followDirectionRotation(track.get(), c.cursor, true, &bounds), v.rotation);
     if (c.from == 3) {
       // Two identical points: atan2(0, 0) = 0 gives -pi/2.
       EXPECT_DOUBLE_EQ(v.rotation, -gpsmath::kPi / 2);
