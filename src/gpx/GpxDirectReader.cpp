@@ -24,12 +24,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "gpx/Gpx.h"
 #include "gpx/GpxAnalyzer.h"
 #include "gpx/GpxLimits.h"
+#include "gpx/PointExtensions.h"
+#include "gpx/TextEncoding.h"
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
 #include "gpx/strptime.h"
@@ -52,8 +55,7 @@ constexpr int kMaxDirectTagLength = static_cast<int>(kMaxTagLength / 2);
 constexpr size_t kPiece = 1 << 20;
 
 // True when the cleaning pass is known to hand a text over unchanged: no
-// white space other than single blanks between other characters. Any other
-// text makes the reader decline the document.
+// white space other than single blanks between other characters.
 bool plainText(const std::string& text) {
   if (text.empty()) return true;
   if (text.front() == ' ' || text.back() == ' ') return false;
@@ -66,11 +68,50 @@ bool plainText(const std::string& text) {
   return true;
 }
 
-// The elements whose place in the document decides what is read.
-enum class Kind : uint8_t { Gpx, Trk, Rte, Wpt, Trkseg, Trkpt, Rtept, Other, Field };
+// True when `text` holds U+FEFF (a byte order mark out of place, or a zero
+// width no-break space), which the cleaning pass drops wherever it stands.
+bool holdsDroppedCharacter(const char* text, size_t size) {
+  for (const char* end = text + size;
+       (text = static_cast<const char*>(std::memchr(text, '\xEF', static_cast<size_t>(end - text))));
+       ++text) {
+    if (end - text >= 3 && text[1] == '\xBB' && text[2] == '\xBF') return true;
+  }
+  return false;
+}
 
-// The texts read from the direct children of an element.
-enum class Field : uint8_t { None, Name, Number, Ele, Time, Cmt, Desc };
+// An element's text as the cleaning pass hands it over when it was written
+// without character references: each run of blanks, tabs and line breaks
+// one blank, none at either end.
+void collapseWhiteSpace(std::string& text) {
+  size_t to = 0;
+  bool blank = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      blank = to > 0;
+      continue;
+    }
+    if (blank) text[to++] = ' ';
+    blank = false;
+    text[to++] = c;
+  }
+  text.resize(to);
+}
+
+// The elements whose place in the document decides what is read: the
+// structural elements, the texts of their direct children (Field), and a
+// track point's first extensions element (Extensions) with all that is in it
+// (InExtensions, and Sensor for an element holding a sensor value).
+enum class Kind : uint8_t {
+  Gpx, Trk, Rte, Wpt, Trkseg, Trkpt, Rtept, Other, Field, Extensions, InExtensions, Sensor
+};
+
+// The texts read from the direct children of an element, and the text of a
+// sensor element.
+enum class Field : uint8_t { None, Name, Number, Ele, Time, Cmt, Desc, Sensor };
+
+// The bit of a track point's Frame::seen that marks its first extensions
+// element as met (the bits below are those of the Field values).
+constexpr uint8_t kExtensionsSeen = 1u << 7;
 
 Kind structuralKind(const char* name) {
   switch (name[0]) {
@@ -141,6 +182,46 @@ Field fieldOf(Kind parent, const char* name) {
   return Field::None;
 }
 
+// True when the value of the creator or version attribute in the start tag
+// `tag` (`size` bytes from "<" to ">", as written) holds a tab or a line
+// break.
+bool writtenWithBreaks(const char* tag, size_t size) {
+  const char* const end = tag + size;
+  const char* c = tag + 1;
+  while (c < end && *c != ' ' && *c != '\t' && *c != '\n' && *c != '\r') ++c;  // the name
+  for (;;) {
+    while (c < end && (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r')) ++c;
+    const char* name = c;
+    while (c < end && *c != '=' && *c != ' ' && *c != '\t' && *c != '\n' && *c != '\r') ++c;
+    const std::string_view attributeName(name, static_cast<size_t>(c - name));
+    while (c < end && *c != '"' && *c != '\'') ++c;
+    if (c >= end) return false;
+    const char quote = *c++;
+    const char* value = c;
+    while (c < end && *c != quote) ++c;
+    if (c >= end) return false;
+    if (attributeName == "creator" || attributeName == "version") {
+      for (const char* v = value; v < c; ++v) {
+        if (*v == '\t' || *v == '\n' || *v == '\r') return true;
+      }
+    }
+    ++c;
+  }
+}
+
+// The bytes of the event the parser reports, as written; false when they
+// are out of its reach.
+bool writtenInput(XML_Parser parser, const char*& data, size_t& size) {
+  int offset = 0;
+  int available = 0;
+  const char* context = XML_GetInputContext(parser, &offset, &available);
+  const int count = XML_GetCurrentByteCount(parser);
+  if (!context || count <= 0 || offset + count > available) return false;
+  data = context + offset;
+  size = static_cast<size_t>(count);
+  return true;
+}
+
 const char* attribute(const XML_Char** attributes, const char* name) {
   for (const XML_Char** a = attributes; *a; a += 2) {
     if (std::strcmp(a[0], name) == 0) return a[1];
@@ -154,7 +235,8 @@ const char* attribute(const XML_Char** attributes, const char* name) {
 
 struct Frame {
   Kind kind;
-  uint8_t seen;  // bit per Field: the first such child was met
+  uint8_t seen;  // bit per Field: the first such child was met; for a
+                 // Sensor, the slot of its kind
 };
 
 // A track or route being read, with what its debug records name.
@@ -173,13 +255,15 @@ class DirectReader {
     XML_SetCharacterDataHandler(parser, &DirectReader::onText);
     XML_SetCommentHandler(parser, &DirectReader::onComment);
     XML_SetProcessingInstructionHandler(parser, &DirectReader::onInstruction);
-    XML_SetStartCdataSectionHandler(parser, &DirectReader::onCData);
+    XML_SetCdataSectionHandler(parser, &DirectReader::onCData, &DirectReader::onCDataEnd);
     XML_SetStartDoctypeDeclHandler(parser, &DirectReader::onDoctype);
     XML_SetXmlDeclHandler(parser, &DirectReader::onDeclaration);
     mStack.reserve(16);
   }
 
   bool declined() const { return mDeclined; }
+  // What made the reader decline the document (null when it did not).
+  const char* declineReason() const { return mReason; }
   size_t indentation() const { return mIndentation; }
 
   // The finished document, or null when the text held no gpx element.
@@ -192,46 +276,77 @@ class DirectReader {
  private:
   static DirectReader& self(void* data) { return *static_cast<DirectReader*>(data); }
 
-  void decline() {
+  void decline(const char* reason) {
     if (mDeclined) return;
     mDeclined = true;
+    mReason = reason;
     XML_StopParser(mParser, XML_FALSE);
   }
 
   static void XMLCALL onDeclaration(void* data, const XML_Char*, const XML_Char* encoding, int) {
-    // The text is read as UTF-8; a document naming another encoding is left
-    // to the cleaning path, which handles it its own way.
+    // The text is read as UTF-8 (converted to it when it declares another
+    // encoding that iconv knows); a document naming another encoding still
+    // (one iconv does not know, or UTF-16 in a text without a byte order
+    // mark) is left to the cleaning path, which reads it its own way.
     if (encoding && strcasecmp(encoding, "UTF-8") != 0 && strcasecmp(encoding, "UTF8") != 0)
-      self(data).decline();
+      self(data).decline("an encoding that is not converted");
   }
 
   static void XMLCALL onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
                                 int) {
-    self(data).decline();  // entities it declares are not expanded by the cleaning pass
+    // Entities it declares are not expanded by the cleaning pass.
+    self(data).decline("a document type declaration");
   }
 
   static void XMLCALL onComment(void* data, const XML_Char* text) {
     // The cleaning pass misreads an empty comment ("<!---->") and one that
-    // starts with a dash.
-    if (text[0] == '\0' || text[0] == '-') return self(data).decline();
+    // starts with a dash, also when it has made them so by dropping U+FEFF.
+    if (text[0] == '\0' || text[0] == '-' || holdsDroppedCharacter(text, std::strlen(text)))
+      return self(data).decline("an empty comment");
     self(data).markup();
   }
   static void XMLCALL onInstruction(void* data, const XML_Char*, const XML_Char*) {
     // The cleaning pass reads processing instructions its own way (quotes
     // in them, for one, confuse it).
-    self(data).decline();
+    self(data).decline("a processing instruction");
   }
-  static void XMLCALL onCData(void* data) { self(data).markup(); }
+  // A CDATA section inside a text that is read holds (part of) that text.
+  static void XMLCALL onCData(void* data) {
+    DirectReader& reader = self(data);
+    if (reader.mStack.empty() || !readsText(reader.mStack.back().kind)) return;
+    reader.mInCData = true;
+    reader.mHasCData = true;
+  }
+  static void XMLCALL onCDataEnd(void* data) { self(data).mInCData = false; }
 
-  // A comment, instruction or CDATA section: harmless except inside a text
-  // that is read.
+  // A comment: harmless except inside a text that is read.
   void markup() {
-    if (!mStack.empty() && mStack.back().kind == Kind::Field) decline();
+    if (!mStack.empty() && readsText(mStack.back().kind)) decline("markup inside a text");
   }
+
+  static bool readsText(Kind kind) { return kind == Kind::Field || kind == Kind::Sensor; }
 
   static void XMLCALL onText(void* data, const XML_Char* text, int length) {
     DirectReader& reader = self(data);
-    if (reader.mField != Field::None) reader.mText.append(text, static_cast<size_t>(length));
+    if (reader.mField == Field::None) return;
+    if (reader.mInCData) {
+      reader.mCData.append(text, static_cast<size_t>(length));
+      // The XML parser turns a carriage return in it into a line feed; the
+      // cleaning pass does otherwise with some.
+      const char* written = nullptr;
+      size_t size = 0;
+      if (!reader.mCDataReturn)
+        reader.mCDataReturn = !writtenInput(reader.mParser, written, size) ||
+                              std::memchr(written, '\r', size) != nullptr;
+      return;
+    }
+    reader.mText.append(text, static_cast<size_t>(length));
+    // A character reference ("&#10;", "&#32;") comes as a piece of its own;
+    // the cleaning pass keeps the white space such references give.
+    const char* written = nullptr;
+    size_t size = 0;
+    if (!reader.mTextReferenced)
+      reader.mTextReferenced = !writtenInput(reader.mParser, written, size) || written[0] == '&';
   }
 
   static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes) {
@@ -241,19 +356,24 @@ class DirectReader {
 
   void start(const char* name, const char** attributes) {
     if (mDeclined) return;
-    if (mStack.size() >= kMaxDepth) return decline();
+    if (mStack.size() >= kMaxDepth) return decline("elements nested deeply");
     int count = 0;
-    while (attributes[2 * count]) ++count;
-    if (count > kMaxDirectAttributes) return decline();
+    for (; attributes[2 * count]; ++count) {
+      const char* value = attributes[2 * count + 1];
+      if (holdsDroppedCharacter(value, std::strlen(value)))
+        return decline("a character the cleaning pass drops");
+    }
+    if (count > kMaxDirectAttributes) return decline("many attributes");
     // The cleaning pass takes attribute names without regard to case, and
     // drops what it sees as a repeated attribute.
     for (int i = 1; i < count; ++i) {
       for (int j = 0; j < i; ++j) {
-        if (strcasecmp(attributes[2 * i], attributes[2 * j]) == 0) return decline();
+        if (strcasecmp(attributes[2 * i], attributes[2 * j]) == 0)
+          return decline("an attribute repeated in another case");
       }
     }
     const int tagLength = XML_GetCurrentByteCount(mParser);
-    if (tagLength > kMaxDirectTagLength) return decline();
+    if (tagLength > kMaxDirectTagLength) return decline("a long start tag");
     // The cleaning pass prints each element's start and end on lines of
     // their own, indented by two blanks a level; an empty element ("<x/>")
     // is not counted, which the end tells (see end()).
@@ -261,24 +381,41 @@ class DirectReader {
     if (mStack.empty()) {
       // The cleaning path looks for the gpx element anywhere; the direct
       // reader takes it only as the root.
-      if (std::strcmp(name, "gpx") != 0) return decline();
+      if (std::strcmp(name, "gpx") != 0) return decline("another root element than gpx");
       startGpx(attributes);
       mStack.push_back({Kind::Gpx, 0});
       return;
     }
     Frame& parent = mStack.back();
-    if (parent.kind == Kind::Field) return decline();  // markup inside a text
-    // Sensor values in a track point's extensions are read by the cleaning
-    // path alone, which keeps one reading of them.
-    if (parent.kind == Kind::Trkpt && std::strcmp(name, "extensions") == 0) return decline();
+    if (readsText(parent.kind)) return decline("an element inside a text");
     if (!mHaveBounds && std::strcmp(name, "bounds") == 0) readBounds(attributes);
     const Kind kind = structuralKind(name);
     if (kind != Kind::Other) {
       // A gpx element inside the document, or a structural element out of
       // its place, is found by the cleaning path's descending searches.
-      if (kind == Kind::Gpx || parent.kind != requiredParent(kind)) return decline();
+      if (kind == Kind::Gpx || parent.kind != requiredParent(kind))
+        return decline("a structural element out of its place");
       startStructural(kind, attributes);
       mStack.push_back({kind, 0});
+      return;
+    }
+    if (parent.kind == Kind::Extensions || parent.kind == Kind::InExtensions) {
+      // Sensor values, at any depth in the extensions (PointExtensions.h).
+      Sensor sensor = Sensor::HeartRate;
+      if (SensorOfElement(name, sensor)) {
+        mField = Field::Sensor;
+        startText();
+        mStack.push_back({Kind::Sensor, static_cast<uint8_t>(sensorSlot(sensor))});
+      } else {
+        mStack.push_back({Kind::InExtensions, 0});
+      }
+      return;
+    }
+    if (parent.kind == Kind::Trkpt && !(parent.seen & kExtensionsSeen) &&
+        std::strcmp(name, "extensions") == 0) {
+      // Only the point's first extensions element holds its sensor values.
+      parent.seen |= kExtensionsSeen;
+      mStack.push_back({Kind::Extensions, 0});
       return;
     }
     const Field field = fieldOf(parent.kind, name);
@@ -288,7 +425,7 @@ class DirectReader {
         // Only the first such child counts, with or without a text.
         parent.seen |= bit;
         mField = field;
-        mText.clear();
+        startText();
         mStack.push_back({Kind::Field, 0});
         return;
       }
@@ -299,6 +436,7 @@ class DirectReader {
   void end() {
     if (mDeclined || mStack.empty()) return;
     const Kind kind = mStack.back().kind;
+    const uint8_t seen = mStack.back().seen;
     mStack.pop_back();
     if (XML_GetCurrentByteCount(mParser) == 0) {
       mIndentation -= 2 * mStack.size();  // "<x/>": neither line is printed
@@ -314,6 +452,9 @@ class DirectReader {
     switch (kind) {
       case Kind::Field:
         endField();
+        break;
+      case Kind::Sensor:
+        endSensor(kSensors[seen]);
         break;
       case Kind::Trkpt:
         if (mPoint != &mSkipped) ++mTracks.back().segmentPoints.back();
@@ -338,18 +479,15 @@ class DirectReader {
     const char* version = attribute(attributes, "version");
     if (!creator && !version) return;
     // The cleaning pass keeps attribute values as written, where the XML
-    // parser turns line breaks and tabs into blanks: a value with blanks in
-    // a start tag with such characters is left to it.
-    if ((creator && !plainText(creator)) || (version && !plainText(version))) return decline();
+    // parser turns line breaks and tabs in them into blanks: a value written
+    // with such characters is left to it.
+    if ((creator && !plainText(creator)) || (version && !plainText(version)))
+      return decline("white space the cleaning pass may change");
     if ((creator && std::strchr(creator, ' ')) || (version && std::strchr(version, ' '))) {
-      int offset = 0;
-      int size = 0;
-      const char* context = XML_GetInputContext(mParser, &offset, &size);
-      const int count = XML_GetCurrentByteCount(mParser);
-      if (!context || count <= 0 || offset + count > size) return decline();
-      for (const char* c = context + offset; c < context + offset + count; ++c) {
-        if (*c == '\t' || *c == '\n' || *c == '\r') return decline();
-      }
+      const char* tag = nullptr;
+      size_t size = 0;
+      if (!writtenInput(mParser, tag, size)) return decline("a start tag out of reach");
+      if (writtenWithBreaks(tag, size)) return decline("white space the cleaning pass may change");
     }
     if (creator) mGpx->setCreator(creator);
     if (version) mGpx->setVersion(version);
@@ -390,6 +528,7 @@ class DirectReader {
           break;
         }
         mPoint = &build.track->appendWayPoint();
+        mSensorsTaken = 0;
         readPosition(attributes);
         break;
       }
@@ -424,12 +563,56 @@ class DirectReader {
     }
   }
 
+  void startText() {
+    mText.clear();
+    mCData.clear();
+    mTextReferenced = false;
+    mHasCData = false;
+    mCDataReturn = false;
+  }
+
+  // Makes mText the text that the cleaning path reads from the element just
+  // ended; false when it has none, or when the document was declined.
+  bool finishText() {
+    if (mHasCData) {
+      // The cleaning path reads the CDATA sections, joined, as they are;
+      // other text beside them it joins its own way.
+      if (mTextReferenced || !isWhiteSpace(mText)) {
+        decline("text beside a CDATA section");
+        return false;
+      }
+      // It prints tabs in them as blanks to the next tab stop.
+      if (mCData.find('\t') != std::string::npos || mCDataReturn) {
+        decline("a tab or carriage return in a CDATA section");
+        return false;
+      }
+      mText.swap(mCData);
+    } else {
+      if (!plainText(mText)) {
+        if (mTextReferenced) {
+          decline("white space the cleaning pass may change");
+          return false;
+        }
+        collapseWhiteSpace(mText);
+      }
+      // An element without text counts as absent, as in the cleaning path.
+      if (mText.empty()) return false;
+    }
+    if (holdsDroppedCharacter(mText.data(), mText.size())) {
+      decline("a character the cleaning pass drops");
+      return false;
+    }
+    return true;
+  }
+
+  static bool isWhiteSpace(const std::string& text) {
+    return text.find_first_not_of(" \t\n\r") == std::string::npos;
+  }
+
   void endField() {
     const Field field = mField;
     mField = Field::None;
-    // An element without text counts as absent, as in the cleaning path.
-    if (mText.empty()) return;
-    if (!plainText(mText)) return decline();
+    if (!finishText()) return;
     const Kind owner = mStack.back().kind;
     switch (field) {
       case Field::Name:
@@ -462,9 +645,22 @@ class DirectReader {
       case Field::Desc:
         mPoint->setDescription(mText);
         break;
+      case Field::Sensor:
       case Field::None:
         break;
     }
+  }
+
+  // The first readable value of each kind counts, as in the cleaning path.
+  void endSensor(Sensor sensor) {
+    mField = Field::None;
+    if (!finishText() || mPoint == &mSkipped) return;
+    const auto bit = static_cast<uint8_t>(1u << sensorSlot(sensor));
+    float value = 0;
+    if ((mSensorsTaken & bit) || !ParseSensorValue(sensor, mText.c_str(), value)) return;
+    mSensorsTaken |= bit;
+    Track& track = *mTracks.back().track;
+    track.setSensorValue(sensor, track.getWayPointCount() - 1, value);
   }
 
   Track& currentTrack(Kind owner) {
@@ -518,11 +714,18 @@ class DirectReader {
 
   XML_Parser mParser;
   bool mDeclined = false;
+  const char* mReason = nullptr;
   bool mPointHasEle = false;  // the point being read had a height text
   bool mHaveBounds = false;
+  uint8_t mSensorsTaken = 0;  // bit per sensor slot: the track point has its value
   std::vector<Frame> mStack;
   Field mField = Field::None;  // the text being collected
   std::string mText;
+  bool mTextReferenced = false;  // a piece of mText came from a reference
+  std::string mCData;            // the text's CDATA sections, joined
+  bool mInCData = false;
+  bool mHasCData = false;
+  bool mCDataReturn = false;  // a CDATA section of the text holds a carriage return
   std::unique_ptr<Gpx> mGpx;
   std::vector<TrackBuild> mTracks;
   std::vector<TrackBuild> mRoutes;
@@ -550,39 +753,87 @@ struct ParserFree {
   void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
 
-// Feeds the text to the parser piece by piece: `feed` parses the next piece
-// (adding the "&" it holds to its second argument) and returns its length
-// (0 for the last, empty piece), or -1 on a read error or when the parser
-// stopped.
+// What the pieces fed to the parser so far hold.
+struct Fed {
+  uint64_t parsed = 0;     // bytes of UTF-8 text handed to the parser
+  size_t ampersands = 0;   // "&" among them
+  uint64_t position = 0;   // bytes of the input taken (for the progress)
+};
+
+// Feeds the text to the parser piece by piece: `feed` parses the next piece,
+// adding to its Fed, and returns 1, or 0 once it parsed the final piece, or
+// -1 on a read error or when the parser stopped.
 template <typename Feed>
 GpxDirectResult readWith(Feed feed, uint64_t total, const GpxReadProgress& progress) {
   GpxDirectResult result;
   std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate("UTF-8"));
   if (!parser) throw std::bad_alloc();
   DirectReader reader(parser.get());
-  uint64_t done = 0;
-  size_t ampersands = 0;
+  Fed fed;
   for (;;) {
-    const long got = feed(parser.get(), ampersands);
-    if (got < 0 || reader.declined()) {
-      if (XML_GetErrorCode(parser.get()) == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
+    const int status = feed(parser.get(), fed);
+    if (status < 0 || reader.declined()) {
+      const XML_Error error = XML_GetErrorCode(parser.get());
+      if (error == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
+      if (reader.declined()) {
+        HM_INFO("Read the cleaning way: %s", reader.declineReason());
+      } else if (error != XML_ERROR_NONE) {
+        HM_INFO("Read the cleaning way: not well-formed (line %lu: %s)",
+                static_cast<unsigned long>(XML_GetCurrentLineNumber(parser.get())),
+                XML_ErrorString(error));
+      } else {
+        HM_INFO("Read the cleaning way: the file cannot be read");
+      }
       return result;
     }
-    if (got == 0) break;
-    done += static_cast<uint64_t>(got);
-    if (progress && !progress(done, total)) {
+    if (status == 0) break;
+    if (progress && !progress(fed.position, total)) {
       result.status = GpxDirectStatus::Cancelled;
       return result;
     }
   }
   // With half the cleaning path's bounds, so that its count never exceeds
   // them when this one does not.
-  const auto size = static_cast<size_t>(done);
-  if (2 * ampersands > maxAmpersands(size) || 2 * reader.indentation() > maxIndentation(size))
+  const auto size = static_cast<size_t>(fed.parsed);
+  if (2 * fed.ampersands > maxAmpersands(size) ||
+      2 * reader.indentation() > maxIndentation(size)) {
+    HM_INFO("Read the cleaning way: near the reader's limits");
     return result;
+  }
   result.gpx = reader.finish();
-  if (result.gpx) result.status = GpxDirectStatus::Read;
+  if (result.gpx) {
+    HM_INFO("Read directly");
+    result.status = GpxDirectStatus::Read;
+  } else {
+    HM_INFO("Read the cleaning way: no gpx element");
+  }
   return result;
+}
+
+// Parses `size` bytes of `text` as the next piece; `final` for the last.
+int parsePiece(XML_Parser parser, const char* text, size_t size, bool final, Fed& fed) {
+  fed.parsed += size;
+  fed.ampersands += ampersandsIn(text, size);
+  if (XML_Parse(parser, text, static_cast<int>(size), final ? XML_TRUE : XML_FALSE) !=
+      XML_STATUS_OK)
+    return -1;
+  return final ? 0 : 1;
+}
+
+// Reads `size` bytes of UTF-8 text at `text`; progress is reported as a
+// share of `total`.
+GpxDirectResult readText(const char* text, size_t size, uint64_t total,
+                         const GpxReadProgress& progress) {
+  size_t offset = 0;
+  return readWith(
+      [&](XML_Parser parser, Fed& fed) -> int {
+        const size_t got = std::min(kPiece, size - offset);
+        const int status = parsePiece(parser, text + offset, got, got == 0, fed);
+        offset += got;
+        fed.position = size == 0 ? total : offset * total / size;
+        return status;
+      },
+      total, progress);
 }
 
 }  // namespace
@@ -607,34 +858,63 @@ GpxDirectResult ReadGpxDirectFile(const char* filename, const GpxReadProgress& p
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return {};
   const auto total = static_cast<uint64_t>(info.st_size);
   if (total > kMaxGpxFileSize) return {};
-  // The file is read straight into the parser's own buffer.
+  // The head tells the encoding. (Its byte count, not strlen: a UTF-16 text
+  // holds NUL bytes.)
+  std::string head(EncodingHeadSize(), '\0');
+  head.resize(std::fread(&head[0], 1, head.size(), file.get()));
+  if (std::ferror(file.get())) return {};
+  // The next piece of the file, the head first (kPiece bytes at most).
+  bool headFed = false;
+  auto readPiece = [&](char* buffer) {
+    size_t got = 0;
+    if (!headFed) {
+      headFed = true;
+      std::memcpy(buffer, head.data(), head.size());
+      got = head.size();
+    }
+    return got + std::fread(buffer + got, 1, kPiece - got, file.get());
+  };
+  Utf8Decoder decoder;
+  if (NamesOtherEncoding(head.data(), head.size())) {
+    if (!decoder.start(head.data(), head.size())) {
+      HM_INFO("Read the cleaning way: an encoding that is not converted");
+      return {};
+    }
+    // Converted piece by piece, as the cleaning path converts it whole.
+    std::vector<char> piece(kPiece);
+    std::string converted;
+    return readWith(
+        [&](XML_Parser parser, Fed& fed) -> int {
+          const size_t got = readPiece(piece.data());
+          if (got == 0 && std::ferror(file.get())) return -1;
+          fed.position += got;
+          converted.clear();
+          decoder.convert(piece.data(), got, got == 0, converted);
+          return parsePiece(parser, converted.data(), converted.size(), got == 0, fed);
+        },
+        total, progress);
+  }
+  // A UTF-8 text is read straight into the parser's own buffer.
   return readWith(
-      [&](XML_Parser parser, size_t& ampersands) -> long {
+      [&](XML_Parser parser, Fed& fed) -> int {
         void* buffer = XML_GetBuffer(parser, static_cast<int>(kPiece));
         if (!buffer) throw std::bad_alloc();
-        const size_t got = std::fread(buffer, 1, kPiece, file.get());
+        const size_t got = readPiece(static_cast<char*>(buffer));
         if (got == 0 && std::ferror(file.get())) return -1;
-        ampersands += ampersandsIn(static_cast<const char*>(buffer), got);
+        fed.parsed += got;
+        fed.position += got;
+        fed.ampersands += ampersandsIn(static_cast<const char*>(buffer), got);
         if (XML_ParseBuffer(parser, static_cast<int>(got), got == 0 ? XML_TRUE : XML_FALSE) !=
             XML_STATUS_OK)
           return -1;
-        return static_cast<long>(got);
+        return got == 0 ? 0 : 1;
       },
       total, progress);
 }
 
 GpxDirectResult ReadGpxDirectText(const char* text, size_t size, const GpxReadProgress& progress) {
   if (!text) return {};
-  size_t offset = 0;
-  return readWith(
-      [&](XML_Parser parser, size_t& ampersands) -> long {
-        const size_t got = std::min(kPiece, size - offset);
-        ampersands += ampersandsIn(text + offset, got);
-        if (XML_Parse(parser, text + offset, static_cast<int>(got), got == 0 ? XML_TRUE : XML_FALSE) !=
-            XML_STATUS_OK)
-          return -1;
-        offset += got;
-        return static_cast<long>(got);
-      },
-      size, progress);
+  std::string utf8;
+  if (DecodeToUtf8(text, size, utf8)) return readText(utf8.data(), utf8.size(), size, progress);
+  return readText(text, size, size, progress);
 }

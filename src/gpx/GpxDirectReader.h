@@ -1,11 +1,22 @@
 // The direct GPX reader: reads a well-formed GPX document in one streaming
 // pass with expat, building the same document that the cleaning path
 // (Tidy, Mini-XML, tree walk) builds from it, in a fraction of its time and
-// memory. It only takes documents it can read exactly as the cleaning path
-// does; anything else (not well-formed, another encoding, a document type
-// declaration, structural elements out of their usual place, texts whose
-// white space the cleaning pass could change) it declines, and the caller
-// reads the document the cleaning way.
+// memory. A text in another encoding (as its declaration or a UTF-16 byte
+// order mark says) is converted to UTF-8 on the way, as the cleaning path
+// converts it (TextEncoding.h); the sensor values of the track points'
+// extensions are read by the rules of PointExtensions.h; white space in the
+// texts read is collapsed, and CDATA sections in them joined, as the
+// cleaning path does. It only takes documents it can read exactly as the
+// cleaning path does; anything else (not well-formed, an encoding iconv does
+// not know, a document type declaration, a processing instruction, an empty
+// comment, structural elements out of their usual place or another root, a
+// comment or element inside a text that is read, white space from character
+// references in such a text, text beside a CDATA section in it or a tab or
+// carriage return in one, line breaks or tabs written inside the creator or
+// version, U+FEFF inside a value, text or comment, attribute names repeated
+// in another case, texts near the cleaning path's limits) it declines, and
+// the caller reads the document the cleaning way. The debug log tells which
+// way a document went and why.
 #pragma once
 
 #include <cstddef>

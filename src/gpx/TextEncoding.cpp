@@ -61,63 +61,123 @@ bool findDeclaredEncoding(const std::string& text, size_t& begin, size_t& end) {
   return true;
 }
 
-// Converts with iconv from `encoding`; false when iconv does not know it.
-bool convert(const char* encoding, const char* data, size_t size, std::string& out) {
-  iconv_t cd = iconv_open("UTF-8", encoding);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  out.clear();
-  out.reserve(size + size / 2 + 16);
-  char* in = const_cast<char*>(data);
-  size_t inLeft = size;
-  char buffer[4096];
-  while (inLeft > 0) {
-    char* to = buffer;
-    size_t toLeft = sizeof buffer;
-    const size_t result = iconv(cd, &in, &inLeft, &to, &toLeft);
-    out.append(buffer, static_cast<size_t>(to - buffer));
-    if (result != static_cast<size_t>(-1)) continue;
-    if (errno == E2BIG) continue;
-    // A byte that is no character here, or a character cut off at the end:
-    // marked with the replacement character, and the reading goes on.
-    out.append(kReplacement);
-    if (errno != EILSEQ) break;
-    ++in;
-    --inLeft;
+// The encoding to convert the text at `data` from (empty to read it as it
+// is) and the bytes of a byte order mark before it.
+std::string sourceEncoding(const char* data, size_t size, size_t& skip) {
+  skip = 0;
+  if (!data) return {};
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+  if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+    skip = 2;
+    return "UTF-16LE";
   }
-  iconv_close(cd);
-  return true;
+  if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+    skip = 2;
+    return "UTF-16BE";
+  }
+  size_t begin = 0, end = 0;
+  const std::string head(data, std::min(size, kDeclarationReach));
+  if (!findDeclaredEncoding(head, begin, end)) return {};
+  std::string encoding = head.substr(begin, end - begin);
+  if (encoding.empty() || isUtf8Name(encoding) || isWideName(encoding)) return {};
+  return encoding;
+}
+
+// Puts "UTF-8" in place of the encoding that the XML declaration at the
+// start of `text` names.
+void renameDeclaredEncoding(std::string& text) {
+  size_t begin = 0, end = 0;
+  if (findDeclaredEncoding(text.substr(0, std::min(text.size(), kDeclarationReach)), begin, end))
+    text.replace(begin, end - begin, "UTF-8");
 }
 
 }  // namespace
 
-bool DecodeToUtf8(const char* data, size_t size, std::string& utf8) {
-  if (!data) return false;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-  std::string encoding;
+Utf8Decoder::~Utf8Decoder() {
+  if (mConverter) iconv_close(static_cast<iconv_t>(mConverter));
+}
+
+bool Utf8Decoder::start(const char* head, size_t size) {
   size_t skip = 0;
-  if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
-    encoding = "UTF-16LE";
-    skip = 2;
-  } else if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
-    encoding = "UTF-16BE";
-    skip = 2;
-  } else {
-    size_t begin = 0, end = 0;
-    const std::string head(data, std::min(size, kDeclarationReach));
-    if (!findDeclaredEncoding(head, begin, end)) return false;
-    encoding = head.substr(begin, end - begin);
-    if (encoding.empty() || isUtf8Name(encoding) || isWideName(encoding)) return false;
-  }
-  std::string converted;
-  if (!convert(encoding.c_str(), data + skip, size - skip, converted)) {
-    HM_WARN("Unknown encoding \"%s\", read as UTF-8", encoding.c_str());
+  const std::string encoding = sourceEncoding(head, size, skip);
+  if (encoding.empty()) return false;
+  const iconv_t converter = iconv_open("UTF-8", encoding.c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    mUnknown = encoding;
     return false;
   }
+  if (mConverter) iconv_close(static_cast<iconv_t>(mConverter));
+  mConverter = converter;
+  mSkip = skip;
+  mPending.clear();
+  mHead.clear();
+  mHeadDone = false;
   HM_INFO("Converted the text from %s to UTF-8", encoding.c_str());
-  size_t begin = 0, end = 0;
-  if (findDeclaredEncoding(converted.substr(0, std::min(converted.size(), kDeclarationReach)),
-                           begin, end))
-    converted.replace(begin, end - begin, "UTF-8");
+  return true;
+}
+
+void Utf8Decoder::convert(const char* data, size_t size, bool last, std::string& out) {
+  const size_t skip = std::min(mSkip, size);
+  data += skip;
+  size -= skip;
+  mSkip -= skip;
+  // The bytes of a character cut off at the end of the previous piece come first.
+  std::string joined;
+  if (!mPending.empty()) {
+    joined = mPending + std::string(data, size);
+    mPending.clear();
+    data = joined.data();
+    size = joined.size();
+  }
+  std::string& to = mHeadDone ? out : mHead;
+  const size_t start = to.size();
+  to.reserve(start + size + size / 2 + 16);
+  char* in = const_cast<char*>(data);
+  size_t inLeft = size;
+  char buffer[4096];
+  while (inLeft > 0) {
+    char* next = buffer;
+    size_t nextLeft = sizeof buffer;
+    const size_t result = iconv(static_cast<iconv_t>(mConverter), &in, &inLeft, &next, &nextLeft);
+    to.append(buffer, static_cast<size_t>(next - buffer));
+    if (result != static_cast<size_t>(-1)) continue;
+    if (errno == E2BIG) continue;
+    if (errno == EINVAL && !last) {
+      mPending.assign(in, inLeft);  // the rest of it comes with the next piece
+      break;
+    }
+    // A byte that is no character here, or a character cut off at the end:
+    // marked with the replacement character, and the reading goes on.
+    to.append(kReplacement);
+    if (errno != EILSEQ) break;
+    ++in;
+    --inLeft;
+  }
+  // The declaration is renamed once enough of the text is converted.
+  if (!mHeadDone && (last || mHead.size() >= kDeclarationReach)) {
+    renameDeclaredEncoding(mHead);
+    out.append(mHead);
+    std::string().swap(mHead);
+    mHeadDone = true;
+  }
+}
+
+size_t EncodingHeadSize() { return kDeclarationReach; }
+
+bool NamesOtherEncoding(const char* head, size_t size) {
+  size_t skip = 0;
+  return !sourceEncoding(head, size, skip).empty();
+}
+
+bool DecodeToUtf8(const char* data, size_t size, std::string& utf8) {
+  Utf8Decoder decoder;
+  if (!decoder.start(data, size)) {
+    if (!decoder.unknownEncoding().empty())
+      HM_WARN("Unknown encoding \"%s\", read as UTF-8", decoder.unknownEncoding().c_str());
+    return false;
+  }
+  std::string converted;
+  decoder.convert(data, size, true, converted);
   utf8.swap(converted);
   return true;
 }

@@ -14,3 +14,39 @@
 // read as it is (UTF-8, no declaration, an encoding iconv does not know, or
 // UTF-16 or UTF-32 declared by an 8-bit text without a byte order mark).
 bool DecodeToUtf8(const char* data, size_t size, std::string& utf8);
+
+// True when DecodeToUtf8 would convert a text that starts with `head` (its
+// first EncodingHeadSize() bytes, or all of it when it is shorter): it has a
+// UTF-16 byte order mark or declares an encoding other than UTF-8 or ASCII.
+bool NamesOtherEncoding(const char* head, size_t size);
+// How many bytes of a text tell its encoding.
+size_t EncodingHeadSize();
+
+// The conversion of DecodeToUtf8 done piece by piece, for a text too large
+// to be held twice: the pieces converted one after the other give the same
+// text as DecodeToUtf8 gives for the whole.
+class Utf8Decoder {
+ public:
+  Utf8Decoder() = default;
+  ~Utf8Decoder();
+  Utf8Decoder(const Utf8Decoder&) = delete;
+  Utf8Decoder& operator=(const Utf8Decoder&) = delete;
+
+  // Prepares the conversion of a text that starts with `head` (as for
+  // NamesOtherEncoding). False when it is to be read as it is, or when iconv
+  // does not know its encoding (which unknownEncoding() then names).
+  bool start(const char* head, size_t size);
+  // Appends the next `size` bytes of the text, converted, to `out`, the
+  // first piece from the start of the text; `last` for the final one (which
+  // may be empty). Some output may be held back until a later piece.
+  void convert(const char* data, size_t size, bool last, std::string& out);
+  const std::string& unknownEncoding() const { return mUnknown; }
+
+ private:
+  void* mConverter = nullptr;  // iconv_t
+  size_t mSkip = 0;            // bytes of a byte order mark still to skip
+  std::string mPending;        // the start of a character cut off by a piece
+  std::string mHead;           // converted text held until its declaration is renamed
+  bool mHeadDone = false;
+  std::string mUnknown;
+};

@@ -584,29 +584,41 @@ TEST_F(GpxReader, WalkersAddNothingForMissingElements) {
 // ---------------------------------------------------------------------------
 
 TEST(GpxReaderLog, ReadingReportsWhatWasFound) {
-  LogCapture log;
-  const std::unique_ptr<Gpx> gpx(AnalyzeXmlFile(fixture("mixed.gpx").c_str()));
-  ASSERT_TRUE(gpx);
-  const std::string text = log.text();
-  for (const std::string& expected : {
-           "info: Loading XML/GPX file \"" + fixture("mixed.gpx") + "\"\n",
-           std::string("info: tidyme\n"),
-           std::string("info: tidyParseFile: "),
-           std::string("info: tidyme - end\n"),
-           std::string("info: Found boundaries in GPX-header\n"),
-           std::string("info: Found track: \"Morning ride\" (7)\n"),
-           std::string("info: Found track-segment for track \"Morning ride\"\n"),
-           std::string("info: Found 2 trackpoint(s) in the current track-segment\n"),
-           std::string("info: 2 track-segment(s) for track \"Morning ride\"\n"),
-           std::string("info: Got 2 track(s) from the XML-data\n"),
-           std::string("info: Found route: \"Way home\" (3)\n"),
-           std::string("info: Found 2 routepoint(s) in the current route\n"),
-           std::string("info: Got 1 route(s) from the XML-data\n"),
-           std::string("info: Name: Summit\n"),
-           std::string("info: Cmt: Cairn on the top\n"),
-           std::string("info: Desc: View to the Alps\n"),
-       }) {
-    EXPECT_NE(text.find(expected), std::string::npos) << expected;
+  // The same records whichever way the file is read (mixed.gpx is read
+  // directly), the cleaning path's own records besides.
+  const std::string path = fixture("mixed.gpx");
+  const struct {
+    Gpx* (*read)(const char*);
+    std::vector<std::string> own;
+  } readers[] = {
+      {&AnalyzeXmlFile, {"info: Read directly\n"}},
+      {&AnalyzeXmlFileCleaned,
+       {"info: tidyme\n", "info: tidyParseFile: ", "info: tidyme - end\n"}},
+  };
+  for (const auto& reader : readers) {
+    LogCapture log;
+    const std::unique_ptr<Gpx> gpx(reader.read(path.c_str()));
+    ASSERT_TRUE(gpx);
+    const std::string text = log.text();
+    std::vector<std::string> expected = {
+        "info: Loading XML/GPX file \"" + path + "\"\n",
+        "info: Found boundaries in GPX-header\n",
+        "info: Found track: \"Morning ride\" (7)\n",
+        "info: Found track-segment for track \"Morning ride\"\n",
+        "info: Found 2 trackpoint(s) in the current track-segment\n",
+        "info: 2 track-segment(s) for track \"Morning ride\"\n",
+        "info: Got 2 track(s) from the XML-data\n",
+        "info: Found route: \"Way home\" (3)\n",
+        "info: Found 2 routepoint(s) in the current route\n",
+        "info: Got 1 route(s) from the XML-data\n",
+        "info: Name: Summit\n",
+        "info: Cmt: Cairn on the top\n",
+        "info: Desc: View to the Alps\n",
+    };
+    expected.insert(expected.end(), reader.own.begin(), reader.own.end());
+    for (const std::string& record : expected) {
+      EXPECT_NE(text.find(record), std::string::npos) << record;
+    }
   }
 }
 

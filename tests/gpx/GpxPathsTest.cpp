@@ -9,12 +9,15 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GpxDump.h"
+#include "ScratchFolder.h"
 #include "gpx/Gpx.h"
 #include "gpx/GpxAnalyzer.h"
 #include "gpx/GpxDirectReader.h"
+#include "gpx/TextEncoding.h"
 
 namespace fs = std::filesystem;
 
@@ -78,8 +81,15 @@ TEST(GpxPaths, EveryFileOfTheTreeGivesTheSameDocumentBothWays) {
 
 TEST(GpxPaths, TheUsualFilesAreReadDirectly) {
   const fs::path root(TARNVIK_SOURCE_DIR);
-  for (const char* file : {"src/app/res/sample.gpx", "data/test-track.gpx",
-                           "tests/gpx/data/times.gpx", "tests/gpx/data/numbers.gpx"}) {
+  // Among them the files as watches and bike computers write them (sensor
+  // values in the point extensions, the gpx start tag over several lines),
+  // in UTF-8, Latin-1, windows-1252 and UTF-16, and names in CDATA sections.
+  for (const char* file :
+       {"src/app/res/sample.gpx", "data/test-track.gpx", "tests/gpx/data/times.gpx",
+        "tests/gpx/data/numbers.gpx", "tests/gpx/data/watch.gpx", "tests/gpx/data/watch-latin1.gpx",
+        "tests/gpx/data/watch-utf16.gpx", "tests/gpx/data/sensors.gpx",
+        "tests/gpx/data/extensions.gpx", "tests/gpx/data/latin1.gpx",
+        "tests/gpx/data/windows-1252.gpx", "tests/gpx/data/utf16.gpx", "tests/gpx/data/mixed.gpx"}) {
     EXPECT_EQ(ReadGpxDirectFile((root / file).c_str()).status, GpxDirectStatus::Read) << file;
   }
 }
@@ -96,17 +106,64 @@ TEST(GpxPaths, TextsAtTheEdgesGiveTheSameDocumentBothWays) {
   };
   const std::vector<Case> cases = {
       {head + pt + "<ele>5</ele><time>2020-01-01T00:00:00Z</time>" + end, true},
-      {head + pt + "<ele> 5</ele>" + end, false},
-      {head + pt + "<time>2020-01-01T00:00:00Z\n</time>" + end, false},
+      // White space written as such is collapsed as the cleaning pass does;
+      // white space from character references is left to it.
+      {head + pt + "<ele> 5</ele>" + end, true},
+      {head + pt + "<time>2020-01-01T00:00:00Z\n</time>" + end, true},
+      {head + pt + "<time> \n\t</time><ele>\r\n</ele>" + end, true},
+      {head + "<wpt lat=\"1\" lon=\"2\"><name>\n  Hut\t \n Co  </name><cmt>a\n\nb</cmt>"
+              "<desc>x  y</desc></wpt></gpx>", true},
+      {head + "<wpt lat=\"1\" lon=\"2\"><desc>x &amp;  y</desc></wpt></gpx>", false},
+      {head + "<wpt lat=\"1\" lon=\"2\"><desc>a&#10;b</desc></wpt></gpx>", false},
+      {head + "<wpt lat=\"1\" lon=\"2\"><desc>a&#32; b</desc></wpt></gpx>", false},
+      {head + "<wpt lat=\"1\" lon=\"2\"><desc>a&#32;b</desc></wpt></gpx>", true},
       {head + pt + "<ele><!-- x -->5</ele>" + end, false},
-      {head + pt + "<ele><![CDATA[5]]></ele>" + end, false},
+      // CDATA sections: their text as it is, joined; other text beside them,
+      // and tabs in them, are left to the cleaning path.
+      {head + pt + "<ele><![CDATA[5]]></ele>" + end, true},
+      {head + pt + "<ele>\n <![CDATA[]]> </ele><time><![CDATA[]]></time>" + end, true},
+      {head + "<wpt lat=\"1\" lon=\"2\"><name><![CDATA[ Hut  &amp; <b>Co</b>\n ]]></name>"
+              "<desc> <![CDATA[a]]>\n<![CDATA[b]]> </desc></wpt></gpx>", true},
+      {head + "<wpt lat=\"1\" lon=\"2\"><desc>x<![CDATA[a]]></desc></wpt></gpx>", false},
+      {head + "<wpt lat=\"1\" lon=\"2\"><desc><![CDATA[a]]>&#32;</desc></wpt></gpx>", false},
+      {head + "<wpt lat=\"1\" lon=\"2\"><desc><![CDATA[a\tb]]></desc></wpt></gpx>", false},
+      {head + "<wpt lat=\"1\" lon=\"2\"><desc><![CDATA[a\r\r\r\rb]]></desc></wpt></gpx>", false},
       {head + pt + "<ele>5<b/></ele>" + end, false},
       {head + pt + "<ele></ele><ele>7</ele>" + end, true},
       {head + pt + "<ele>1e3x</ele><time>bad</time>" + end, true},
-      // A point's extensions (its sensor values) are read by the cleaning path.
-      {head + pt + "<ele>&#x35;</ele><extensions><time>x</time></extensions>" + end, false},
+      {head + pt + "<ele>&#x35;</ele><extensions><time>x</time></extensions>" + end, true},
+      // Sensor values: any prefix and depth, the first readable value of each
+      // kind, only the first extensions element, values out of range or not
+      // numbers left out, blanks around them allowed.
+      {head + pt + "<extensions><a:TrackPointExtension><a:hr>121</a:hr><a:cad>80</a:cad>"
+                   "<a:atemp>-3.5</a:atemp></a:TrackPointExtension><power>150</power>"
+                   "<a:hr>99</a:hr></extensions>" + end, true},
+      {head + pt + "<extensions><hr>0</hr><hr>x</hr><hr>301</hr><hr>1e2</hr><cad>-1</cad>"
+                   "<cad>+5</cad><Cadence>\n 60 \n</Cadence><temp>nan</temp><temp>0x10</temp>"
+                   "<watts>5001</watts><PowerInWatts>&#x32;50</PowerInWatts></extensions>" + end,
+       true},
+      {head + pt + "<extensions><p:x><q:y><heartrate>140</heartrate></q:y></p:x></extensions>"
+                   "<extensions><power>9</power></extensions>" + end, true},
+      {head + pt + "<extensions><wtemp>20</wtemp><depth>3</depth><hr/><hr></hr></extensions>" + end,
+       true},
+      {head + "<trk><trkseg><trkpt lat=\"91\" lon=\"2\"><extensions><hr>100</hr></extensions>"
+              "</trkpt><trkpt lat=\"1\" lon=\"2\"><extensions><hr>101</hr></extensions>" + end,
+       true},
+      {head + "<rte><rtept lat=\"1\" lon=\"2\"><extensions><hr>100</hr></extensions></rtept></rte>"
+              "<wpt lat=\"1\" lon=\"2\"><extensions><hr>100</hr></extensions></wpt></gpx>",
+       true},
+      // U+FEFF, which the cleaning pass drops, in a text or a value.
+      {head + pt + "<time>2020-01-01T00:00:00\xef\xbb\xbfZ</time>" + end, false},
+      {head + pt + "<extensions><hr>1&#xFEFF;20</hr></extensions>" + end, false},
+      {"<gpx creator=\"a\xef\xbb\xbf\"><trk/></gpx>", false},
+      {"<gpx><wpt lat=\"\xef\xbb\xbf" "1\" lon=\"2\"/></gpx>", false},
+      // Comments and elements inside a sensor value are left to the cleaning path.
+      {head + pt + "<extensions><hr>1<!-- c -->2</hr></extensions>" + end, false},
+      {head + pt + "<extensions><hr><![CDATA[ 120 ]]></hr><cad>\n<![CDATA[80]]></cad></extensions>" +
+           end, true},
+      {head + pt + "<extensions><hr>120<x/></hr></extensions>" + end, false},
       {head + "<trk><name>Hut &amp; Co</name><number>+4</number></trk></gpx>", true},
-      {head + "<trk><name>a  b</name></trk></gpx>", false},
+      {head + "<trk><name>a  b</name></trk></gpx>", true},
       {head + "<extensions><trk><name>hidden</name></trk></extensions></gpx>", false},
       {head + "<trk><trkpt lat=\"1\" lon=\"2\"/></trk></gpx>", false},
       {head + "<wpt lat=\"1\" lon=\"2\"><name>S</name><cmt>c</cmt><desc>d</desc></wpt>"
@@ -116,13 +173,31 @@ TEST(GpxPaths, TextsAtTheEdgesGiveTheSameDocumentBothWays) {
        true},
       {head + "<metadata><bounds minlat=\"1.5\" maxlon=\"x\"/></metadata><bounds minlat=\"9\"/></gpx>",
        true},
-      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><gpx><trk><name>\xe9</name></trk></gpx>",
+      // Other encodings are converted first, as the cleaning path does.
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><gpx><trk><name>\xe9\x80\xff</name></trk></gpx>",
+       true},
+      {"<?xml version='1.0' encoding='windows-1252'?><gpx creator='\x80'><trk><name>\x81\x9f\xe4"
+       "</name></trk></gpx>",
+       true},
+      {"<?xml version=\"1.0\" encoding=\"no-such-encoding\"?><gpx><trk><name>A</name></trk></gpx>",
        false},
+      {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><gpx><trk><name>A</name></trk></gpx>", false},
+      {"\xef\xbb\xbf<?xml version=\"1.0\"?><gpx><trk><name>\xc3\xa9\xc2\x85</name></trk></gpx>",
+       true},
+      // The creator as Garmin Connect writes it, in a start tag over several
+      // lines; blanks written as line breaks inside the value are left out.
+      {"<gpx creator=\"Garmin Connect\" version=\"1.1\"\n  xsi:schemaLocation=\"a b\"\n"
+       "  xmlns=\"http://www.topografix.com/GPX/1/1\"><trk/></gpx>",
+       true},
+      {"<gpx version=\"1.1\"\n creator=\"a b\r\nc\"><trk/></gpx>", false},
+      {"<gpx creator=\"a\tb\"><trk/></gpx>", false},
       {"<!DOCTYPE gpx [<!ENTITY e \"E\">]><gpx><trk><name>&e;</name></trk></gpx>", false},
       {"<gpx creator=\"a\nb c\"><trk/></gpx>", false},
+      {"<gpx creator=\"a b\" x=\"1\n2\"><trk/></gpx>", true},
       {"<gpx creator=\"a b\"><trk/></gpx>", true},
       {"<gpx version=\"1.1\" verSion=\"2\"><trk/></gpx>", false},
       {"<!---->\n<gpx><trk/></gpx>", false},
+      {"<!--\xef\xbb\xbf-->\n<gpx><trk/></gpx>", false},
       {"<!-- made by hand -->\n<gpx><trk/></gpx>", true},
       {"<root><gpx><trk/></gpx></root>", false},
       {"<gpx><trk><trkseg><trkpt><ele>1</ele><ele><gpx><trk/></gpx></ele></trkpt></trkseg></trk></gpx>",
@@ -159,4 +234,86 @@ TEST(GpxPaths, ProgressReachesTheEndAndCancelStops) {
   GpxRefusal refusal = GpxRefusal::None;
   EXPECT_EQ(AnalyzeXmlFile(file.c_str(), refusal, [](uint64_t, uint64_t) { return false; }),
             nullptr);
+}
+
+// Texts in other encodings are converted piece by piece in the direct path
+// and whole in the cleaning path: the same text whatever the pieces, also
+// where a piece cuts a character (UTF-16 surrogates, a byte left over).
+TEST(GpxPaths, AConversionInPiecesGivesTheWholeConversion) {
+  auto utf16 = [](const std::u16string& text, bool little) {
+    std::string out = little ? "\xff\xfe" : "\xfe\xff";
+    for (char16_t unit : text) {
+      const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+      out += little ? std::string{low, high} : std::string{high, low};
+    }
+    return out;
+  };
+  const std::u16string wide = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><gpx><trk><name>"
+                              u"Z\u00fcrich \U0001F3C3 \u20ac</name></trk></gpx>";
+  const std::string latin1 =
+      "<?xml version='1.0' encoding='ISO-8859-1'?>\n<gpx><trk><name>H\xf6he \xe9t\xe9</name></trk>"
+      "</gpx>";
+  const std::string cp1252 =
+      "<?xml version=\"1.0\" encoding=\"windows-1252\"?><gpx creator=\"\x80\x81\x8d\">"
+      "<trk/></gpx>";
+  for (const std::string& text :
+       {utf16(wide, true), utf16(wide, false), utf16(wide, true) + "\x3c", latin1, cp1252,
+        latin1 + std::string(3000, 'x')}) {
+    SCOPED_TRACE(text);
+    std::string whole;
+    ASSERT_TRUE(DecodeToUtf8(text.data(), text.size(), whole));
+    for (size_t piece : {1, 2, 3, 5, 64, 1023, 1024, 1025}) {
+      Utf8Decoder decoder;
+      ASSERT_TRUE(decoder.start(text.data(), text.size()));
+      std::string pieces;
+      for (size_t at = 0; at < text.size(); at += piece)
+        decoder.convert(text.data() + at, std::min(piece, text.size() - at), false, pieces);
+      decoder.convert(nullptr, 0, true, pieces);
+      EXPECT_EQ(pieces, whole) << "pieces of " << piece;
+    }
+  }
+}
+
+// Files larger than the reader's pieces in Latin-1 and UTF-16: a character
+// cut by a piece, a name with accents, the same document both ways.
+TEST(GpxPaths, LargeFilesInOtherEncodingsGiveTheSameDocumentBothWays) {
+  std::string body;
+  for (int i = 0; i < 14000; ++i) {
+    body += "<trkpt lat=\"47." + std::to_string(i) + "\" lon=\"8.5\"><ele>" + std::to_string(i % 700) +
+            "</ele><extensions><hr>" + std::to_string(90 + i % 90) + "</hr></extensions></trkpt>\n";
+  }
+  const std::string utf8 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                           "<gpx creator=\"Ger\xc3\xa4t\"><trk><name>Tour \xc3\xbc" "ber den Pass</name>"
+                           "<trkseg>\n" + body + "</trkseg></trk></gpx>\n";
+  std::string latin1;
+  std::string utf16le = "\xff\xfe";
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    // Only two-byte sequences (a, u) occur in the text above.
+    const unsigned code = c < 0x80 ? c : ((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F);
+    latin1 += static_cast<char>(code);
+    utf16le += std::string{static_cast<char>(code & 0xFF), static_cast<char>(code >> 8)};
+  }
+  std::string declared16 = utf16le;
+  const std::string from = "ISO-8859-1";
+  const size_t at = utf8.find(from);
+  // "UTF-16" in place of the Latin-1 name (two bytes a character).
+  std::string name16;
+  for (char c : std::string("UTF-16")) name16 += std::string{c, '\0'};
+  declared16.replace(2 + 2 * at, 2 * from.size(), name16);
+  ASSERT_GT(latin1.size(), size_t{1} << 20);
+  const ScratchFolder folder("tarnvik-gpx-paths");
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"latin1.gpx", latin1},
+                                   {"utf16.gpx", declared16}}) {
+    SCOPED_TRACE(name);
+    const fs::path file = folder.write(name, text);
+    const GpxDirectResult direct = ReadGpxDirectFile(file.c_str());
+    ASSERT_EQ(direct.status, GpxDirectStatus::Read);
+    const std::unique_ptr<Gpx> cleaned(AnalyzeXmlFileCleaned(file.c_str()));
+    const std::string dump = dumpGpx(direct.gpx.get());
+    EXPECT_EQ(dump, dumpGpx(cleaned.get()));
+    EXPECT_NE(dump.find("[Tour \xc3\xbc" "ber den Pass] 0 points 14000"), std::string::npos);
+    EXPECT_NE(dump.find("creator=Ger\xc3\xa4t\n"), std::string::npos);
+    EXPECT_NE(dump.find(" hr=0x1.68p+6\n"), std::string::npos);  // 90 bpm
+  }
 }

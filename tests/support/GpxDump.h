@@ -1,5 +1,6 @@
 // A complete, exact text of what a GPX document holds (every track with name,
-// number and segments, every point with all its fields, numbers bit for bit), so that
+// number and segments, every point with all its fields, whether it has a
+// height, and its sensor values, numbers bit for bit), so that
 // two documents can be compared whole and a difference is shown in place.
 #pragma once
 
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "gpx/Gpx.h"
+#include "gpx/Sensor.h"
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
 
@@ -35,7 +37,15 @@ inline std::string dumpGpx(const Gpx* gpx) {
              exact(point->getElevation()) + " [" + point->getTime() + "] " +
              std::to_string(point->getSecond()) + (point->hasTime() ? " timed" : " untimed") +
              " [" + point->getName() + "] [" +
-             point->getComment() + "] [" + point->getDescription() + "]\n";
+             point->getComment() + "] [" + point->getDescription() + "]" +
+             (track->hasElevation(p) ? "" : " no-ele");
+      static const char* const kSensorNames[kSensorCount] = {"hr", "cad", "power", "temp"};
+      for (Sensor sensor : kSensors) {
+        double value = 0;
+        if (track->getSensorValue(sensor, p, value))
+          out += std::string(" ") + kSensorNames[sensorSlot(sensor)] + "=" + exact(value);
+      }
+      out += "\n";
     }
   }
   return out;
