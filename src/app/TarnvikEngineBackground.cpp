@@ -120,25 +120,29 @@ bool TarnvikEngine::startMapDownload(const std::string& destination) {
                           folderError.message());
     return false;
   }
-  // The area is taken here, from the track shown now; what can be refused at
-  // once is refused with the download's own message.
+  // The area is that of the track shown now. Without a track the download is
+  // refused at once, with the download's own message; otherwise the area is
+  // worked out with the download, from a copy of the positions (simplifying
+  // the line of a long track takes a while), and one too large is refused
+  // there, as the download refuses it.
   const Track* track = currentTrack();
-  const std::optional<MapDownloadArea> area = track ? mapDownloadArea(*track) : std::nullopt;
-  if (!area || mapDownloadAreaTooLarge(*area)) {
+  if (!track) {
     MapDownloadHooks hooks;
     hooks.translate = _;
-    const MapDownloadResult refused =
-        downloadOsmMap(area, fs::u8path(destination), mPath, mapDownloadSettings(), hooks);
+    const MapDownloadResult refused = downloadOsmMap(std::optional<MapDownloadArea>(),
+                                                     fs::u8path(destination), mPath,
+                                                     mapDownloadSettings(), hooks);
     reportDownloadFailure(destination, refused.explanation, refused.reason);
     return false;
   }
+  const std::shared_ptr<const Track> positions = positionsOf(*track);
   mMapJob.cancel();
   // The track is shown without a map until its own arrives.
   clearMap();
   mDownloadJobPath = destination;
   const std::string source = mPath;
   const Translator translate = _;
-  mDownloadJob.start(fileNameOf(source), [area, destination, source, translate](
+  mDownloadJob.start(fileNameOf(source), [positions, destination, source, translate](
                                              JobControl& control) {
     MapDownloadHooks hooks;
     hooks.translate = translate;
@@ -147,7 +151,8 @@ bool TarnvikEngine::startMapDownload(const std::string& destination) {
       control.report(received, 0);
       return !control.cancelled();
     };
-    return downloadOsmMap(area, fs::u8path(destination), source, mapDownloadSettings(), hooks);
+    return downloadOsmMap(mapDownloadArea(*positions), fs::u8path(destination), source,
+                          mapDownloadSettings(), hooks);
   });
   mDownloadGaps.begin(millisecondsSinceStart());
   mBackgroundStatus.clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <locale>
 #include <sstream>
 
@@ -19,12 +20,14 @@ Planar planar(const OsmPoint& p, double cosLat) {
   return {p.longitude * cosLat * kMapMetresPerDegree, p.latitude * kMapMetresPerDegree};
 }
 
-double segmentDistance(const Planar& p, const Planar& a, const Planar& b) {
+// The squared distance of p from the segment a-b.
+double segmentDistanceSquared(const Planar& p, const Planar& a, const Planar& b) {
   const double dx = b.x - a.x, dy = b.y - a.y;
   const double length2 = dx * dx + dy * dy;
   double t = length2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0;
   t = std::clamp(t, 0.0, 1.0);
-  return std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y);
+  const double ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y;
+  return ex * ex + ey * ey;
 }
 
 double meanCosLatitude(const std::vector<OsmPoint>& points) {
@@ -52,7 +55,8 @@ double lineLengthMetres(const std::vector<OsmPoint>& points) {
   double length = 0;
   for (size_t i = 1; i < points.size(); ++i) {
     const Planar a = planar(points[i - 1], cosLat), b = planar(points[i], cosLat);
-    length += std::hypot(b.x - a.x, b.y - a.y);
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    length += std::sqrt(dx * dx + dy * dy);
   }
   return length;
 }
@@ -79,48 +83,83 @@ double mapCorridorRadiusMetres(double diagonalMetres) {
   return std::clamp(0.02 * diagonalMetres, 300.0, 1000.0);
 }
 
-std::vector<OsmPoint> simplifyLine(const std::vector<OsmPoint>& points, double toleranceMetres) {
-  if (points.size() <= 2) return points;
+namespace {
+
+// The Douglas-Peucker split of a line down to `floorMetres`, as one number
+// per point: the largest tolerance at which the simplification keeps it
+// (the distance at which its interval was split, but no more than that of
+// the split that made the interval), +inf for the end points and 0 for
+// points no split above the floor reaches. The simplification with any
+// tolerance t >= floorMetres keeps exactly the points whose number is above
+// t, so one pass serves every such tolerance.
+std::vector<double> keptUpTo(const std::vector<OsmPoint>& points, double floorMetres) {
+  std::vector<double> kept(points.size(), 0.0);
+  if (points.empty()) return kept;
+  kept.front() = kept.back() = std::numeric_limits<double>::infinity();
+  if (points.size() <= 2) return kept;
   const double cosLat = meanCosLatitude(points);
   std::vector<Planar> plane;
   plane.reserve(points.size());
   for (const OsmPoint& p : points) plane.push_back(planar(p, cosLat));
-  std::vector<char> keep(points.size(), 0);
-  keep.front() = keep.back() = 1;
+  const double floor2 = floorMetres * floorMetres;
+  struct Interval {
+    size_t first, last;
+    double cap;  // the number of the split that made it
+  };
   // Iterative, so a line of a million points needs no deep recursion.
-  std::vector<std::pair<size_t, size_t>> stack{{0, points.size() - 1}};
+  std::vector<Interval> stack{{0, points.size() - 1, std::numeric_limits<double>::infinity()}};
   while (!stack.empty()) {
-    const auto [first, last] = stack.back();
+    const Interval interval = stack.back();
     stack.pop_back();
     double farthest = -1;
-    size_t index = first;
-    for (size_t i = first + 1; i < last; ++i) {
-      const double d = segmentDistance(plane[i], plane[first], plane[last]);
+    size_t index = interval.first;
+    for (size_t i = interval.first + 1; i < interval.last; ++i) {
+      const double d = segmentDistanceSquared(plane[i], plane[interval.first],
+                                              plane[interval.last]);
       if (d > farthest) {
         farthest = d;
         index = i;
       }
     }
-    if (farthest > toleranceMetres) {
-      keep[index] = 1;
-      stack.push_back({first, index});
-      stack.push_back({index, last});
+    if (farthest > floor2) {
+      kept[index] = std::min(std::sqrt(farthest), interval.cap);
+      stack.push_back({interval.first, index, kept[index]});
+      stack.push_back({index, interval.last, kept[index]});
     }
   }
-  std::vector<OsmPoint> kept;
-  for (size_t i = 0; i < points.size(); ++i) {
-    if (keep[i]) kept.push_back(points[i]);
-  }
   return kept;
+}
+
+std::vector<OsmPoint> pointsAbove(const std::vector<OsmPoint>& points,
+                                  const std::vector<double>& kept, double toleranceMetres) {
+  std::vector<OsmPoint> line;
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (kept[i] > toleranceMetres) line.push_back(points[i]);
+  }
+  return line;
+}
+
+}  // namespace
+
+std::vector<OsmPoint> simplifyLine(const std::vector<OsmPoint>& points, double toleranceMetres) {
+  if (points.size() <= 2) return points;
+  return pointsAbove(points, keptUpTo(points, toleranceMetres), toleranceMetres);
 }
 
 MapCorridor mapCorridor(const std::vector<OsmPoint>& points, double radiusMetres) {
   MapCorridor corridor;
   double tolerance = radiusMetres / 8;
-  corridor.line = simplifyLine(points, tolerance);
-  while (corridor.line.size() > kMaxCorridorPoints && tolerance < 1e7) {
-    tolerance *= 1.5;
-    corridor.line = simplifyLine(points, tolerance);
+  if (points.size() <= 2) {
+    corridor.line = points;
+  } else {
+    // One split for every tolerance tried: the count at each is a pass over numbers.
+    const std::vector<double> kept = keptUpTo(points, tolerance);
+    auto countAbove = [&kept](double t) {
+      return static_cast<size_t>(
+          std::count_if(kept.begin(), kept.end(), [t](double k) { return k > t; }));
+    };
+    while (countAbove(tolerance) > kMaxCorridorPoints && tolerance < 1e7) tolerance *= 1.5;
+    corridor.line = pointsAbove(points, kept, tolerance);
   }
   corridor.toleranceMetres = tolerance;
   corridor.radiusMetres = radiusMetres + tolerance;

@@ -54,7 +54,64 @@ std::vector<OsmPoint> villageLoop() {
   return points;
 }
 
+// Douglas-Peucker as written in the textbooks: split at the farthest point
+// while it lies more than `tolerance` from the chord, by the flat-earth
+// distance above; a reference for the simplification's choice of points.
+std::vector<OsmPoint> textbookSimplify(const std::vector<OsmPoint>& points, double tolerance) {
+  if (points.size() <= 2) return points;
+  std::vector<char> keep(points.size(), 0);
+  keep.front() = keep.back() = 1;
+  std::vector<std::pair<size_t, size_t>> todo{{0, points.size() - 1}};
+  while (!todo.empty()) {
+    const auto [first, last] = todo.back();
+    todo.pop_back();
+    double farthest = -1;
+    size_t index = first;
+    for (size_t i = first + 1; i < last; ++i) {
+      const double d = metresToSegment(points[i], points[first], points[last]);
+      if (d > farthest) farthest = d, index = i;
+    }
+    if (farthest > tolerance) {
+      keep[index] = 1;
+      todo.push_back({first, index});
+      todo.push_back({index, last});
+    }
+  }
+  std::vector<OsmPoint> kept;
+  for (size_t i = 0; i < points.size(); ++i)
+    if (keep[i]) kept.push_back(points[i]);
+  return kept;
+}
+
 }  // namespace
+
+TEST(MapCorridor, OneSplitServesEveryTolerance) {
+  // The corridor tries tolerances from an eighth of the radius upwards on one
+  // split of the line: the line it sends is the simplification at the
+  // tolerance it settles on, and a step finer would have sent too many points.
+  const std::vector<OsmPoint> ride = longRide();
+  for (const double radius : {300.0, 1000.0, 5000.0}) {
+    const MapCorridor corridor = mapCorridor(ride, radius);
+    const std::vector<OsmPoint> again = simplifyLine(ride, corridor.toleranceMetres);
+    ASSERT_EQ(corridor.line.size(), again.size()) << radius;
+    for (size_t i = 0; i < again.size(); ++i) {
+      EXPECT_EQ(corridor.line[i].latitude, again[i].latitude);
+      EXPECT_EQ(corridor.line[i].longitude, again[i].longitude);
+    }
+    if (corridor.toleranceMetres > radius / 8) {
+      EXPECT_GT(simplifyLine(ride, corridor.toleranceMetres / 1.5).size(), kMaxCorridorPoints);
+    }
+  }
+  // The points chosen are the textbook's, away from ties (the two distances
+  // differ by well under a metre, the tolerances are tens of metres).
+  for (const double tolerance : {40.0, 125.0, 400.0}) {
+    const std::vector<OsmPoint> ours = simplifyLine(ride, tolerance);
+    const std::vector<OsmPoint> textbook = textbookSimplify(ride, tolerance);
+    const double difference = std::abs(static_cast<double>(ours.size()) -
+                                       static_cast<double>(textbook.size()));
+    EXPECT_LE(difference, 0.02 * static_cast<double>(textbook.size()) + 1) << tolerance;
+  }
+}
 
 TEST(MapCorridor, LongRideBecomesAShortLineThatStaysWithinTheRadius) {
   const std::vector<OsmPoint> ride = longRide();
