@@ -41,6 +41,7 @@
 #include "map/MapOverlays.h"
 #include "map/OsmMap.h"
 #include "map/OsmReader.h"
+#include "view/TrackAnalysis.h"
 #include "view/TrackPainter.h"
 #include "view/ViewProjection.h"
 
@@ -361,7 +362,15 @@ class TarnvikEngine : public GuiEngine {
     std::unique_ptr<Gpx> gpx;
     GpxRefusal refusal{};  // why the file was not read (GpxRefusal::None: it was)
     bool cancelled = false;
+    // The information tree's rows of the first track without markers, made
+    // on the worker: what the tree shows first (a long track's figures take
+    // a while).
+    std::vector<InfoRow> firstRows;
   };
+  // Those rows while their track is adopted; taken by the next tree rebuild
+  // when it is for that track without markers, and let go by any rebuild.
+  const Track* mReadyRowsTrack = nullptr;
+  std::vector<InfoRow> mReadyRows;
   BackgroundJob<GpxReading> mGpxJob;
   std::string mGpxJobPath;
   bool mGpxJobFindsMap = true;

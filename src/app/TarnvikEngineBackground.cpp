@@ -25,6 +25,7 @@
 #include "gpx/WayPoint.h"
 #include "map/MapStore.h"
 #include "map/PbfReader.h"
+#include "view/TrackAnalysis.h"
 
 namespace fs = std::filesystem;
 
@@ -57,7 +58,8 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
     }
     mGpxJobPath = path;
     mGpxJobFindsMap = findMap;
-    mGpxJob.start(fileNameOf(path), [path](JobControl& control) {
+    const DisplayStyle style = windowDisplayStyle();
+    mGpxJob.start(fileNameOf(path), [path, style](JobControl& control) {
       GpxReading reading;
       if (convertedFormatOf(path)) {
         // FIT, TCX, KML, IGC: converted by gpsbabel, then read as GPX.
@@ -70,6 +72,9 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
                                          }));
       }
       reading.cancelled = control.cancelled();
+      if (!reading.cancelled && reading.gpx && reading.gpx->getTrackCount() > 0) {
+        reading.firstRows = infoTreeRows(reading.gpx.get(), reading.gpx->getTrack(0), -1, -1, style);
+      }
       return reading;
     });
     mGpxGaps.begin(millisecondsSinceStart());
@@ -186,9 +191,15 @@ void TarnvikEngine::pollBackgroundWork() {
           // Nothing of it is shown.
         } else if (reading->refusal != GpxRefusal::None) {  // a pipe, a device, too large, too deep
           setStatus(_("Could not load GPX: ") + path + ": " + _(GpxRefusalText(reading->refusal)));
-        } else if (adoptGpx(std::move(reading->gpx), path)) {
+        } else {
+          if (reading->gpx && reading->gpx->getTrackCount() > 0 && !reading->firstRows.empty()) {
+            mReadyRowsTrack = reading->gpx->getTrack(0);
+            mReadyRows = std::move(reading->firstRows);
+          }
           // A file without tracks leaves the document, and so its map, as they were.
-          findMapFor(path, mGpxJobFindsMap);
+          if (adoptGpx(std::move(reading->gpx), path)) findMapFor(path, mGpxJobFindsMap);
+          mReadyRowsTrack = nullptr;
+          mReadyRows.clear();
         }
       }
     } catch (const std::exception& error) {

@@ -150,7 +150,15 @@ void TarnvikEngine::rebuildInfoTree() {
   if (!mInfoTree) return;
   mInfoTree->clear();
   std::map<int, int> sections;  // section row id -> its item index in the tree
-  for (const InfoRow& row : infoTreeRows(mGpx.get(), currentTrack(), mMarkA, mMarkB, windowDisplayStyle())) {
+  // The rows made with the reading serve once, for the track they were made for.
+  const bool ready = mReadyRowsTrack != nullptr && mReadyRowsTrack == currentTrack() &&
+                     mMarkA < 0 && mMarkB < 0;
+  const std::vector<InfoRow> rows =
+      ready ? std::move(mReadyRows)
+            : infoTreeRows(mGpx.get(), currentTrack(), mMarkA, mMarkB, windowDisplayStyle());
+  mReadyRowsTrack = nullptr;
+  mReadyRows.clear();
+  for (const InfoRow& row : rows) {
     if (row.parent < 0) {
       sections[row.id] = mInfoTree->addItem(-1, row.id, {row.parameter, row.value});
     } else {

@@ -35,6 +35,7 @@
 #include "app/ControlTable.h"
 #include "app/KeyBindings.h"
 #include "app/Locale.h"
+#include "view/TrackAnalysis.h"
 #include "map/OsmReader.h"
 #include "view/GraphAxis.h"
 #include "PrivateDisplay.h"
@@ -1035,6 +1036,41 @@ TEST_F(Engine, InfoTreeShowsEveryLabelInFull) {
   EXPECT_EQ(tree->mColumns[0].width, tree->widestCell(0));
   EXPECT_EQ(tree->mColumns[0].width + tree->mColumns[1].width, 316);
   EXPECT_LE(tree->totalColumnsWidth(), tree->mW);
+}
+
+// The tree's first rows are made with the reading, on its worker: they are
+// those of the first track without markers, and another track or a marker
+// gets its own rows at once.
+TEST_F(Engine, TreeRowsMadeWithTheReadingBelongToTheFirstTrack) {
+  ScratchFolder scratch("tarnvik-engine");
+  loadTestTrack(scratch);  // six tracks
+  auto shown = [this] {
+    std::vector<std::string> cells;
+    for (const GuiTreeListCtrl::Item& item : engine->mInfoTree->mItems) {
+      cells.push_back(item.cells.at(0) + "=" + item.cells.at(1));
+    }
+    return cells;
+  };
+  auto expected = [this](int index, long a, long b) {
+    std::vector<std::string> cells;
+    for (const InfoRow& row : infoTreeRows(engine->mGpx.get(), engine->mGpx->getTrack(index), a,
+                                           b, windowDisplayStyle())) {
+      cells.push_back(row.parameter + "=" + row.value);
+    }
+    return cells;
+  };
+  ASSERT_GT(engine->mGpx->getTrackCount(), 1u);
+  EXPECT_EQ(shown(), expected(0, -1, -1));
+  engine->selectTrack(1);
+  EXPECT_EQ(shown(), expected(1, -1, -1));
+  ASSERT_NE(expected(1, -1, -1), expected(0, -1, -1));
+  engine->selectTrack(0);
+  EXPECT_EQ(shown(), expected(0, -1, -1));
+  engine->mMarkA = 1;
+  engine->mMarkB = 3;
+  engine->updateMarkInfo();
+  EXPECT_EQ(shown(), expected(0, 1, 3));
+  ASSERT_NE(expected(0, 1, 3), expected(0, -1, -1));
 }
 
 // The canvas keeps its picture while nothing it shows changes; another map
