@@ -166,6 +166,7 @@ struct PreparedWay {
   bool finite;      // every point projected to finite coordinates
   bool areaClass;   // filled as an area
   bool roundJoins;  // an area outline after the first line way: round caps and joins
+  bool dashed;      // its stroke is dashed
 };
 
 // The ways of one geometry pass in drawing order, with those that the zoom
@@ -176,6 +177,11 @@ struct PreparedMap {
   Rect region;         // drawableRegion of the projector
   double strokeScale;  // osmStrokeScale of the zoom
 };
+
+// Area outlines are dashed on boundaries, lines in their class's style and in tunnels.
+bool strokeIsDashed(const OsmWay& way, bool areaClass) {
+  return areaClass ? way.boundary : (osmLineStyle(way.feature).dashed || way.tunnel);
+}
 
 PreparedMap prepareGeometry(const std::vector<OsmWay>& ways, const ViewProjector& projector,
                             double zoom) {
@@ -194,7 +200,7 @@ PreparedMap prepareGeometry(const std::vector<OsmWay>& ways, const ViewProjector
     if (zoom < minimumOsmGeometryZoom(way->feature)) continue;
 
     PreparedWay prepared{way,       map.points.size(), way->points.size(), {0, 0, 0, 0}, true,
-                         areaClass, lineSeen};
+                         areaClass, lineSeen,  strokeIsDashed(*way, areaClass)};
     lineSeen = lineSeen || !areaClass;
     bool any = false;
     for (const OsmPoint& point : way->points) {
@@ -222,9 +228,22 @@ PreparedMap prepareGeometry(const std::vector<OsmWay>& ways, const ViewProjector
   return map;
 }
 
+// Which side of the rows [top, bottom] a point lies on: -1 above, 1 below, 0 within.
+int sideOfRows(const Pt& p, const Rect& rows) {
+  return p.y < rows.top ? -1 : (p.y > rows.bottom ? 1 : 0);
+}
+
 // Puts the way's path on `cr`: move to the first point, line to the others,
 // closed when the way is closed; clipped when cairo could not take it whole.
-void addWayPath(cairo_t* cr, const PreparedMap& map, const PreparedWay& way) {
+// `rows` (canvas coordinates, wider than any stroke reaches) are the rows
+// drawn: of a run of points that all lie above them, or all below, only the
+// first and the last are kept when the stroke is not dashed. The segments
+// left out and the one that replaces them lie wholly outside those rows, and
+// so do the joins at the kept points, so the rows get the same pixels; a
+// dash pattern would shift along the shortened path, so dashed ways keep
+// every point.
+void addWayPath(cairo_t* cr, const PreparedMap& map, const PreparedWay& way, const Rect& rows,
+                bool dashed) {
   const Pt* pts = map.points.data() + way.first;
   const Rect& b = way.bounds;
   const bool safe =
@@ -233,8 +252,18 @@ void addWayPath(cairo_t* cr, const PreparedMap& map, const PreparedWay& way) {
         b.bottom <= kSafeCoordinate) ||
        (map.region.contains({b.left, b.top}) && map.region.contains({b.right, b.bottom})));
   if (safe) {
+    const bool thin = !dashed && (b.top < rows.top || b.bottom > rows.bottom);
     cairo_move_to(cr, pts[0].x, pts[0].y);
-    for (size_t i = 1; i < way.count; ++i) cairo_line_to(cr, pts[i].x, pts[i].y);
+    int previous = thin ? sideOfRows(pts[0], rows) : 0;
+    for (size_t i = 1; i < way.count; ++i) {
+      const int side = thin ? sideOfRows(pts[i], rows) : 0;
+      if (side != 0 && side == previous && i + 1 < way.count &&
+          sideOfRows(pts[i + 1], rows) == side) {
+        continue;  // inside a run on one side: the run's ends carry it
+      }
+      previous = side;
+      cairo_line_to(cr, pts[i].x, pts[i].y);
+    }
     if (way.way->area) cairo_close_path(cr);
   } else if (way.areaClass) {
     addClippedPolygon(cr, pts, way.count, map.region);
@@ -244,7 +273,8 @@ void addWayPath(cairo_t* cr, const PreparedMap& map, const PreparedWay& way) {
 }
 
 // Fills or strokes the path on `cr` in the way's style.
-void paintWay(cairo_t* cr, const OsmWay& way, bool areaClass, bool roundJoins, double strokeScale) {
+void paintWay(cairo_t* cr, const OsmWay& way, bool areaClass, bool roundJoins, bool dashed,
+              double strokeScale) {
   if (areaClass) {
     cairo_set_line_cap(cr, roundJoins ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, roundJoins ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
@@ -252,7 +282,7 @@ void paintWay(cairo_t* cr, const OsmWay& way, bool areaClass, bool roundJoins, d
     cairo_set_source_rgba(cr, style.fill.r, style.fill.g, style.fill.b, style.alpha);
     cairo_fill_preserve(cr);
     double baseWidth;
-    if (way.boundary) {
+    if (dashed) {
       // A boundary outline looks like the boundary line, a little lighter.
       const OsmLineStyle boundary = osmLineStyle(OsmFeature::Boundary);
       cairo_set_dash(cr, kDash, 2, 0);
@@ -270,7 +300,6 @@ void paintWay(cairo_t* cr, const OsmWay& way, bool areaClass, bool roundJoins, d
   }
   const OsmLineStyle style = osmLineStyle(way.feature);
   const double width = style.width * strokeScale;
-  const bool dashed = style.dashed || way.tunnel;
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   if (way.bridge) {
@@ -291,8 +320,8 @@ void drawPrepared(cairo_t* cr, const PreparedMap& map, const Rect& rows) {
   cairo_new_path(cr);
   for (const PreparedWay& way : map.ways) {
     if (way.finite && !intersects(way.bounds, rows)) continue;
-    addWayPath(cr, map, way);
-    paintWay(cr, *way.way, way.areaClass, way.roundJoins, map.strokeScale);
+    addWayPath(cr, map, way, rows, way.dashed);
+    paintWay(cr, *way.way, way.areaClass, way.roundJoins, way.dashed, map.strokeScale);
   }
   cairo_restore(cr);
 }
