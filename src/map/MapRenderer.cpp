@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -400,52 +402,64 @@ std::vector<double> rowCosts(std::vector<double> diff) {
   return cost;
 }
 
-// Runs draw(cr, rows) for horizontal bands of `image` (borders from
-// balancedBands) on up to `threads` threads, the calling thread included, and
-// returns when all are done. Each band is a surface of its own over its rows
-// of the image, its context translated so that canvas point (0, 0) lies at
-// pixel (originX, originY) of the image; `rows` is the band in canvas
-// coordinates.
+// Runs draw(cr, rows) for the rows [top, bottom) of `image` as a surface of
+// their own, its context translated so that canvas point (0, 0) lies at pixel
+// (originX, originY) of the image; `rows` is the band in canvas coordinates.
+// The image must have been flushed.
 template <typename Draw>
-void forEachBand(cairo_surface_t* image, double originX, double originY,
-                 const std::vector<int>& borders, unsigned threads,
-                 const std::atomic<bool>* cancelled, Draw draw) {
+void drawBand(cairo_surface_t* image, double originX, double originY, int top, int bottom,
+              Draw& draw) {
   const int width = cairo_image_surface_get_width(image);
   const int stride = cairo_image_surface_get_stride(image);
-  const cairo_format_t format = cairo_image_surface_get_format(image);
-  const int bands = static_cast<int>(borders.size()) - 1;
-  if (bands <= 0) return;
-  cairo_surface_flush(image);
   unsigned char* data = cairo_image_surface_get_data(image);
+  cairo_surface_t* rows = cairo_image_surface_create_for_data(
+      data + static_cast<ptrdiff_t>(top) * stride, cairo_image_surface_get_format(image), width,
+      bottom - top, stride);
+  cairo_t* cr = cairo_create(rows);
+  cairo_translate(cr, originX, originY - top);
+  draw(cr, Rect{-originX, top - originY, width - originX, bottom - originY});
+  cairo_destroy(cr);
+  cairo_surface_finish(rows);
+  cairo_surface_destroy(rows);
+}
 
-  std::atomic<int> next{0};
-  auto work = [&]() {
-    for (int band = next++; band < bands; band = next++) {
-      if (cancelled != nullptr && cancelled->load(std::memory_order_relaxed)) return;
-      const int top = borders[static_cast<size_t>(band)];
-      const int bottom = borders[static_cast<size_t>(band) + 1];
-      cairo_surface_t* rows = cairo_image_surface_create_for_data(
-          data + static_cast<ptrdiff_t>(top) * stride, format, width, bottom - top, stride);
-      cairo_t* cr = cairo_create(rows);
-      cairo_translate(cr, originX, originY - top);
-      draw(cr, Rect{-originX, top - originY, width - originX, bottom - originY});
-      cairo_destroy(cr);
-      cairo_surface_finish(rows);
-      cairo_surface_destroy(rows);
-    }
-  };
+// Runs work() on up to `threads` threads but no more than `tasks`, the calling
+// thread included, and returns when all are done.
+template <typename Work>
+void runOnThreads(unsigned threads, int tasks, Work& work) {
   std::vector<std::thread> workers;
   const unsigned helpers =
-      std::min<unsigned>(std::max(1u, threads), static_cast<unsigned>(bands)) - 1;
+      std::min<unsigned>(std::max(1u, threads), static_cast<unsigned>(std::max(1, tasks))) - 1;
   for (unsigned i = 0; i < helpers; ++i) {
     try {
-      workers.emplace_back(work);
+      workers.emplace_back([&work] { work(); });
     } catch (const std::system_error&) {
-      break;  // no more threads to be had: the others share the bands
+      break;  // no more threads to be had: the others share the work
     }
   }
   work();
   for (std::thread& worker : workers) worker.join();
+}
+
+// Runs draw(cr, rows) (see drawBand) for horizontal bands of `image` (borders
+// from balancedBands) on up to `threads` threads, the calling thread
+// included, and returns when all are done.
+template <typename Draw>
+void forEachBand(cairo_surface_t* image, double originX, double originY,
+                 const std::vector<int>& borders, unsigned threads,
+                 const std::atomic<bool>* cancelled, Draw draw) {
+  const int bands = static_cast<int>(borders.size()) - 1;
+  if (bands <= 0) return;
+  cairo_surface_flush(image);
+  std::atomic<int> next{0};
+  auto work = [&]() {
+    for (int band = next++; band < bands; band = next++) {
+      if (cancelled != nullptr && cancelled->load(std::memory_order_relaxed)) return;
+      drawBand(image, originX, originY, borders[static_cast<size_t>(band)],
+               borders[static_cast<size_t>(band) + 1], draw);
+    }
+  };
+  runOnThreads(threads, bands, work);
   cairo_surface_mark_dirty(image);
 }
 
@@ -882,22 +896,29 @@ MapLabelLayer prepareMapLabels(const std::vector<OsmWay>& ways, const ViewProjec
   return layer;
 }
 
-void drawMapLabelLayerInBands(cairo_surface_t* image, const MapLabelLayer& layer, double zoom,
-                              unsigned threads, const std::atomic<bool>* cancelled) {
-  if (!drawableImage(image) || layer.outlines.empty()) return;
-  const std::vector<MapPlacedLabel>& placed = layer.placed;
-  const int height = cairo_image_surface_get_height(image);
-  // A label costs in proportion to its size, spread over the rows it spans.
+namespace {
+
+// The band borders of a label layer over an image of `height` rows: a label
+// costs in proportion to its size, spread over the rows it spans.
+std::vector<int> labelBands(const MapLabelLayer& layer, int height, unsigned threads) {
   std::vector<double> diff(static_cast<size_t>(height) + 1, 0.0);
-  for (const MapPlacedLabel& label : placed) {
+  for (const MapPlacedLabel& label : layer.placed) {
     const double rows = std::max(1.0, label.box.bottom - label.box.top);
     const double width = std::max(1.0, label.box.right - label.box.left);
     addRowSpan(diff, layer.originY, label.box.top, label.box.bottom, width / rows);
   }
-  const std::vector<int> borders =
-      balancedBands(rowCosts(diff), static_cast<int>(std::max(1u, threads) * kBandsPerThread));
+  return balancedBands(rowCosts(diff), static_cast<int>(std::max(1u, threads) * kBandsPerThread));
+}
+
+}  // namespace
+
+void drawMapLabelLayerInBands(cairo_surface_t* image, const MapLabelLayer& layer, double zoom,
+                              unsigned threads, const std::atomic<bool>* cancelled) {
+  if (!drawableImage(image) || layer.outlines.empty()) return;
   const double haloWidth = 3 * mapLabelScale(zoom);
-  forEachBand(image, layer.originX, layer.originY, borders, threads, cancelled,
+  forEachBand(image, layer.originX, layer.originY,
+              labelBands(layer, cairo_image_surface_get_height(image), threads), threads,
+              cancelled,
               [&](cairo_t* cr, const Rect& rows) { drawLabelLayerRows(cr, layer, haloWidth, rows); });
 }
 
@@ -909,15 +930,89 @@ void renderMapInBands(cairo_surface_t* image, double originX, double originY,
   const int height = cairo_image_surface_get_height(image);
   // Placing the labels and making their outlines is one thread's work (the
   // font engine serialises it); it runs while the geometry is prepared and
-  // drawn. The labels then get bands of their own, balanced by their cost:
-  // drawn band by band after the geometry, with the geometry's borders, they
-  // left the threads unevenly loaded at the end (some 20 % slower in all).
-  std::future<MapLabelLayer> labels =
+  // drawn. The labels then get bands of their own, balanced by their cost
+  // (drawn band by band after the geometry, with the geometry's borders, they
+  // left the threads unevenly loaded at the end, some 20 % slower in all).
+  // The threads share one queue: the geometry bands, then the label bands,
+  // each of which starts as soon as the geometry bands under its rows are
+  // done, so no thread waits for the slowest geometry band before the labels.
+  std::future<MapLabelLayer> prepared =
       std::async(std::launch::async | std::launch::deferred, [&] {
         return prepareMapLabels(ways, projector, zoom, width, height, originX, originY, cancelled);
       });
-  renderMapGeometryInBands(image, originX, originY, ways, projector, zoom, threads, cancelled);
-  drawMapLabelLayerInBands(image, labels.get(), zoom, threads, cancelled);
+  const PreparedMap map = prepareGeometry(ways, projector, zoom);
+  const std::vector<int> geometry =
+      map.ways.empty() ? std::vector<int>{0} : geometryBands(map, height, originY, threads);
+  const int geometryCount = static_cast<int>(geometry.size()) - 1;
+  auto isCancelled = [&] {
+    return cancelled != nullptr && cancelled->load(std::memory_order_relaxed);
+  };
+  auto drawGeometry = [&](cairo_t* cr, const Rect& rows) { drawGeometryRows(cr, map, rows); };
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<char> geometryDone(static_cast<size_t>(std::max(0, geometryCount)), 0);
+  bool labelsTaken = false, labelsReady = false;
+  MapLabelLayer layer;
+  std::vector<int> labelBorders{0};
+  const double haloWidth = 3 * mapLabelScale(zoom);
+  auto drawLabels = [&](cairo_t* cr, const Rect& rows) {
+    drawLabelLayerRows(cr, layer, haloWidth, rows);
+  };
+  // True when every geometry band that shares a row with [top, bottom) is done.
+  auto geometryDoneUnder = [&](int top, int bottom) {
+    for (int band = 0; band < geometryCount; ++band) {
+      const size_t i = static_cast<size_t>(band);
+      if (geometry[i] < bottom && geometry[i + 1] > top && !geometryDone[i]) return false;
+    }
+    return true;
+  };
+
+  std::atomic<int> nextGeometry{0}, nextLabel{0};
+  auto work = [&]() {
+    for (int band = nextGeometry++; band < geometryCount; band = nextGeometry++) {
+      const size_t i = static_cast<size_t>(band);
+      if (!isCancelled()) drawBand(image, originX, originY, geometry[i], geometry[i + 1], drawGeometry);
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        geometryDone[i] = 1;  // also when left undrawn, so that nobody waits for it
+      }
+      changed.notify_all();
+    }
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      if (!labelsTaken) {
+        // The first thread out of the geometry waits for the placing and
+        // borders the label bands.
+        labelsTaken = true;
+        lock.unlock();
+        MapLabelLayer ready = prepared.get();
+        std::vector<int> borders =
+            ready.outlines.empty() ? std::vector<int>{0} : labelBands(ready, height, threads);
+        lock.lock();
+        layer = std::move(ready);
+        labelBorders = std::move(borders);
+        labelsReady = true;
+        changed.notify_all();
+      } else {
+        changed.wait(lock, [&] { return labelsReady; });
+      }
+    }
+    const int labelCount = static_cast<int>(labelBorders.size()) - 1;
+    for (int band = nextLabel++; band < labelCount; band = nextLabel++) {
+      const int top = labelBorders[static_cast<size_t>(band)];
+      const int bottom = labelBorders[static_cast<size_t>(band) + 1];
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return geometryDoneUnder(top, bottom); });
+      }
+      if (isCancelled()) return;
+      drawBand(image, originX, originY, top, bottom, drawLabels);
+    }
+  };
+  cairo_surface_flush(image);
+  runOnThreads(threads, std::max(geometryCount, 1), work);
+  cairo_surface_mark_dirty(image);
 }
 
 std::vector<MapPlacedLabel> renderMapLabelsInBands(cairo_surface_t* image, double originX,
