@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -166,6 +168,7 @@ struct PreparedWay {
   bool finite;      // every point projected to finite coordinates
   bool areaClass;   // filled as an area
   bool roundJoins;  // an area outline after the first line way: round caps and joins
+  bool dashed;      // its stroke is dashed
 };
 
 // The ways of one geometry pass in drawing order, with those that the zoom
@@ -176,6 +179,11 @@ struct PreparedMap {
   Rect region;         // drawableRegion of the projector
   double strokeScale;  // osmStrokeScale of the zoom
 };
+
+// Area outlines are dashed on boundaries, lines in their class's style and in tunnels.
+bool strokeIsDashed(const OsmWay& way, bool areaClass) {
+  return areaClass ? way.boundary : (osmLineStyle(way.feature).dashed || way.tunnel);
+}
 
 PreparedMap prepareGeometry(const std::vector<OsmWay>& ways, const ViewProjector& projector,
                             double zoom) {
@@ -194,7 +202,7 @@ PreparedMap prepareGeometry(const std::vector<OsmWay>& ways, const ViewProjector
     if (zoom < minimumOsmGeometryZoom(way->feature)) continue;
 
     PreparedWay prepared{way,       map.points.size(), way->points.size(), {0, 0, 0, 0}, true,
-                         areaClass, lineSeen};
+                         areaClass, lineSeen,  strokeIsDashed(*way, areaClass)};
     lineSeen = lineSeen || !areaClass;
     bool any = false;
     for (const OsmPoint& point : way->points) {
@@ -222,9 +230,22 @@ PreparedMap prepareGeometry(const std::vector<OsmWay>& ways, const ViewProjector
   return map;
 }
 
+// Which side of the rows [top, bottom] a point lies on: -1 above, 1 below, 0 within.
+int sideOfRows(const Pt& p, const Rect& rows) {
+  return p.y < rows.top ? -1 : (p.y > rows.bottom ? 1 : 0);
+}
+
 // Puts the way's path on `cr`: move to the first point, line to the others,
 // closed when the way is closed; clipped when cairo could not take it whole.
-void addWayPath(cairo_t* cr, const PreparedMap& map, const PreparedWay& way) {
+// `rows` (canvas coordinates, wider than any stroke reaches) are the rows
+// drawn: of a run of points that all lie above them, or all below, only the
+// first and the last are kept when the stroke is not dashed. The segments
+// left out and the one that replaces them lie wholly outside those rows, and
+// so do the joins at the kept points, so the rows get the same pixels; a
+// dash pattern would shift along the shortened path, so dashed ways keep
+// every point.
+void addWayPath(cairo_t* cr, const PreparedMap& map, const PreparedWay& way, const Rect& rows,
+                bool dashed) {
   const Pt* pts = map.points.data() + way.first;
   const Rect& b = way.bounds;
   const bool safe =
@@ -233,8 +254,18 @@ void addWayPath(cairo_t* cr, const PreparedMap& map, const PreparedWay& way) {
         b.bottom <= kSafeCoordinate) ||
        (map.region.contains({b.left, b.top}) && map.region.contains({b.right, b.bottom})));
   if (safe) {
+    const bool thin = !dashed && (b.top < rows.top || b.bottom > rows.bottom);
     cairo_move_to(cr, pts[0].x, pts[0].y);
-    for (size_t i = 1; i < way.count; ++i) cairo_line_to(cr, pts[i].x, pts[i].y);
+    int previous = thin ? sideOfRows(pts[0], rows) : 0;
+    for (size_t i = 1; i < way.count; ++i) {
+      const int side = thin ? sideOfRows(pts[i], rows) : 0;
+      if (side != 0 && side == previous && i + 1 < way.count &&
+          sideOfRows(pts[i + 1], rows) == side) {
+        continue;  // inside a run on one side: the run's ends carry it
+      }
+      previous = side;
+      cairo_line_to(cr, pts[i].x, pts[i].y);
+    }
     if (way.way->area) cairo_close_path(cr);
   } else if (way.areaClass) {
     addClippedPolygon(cr, pts, way.count, map.region);
@@ -244,7 +275,8 @@ void addWayPath(cairo_t* cr, const PreparedMap& map, const PreparedWay& way) {
 }
 
 // Fills or strokes the path on `cr` in the way's style.
-void paintWay(cairo_t* cr, const OsmWay& way, bool areaClass, bool roundJoins, double strokeScale) {
+void paintWay(cairo_t* cr, const OsmWay& way, bool areaClass, bool roundJoins, bool dashed,
+              double strokeScale) {
   if (areaClass) {
     cairo_set_line_cap(cr, roundJoins ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, roundJoins ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
@@ -252,7 +284,7 @@ void paintWay(cairo_t* cr, const OsmWay& way, bool areaClass, bool roundJoins, d
     cairo_set_source_rgba(cr, style.fill.r, style.fill.g, style.fill.b, style.alpha);
     cairo_fill_preserve(cr);
     double baseWidth;
-    if (way.boundary) {
+    if (dashed) {
       // A boundary outline looks like the boundary line, a little lighter.
       const OsmLineStyle boundary = osmLineStyle(OsmFeature::Boundary);
       cairo_set_dash(cr, kDash, 2, 0);
@@ -270,7 +302,6 @@ void paintWay(cairo_t* cr, const OsmWay& way, bool areaClass, bool roundJoins, d
   }
   const OsmLineStyle style = osmLineStyle(way.feature);
   const double width = style.width * strokeScale;
-  const bool dashed = style.dashed || way.tunnel;
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   if (way.bridge) {
@@ -291,8 +322,8 @@ void drawPrepared(cairo_t* cr, const PreparedMap& map, const Rect& rows) {
   cairo_new_path(cr);
   for (const PreparedWay& way : map.ways) {
     if (way.finite && !intersects(way.bounds, rows)) continue;
-    addWayPath(cr, map, way);
-    paintWay(cr, *way.way, way.areaClass, way.roundJoins, map.strokeScale);
+    addWayPath(cr, map, way, rows, way.dashed);
+    paintWay(cr, *way.way, way.areaClass, way.roundJoins, way.dashed, map.strokeScale);
   }
   cairo_restore(cr);
 }
@@ -371,52 +402,64 @@ std::vector<double> rowCosts(std::vector<double> diff) {
   return cost;
 }
 
-// Runs draw(cr, rows) for horizontal bands of `image` (borders from
-// balancedBands) on up to `threads` threads, the calling thread included, and
-// returns when all are done. Each band is a surface of its own over its rows
-// of the image, its context translated so that canvas point (0, 0) lies at
-// pixel (originX, originY) of the image; `rows` is the band in canvas
-// coordinates.
+// Runs draw(cr, rows) for the rows [top, bottom) of `image` as a surface of
+// their own, its context translated so that canvas point (0, 0) lies at pixel
+// (originX, originY) of the image; `rows` is the band in canvas coordinates.
+// The image must have been flushed.
 template <typename Draw>
-void forEachBand(cairo_surface_t* image, double originX, double originY,
-                 const std::vector<int>& borders, unsigned threads,
-                 const std::atomic<bool>* cancelled, Draw draw) {
+void drawBand(cairo_surface_t* image, double originX, double originY, int top, int bottom,
+              Draw& draw) {
   const int width = cairo_image_surface_get_width(image);
   const int stride = cairo_image_surface_get_stride(image);
-  const cairo_format_t format = cairo_image_surface_get_format(image);
-  const int bands = static_cast<int>(borders.size()) - 1;
-  if (bands <= 0) return;
-  cairo_surface_flush(image);
   unsigned char* data = cairo_image_surface_get_data(image);
+  cairo_surface_t* rows = cairo_image_surface_create_for_data(
+      data + static_cast<ptrdiff_t>(top) * stride, cairo_image_surface_get_format(image), width,
+      bottom - top, stride);
+  cairo_t* cr = cairo_create(rows);
+  cairo_translate(cr, originX, originY - top);
+  draw(cr, Rect{-originX, top - originY, width - originX, bottom - originY});
+  cairo_destroy(cr);
+  cairo_surface_finish(rows);
+  cairo_surface_destroy(rows);
+}
 
-  std::atomic<int> next{0};
-  auto work = [&]() {
-    for (int band = next++; band < bands; band = next++) {
-      if (cancelled != nullptr && cancelled->load(std::memory_order_relaxed)) return;
-      const int top = borders[static_cast<size_t>(band)];
-      const int bottom = borders[static_cast<size_t>(band) + 1];
-      cairo_surface_t* rows = cairo_image_surface_create_for_data(
-          data + static_cast<ptrdiff_t>(top) * stride, format, width, bottom - top, stride);
-      cairo_t* cr = cairo_create(rows);
-      cairo_translate(cr, originX, originY - top);
-      draw(cr, Rect{-originX, top - originY, width - originX, bottom - originY});
-      cairo_destroy(cr);
-      cairo_surface_finish(rows);
-      cairo_surface_destroy(rows);
-    }
-  };
+// Runs work() on up to `threads` threads but no more than `tasks`, the calling
+// thread included, and returns when all are done.
+template <typename Work>
+void runOnThreads(unsigned threads, int tasks, Work& work) {
   std::vector<std::thread> workers;
   const unsigned helpers =
-      std::min<unsigned>(std::max(1u, threads), static_cast<unsigned>(bands)) - 1;
+      std::min<unsigned>(std::max(1u, threads), static_cast<unsigned>(std::max(1, tasks))) - 1;
   for (unsigned i = 0; i < helpers; ++i) {
     try {
-      workers.emplace_back(work);
+      workers.emplace_back([&work] { work(); });
     } catch (const std::system_error&) {
-      break;  // no more threads to be had: the others share the bands
+      break;  // no more threads to be had: the others share the work
     }
   }
   work();
   for (std::thread& worker : workers) worker.join();
+}
+
+// Runs draw(cr, rows) (see drawBand) for horizontal bands of `image` (borders
+// from balancedBands) on up to `threads` threads, the calling thread
+// included, and returns when all are done.
+template <typename Draw>
+void forEachBand(cairo_surface_t* image, double originX, double originY,
+                 const std::vector<int>& borders, unsigned threads,
+                 const std::atomic<bool>* cancelled, Draw draw) {
+  const int bands = static_cast<int>(borders.size()) - 1;
+  if (bands <= 0) return;
+  cairo_surface_flush(image);
+  std::atomic<int> next{0};
+  auto work = [&]() {
+    for (int band = next++; band < bands; band = next++) {
+      if (cancelled != nullptr && cancelled->load(std::memory_order_relaxed)) return;
+      drawBand(image, originX, originY, borders[static_cast<size_t>(band)],
+               borders[static_cast<size_t>(band) + 1], draw);
+    }
+  };
+  runOnThreads(threads, bands, work);
   cairo_surface_mark_dirty(image);
 }
 
@@ -853,22 +896,29 @@ MapLabelLayer prepareMapLabels(const std::vector<OsmWay>& ways, const ViewProjec
   return layer;
 }
 
-void drawMapLabelLayerInBands(cairo_surface_t* image, const MapLabelLayer& layer, double zoom,
-                              unsigned threads, const std::atomic<bool>* cancelled) {
-  if (!drawableImage(image) || layer.outlines.empty()) return;
-  const std::vector<MapPlacedLabel>& placed = layer.placed;
-  const int height = cairo_image_surface_get_height(image);
-  // A label costs in proportion to its size, spread over the rows it spans.
+namespace {
+
+// The band borders of a label layer over an image of `height` rows: a label
+// costs in proportion to its size, spread over the rows it spans.
+std::vector<int> labelBands(const MapLabelLayer& layer, int height, unsigned threads) {
   std::vector<double> diff(static_cast<size_t>(height) + 1, 0.0);
-  for (const MapPlacedLabel& label : placed) {
+  for (const MapPlacedLabel& label : layer.placed) {
     const double rows = std::max(1.0, label.box.bottom - label.box.top);
     const double width = std::max(1.0, label.box.right - label.box.left);
     addRowSpan(diff, layer.originY, label.box.top, label.box.bottom, width / rows);
   }
-  const std::vector<int> borders =
-      balancedBands(rowCosts(diff), static_cast<int>(std::max(1u, threads) * kBandsPerThread));
+  return balancedBands(rowCosts(diff), static_cast<int>(std::max(1u, threads) * kBandsPerThread));
+}
+
+}  // namespace
+
+void drawMapLabelLayerInBands(cairo_surface_t* image, const MapLabelLayer& layer, double zoom,
+                              unsigned threads, const std::atomic<bool>* cancelled) {
+  if (!drawableImage(image) || layer.outlines.empty()) return;
   const double haloWidth = 3 * mapLabelScale(zoom);
-  forEachBand(image, layer.originX, layer.originY, borders, threads, cancelled,
+  forEachBand(image, layer.originX, layer.originY,
+              labelBands(layer, cairo_image_surface_get_height(image), threads), threads,
+              cancelled,
               [&](cairo_t* cr, const Rect& rows) { drawLabelLayerRows(cr, layer, haloWidth, rows); });
 }
 
@@ -880,15 +930,89 @@ void renderMapInBands(cairo_surface_t* image, double originX, double originY,
   const int height = cairo_image_surface_get_height(image);
   // Placing the labels and making their outlines is one thread's work (the
   // font engine serialises it); it runs while the geometry is prepared and
-  // drawn. The labels then get bands of their own, balanced by their cost:
-  // drawn band by band after the geometry, with the geometry's borders, they
-  // left the threads unevenly loaded at the end (some 20 % slower in all).
-  std::future<MapLabelLayer> labels =
+  // drawn. The labels then get bands of their own, balanced by their cost
+  // (drawn band by band after the geometry, with the geometry's borders, they
+  // left the threads unevenly loaded at the end, some 20 % slower in all).
+  // The threads share one queue: the geometry bands, then the label bands,
+  // each of which starts as soon as the geometry bands under its rows are
+  // done, so no thread waits for the slowest geometry band before the labels.
+  std::future<MapLabelLayer> prepared =
       std::async(std::launch::async | std::launch::deferred, [&] {
         return prepareMapLabels(ways, projector, zoom, width, height, originX, originY, cancelled);
       });
-  renderMapGeometryInBands(image, originX, originY, ways, projector, zoom, threads, cancelled);
-  drawMapLabelLayerInBands(image, labels.get(), zoom, threads, cancelled);
+  const PreparedMap map = prepareGeometry(ways, projector, zoom);
+  const std::vector<int> geometry =
+      map.ways.empty() ? std::vector<int>{0} : geometryBands(map, height, originY, threads);
+  const int geometryCount = static_cast<int>(geometry.size()) - 1;
+  auto isCancelled = [&] {
+    return cancelled != nullptr && cancelled->load(std::memory_order_relaxed);
+  };
+  auto drawGeometry = [&](cairo_t* cr, const Rect& rows) { drawGeometryRows(cr, map, rows); };
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<char> geometryDone(static_cast<size_t>(std::max(0, geometryCount)), 0);
+  bool labelsTaken = false, labelsReady = false;
+  MapLabelLayer layer;
+  std::vector<int> labelBorders{0};
+  const double haloWidth = 3 * mapLabelScale(zoom);
+  auto drawLabels = [&](cairo_t* cr, const Rect& rows) {
+    drawLabelLayerRows(cr, layer, haloWidth, rows);
+  };
+  // True when every geometry band that shares a row with [top, bottom) is done.
+  auto geometryDoneUnder = [&](int top, int bottom) {
+    for (int band = 0; band < geometryCount; ++band) {
+      const size_t i = static_cast<size_t>(band);
+      if (geometry[i] < bottom && geometry[i + 1] > top && !geometryDone[i]) return false;
+    }
+    return true;
+  };
+
+  std::atomic<int> nextGeometry{0}, nextLabel{0};
+  auto work = [&]() {
+    for (int band = nextGeometry++; band < geometryCount; band = nextGeometry++) {
+      const size_t i = static_cast<size_t>(band);
+      if (!isCancelled()) drawBand(image, originX, originY, geometry[i], geometry[i + 1], drawGeometry);
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        geometryDone[i] = 1;  // also when left undrawn, so that nobody waits for it
+      }
+      changed.notify_all();
+    }
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      if (!labelsTaken) {
+        // The first thread out of the geometry waits for the placing and
+        // borders the label bands.
+        labelsTaken = true;
+        lock.unlock();
+        MapLabelLayer ready = prepared.get();
+        std::vector<int> borders =
+            ready.outlines.empty() ? std::vector<int>{0} : labelBands(ready, height, threads);
+        lock.lock();
+        layer = std::move(ready);
+        labelBorders = std::move(borders);
+        labelsReady = true;
+        changed.notify_all();
+      } else {
+        changed.wait(lock, [&] { return labelsReady; });
+      }
+    }
+    const int labelCount = static_cast<int>(labelBorders.size()) - 1;
+    for (int band = nextLabel++; band < labelCount; band = nextLabel++) {
+      const int top = labelBorders[static_cast<size_t>(band)];
+      const int bottom = labelBorders[static_cast<size_t>(band) + 1];
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return geometryDoneUnder(top, bottom); });
+      }
+      if (isCancelled()) return;
+      drawBand(image, originX, originY, top, bottom, drawLabels);
+    }
+  };
+  cairo_surface_flush(image);
+  runOnThreads(threads, std::max(geometryCount, 1), work);
+  cairo_surface_mark_dirty(image);
 }
 
 std::vector<MapPlacedLabel> renderMapLabelsInBands(cairo_surface_t* image, double originX,

@@ -152,7 +152,8 @@ void drawMapLabelLayerInBands(cairo_surface_t* image, const MapLabelLayer& layer
 // The whole map, geometry and labels, into an image surface: the pixels of
 // renderMapGeometryInBands followed by renderMapLabelsInBands. The labels are
 // prepared on a thread of their own while the geometry is drawn in bands, then
-// drawn in bands of their own.
+// drawn in bands of their own; the same threads take both kinds of band, a
+// label band as soon as the geometry of its rows is drawn.
 void renderMapInBands(cairo_surface_t* image, double originX, double originY,
                       const std::vector<OsmWay>& ways, const ViewProjector& projector, double zoom,
                       unsigned threads, const std::atomic<bool>* cancelled = nullptr);

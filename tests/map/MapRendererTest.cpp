@@ -395,6 +395,35 @@ TEST(MapGeometry, BandsOnThreadsGiveTheSamePixelsAsOnePass) {
                           {"M\xC3\xBChlgasse " + std::to_string(i)}));
   }
 
+  // Map 4: winding streets and rings of many points, each crossing most
+  // bands, so that every band leaves out runs of points above and below it
+  // (lines with round joins, area outlines with mitred ones, a dashed path).
+  std::vector<OsmWay> winding;
+  for (int i = 0; i < 12; ++i) {
+    std::vector<std::pair<double, double>> points;
+    for (int k = 0; k <= 60; ++k) {
+      const double t = k / 60.0;
+      points.emplace_back(kLat + (t - 0.5) * 90 * kU + 6 * kU * std::sin(9 * t + i),
+                          kLon + (i - 6) * 7 * kU + 5 * kU * std::cos(4 * t * (1 + i % 3)));
+    }
+    const auto feature = i % 4 == 0 ? OsmFeature::Path : (i % 2 ? OsmFeature::PrimaryRoad
+                                                                : OsmFeature::LocalRoad);
+    winding.push_back(line(feature, points, {"", i % 5 == 1, i % 7 == 3}));
+    if (i % 3 == 0) {
+      std::vector<std::pair<double, double>> ring;
+      for (int k = 0; k < 48; ++k) {
+        const double a = 2 * M_PI * k / 48;
+        ring.emplace_back(kLat + 40 * kU * std::sin(a) * (1 + 0.1 * std::sin(5 * a)),
+                          kLon + (i - 5) * 8 * kU + 6 * kU * std::cos(a));
+      }
+      ring.push_back(ring.front());
+      winding.push_back(line(i == 6 ? OsmFeature::Forest : OsmFeature::WaterArea, ring,
+                             {"", false, false, i == 9}));
+      winding.back().area = true;
+      winding.back().boundary = i == 9;
+    }
+  }
+
   const ViewProjector projector = projectorFor(zoomedView(1.5), 200);
   {
     Canvas probe(600, 600);
@@ -431,7 +460,7 @@ TEST(MapGeometry, BandsOnThreadsGiveTheSamePixelsAsOnePass) {
     }
     return canvas;
   };
-  for (const auto* ways : {&scattered, &joins, &turned}) {
+  for (const auto* ways : {&scattered, &joins, &turned, &winding}) {
     const auto reference = picture(*ways, 0, false);
     int painted = 0;
     for (int y = 0; y < 600; ++y) {
@@ -445,7 +474,6 @@ TEST(MapGeometry, BandsOnThreadsGiveTheSamePixelsAsOnePass) {
         for (int y = 0; y < 600; ++y) {
           for (int x = 0; x < 600; ++x) {
             differing += banded->raw(x, y) != reference->raw(x, y);
-            if (banded->raw(x, y) != reference->raw(x, y)) printf("DBG %d %d %08x %08x\n", x, y, banded->raw(x, y), reference->raw(x, y));
           }
         }
         EXPECT_EQ(differing, 0) << threads << " threads, map of " << ways->size() << " ways"
