@@ -267,6 +267,27 @@ void TurnAndZoom(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+// The canvas turning a degree a frame at the fitted zoom for the ride or the
+// tour (range 1), its line coloured by range 2 (TrackColour::Kind, 0 the
+// plain line: the peer in the same run).
+void TurnColoured(benchmark::State& state) {
+  Fixture f(static_cast<size_t>(state.range(0)), static_cast<int>(state.range(1)));
+  Surface canvas(kCanvasW, kCanvasH);
+  TrackPainter painter;
+  f.settle(painter, canvas.cr, false);
+  int frame = 0;
+  for (auto _ : state) {
+    f.view.angleZ = (15 + ++frame) % 360;
+    const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, false);
+    TrackScene scene = f.scene(projection, false);
+    scene.colourBy = static_cast<int>(state.range(2));
+    scene.colourTitle = "Speed";
+    painter.drawCanvas(canvas.cr, kCanvasW, kCanvasH, scene);
+    cairo_surface_flush(canvas.surface);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
 // The frame in which a drag leaves the kept layer of the track (drawn anew
 // for the next three canvases each way): the frames before it are not timed.
 void LeaveDragLayer(benchmark::State& state) {
@@ -361,6 +382,10 @@ BENCHMARK(PlainPolylineView)
 BENCHMARK(TurnAndZoom)
     ->ArgsProduct({{100000, 1000000}, {0, 1}, {1, 8}, {0, 1}})
     ->ArgNames({"points", "tour", "zoom", "zooming"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(TurnColoured)
+    ->ArgsProduct({{100000, 1000000}, {0, 1}, {0, 1, 2, 3}})
+    ->ArgNames({"points", "tour", "colour"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(LeaveDragLayer)
     ->ArgsProduct({{100000, 1000000}, {0, 1}, {1, 8}})

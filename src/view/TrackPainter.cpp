@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <system_error>
 #include <thread>
 
 #include "gpx/Sensor.h"
@@ -35,7 +36,9 @@ bool finite(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
 
 void drawColourScale(cairo_t* cr, const std::string& title, const TrackColour::Scale& scale,
                      int mode);
-void strokeClassPaths(cairo_t* cr, const std::vector<double> (&paths)[TrackColour::kClasses]);
+// Per colour class of the line: x, y and whether a run starts there.
+using ClassPaths = std::vector<double>[TrackColour::kClasses];
+void strokeClassPaths(cairo_t* cr, const ClassPaths& paths);
 
 // Paints `flag` with the centre of its bottom edge on (x, y). Skips a missing
 // image, one that failed to load, and a position that is not finite.
@@ -678,6 +681,11 @@ void TrackPainter::prepareColours(const TrackScene& scene, const Track& track) {
   mColourable = std::any_of(mColourValues.begin(), mColourValues.end(),
                             [](double v) { return std::isfinite(v); });
   mColourScale = TrackColour::scaleOf(mColourValues);
+  if (mColourable) {
+    mColourSums.assign(mColourValues);
+  } else {
+    mColourSums.clear();
+  }
   mColourKey = key;
   mColoursKept = true;
 }
@@ -813,14 +821,20 @@ void TrackPainter::drawLevelElements(cairo_t* cr, int width, int height, const T
   if (haveB) exact.push_back(b);
   std::sort(exact.begin(), exact.end());
   if (mColourable) {
-    // Each step in pieces of at most kColourPiece pixels along it, each in
-    // the colour of the value at the point its end stands for (or at its
-    // start, when that has none), as the steps of the whole track take theirs.
+    // Each step in pieces of at most kColourPiece pixels, each in the colour
+    // of the mean value of the points it stands for (or of the value at its
+    // start, when none of them has one). The pieces are cut by the step's
+    // length in the track's own coordinates, in units of a power of two at
+    // most kColourPiece pixels long: turning the view, or zooming within an
+    // octave, keeps every piece and its colour, so noisy values do not
+    // flicker. Consecutive pieces of one class make one run of the class's
+    // path, and within a step one segment.
     using namespace TrackColour;
     for (auto& path : mClassPath) path.clear();
-    long lastPiece[kClasses];
-    std::fill(std::begin(lastPiece), std::end(lastPiece), -2L);
-    long piece = 0;
+    const double unit = std::exp2(std::floor(std::log2(kColourPiece / scale)));
+    const bool cut = unit > 0 && std::isfinite(unit);
+    int runClass = -1;     // the class of the piece drawn last, -1 when none adjoins
+    bool runInStep = false;  // that piece lies in the step being drawn
     double lastX = 0, lastY = 0;
     const double margin = 4;
     auto outside = [&](double x0, double y0, double x1, double y1) {
@@ -831,34 +845,43 @@ void TrackPainter::drawLevelElements(cairo_t* cr, int width, int height, const T
         level, ranges,
         [&](size_t e) {
           at(index[e], lastX, lastY);
-          piece += 2;  // nothing joins the piece before
+          runClass = -1;
         },
         [&](size_t e) {
           double x = 0, y = 0;
           at(index[e], x, y);
           const size_t from = index[e - 1], to = index[e];
-          const double pixels = std::hypot(x - lastX, y - lastY);
-          if (finite(x, y) && finite(lastX, lastY) && std::isfinite(pixels)) {
-            const size_t pieces = static_cast<size_t>(std::ceil(pixels / kColourPiece));
-            const size_t count = std::max<size_t>(1, std::min<size_t>(to - from, pieces));
-            for (size_t q = 1; q <= count; ++q) {
-              ++piece;
-              const double f0 = static_cast<double>(q - 1) / count;
-              const double f1 = static_cast<double>(q) / count;
-              const double x0 = lastX + (x - lastX) * f0, y0 = lastY + (y - lastY) * f0;
-              const double x1 = lastX + (x - lastX) * f1, y1 = lastY + (y - lastY) * f1;
-              if (outside(x0, y0, x1, y1)) continue;
-              double value = mColourValues[from + (to - from) * q / count];
-              if (!std::isfinite(value))
-                value = mColourValues[from + (to - from) * (q - 1) / count];
-              const int c = std::max(0, classOf(value, mColourScale));
-              std::vector<double>& path = mClassPath[c];
-              if (lastPiece[c] != piece - 1) path.insert(path.end(), {x0, y0, 1.0});
-              path.insert(path.end(), {x1, y1, 0.0});
-              lastPiece[c] = piece;
-            }
+          if (!finite(x, y) || !finite(lastX, lastY) || outside(lastX, lastY, x, y)) {
+            runClass = -1;
           } else {
-            piece += 2;
+            const size_t span = to - from;
+            const double length = level.arc[e] - level.arc[e - 1];
+            const size_t pieces =
+                cut && length > 0 ? static_cast<size_t>(std::ceil(length / unit)) : 1;
+            const size_t count = std::max<size_t>(1, std::min(span, pieces));
+            runInStep = false;
+            for (size_t q = 1; q <= count; ++q) {
+              const size_t lo = from + span * (q - 1) / count, hi = from + span * q / count;
+              double value = mColourSums.mean(lo + 1, hi);
+              if (!std::isfinite(value)) value = mColourValues[lo];
+              const int c = std::max(0, classOf(value, mColourScale));
+              const double f = static_cast<double>(q) / count;
+              const double x1 = lastX + (x - lastX) * f, y1 = lastY + (y - lastY) * f;
+              std::vector<double>& path = mClassPath[c];
+              if (c == runClass && runInStep) {
+                path[path.size() - 3] = x1;  // the same segment, longer
+                path[path.size() - 2] = y1;
+              } else {
+                if (c != runClass) {
+                  const double f0 = static_cast<double>(q - 1) / count;
+                  path.insert(path.end(),
+                              {lastX + (x - lastX) * f0, lastY + (y - lastY) * f0, 1.0});
+                }
+                path.insert(path.end(), {x1, y1, 0.0});
+              }
+              runClass = c;
+              runInStep = true;
+            }
           }
           lastX = x;
           lastY = y;
@@ -1119,14 +1142,51 @@ int classOf(double value, const Scale& scale) {
   return std::clamp(static_cast<int>(std::floor(t * kClasses)), 0, kClasses - 1);
 }
 
+void ValueSums::assign(const std::vector<double>& values) {
+  const size_t n = values.size();
+  const auto first = std::find_if(values.begin(), values.end(),
+                                  [](double v) { return std::isfinite(v); });
+  mOffset = first == values.end() ? 0 : *first;
+  mSum.resize(n + 1);
+  mCount.resize(n + 1);
+  mSum[0] = 0;
+  mCount[0] = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const bool ok = std::isfinite(values[i]);
+    mSum[i + 1] = mSum[i] + (ok ? values[i] - mOffset : 0);
+    mCount[i + 1] = mCount[i] + (ok ? 1 : 0);
+  }
+}
+
+void ValueSums::clear() {
+  mSum.clear();
+  mCount.clear();
+}
+
+double ValueSums::mean(size_t first, size_t last) const {
+  if (first > last || last + 1 >= mSum.size()) return std::numeric_limits<double>::quiet_NaN();
+  const std::uint32_t count = mCount[last + 1] - mCount[first];
+  if (count == 0) return std::numeric_limits<double>::quiet_NaN();
+  return mOffset + (mSum[last + 1] - mSum[first]) / count;
+}
+
 }  // namespace TrackColour
 
 namespace {
 
-// Strokes each colour class's path (x, y, move triples) in its colour, in
-// strokes of at most kSegmentsPerStroke segments, with round caps.
-void strokeClassPaths(cairo_t* cr, const std::vector<double> (&paths)[TrackColour::kClasses]) {
+// Pixels a stroke of the coloured line reaches beyond its points: half its
+// width, the round caps and joins, and the antialiased edge.
+constexpr double kClassPathReach = 3;
+
+// Strokes the runs of each colour class's path (x, y, move triples) that
+// come within kClassPathReach of the rows top .. bottom of `cr` in the
+// class's colour, with round caps, in strokes of at most kSegmentsPerStroke
+// segments counted over the whole path: the rows show what stroking every
+// run shows, whichever runs reach them.
+void strokeClassRows(cairo_t* cr, const ClassPaths& paths, double top, double bottom) {
   using namespace TrackColour;
+  cairo_set_line_width(cr, 2.5);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   for (int c = 0; c < kClasses; ++c) {
     const std::vector<double>& path = paths[c];
@@ -1134,20 +1194,101 @@ void strokeClassPaths(cairo_t* cr, const std::vector<double> (&paths)[TrackColou
     const Rgb colour = rampColour((c + 0.5) / kClasses);
     cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
     int segments = 0;
+    bool drawn = false;  // the run being walked reaches the rows
     for (size_t k = 0; k + 2 < path.size(); k += 3) {
       if (path[k + 2] != 0) {
-        cairo_move_to(cr, path[k], path[k + 1]);
+        double low = path[k + 1], high = low;
+        for (size_t j = k + 3; j + 2 < path.size() && path[j + 2] == 0; j += 3) {
+          low = std::min(low, path[j + 1]);
+          high = std::max(high, path[j + 1]);
+        }
+        drawn = high >= top - kClassPathReach && low <= bottom + kClassPathReach;
+        if (drawn) cairo_move_to(cr, path[k], path[k + 1]);
       } else {
-        cairo_line_to(cr, path[k], path[k + 1]);
+        if (drawn) cairo_line_to(cr, path[k], path[k + 1]);
         if (++segments == kSegmentsPerStroke) {
           cairo_stroke(cr);
-          cairo_move_to(cr, path[k], path[k + 1]);
+          if (drawn) cairo_move_to(cr, path[k], path[k + 1]);
           segments = 0;
         }
       }
     }
     cairo_stroke(cr);
   }
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+}
+
+// Threads that stroke the bands of the coloured line at once.
+unsigned colourThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+
+// Strokes each colour class's path in its colour (strokeClassRows). On an
+// image surface drawn without a transformation or clip, the rows are cut
+// into bands of about equal numbers of segments, stroked on several threads
+// at once, each band a surface of its own over its rows of the image.
+void strokeClassPaths(cairo_t* cr, const ClassPaths& paths) {
+  cairo_surface_t* target = cairo_get_target(cr);
+  const bool image = cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE &&
+                     cairo_surface_status(target) == CAIRO_STATUS_SUCCESS;
+  const int width = image ? cairo_image_surface_get_width(target) : 0;
+  const int height = image ? cairo_image_surface_get_height(target) : 0;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+  const unsigned threads = colourThreads();
+  if (!image || threads < 2 || height < 64 || !identityMatrix(cr) || x0 > 0 || y0 > 0 ||
+      x1 < width || y1 < height) {
+    strokeClassRows(cr, paths, -HUGE_VAL, HUGE_VAL);
+    return;
+  }
+  // Segments per row, then bands of about equal shares of them.
+  std::vector<double> perRow(static_cast<size_t>(height) + 1, 0.0);
+  for (const std::vector<double>& path : paths)
+    for (size_t k = 0; k + 2 < path.size(); k += 3) {
+      const double y = path[k + 1];
+      if (!std::isfinite(y)) continue;
+      const int row = static_cast<int>(std::clamp(std::floor(y), 0.0, height - 1.0));
+      perRow[static_cast<size_t>(row)] += 1;
+    }
+  double total = 0;
+  for (double count : perRow) total += 1 + count;
+  const int bands = static_cast<int>(threads) * 3;
+  std::vector<int> borders{0};
+  double sum = 0;
+  for (int row = 0; row < height && static_cast<int>(borders.size()) < bands; ++row) {
+    sum += 1 + perRow[static_cast<size_t>(row)];
+    if (sum >= total * static_cast<double>(borders.size()) / bands) borders.push_back(row + 1);
+  }
+  if (borders.back() < height) borders.push_back(height);
+
+  cairo_surface_flush(target);
+  unsigned char* data = cairo_image_surface_get_data(target);
+  const int stride = cairo_image_surface_get_stride(target);
+  const cairo_format_t format = cairo_image_surface_get_format(target);
+  std::atomic<size_t> next{0};
+  auto work = [&]() {
+    for (size_t band = next++; band + 1 < borders.size(); band = next++) {
+      const int top = borders[band], bottom = borders[band + 1];
+      cairo_surface_t* rows = cairo_image_surface_create_for_data(
+          data + static_cast<ptrdiff_t>(top) * stride, format, width, bottom - top, stride);
+      cairo_t* context = cairo_create(rows);
+      cairo_translate(context, 0, -top);
+      strokeClassRows(context, paths, top, bottom);
+      cairo_destroy(context);
+      cairo_surface_finish(rows);
+      cairo_surface_destroy(rows);
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned i = 1; i < threads; ++i) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the others share the bands
+    }
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  cairo_surface_mark_dirty(target);
+  cairo_new_path(cr);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
 }
 

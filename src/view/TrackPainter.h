@@ -250,6 +250,23 @@ constexpr int kClasses = 24;
 // not finite.
 int classOf(double value, const Scale& scale);
 
+// Running sums of a track's values (not finite ones count as none), for the
+// mean of any run of points in constant time: the coloured line drawn from
+// a simplification gives each piece the mean of the points it stands for.
+class ValueSums {
+ public:
+  void assign(const std::vector<double>& values);
+  void clear();
+  // The mean of the finite values of points first .. last (inclusive, last
+  // below the size assigned); NaN when none of them is finite.
+  double mean(size_t first, size_t last) const;
+
+ private:
+  double mOffset = 0;                // subtracted before summing, for precision
+  std::vector<double> mSum;          // mSum[i]: of points 0 .. i - 1
+  std::vector<std::uint32_t> mCount; // how many of those are finite
+};
+
 }  // namespace TrackColour
 
 // Draws both canvases. Keeps scratch buffers between frames, so one painter
@@ -411,6 +428,7 @@ class TrackPainter {
   std::vector<double> mSampleX;    // their graph x
   std::vector<double> mMetres;     // distance of every point from the start
   std::vector<double> mColourValues;  // the values the track line is coloured by
+  TrackColour::ValueSums mColourSums; // of mColourValues
   struct ColourKey {
     const Track* track = nullptr;
     size_t points = 0;

@@ -1344,6 +1344,79 @@ TEST(TrackPainter, TrackColouredByAValueWithItsScale) {
   EXPECT_EQ(countDark(plain, 10, 10, 60, 20), 0);
 }
 
+TEST(TrackColour, MeansOfRunsOfPoints) {
+  // The mean of the finite values of points first .. last; none finite, or
+  // a run beyond the values, gives NaN. Values far from 0 keep their small
+  // differences (the sums are taken from the first finite value).
+  const std::vector<double> values = {NAN, 2, 4, NAN, 9, 1e9 + 1, 1e9 + 2, NAN};
+  TrackColour::ValueSums sums;
+  sums.assign(values);
+  const struct {
+    size_t first, last;
+    double mean;
+  } cases[] = {{1, 1, 2},       {1, 2, 3},          {0, 4, 5},  {2, 4, 6.5},
+               {5, 6, 1e9 + 1.5}, {0, 0, NAN},      {3, 3, NAN}, {7, 7, NAN},
+               {6, 8, NAN},     {2, 1, NAN}};
+  for (const auto& c : cases) {
+    const double mean = sums.mean(c.first, c.last);
+    if (std::isnan(c.mean)) {
+      EXPECT_TRUE(std::isnan(mean)) << c.first << ".." << c.last << ": " << mean;
+    } else {
+      EXPECT_DOUBLE_EQ(mean, c.mean) << c.first << ".." << c.last;
+    }
+  }
+  sums.clear();
+  EXPECT_TRUE(std::isnan(sums.mean(1, 2)));
+}
+
+TEST(TrackPainter, ColouredLineInBandsShowsWhatOneStrokeShows) {
+  // A 30,000-point ride whose speeds jump from point to point, coloured by
+  // speed: on an image canvas the colour classes are stroked in bands of
+  // rows on several threads; moved down by a pixel (a transformation) they
+  // are stroked whole. Every pixel is the same, from the levels and through
+  // every point, turned and zoomed in.
+  auto track = std::make_unique<Track>();
+  double lat = 48.1, lon = 11.5, heading = 0.3;
+  for (size_t i = 0; i < 30000; ++i) {
+    track->addWayPoint(makePoint({lat, lon, 500, static_cast<long>(1000 + i)}));
+    const double step = 0.5 + (i * 7919 % 101) / 100.0;
+    heading += 0.09 * std::sin(i * 0.013) + 0.05 * std::sin(i * 0.41);
+    lat += step * 3e-5 * std::cos(heading);
+    lon += step * 4.5e-5 * std::sin(heading);
+  }
+  const struct {
+    bool levels;
+    double zoom, angleZ;
+  } cases[] = {{true, 1, 15}, {true, 3, 100}, {false, 1, 15}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.levels ? "levels" : "every point") << ", zoom "
+                                      << c.zoom);
+    ViewState view;
+    view.angleX = 30;
+    view.angleZ = c.angleZ;
+    view.zoom = c.zoom;
+    TrackScene scene;
+    setProjection(scene, flatProjection(*track, view));
+    scene.colourBy = TrackColour::kSpeed;
+    TrackPainter banded, whole;
+    banded.useLineLevels(c.levels);
+    whole.useLineLevels(c.levels);
+    Canvas drawn(kW, kH), want(kW, kH);
+    banded.drawCanvas(drawn.cr, kW, kH, scene);
+    cairo_translate(want.cr, 0, 1);
+    whole.drawCanvas(want.cr, kW, kH, scene);
+    int differ = 0, coloured = 0;
+    for (int py = 0; py + 1 < kH; ++py)
+      for (int px = 0; px < kW; ++px) {
+        const Rgb p = drawn.at(px, py), q = want.at(px, py + 1);
+        differ += !near(p, q, 0);
+        coloured += !near(q, kBackground, 30) && !near(q, rgb(0.88, 0.90, 0.92), 30);
+      }
+    EXPECT_GT(coloured, 3000);
+    EXPECT_EQ(differ, 0);
+  }
+}
+
 TEST(TrackColour, ScaleRampAndClasses) {
   // Percentiles: 2 % and 98 % of 101 values 0 .. 100 are 2 and 98; a stray
   // value far out does not stretch the scale.
