@@ -565,6 +565,9 @@ PY
     # frames. The frame of the step itself shows the old picture scaled (it
     # is presented before the new picture is drawn), the pointer moving over
     # the canvas meanwhile gets frames of its own, and the new picture comes.
+    # The track and map generators are built with the benchmarks.
+    [[ -x "$BIN/gpx_generate" && -x "$BIN/osm-bench-generate" ]] ||
+      { echo "SKIP: gpx_generate and osm-bench-generate are not built (TARNVIK_BUILD_BENCH=OFF)" >&2; exit 77; }
     xs_require xdotool
     xs_start_display
     work
