@@ -15,10 +15,11 @@
 #include <limits>
 #include <mutex>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
+
+#include "threads.h"
 
 namespace {
 
@@ -423,24 +424,6 @@ void drawBand(cairo_surface_t* image, double originX, double originY, int top, i
   cairo_surface_destroy(rows);
 }
 
-// Runs work() on up to `threads` threads but no more than `tasks`, the calling
-// thread included, and returns when all are done.
-template <typename Work>
-void runOnThreads(unsigned threads, int tasks, Work& work) {
-  std::vector<std::thread> workers;
-  const unsigned helpers =
-      std::min<unsigned>(std::max(1u, threads), static_cast<unsigned>(std::max(1, tasks))) - 1;
-  for (unsigned i = 0; i < helpers; ++i) {
-    try {
-      workers.emplace_back([&work] { work(); });
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: the others share the work
-    }
-  }
-  work();
-  for (std::thread& worker : workers) worker.join();
-}
-
 // Runs draw(cr, rows) (see drawBand) for horizontal bands of `image` (borders
 // from balancedBands) on up to `threads` threads, the calling thread
 // included, and returns when all are done.
@@ -459,7 +442,7 @@ void forEachBand(cairo_surface_t* image, double originX, double originY,
                borders[static_cast<size_t>(band) + 1], draw);
     }
   };
-  runOnThreads(threads, bands, work);
+  runOnThreads(std::min<unsigned>(std::max(1u, threads), static_cast<unsigned>(bands)), work);
   cairo_surface_mark_dirty(image);
 }
 
@@ -1011,7 +994,9 @@ void renderMapInBands(cairo_surface_t* image, double originX, double originY,
     }
   };
   cairo_surface_flush(image);
-  runOnThreads(threads, std::max(geometryCount, 1), work);
+  runOnThreads(std::min<unsigned>(std::max(1u, threads),
+                                static_cast<unsigned>(std::max(geometryCount, 1))),
+               work);
   cairo_surface_mark_dirty(image);
 }
 

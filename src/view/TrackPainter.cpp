@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <system_error>
 #include <thread>
 
+#include "threads.h"
 #include "gpx/Sensor.h"
 #include "gpx/Track.h"
 #include "view/GraphAxis.h"
@@ -1277,16 +1277,7 @@ void strokeClassPaths(cairo_t* cr, const ClassPaths& paths) {
       cairo_surface_destroy(rows);
     }
   };
-  std::vector<std::thread> helpers;
-  for (unsigned i = 1; i < threads; ++i) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: the others share the bands
-    }
-  }
-  work();
-  for (std::thread& helper : helpers) helper.join();
+  runOnThreads(threads, work);
   cairo_surface_mark_dirty(target);
   cairo_new_path(cr);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
