@@ -49,7 +49,7 @@ best() {
 }
 
 cat "$pbf" >/dev/null  # into the page cache
-"$bin/tarnvik-info" --map "$pbf" | head -n 1 | grep -q '^ways' || { echo "tarnvik-info failed on $pbf" >&2; exit 1; }
+[[ $("$bin/tarnvik-info" --map "$pbf") == ways* ]] || { echo "tarnvik-info failed on $pbf" >&2; exit 1; }
 ways=$("$bin/tarnvik-info" --map "$pbf" | sed -n 's/^ways\t//p')
 best cat sh -c 'cat "$1" > /dev/null' sh "$pbf"
 best osm osmium cat "$pbf" -f opl -o /dev/null --overwrite

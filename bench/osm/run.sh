@@ -42,7 +42,7 @@ measure() {
   local name=$1 file=$2
   mb=$(awk -v b="$(stat -c %s "$file")" 'BEGIN { printf "%.1f", b / 1e6 }')
   cat "$file" >/dev/null  # into the page cache
-  "$bin/tarnvik-info" --map "$file" | head -n 1 | grep -q '^ways' || { echo "tarnvik-info failed on $file" >&2; exit 1; }
+  [[ $("$bin/tarnvik-info" --map "$file") == ways* ]] || { echo "tarnvik-info failed on $file" >&2; exit 1; }
   # Each tool runs RUNS times in a row, after a pause. On the development
   # machine the clock drops for several seconds after osmium's multi-threaded
   # runs, which would slow whatever ran next; grouping keeps the peers fair.

@@ -24,11 +24,13 @@ XCLOSE=$SRC/tests/app/xclose.py
 # encoding, which xdotool's name search does not read; xwininfo shows every
 # title as UTF-8.
 wait_window() {
-  local name=$1 timeout=${2:-$XS_TIMEOUT} waited=0 id=""
+  local name=$1 timeout=${2:-$XS_TIMEOUT} waited=0 id="" tree
   while [[ -z "$id" ]]; do
-    # xwininfo fails now and then while windows come and go: try again.
-    id=$(xwininfo -root -tree 2>/dev/null |
-      awk -v name="\"$name\":" 'index($0, name) {print $1; exit}') || id=""
+    # xwininfo fails now and then while windows come and go: try again. Its
+    # listing is taken whole before it is searched: a reader that stops at the
+    # match would end xwininfo by SIGPIPE, which pipefail counts as a failure.
+    tree=$(xwininfo -root -tree 2>/dev/null) || tree=""
+    id=$(awk -v name="\"$name\":" 'index($0, name) {print $1; exit}' <<<"$tree")
     if [[ -z "$id" ]]; then
       (( waited++ > timeout * 20 )) && xs_fail "no window named '$name' within ${timeout}s"
       sleep 0.05
@@ -486,7 +488,7 @@ PY
     sleep 0.5
     ! grep -q 'Downloading OSM map' "$LOG" || xs_fail "a download ran"
     [[ ! -e "$WORK/walk.osm" && ! -e "$WORK/walk.osm.part" ]] || xs_fail "a map file was written"
-    xwininfo -root -tree | grep -q '"OSM map unavailable"' && xs_fail "a message box came up"
+    [[ $(xwininfo -root -tree) != *'"OSM map unavailable"'* ]] || xs_fail "a message box came up"
     window_origin
     shot named
     main=$XS_WID
@@ -553,7 +555,7 @@ PY
     (( $(grep -c 'OSM download failed: ' "$LOG") >= 2 )) || xs_fail "the second download was not tried"
     expect_status '^Could not create the OSM map\. The map server could not be reached\. Download failed: '
     sleep 0.5
-    ! xwininfo -root -tree 2>/dev/null | grep -q '"OSM map unavailable"' ||
+    [[ $(xwininfo -root -tree 2>/dev/null) != *'"OSM map unavailable"'* ]] ||
       xs_fail "a second message box for the same map"
     shot again
     close_viewer
@@ -1017,7 +1019,8 @@ PY
     expect_status '^data\.osm  \|  [0-9]+ map ways loaded$'
     ! grep -q 'Missing file' "$LOG" || xs_fail "$(grep 'Missing file' "$LOG")"
     # The application icon is the window's icon too.
-    xprop -id "$XS_WID" _NET_WM_ICON | grep -q 'Icon (64 x 64)' || xs_fail "the window has no icon"
+    icon=$(xprop -id "$XS_WID" _NET_WM_ICON) || icon=""
+    [[ $icon == *'Icon (64 x 64)'* ]] || xs_fail "the window has no icon"
     expect_log 'GpxAnalyzer: |src/gpx/GpxAnalyzer\.cpp:'
     ! grep -q -F "$SRC/" "$LOG" || xs_fail "the log names the build machine's source folder"
     window_origin
@@ -1486,6 +1489,7 @@ GPX
     cp "$SRC/data/test-map.osm" "$WORK/walk.osm"
     "$VIEWER" "$WORK/walk.gpx" >"$WORK/out" 2>"$WORK/err" &
     XS_PID=$!
+    XS_LOG=$WORK/err  # shown if the window does not come
     wait_window "$TITLE"
     sleep 1
     python3 "$XCLOSE" "$XS_WID" || xs_fail "could not ask the window to close"

@@ -28,6 +28,11 @@ XS_TIMEOUT=${XS_TIMEOUT:-20}  # seconds the waits allow by default
 
 xs_fail() {
   echo "FAIL: $*" >&2
+  if [[ -n "$XS_PID" ]] && ! kill -0 "$XS_PID" 2>/dev/null; then
+    local status=0
+    wait "$XS_PID" 2>/dev/null || status=$?
+    echo "--- the program has ended, with status $status" >&2
+  fi
   if [[ -n "$XS_LOG" && -f "$XS_LOG" ]]; then
     echo "--- output of the program so far:" >&2
     tail -n 40 "$XS_LOG" >&2
@@ -95,8 +100,10 @@ xs_start() {
 # xs_wait_window NAME [TIMEOUT]: waits until a visible window with that name exists; XS_WID.
 xs_wait_window() {
   local name=$1 timeout=${2:-$XS_TIMEOUT}
-  XS_WID=$(timeout "$timeout" xdotool search --sync --onlyvisible --name "^${name}\$" 2>/dev/null |
-    head -n 1)
+  local ids
+  ids=$(timeout "$timeout" xdotool search --sync --onlyvisible --name "^${name}\$" 2>/dev/null) ||
+    ids=""
+  XS_WID=${ids%%$'\n'*}
   [[ -n "$XS_WID" ]] || xs_fail "no window named '$name' appeared within ${timeout}s"
 }
 
@@ -158,7 +165,7 @@ xs_screenshot() {
 # xs_pixel FILE X Y: prints the colour of a screenshot pixel (screen coordinates) as "R G B".
 xs_pixel() {
   convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- |
-    sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | head -n 1
+    sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'  # one pixel: one line
 }
 
 # xs_wait_exit [TIMEOUT]: waits for the program to end; prints nothing, returns its status.
