@@ -257,6 +257,12 @@ class TarnvikEngine : public GuiEngine {
   // stands in until it is ready (mapCacheStandIn); the finished build wakes
   // the loop.
   void drawCachedMap(cairo_t* cr, Track* track);
+  // Asks for a frame when the map picture's request that waits for the view
+  // to rest is due.
+  void frameWhenMapBuildIsDue();
+  // How long the view rests before its map picture is built while the kept
+  // one stands in well, ms.
+  static constexpr double kMapSettleMs = 150;
   // At the start of a frame: takes the map picture that a build finished
   // (then logs how long it took and the longest frame gap meanwhile) and
   // starts the build waiting. True when the canvas shows a new picture.

@@ -2,8 +2,10 @@
 // its legend, and the download of a track's area.
 #include "app/TarnvikEngine.h"
 
+#include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -209,6 +211,7 @@ void TarnvikEngine::drawCachedMap(cairo_t* cr, Track* track) {
   if (!track || track->getWayPointCount() == 0) return;
   mMapCache.drawAsync(cr, mMapWays, *track, projectionBounds(track), mView, canvasWidth(),
                       canvasHeight(), mMapRevision);
+  frameWhenMapBuildIsDue();
   if (mMapCache.building() && !mMapPictureWatched) {
     mMapPictureGaps.begin(millisecondsSinceStart());
     mMapPictureWatched = true;
@@ -217,11 +220,19 @@ void TarnvikEngine::drawCachedMap(cairo_t* cr, Track* track) {
 
 bool TarnvikEngine::collectMapPicture() {
   const bool shown = mMapCache.collect();
+  frameWhenMapBuildIsDue();
   if (shown && mMapPictureWatched) {
     mMapPictureGaps.end("Drew the map picture", millisecondsSinceStart());
   }
   if (!mMapCache.building()) mMapPictureWatched = false;
   return shown;
+}
+
+void TarnvikEngine::frameWhenMapBuildIsDue() {
+  // A request waiting for the view to rest starts in the frame that collects it.
+  if (const std::optional<double> due = mMapCache.waitsUntil()) {
+    GuiEngine::requestFrameAt(static_cast<Uint32>(std::ceil(*due)));
+  }
 }
 
 size_t TarnvikEngine::writeDownloadedMap(char* data, size_t size, size_t count, void* stream) {

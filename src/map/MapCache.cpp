@@ -105,6 +105,33 @@ std::optional<cairo_matrix_t> mapCacheStandIn(const MapCacheKey& built,
   return matrix;
 }
 
+bool mapCacheStandInServes(const MapCacheKey& built, const MapCacheKey& current) {
+  const std::optional<cairo_matrix_t> standIn = mapCacheStandIn(built, current);
+  if (!standIn) return false;
+  const auto tiltOff = [](int from, int to) {
+    const int d = ((to - from) % 360 + 360) % 360;
+    return std::min(d, 360 - d) > kMapStandInTilt;
+  };
+  if (tiltOff(built.view.angleX, current.view.angleX) ||
+      tiltOff(built.view.angleY, current.view.angleY)) {
+    return false;
+  }
+  // The matrix scales and turns evenly: its determinant is the scale squared.
+  const double scale = std::sqrt(std::fabs(standIn->xx * standIn->yy - standIn->xy * standIn->yx));
+  if (!(scale >= 0.5 && scale <= 2)) return false;
+  // Every corner of the canvas shows a pixel of the picture.
+  cairo_matrix_t back = *standIn;
+  if (cairo_matrix_invert(&back) != CAIRO_STATUS_SUCCESS) return false;
+  const double pictureW = 3.0 * built.width, pictureH = 3.0 * built.height;
+  for (const auto& [cx, cy] : {std::pair{0.0, 0.0}, std::pair{1.0, 0.0}, std::pair{0.0, 1.0},
+                               std::pair{1.0, 1.0}}) {
+    double u = cx * current.width, v = cy * current.height;
+    cairo_matrix_transform_point(&back, &u, &v);
+    if (!(u >= 0 && u <= pictureW && v >= 0 && v <= pictureH)) return false;
+  }
+  return true;
+}
+
 // The state a build shares with its worker thread.
 struct MapCache::Build {
   MapCacheKey key;
@@ -167,21 +194,37 @@ MapCache::Shown MapCache::drawAsync(cairo_t* cr, const std::vector<OsmWay>& ways
     paintMapCacheSurface(cr, mSurface, mKey, view.panX, view.panY);
     return Shown::Picture;
   }
-  const bool underway = mBuild && !mBuild->cancelled.load(std::memory_order_relaxed) &&
-                        !mapCacheNeedsRebuild(true, mBuild->key, current);
+  const bool running = mBuild && !mBuild->cancelled.load(std::memory_order_relaxed);
+  const bool underway = running && !mapCacheNeedsRebuild(true, mBuild->key, current);
   if (underway) {
     mPending.reset();
-  } else {
+  } else if (!mPending || mapCacheNeedsRebuild(true, mPending->key, current)) {
+    // (A request that waits already for this picture keeps its time.)
     Request request;
     request.key = current;
     request.ways = &ways;
     request.width = std::max(0, width);
     request.height = std::max(0, height);
     request.projector = projector;
+    const double now = clockNow();
+    request.notBefore = now;
+    const bool settling = mSettleMs > 0;
+    // The view may still be moving: while a picture stands in well, the new
+    // one waits until the view has rested.
+    if (settling && mSurface != nullptr && mapCacheStandInServes(mKey, current)) {
+      request.notBefore = now + mSettleMs;
+    }
     if (mBuild) {
-      mBuild->cancelled.store(true, std::memory_order_relaxed);
-      mPending = std::move(request);  // started when the cancelled build has ended
+      // A build whose picture will stand in as well is let end; any other
+      // stops at its next band.
+      if (!(settling && running && mapCacheStandInServes(mBuild->key, current))) {
+        mBuild->cancelled.store(true, std::memory_order_relaxed);
+      }
+      mPending = std::move(request);  // started when the running build has ended
+    } else if (request.notBefore > now) {
+      mPending = std::move(request);
     } else {
+      mPending.reset();
       start(std::move(request));
     }
   }
@@ -227,7 +270,19 @@ void MapCache::start(Request request) {
   ++mBuildsStarted;
 }
 
-bool MapCache::collect() {
+void MapCache::setSettleTime(double ms, std::function<double()> clock) {
+  mSettleMs = std::isfinite(ms) ? std::max(0.0, ms) : 0.0;
+  mClock = std::move(clock);
+}
+
+std::optional<double> MapCache::waitsUntil() const {
+  if (mBuild || !mPending) return std::nullopt;
+  return mPending->notBefore;
+}
+
+bool MapCache::collect() { return collect(false); }
+
+bool MapCache::collect(bool now) {
   bool kept = false;
   if (mBuild && mBuild->ended.load(std::memory_order_acquire)) {
     if (mBuild->thread.joinable()) mBuild->thread.join();
@@ -241,7 +296,7 @@ bool MapCache::collect() {
     }
     mBuild.reset();
   }
-  if (!mBuild && mPending) {
+  if (!mBuild && mPending && (now || mPending->notBefore <= clockNow())) {
     Request request = std::move(*mPending);
     mPending.reset();
     start(std::move(request));
@@ -260,9 +315,9 @@ void MapCache::stopBuilding() {
 
 bool MapCache::finishBuilding() {
   bool kept = false;
-  while (mBuild) {
-    mBuild->thread.join();
-    kept = collect() || kept;
+  while (mBuild || mPending) {
+    if (mBuild) mBuild->thread.join();
+    kept = collect(true) || kept;
   }
   return kept;
 }

@@ -80,6 +80,14 @@ void paintMapCacheSurface(cairo_t* cr, cairo_surface_t* surface, const MapCacheK
 std::optional<cairo_matrix_t> mapCacheStandIn(const MapCacheKey& built,
                                               const MapCacheKey& current);
 
+// Whether the picture built for `built` stands in for `current` well enough
+// that a view still moving need not wait for its own: mapCacheStandIn gives a
+// transformation, the picture then covers the whole canvas and is scaled by at
+// most a factor of two either way, and the tilt (angles X and Y) differs by at
+// most kMapStandInTilt degrees.
+constexpr int kMapStandInTilt = 10;
+bool mapCacheStandInServes(const MapCacheKey& built, const MapCacheKey& current);
+
 // Owns the cached surface and its key, and builds new pictures either at once
 // (draw) or on a worker thread (drawAsync), one build at a time.
 class MapCache {
@@ -114,6 +122,18 @@ class MapCache {
                   const ProjectionBounds& bounds, const ViewState& view, int width, int height,
                   size_t revision);
 
+  // While the view moves, a picture for which the kept one stands in well
+  // (mapCacheStandInServes) is built only once the view has rested `ms`
+  // milliseconds, and a build underway whose picture will serve as well is
+  // let end: a moving view then costs no builds that are cancelled frame
+  // after frame. `clock` gives the time in milliseconds. 0, the default:
+  // every picture is asked for at once.
+  void setSettleTime(double ms, std::function<double()> clock);
+  // When the request that waits for the view to rest is due (on the clock of
+  // setSettleTime), while no build runs: the owner's loop must come round to
+  // collect() then. Nothing when no request waits for its time.
+  std::optional<double> waitsUntil() const;
+
   // Called on the worker thread whenever a build ends (done or cancelled),
   // so that the owner's loop comes round to collect(). Set it before the
   // first drawAsync.
@@ -121,8 +141,8 @@ class MapCache {
 
   // On the owner's thread, once a frame before drawing: takes a build that
   // has ended (its picture is kept when it was not cancelled) and starts the
-  // request waiting. True when a new picture is kept: the canvas must be
-  // drawn again.
+  // request waiting once its time has come. True when a new picture is kept:
+  // the canvas must be drawn again.
   bool collect();
 
   // Cancels the build that runs, waits for its thread (a moment: a
@@ -130,8 +150,9 @@ class MapCache {
   // Afterwards no thread reads the ways; the kept picture stays.
   void stopBuilding();
 
-  // Waits until no build runs or waits, collecting each (for tests and
-  // callers that need the picture at once). True when a picture was kept.
+  // Waits until no build runs or waits, collecting each and starting a
+  // request that waits for the view to rest at once (for tests and callers
+  // that need the picture now). True when a picture was kept.
   bool finishBuilding();
 
   // A build runs or waits.
@@ -153,10 +174,13 @@ class MapCache {
     const std::vector<OsmWay>* ways = nullptr;
     std::optional<ViewProjector> projector;  // none: a track without points
     int width = 0, height = 0;
+    double notBefore = 0;  // ms on mClock: started no earlier
   };
   struct Build;
 
   void start(Request request);
+  bool collect(bool now);
+  double clockNow() const { return mClock ? mClock() : 0; }
   void adopt(cairo_surface_t* surface, const MapCacheKey& key);
 
   cairo_surface_t* mSurface = nullptr;  // owned, (3W) x (3H) ARGB32
@@ -164,6 +188,8 @@ class MapCache {
   unsigned long mRebuilds = 0;  // pictures kept since construction
   unsigned long mBuildsStarted = 0;
   std::unique_ptr<Build> mBuild;    // the build on the worker, until collected
-  std::optional<Request> mPending;  // waits for the cancelled build to end
+  std::optional<Request> mPending;  // waits for the running build to end or its time
   std::function<void()> mBuildEnded;
+  double mSettleMs = 0;
+  std::function<double()> mClock;
 };

@@ -166,6 +166,45 @@ TEST(MapCacheRule, StandInPutsTheGroundWhereTheNewViewShowsIt) {
   }
 }
 
+TEST(MapCacheRule, StandInServesAMovingViewWhileItCoversTheCanvasSharply) {
+  // While the view moves, the kept picture stands in without a new build as
+  // long as it covers the whole canvas, is scaled by at most two either way
+  // and is tilted by at most a few degrees.
+  const auto track = makeTrack({{48.000, 11.000}, {48.010, 11.012}}, 300);
+  auto scaled = [&](MapCacheKey key) {
+    key.scale = ViewProjector(key.view, trackProjectionBounds(*track), key.width, key.height, 300)
+                    .scale();
+    return key;
+  };
+  const MapCacheKey built = scaled(baseKey(track.get()));
+  struct Case {
+    const char* what;
+    void (*change)(MapCacheKey&);
+    bool serves;
+  } cases[] = {
+      {"nothing", [](MapCacheKey&) {}, true},
+      {"zoom in 1.9 times", [](MapCacheKey& k) { k.view.zoom *= 1.9; }, true},
+      {"zoom in 2.2 times: too coarse", [](MapCacheKey& k) { k.view.zoom *= 2.2; }, false},
+      {"zoom out by half", [](MapCacheKey& k) { k.view.zoom *= 0.5; }, true},
+      {"zoom out by half and pan: an edge shows",
+       [](MapCacheKey& k) { k.view.zoom *= 0.5; k.view.panX += 0.3 * kW; }, false},
+      {"zoom out 0.45 times", [](MapCacheKey& k) { k.view.zoom *= 0.45; }, false},
+      {"turned by 45 degrees", [](MapCacheKey& k) { k.view.angleZ += 45; }, true},
+      {"follow direction turns half round", [](MapCacheKey& k) { k.view.rotation += 3.1; }, true},
+      {"tilted by 10 degrees", [](MapCacheKey& k) { k.view.angleX -= 10; }, true},
+      {"tilted by 11 degrees", [](MapCacheKey& k) { k.view.angleX += 11; }, false},
+      {"angle Y across 0", [](MapCacheKey& k) { k.view.angleY = 355; }, true},
+      {"another map", [](MapCacheKey& k) { k.revision += 1; }, false},
+      {"zoom NaN", [](MapCacheKey& k) { k.view.zoom = NAN; }, false},
+  };
+  for (const Case& c : cases) {
+    MapCacheKey current = built;
+    c.change(current);
+    current = scaled(current);  // as drawAsync keys it
+    EXPECT_EQ(mapCacheStandInServes(built, current), c.serves) << c.what;
+  }
+}
+
 class MapCacheDrawing : public ::testing::Test {
  protected:
   MapCacheDrawing() : track(makeTrack({{0.000, 11.000}, {0.010, 11.010}}, 250)) {
@@ -486,4 +525,69 @@ TEST_F(MapCacheDrawing, AMapReplacedWhileItsPictureIsBuiltStopsTheBuildFirst) {
   Canvas expected(kW, kH);
   atOnce.draw(expected.cr, ways, *track, view, kW, kH, 2);
   EXPECT_EQ(compareCanvases(shown, expected).first, 0);
+}
+
+TEST_F(MapCacheDrawing, AMovingViewIsBuiltOnceItHasRested) {
+  // On a clock of the test's: the kept picture stands in for views it serves
+  // until the view has rested the settle time; a view it cannot serve is
+  // built at once, and a build whose picture will serve is let end.
+  double now = 0;
+  cache.setSettleTime(150, [&now] { return now; });
+  Canvas canvas(kW, kH);
+  auto ask = [&](double zoom) {
+    ViewState view;
+    view.zoom = zoom;
+    return cache.drawAsync(canvas.cr, ways, *track, view, kW, kH, 1);
+  };
+  EXPECT_EQ(ask(1), MapCache::Shown::Nothing);
+  EXPECT_EQ(cache.buildsStarted(), 1u) << "with nothing to stand in, built at once";
+  ASSERT_TRUE(cache.finishBuilding());
+
+  now = 10;
+  EXPECT_EQ(ask(1.2), MapCache::Shown::StandIn);
+  EXPECT_EQ(cache.buildsStarted(), 1u);
+  EXPECT_TRUE(cache.building());
+  EXPECT_EQ(cache.waitsUntil(), 160);
+  now = 20;
+  ask(1.4);
+  EXPECT_EQ(cache.waitsUntil(), 170) << "the view moved on: its time starts again";
+  now = 60;
+  ask(1.4);
+  EXPECT_EQ(cache.waitsUntil(), 170) << "the same view keeps its time";
+  now = 169;
+  EXPECT_FALSE(cache.collect());
+  EXPECT_EQ(cache.buildsStarted(), 1u);
+  now = 170;
+  EXPECT_FALSE(cache.collect());
+  EXPECT_EQ(cache.buildsStarted(), 2u) << "started once the view has rested";
+  EXPECT_FALSE(cache.waitsUntil());
+  ASSERT_TRUE(cache.finishBuilding());
+  EXPECT_EQ(cache.key().view.zoom, 1.4);
+
+  // Zoomed in too far for the kept picture: built at once, and not cancelled
+  // by the next step, which its picture serves.
+  now = 200;
+  ask(5);
+  EXPECT_EQ(cache.buildsStarted(), 3u);
+  now = 205;
+  ask(5.5);
+  EXPECT_EQ(cache.buildsStarted(), 3u);
+  const unsigned long kept = cache.rebuildCount();
+  ASSERT_TRUE(cache.finishBuilding());
+  EXPECT_EQ(cache.buildsStarted(), 4u);
+  EXPECT_EQ(cache.rebuildCount(), kept + 2) << "the zoom-5 picture was kept on the way";
+  EXPECT_EQ(cache.key().view.zoom, 5.5);
+
+  // Back to the kept view before the time: nothing waits any more.
+  now = 300;
+  EXPECT_EQ(ask(6), MapCache::Shown::StandIn);
+  EXPECT_TRUE(cache.waitsUntil());
+  EXPECT_EQ(ask(5.5), MapCache::Shown::Picture);
+  EXPECT_FALSE(cache.waitsUntil());
+  EXPECT_FALSE(cache.building());
+  EXPECT_EQ(cache.buildsStarted(), 4u);
+  // A waiting request is started at once by finishBuilding.
+  ask(6);
+  EXPECT_TRUE(cache.finishBuilding());
+  EXPECT_EQ(cache.key().view.zoom, 6);
 }

@@ -126,6 +126,16 @@ xs_expect() {
 # xs_count_output REGEX: how many lines of the output match.
 xs_count_output() { grep -Ec -- "$1" "$XS_LOG" 2>/dev/null || true; }
 
+# xs_wait_count REGEX N [TIMEOUT]: waits until at least N lines of the output match (a window
+# may be mapped a moment before the program writes that it opened it); true when they do.
+xs_wait_count() {
+  local timeout=${3:-5} waited=0
+  until (( $(xs_count_output "$1") >= $2 )); do
+    (( waited++ > timeout * 20 )) && return 1
+    sleep 0.05
+  done
+}
+
 # xs_focus: gives the program's window the keyboard focus (no window manager does).
 xs_focus() { xdotool windowfocus --sync "$XS_WID"; }
 

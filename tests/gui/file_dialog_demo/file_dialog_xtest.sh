@@ -175,7 +175,8 @@ xs_screenshot "$SHOTS/6-chosen.png"
 # Once more, and cancel: nothing is chosen.
 xs_click $((bx + bw / 2)) $((by + bh / 2))
 xs_wait_window "Open GPX"
-[[ $(xs_count_output '^dialog opened$') -eq 2 ]] || xs_fail "the dialog did not open again"
+xs_wait_count '^dialog opened$' 2 || xs_fail "the dialog did not open again"
+[[ $(xs_count_output '^dialog opened$') -eq 2 ]] || xs_fail "the dialog opened more than twice"
 xs_click $((560 - 110 + 50)) $((460 - 35 + 12))
 xs_expect '^closed accepted=0 path=$'
 
