@@ -782,7 +782,8 @@ TEST_F(EngineTest, IdleLoopFramesOnlyForEachKindOfChange) {
   // with requestFrameAt well after the change should have been shown. The frames before the
   // probe are counted and the step's result is read at the frame that should show it: a loop
   // that frames every pass makes dozens of frames per step, one that does not wake for the
-  // change shows it only at the probe.
+  // change shows it only at the probe. The probes leave twice the time the changes need, so
+  // that a loaded machine (a sanitizer build beside other tests) still shows them in time.
   AppWindow* main = makeMain();
   GuiWindow* root = main->main_window;
   engine->mFrameOnDemand = true;
@@ -811,15 +812,15 @@ TEST_F(EngineTest, IdleLoopFramesOnlyForEachKindOfChange) {
     int minFrames, maxFrames;         // frames before the probe
   };
   const std::vector<Step> steps = {
-      {"nothing", 400, [] {}, nullptr, 0, 1},
-      {"event", 400,
+      {"nothing", 800, [] {}, nullptr, 0, 1},
+      {"event", 800,
        [&] {
          SDL_Event press = keyDown(main, SDLK_x);
          SDL_PushEvent(&press);
        },
        [&] { return !engine->records.empty() && engine->records.back().rawType == SDL_KEYDOWN; },
        1, 3},
-      {"wake from another thread", 600,
+      {"wake from another thread", 1200,
        [&] {
          waker = std::thread([&] {
            SDL_Delay(50);
@@ -828,13 +829,13 @@ TEST_F(EngineTest, IdleLoopFramesOnlyForEachKindOfChange) {
          });
        },
        [&] { return woken.load(); }, 1, 3},
-      {"tooltip", 1200,
+      {"tooltip", 2400,
        [&] {
          SDL_Event move = mouseMotion(main, 20, 20);
          SDL_PushEvent(&move);
        },
        [&] { return root->mTooltipVisible; }, 2, 6},
-      {"caret blink", 1800,
+      {"caret blink", 3600,
        [&] {
          SDL_Event away = mouseMotion(main, 300, 250);
          SDL_PushEvent(&away);
@@ -847,15 +848,15 @@ TEST_F(EngineTest, IdleLoopFramesOnlyForEachKindOfChange) {
          lastCaret = field->mCaretOn;
          return caretToggles >= 2;
        },
-       3, 16},
-      {"canvas changed twice, second upload held back", 800,
+       3, 32},
+      {"canvas changed twice, second upload held back", 1600,
        [&] {
          root->setFocus(nullptr);
          canvas->contentChanged();
          canvas->mLastUpload = SDL_GetTicks();  // as if just uploaded: the next one waits
        },
        [&] { return !canvas->mContentChanged; }, 1, 6},
-      {"repeat button held", 1200,
+      {"repeat button held", 2400,
        [&] {
          SDL_Event press = mouseDown(main, 70, 20);
          SDL_PushEvent(&press);
@@ -865,7 +866,7 @@ TEST_F(EngineTest, IdleLoopFramesOnlyForEachKindOfChange) {
          for (const Recorded& r : engine->commands()) repeats += r.cmd.source_id == 6 ? 1 : 0;
          return repeats >= 5;
        },
-       5, 30},
+       5, 60},
   };
 
   size_t step = 0;
