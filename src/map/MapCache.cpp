@@ -209,9 +209,15 @@ MapCache::Shown MapCache::drawAsync(cairo_t* cr, const std::vector<OsmWay>& ways
     const double now = clockNow();
     request.notBefore = now;
     const bool settling = mSettleMs > 0;
-    // The view may still be moving: while a picture stands in well, the new
-    // one waits until the view has rested.
-    if (settling && mSurface != nullptr && mapCacheStandInServes(mKey, current)) {
+    // The view may still be zooming or turning: while a picture stands in
+    // well, the new one waits until the view has rested. (A pan needs no
+    // wait: a build for it stays useful while the pan moves on.)
+    ViewState panned = mKey.view;
+    panned.panX = current.view.panX;
+    panned.panY = current.view.panY;
+    const bool onlyPanned = panned == current.view && mKey.width == current.width &&
+                            mKey.height == current.height;
+    if (settling && !onlyPanned && mSurface != nullptr && mapCacheStandInServes(mKey, current)) {
       request.notBefore = now + mSettleMs;
     }
     if (mBuild) {

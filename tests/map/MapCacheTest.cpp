@@ -578,6 +578,23 @@ TEST_F(MapCacheDrawing, AMovingViewIsBuiltOnceItHasRested) {
   EXPECT_EQ(cache.rebuildCount(), kept + 2) << "the zoom-5 picture was kept on the way";
   EXPECT_EQ(cache.key().view.zoom, 5.5);
 
+  // A pan past the kept picture's margin is built at once: its picture stays
+  // of use while the pan moves on.
+  now = 250;
+  {
+    ViewState panned;
+    panned.zoom = 5.5;
+    panned.panX = 0.9 * kW;
+    const unsigned long started = cache.buildsStarted();
+    EXPECT_EQ(cache.drawAsync(canvas.cr, ways, *track, panned, kW, kH, 1),
+              MapCache::Shown::StandIn);
+    EXPECT_EQ(cache.buildsStarted(), started + 1);
+    ASSERT_TRUE(cache.finishBuilding());
+    panned.panX = 0;
+    cache.drawAsync(canvas.cr, ways, *track, panned, kW, kH, 1);
+    ASSERT_TRUE(cache.finishBuilding());
+  }
+
   // Back to the kept view before the time: nothing waits any more.
   now = 300;
   EXPECT_EQ(ask(6), MapCache::Shown::StandIn);
@@ -585,7 +602,7 @@ TEST_F(MapCacheDrawing, AMovingViewIsBuiltOnceItHasRested) {
   EXPECT_EQ(ask(5.5), MapCache::Shown::Picture);
   EXPECT_FALSE(cache.waitsUntil());
   EXPECT_FALSE(cache.building());
-  EXPECT_EQ(cache.buildsStarted(), 4u);
+  EXPECT_EQ(cache.buildsStarted(), 6u);
   // A waiting request is started at once by finishBuilding.
   ask(6);
   EXPECT_TRUE(cache.finishBuilding());
