@@ -231,7 +231,8 @@ bool TarnvikEngine::collectMapPicture() {
 void TarnvikEngine::frameWhenMapBuildIsDue() {
   // A request waiting for the view to rest starts in the frame that collects it.
   if (const std::optional<double> due = mMapCache.waitsUntil()) {
-    GuiEngine::requestFrameAt(static_cast<Uint32>(std::ceil(*due)));
+    // The clock is SDL_GetTicks64; the frame times are its lower 32 bits, as SDL_GetTicks.
+    GuiEngine::requestFrameAt(static_cast<Uint32>(static_cast<Uint64>(std::ceil(*due))));
   }
 }
 

@@ -219,7 +219,7 @@ TarnvikEngine::TarnvikEngine() {
   // While the view turns or zooms the kept picture stands in; the new one is
   // built once the view has rested this long (longer than the rotation
   // buttons' repeat of 60 ms and the keyboard's).
-  mMapCache.setSettleTime(kMapSettleMs, [] { return static_cast<double>(SDL_GetTicks()); });
+  mMapCache.setSettleTime(kMapSettleMs, [] { return static_cast<double>(SDL_GetTicks64()); });
   mTestChecked = SDL_GetTicks();
   const char* exitAfterFirstFrame = std::getenv("TARNVIK_EXIT_AFTER_FIRST_FRAME");
   mExitAfterFirstFrame = exitAfterFirstFrame && *exitAfterFirstFrame;
