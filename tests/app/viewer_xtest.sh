@@ -1490,8 +1490,10 @@ GPX
     "$VIEWER" "$WORK/walk.gpx" >"$WORK/out" 2>"$WORK/err" &
     XS_PID=$!
     XS_LOG=$WORK/err  # shown if the window does not come
-    wait_window "$TITLE"
+    wait_window "$TITLE" 60
     sleep 1
+    # Found again: SDL may have replaced the first window while it set up the renderer.
+    wait_window "$TITLE"
     python3 "$XCLOSE" "$XS_WID" || xs_fail "could not ask the window to close"
     xs_wait_exit || xs_fail "the viewer ended with status $?"
     [[ ! -s "$WORK/out" ]] || xs_fail "standard output: $(head -n 3 "$WORK/out")"
