@@ -90,8 +90,10 @@ void TarnvikEngine::setFreeCursorPosition(int windowX, int windowY) {
   const int top = mCanvas ? mCanvas->mY : kToolbarHeight;
   double latitude = 0;
   double longitude = 0;
+  const ProjectionBounds bounds = projectionBounds(track);
   if (!ViewLogic::freeCursorPosition(*track, viewState(), canvasWidth(), canvasHeight(),
-                                     windowX - left, windowY - top, latitude, longitude)) {
+                                     windowX - left, windowY - top, latitude, longitude,
+                                     &bounds)) {
     return;
   }
   mFreeCursorLatitude = latitude;
