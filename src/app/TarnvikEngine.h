@@ -41,6 +41,7 @@
 #include "map/MapOverlays.h"
 #include "map/OsmMap.h"
 #include "map/OsmReader.h"
+#include "view/LineLevels.h"
 #include "view/TrackAnalysis.h"
 #include "view/TrackPainter.h"
 #include "view/ViewProjection.h"
@@ -283,6 +284,9 @@ class TarnvikEngine : public GuiEngine {
   // Starts downloading the current track's area into `destination` (then
   // reading it); false, after reporting why, when nothing can be downloaded.
   bool startMapDownload(const std::string& destination);
+  // A copy of the positions of `track` for a worker thread: the one made
+  // with the reading while its track is adopted, else made now.
+  std::shared_ptr<const Track> positionsFor(const Track& track) const;
   // Adopts what finished and shows the progress of what runs; once a frame.
   void pollBackgroundWork();
   // Waits for everything running, adopting each result in turn.
@@ -366,7 +370,21 @@ class TarnvikEngine : public GuiEngine {
     // on the worker: what the tree shows first (a long track's figures take
     // a while).
     std::vector<InfoRow> firstRows;
+    // For a long first track, what its first frames would otherwise work
+    // out over every point on the main thread: the graph's series (for the
+    // graph's mode and axis when the reading began), the line's levels (for
+    // `levelsBounds` and `levelsHeight`) and the copy of its positions that
+    // a map download or an extract's reading takes.
+    TrackGraph::Series firstSeries;
+    bool levelsMade = false;
+    LineLevels firstLevels;
+    ProjectionBounds levelsBounds;
+    bool levelsHeight = false;
+    std::shared_ptr<const Track> firstPositions;
   };
+  // That copy while its track is adopted (findMapFor), as mReadyRows.
+  const Track* mReadyPositionsTrack = nullptr;
+  std::shared_ptr<const Track> mReadyPositions;
   // Those rows while their track is adopted; taken by the next tree rebuild
   // when it is for that track without markers, and let go by any rebuild.
   const Track* mReadyRowsTrack = nullptr;

@@ -25,7 +25,10 @@
 #include "gpx/WayPoint.h"
 #include "map/MapStore.h"
 #include "map/PbfReader.h"
+#include "view/LineLevels.h"
 #include "view/TrackAnalysis.h"
+#include "view/TrackPainter.h"
+#include "view/ViewProjection.h"
 
 namespace fs = std::filesystem;
 
@@ -46,8 +49,24 @@ std::shared_ptr<const Track> positionsOf(const Track& track) {
   return copy;
 }
 
+// What the first frames of a long track need from every point, made with its
+// reading (see GpxReading).
+void prepareFirstFrames(const Track& track, int mode, int axis, bool height,
+                        TarnvikEngine::GpxReading& reading) {
+  TrackGraph::makeSeries(track, mode, axis, reading.firstSeries);
+  reading.levelsBounds = trackProjectionBounds(track);
+  reading.levelsHeight = height;
+  reading.levelsMade =
+      reading.firstLevels.build(trackLocalPoints(track, reading.levelsBounds, height));
+  reading.firstPositions = positionsOf(track);
+}
 
 }  // namespace
+
+std::shared_ptr<const Track> TarnvikEngine::positionsFor(const Track& track) const {
+  if (&track == mReadyPositionsTrack && mReadyPositions) return mReadyPositions;
+  return positionsOf(track);
+}
 
 void TarnvikEngine::openFile(const std::string& path, bool findMap) {
   try {
@@ -59,7 +78,9 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
     mGpxJobPath = path;
     mGpxJobFindsMap = findMap;
     const DisplayStyle style = windowDisplayStyle();
-    mGpxJob.start(fileNameOf(path), [path, style](JobControl& control) {
+    const int mode = mStatisticMode, axis = mGraphAxis;
+    const bool height = mShowHeightEnabled;
+    mGpxJob.start(fileNameOf(path), [path, style, mode, axis, height](JobControl& control) {
       GpxReading reading;
       if (convertedFormatOf(path)) {
         // FIT, TCX, KML, IGC: converted by gpsbabel, then read as GPX.
@@ -73,7 +94,10 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
       }
       reading.cancelled = control.cancelled();
       if (!reading.cancelled && reading.gpx && reading.gpx->getTrackCount() > 0) {
-        reading.firstRows = infoTreeRows(reading.gpx.get(), reading.gpx->getTrack(0), -1, -1, style);
+        const Track& first = *reading.gpx->getTrack(0);
+        reading.firstRows = infoTreeRows(reading.gpx.get(), &first, -1, -1, style);
+        if (first.getWayPointCount() > TrackPainter::kLevelsAtOnce && !control.cancelled())
+          prepareFirstFrames(first, mode, axis, height, reading);
       }
       return reading;
     });
@@ -103,7 +127,7 @@ void TarnvikEngine::startMapRead(const std::string& path, bool chosen) {
   // An extract is cut to the surroundings of the track shown now, of which
   // the reading takes its own copy.
   std::shared_ptr<const Track> near;
-  if (isOsmPbfPath(path) && currentTrack()) near = positionsOf(*currentTrack());
+  if (isOsmPbfPath(path) && currentTrack()) near = positionsFor(*currentTrack());
   mMapJob.start(fileNameOf(path), [path, translate, near](JobControl& control) {
     if (isOsmPbfPath(path)) return readOsmMapFile(path, translate, near.get());
     return readOsmMap(path, translate, [&control](uint64_t done, uint64_t total) {
@@ -140,7 +164,7 @@ bool TarnvikEngine::startMapDownload(const std::string& destination) {
     reportDownloadFailure(destination, refused.explanation, refused.reason);
     return false;
   }
-  const std::shared_ptr<const Track> positions = positionsOf(*track);
+  const std::shared_ptr<const Track> positions = positionsFor(*track);
   mMapJob.cancel();
   // The track is shown without a map until its own arrives.
   clearMap();
@@ -192,14 +216,40 @@ void TarnvikEngine::pollBackgroundWork() {
         } else if (reading->refusal != GpxRefusal::None) {  // a pipe, a device, too large, too deep
           setStatus(_("Could not load GPX: ") + path + ": " + _(GpxRefusalText(reading->refusal)));
         } else {
-          if (reading->gpx && reading->gpx->getTrackCount() > 0 && !reading->firstRows.empty()) {
-            mReadyRowsTrack = reading->gpx->getTrack(0);
+          const Track* first = reading->gpx && reading->gpx->getTrackCount() > 0
+                                   ? reading->gpx->getTrack(0)
+                                   : nullptr;
+          if (first && !reading->firstRows.empty()) {
+            mReadyRowsTrack = first;
             mReadyRows = std::move(reading->firstRows);
           }
+          if (first && reading->firstPositions) {
+            mReadyPositionsTrack = first;
+            mReadyPositions = std::move(reading->firstPositions);
+          }
           // A file without tracks leaves the document, and so its map, as they were.
-          if (adoptGpx(std::move(reading->gpx), path)) findMapFor(path, mGpxJobFindsMap);
+          if (adoptGpx(std::move(reading->gpx), path)) {
+            // The first frames take what was made with the reading.
+            if (currentTrack() == first && reading->firstSeries.track == first)
+              mPainter.offerGraphSeries(std::move(reading->firstSeries));
+            if (currentTrack() == first && reading->levelsMade) {
+              // The levels' bounds are the track's projection bounds.
+              const ProjectionBounds& bounds = reading->levelsBounds;
+              mProjectionTrack = const_cast<Track*>(first);
+              mProjectionPointCount = static_cast<long>(first->getWayPointCount());
+              mProjectionMinLat = bounds.minLat;
+              mProjectionMaxLat = bounds.maxLat;
+              mProjectionMinLon = bounds.minLon;
+              mProjectionMaxLon = bounds.maxLon;
+              mPainter.offerLineLevels(*first, bounds, reading->levelsHeight,
+                                       std::move(reading->firstLevels));
+            }
+            findMapFor(path, mGpxJobFindsMap);
+          }
           mReadyRowsTrack = nullptr;
           mReadyRows.clear();
+          mReadyPositionsTrack = nullptr;
+          mReadyPositions.reset();
         }
       }
     } catch (const std::exception& error) {
