@@ -146,7 +146,13 @@ class TarnvikEngine : public GuiEngine {
   // --- Cursor and markers (TarnvikEngineCursor.cpp) ------------------------------------------
   // The shown track, null without a document or selection.
   Track* currentTrack() const;
+  // The information tree for the shown track and markers. For a track of
+  // more than kMarkFiguresAtOnce points the rows (and the A-B figures of the
+  // status line) are worked out on a worker thread (startMarkFigures) and
+  // shown when they come; the tree keeps the rows of the same track until
+  // then, and is emptied for another track.
   void updateMarkInfo();
+  static constexpr size_t kMarkFiguresAtOnce = 20000;
   // -1 without a track, else the last point's index (0 for an empty track).
   int lastWaypoint() const;
   void setCursor(int index);
@@ -163,6 +169,8 @@ class TarnvikEngine : public GuiEngine {
   // Paints the track canvas and the statistics graph.
   void drawTrack();
   void rebuildInfoTree();
+  // Puts `rows` (infoTreeRows) into the tree.
+  void showInfoRows(const std::vector<InfoRow>& rows);
 
   // --- Input (TarnvikEngineInput.cpp) --------------------------------------------------------
   bool mouseOverCanvas() const;
@@ -397,6 +405,37 @@ class TarnvikEngine : public GuiEngine {
   bool mMapJobChosen = false;
   BackgroundJob<MapDownloadResult> mDownloadJob;
   std::string mDownloadJobPath;
+  // What the tree's rows and the status line's A-B figures are for: a track
+  // of the document adopted as the `document`-th, and its markers.
+  struct MarkKey {
+    const Track* track = nullptr;
+    size_t document = 0;
+    int markA = -1;
+    int markB = -1;
+    bool operator==(const MarkKey& o) const {
+      return track == o.track && document == o.document && markA == o.markA && markB == o.markB;
+    }
+  };
+  struct MarkFigures {
+    MarkKey key;
+    std::vector<InfoRow> rows;
+    bool sectioned = false;   // both markers are points: `section` holds their figures
+    SectionStatistics section;
+  };
+  MarkKey markKey() const;
+  // Starts working out the figures of markKey() on a worker, unless a job
+  // runs already (its result, when it no longer fits, starts the next).
+  void startMarkFigures();
+  // Adopts the figures that came: the tree's rows, and the status line
+  // when it still shows the cursor's text.
+  void adoptMarkFigures(MarkFigures figures);
+  // Declared after mGpx, whose tracks it reads: destroyed (and joined) first;
+  // a document is replaced only after it has ended.
+  BackgroundJob<MarkFigures> mMarkJob;
+  MarkKey mTreeKey;                // what the tree's rows are for
+  MarkFigures mSectionFigures;     // the last A-B figures (sectioned), rows left out
+  size_t mDocumentCount = 0;       // documents adopted
+  std::string mCursorStatusShown;  // the last text updateCursorStatus showed
   std::string mBackgroundStatus;         // the progress text last shown
   FrameGapLog mGpxGaps, mMapGaps, mDownloadGaps;  // frame gaps while each job runs, for the log
   FrameGapLog mMapPictureGaps;     // the same from a map picture asked for until it is shown

@@ -205,6 +205,13 @@ void TarnvikEngine::cancelBackgroundWork() {
 }
 
 void TarnvikEngine::pollBackgroundWork() {
+  if (mMarkJob.busy()) {
+    try {
+      if (std::optional<MarkFigures> figures = mMarkJob.poll()) adoptMarkFigures(std::move(*figures));
+    } catch (const std::exception& error) {
+      setStatus(error.what());
+    }
+  }
   if (mGpxJob.busy()) {
     try {
       if (std::optional<GpxReading> reading = mGpxJob.poll()) {
@@ -310,9 +317,8 @@ void TarnvikEngine::pollBackgroundWork() {
 }
 
 void TarnvikEngine::finishBackgroundWork() {
-  while (backgroundBusy()) {
-    if (!mGpxJob.ended() && !mMapJob.ended() && !mDownloadJob.ended() &&
-        (mGpxJob.busy() || mMapJob.busy() || mDownloadJob.busy()))
+  while (backgroundBusy() || mMarkJob.busy()) {
+    if (!mGpxJob.ended() && !mMapJob.ended() && !mDownloadJob.ended() && !mMarkJob.ended())
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     pollBackgroundWork();
   }
