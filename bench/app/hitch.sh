@@ -34,8 +34,8 @@ stop_wiggle() {
   return 0
 }
 
-# One run on ARGS: prints "read shown markA markB" (ms; "-" where a phase has
-# fewer than two frames).
+# One run on ARGS: prints "read shown markA markB took" (ms; "-" where a phase
+# has fewer than two frames; took: how long the file took to read, as logged).
 run_once() {
   local log=$dir/hitch.log marks=$dir/hitch.marks
   : >"$marks"
@@ -75,7 +75,9 @@ run_once() {
     BEGIN {
       while ((getline line < marks) > 0) { split(line, f, " "); at[f[1]] = f[2] }
     }
-    /Read [^ ]* in [0-9]* ms/ { if (readAt == 0) readAt = n }
+    /Read [^ ]* in [0-9]* ms/ {
+      if (readAt == 0) { readAt = n; match($0, /in [0-9]+ ms/); took = substr($0, RSTART + 3, RLENGTH - 6) }
+    }
     /Frame presented/ {
       match($0, /presented [0-9.]+ ms/); t[++n] = substr($0, RSTART + 10, RLENGTH - 13) + 0
     }
@@ -88,26 +90,30 @@ run_once() {
       # The first frame makes every text and picture of the window: start-up.
       r = readAt > 0 ? readAt : 2
       # The frames of the 3 s after the read: up to the frame logged before "a".
-      printf "%s %s %s %s\n", (readAt > 0 ? gap(2, readAt) : "-"), gap(r, at["markA"]),
-             gap(at["markA"], at["markB"]), gap(at["markB"], at["end"])
+      printf "%s %s %s %s %s\n", (readAt > 0 ? gap(2, readAt) : "-"), gap(r, at["markA"]),
+             gap(at["markA"], at["markB"]), gap(at["markB"], at["end"]), (took == "" ? "-" : took)
     }' "$log"
 }
 
 frame_count() { grep -c 'Frame presented' "$1" 2>/dev/null || echo 0; }
 
-# The worst of REPEATS runs, phase by phase.
+# The worst of REPEATS runs, phase by phase, and the range of the reading's times.
 worst() {
   local runs=() i
   for ((i = 0; i < repeats; ++i)); do runs+=("$(run_once "$@")"); done
   printf '%s\n' "${runs[@]}" | awk '
-    { for (i = 1; i <= 4; ++i) if ($i != "-" && (w[i] == "" || $i + 0 > w[i] + 0)) w[i] = $i }
-    END { for (i = 1; i <= 4; ++i) printf "%s ", (w[i] == "" ? "-" : w[i]); print "" }'
+    { for (i = 1; i <= 4; ++i) if ($i != "-" && (w[i] == "" || $i + 0 > w[i] + 0)) w[i] = $i
+      if ($5 != "-") { if (lo == "" || $5 + 0 < lo) lo = $5 + 0; if (hi == "" || $5 + 0 > hi) hi = $5 + 0 } }
+    END { for (i = 1; i <= 4; ++i) printf "%s ", (w[i] == "" ? "-" : w[i])
+          print (lo == "" ? "-" : lo "-" hi) }'
 }
 
-read -r peer_read peer_shown peer_a peer_b < <(worst)
-read -r walk_read walk_shown walk_a walk_b < <(worst "$walk")
+read -r peer_read peer_shown peer_a peer_b peer_took < <(worst)
+read -r walk_read walk_shown walk_a walk_b walk_took < <(worst "$walk")
 echo "| longest frame gap, pointer moving (worst of $repeats) | reading | first 3 s shown | marker A | marker B |"
 echo "|---|---:|---:|---:|---:|"
 ms() { [[ $1 == - ]] && echo - || echo "$1 ms"; }
 echo "| peer: the sample (2,000 points) | $(ms $peer_read) | $(ms $peer_shown) | $(ms $peer_a) | $(ms $peer_b) |"
 echo "| walk of $points points | $(ms $walk_read) | $(ms $walk_shown) | $(ms $walk_a) | $(ms $walk_b) |"
+echo
+echo "The walk read in $walk_took ms (as the viewer logs it, over the $repeats runs)."

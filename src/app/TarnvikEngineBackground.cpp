@@ -6,6 +6,7 @@
 #include "app/TarnvikEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "gpx/WayPoint.h"
 #include "map/MapStore.h"
 #include "map/PbfReader.h"
+#include "threads.h"
 #include "view/LineLevels.h"
 #include "view/TrackAnalysis.h"
 #include "view/TrackPainter.h"
@@ -49,16 +51,50 @@ std::shared_ptr<const Track> positionsOf(const Track& track) {
   return copy;
 }
 
-// What the first frames of a long track need from every point, made with its
-// reading (see GpxReading).
-void prepareFirstFrames(const Track& track, int mode, int axis, bool height,
-                        TarnvikEngine::GpxReading& reading) {
-  TrackGraph::makeSeries(track, mode, axis, reading.firstSeries);
-  reading.levelsBounds = trackProjectionBounds(track);
-  reading.levelsHeight = height;
-  reading.levelsMade =
-      reading.firstLevels.build(trackLocalPoints(track, reading.levelsBounds, height));
-  reading.firstPositions = positionsOf(track);
+// The tree's first rows of a long first track, and what its first frames
+// need from every point (see GpxReading), made with its reading: four passes
+// over the points, each on a thread of its own. Only the rows must be made
+// (their failure fails the reading); without the others the frames make them.
+void prepareFirstFrames(const Gpx& gpx, int mode, int axis, bool height,
+                        const DisplayStyle& style, TarnvikEngine::GpxReading& reading) {
+  const Track& track = *gpx.getTrack(0);
+  std::exception_ptr rowsError;
+  auto task = [&](int which) {
+    switch (which) {
+      case 0: {
+        const ProjectionBounds bounds = trackProjectionBounds(track);
+        LineLevels levels;
+        if (levels.build(trackLocalPoints(track, bounds, height))) {
+          reading.firstLevels = std::move(levels);
+          reading.levelsBounds = bounds;
+          reading.levelsHeight = height;
+          reading.levelsMade = true;
+        }
+        break;
+      }
+      case 1: reading.firstRows = infoTreeRows(&gpx, &track, -1, -1, style); break;
+      case 2: {
+        TrackGraph::Series series;
+        TrackGraph::makeSeries(track, mode, axis, series);
+        reading.firstSeries = std::move(series);
+        break;
+      }
+      default: reading.firstPositions = positionsOf(track); break;
+    }
+  };
+  constexpr int kTasks = 4;  // the longest first
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int which = next++; which < kTasks; which = next++) {
+      try {
+        task(which);
+      } catch (...) {
+        if (which == 1) rowsError = std::current_exception();
+      }
+    }
+  };
+  runOnThreads(kTasks, work);
+  if (rowsError) std::rethrow_exception(rowsError);
 }
 
 }  // namespace
@@ -95,9 +131,11 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
       reading.cancelled = control.cancelled();
       if (!reading.cancelled && reading.gpx && reading.gpx->getTrackCount() > 0) {
         const Track& first = *reading.gpx->getTrack(0);
-        reading.firstRows = infoTreeRows(reading.gpx.get(), &first, -1, -1, style);
-        if (first.getWayPointCount() > TrackPainter::kLevelsAtOnce && !control.cancelled())
-          prepareFirstFrames(first, mode, axis, height, reading);
+        if (first.getWayPointCount() > TrackPainter::kLevelsAtOnce) {
+          prepareFirstFrames(*reading.gpx, mode, axis, height, style, reading);
+        } else {
+          reading.firstRows = infoTreeRows(reading.gpx.get(), &first, -1, -1, style);
+        }
       }
       return reading;
     });
