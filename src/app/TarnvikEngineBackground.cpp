@@ -64,7 +64,8 @@ void prepareFirstFrames(const Gpx& gpx, int mode, int axis, bool height,
       case 0: {
         const ProjectionBounds bounds = trackProjectionBounds(track);
         LineLevels levels;
-        if (levels.build(trackLocalPoints(track, bounds, height))) {
+        if (levels.build(trackLocalPoints(track, bounds, height), nullptr,
+                         LineLevels::buildThreads())) {
           reading.firstLevels = std::move(levels);
           reading.levelsBounds = bounds;
           reading.levelsHeight = height;
@@ -245,7 +246,8 @@ void TarnvikEngine::cancelBackgroundWork() {
 void TarnvikEngine::pollBackgroundWork() {
   if (mMarkJob.busy()) {
     try {
-      if (std::optional<MarkFigures> figures = mMarkJob.poll()) adoptMarkFigures(std::move(*figures));
+      if (std::optional<MarkFigures> figures = mMarkJob.poll())
+        adoptMarkFigures(std::move(*figures));
     } catch (const std::exception& error) {
       setStatus(error.what());
     }

@@ -670,7 +670,7 @@ const LineLevels* TrackPainter::lineLevels(const TrackScene& scene, const Track&
   }
   LevelJob* running = job.get();
   job->thread = std::thread([running, local = std::move(points)] {
-    running->levels.build(local, &running->cancel);
+    running->levels.build(local, &running->cancel, LineLevels::buildThreads());
     running->done.store(true, std::memory_order_release);
   });
   mLevelJob = std::move(job);
