@@ -508,6 +508,8 @@ class TarnvikEngine : public GuiEngine {
   const ViewState& viewState() const { return mView; }
   // The bounds of `track`, taken afresh when its identity or point count changed.
   ProjectionBounds projectionBounds(const Track* track) const;
+  // Keeps `bounds` as those of `track` as it is now (worked out elsewhere).
+  void keepProjectionBounds(const Track* track, const ProjectionBounds& bounds) const;
   // Whether the window point lies on the track canvas or the statistics graph.
   bool pointOverCanvas(int x, int y) const;
   bool pointOverStatistics(int x, int y) const;

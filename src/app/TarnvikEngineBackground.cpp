@@ -281,14 +281,8 @@ void TarnvikEngine::pollBackgroundWork() {
               mPainter.offerGraphSeries(std::move(reading->firstSeries));
             if (currentTrack() == first && reading->levelsMade) {
               // The levels' bounds are the track's projection bounds.
-              const ProjectionBounds& bounds = reading->levelsBounds;
-              mProjectionTrack = const_cast<Track*>(first);
-              mProjectionPointCount = static_cast<long>(first->getWayPointCount());
-              mProjectionMinLat = bounds.minLat;
-              mProjectionMaxLat = bounds.maxLat;
-              mProjectionMinLon = bounds.minLon;
-              mProjectionMaxLon = bounds.maxLon;
-              mPainter.offerLineLevels(*first, bounds, reading->levelsHeight,
+              keepProjectionBounds(first, reading->levelsBounds);
+              mPainter.offerLineLevels(*first, reading->levelsBounds, reading->levelsHeight,
                                        std::move(reading->firstLevels));
             }
             findMapFor(path, mGpxJobFindsMap);

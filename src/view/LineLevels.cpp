@@ -78,6 +78,22 @@ void makeChunks(const TrackLocalPoints& points, LineLevel& level) {
   }
 }
 
+// Counts `entries` more looked at; once in a while (every 2^16) true when the
+// build should stop: `cancel` became set, or another thread of it stopped
+// (then `stopped` is set for the others).
+bool stopNow(size_t& looked, size_t entries, const std::atomic<bool>* cancel,
+             std::atomic<bool>& stopped) {
+  looked += entries;
+  if (looked <= (1u << 16)) return false;
+  looked = 0;
+  if ((cancel && cancel->load(std::memory_order_relaxed)) ||
+      stopped.load(std::memory_order_relaxed)) {
+    stopped.store(true, std::memory_order_relaxed);
+    return true;
+  }
+  return false;
+}
+
 // One range of a simplification: the entries a .. b of the finer level,
 // both kept; what lies between is still to be decided.
 using Range = std::pair<size_t, size_t>;
@@ -160,15 +176,7 @@ bool simplifyLevel(const TrackLocalPoints& points, const LineLevel& from, double
       while (!stack.empty()) {
         const Range range = stack.back();
         stack.pop_back();
-        looked += splitRange(range, at, limit, keep, stack);
-        if (looked > (1u << 16)) {
-          looked = 0;
-          if ((cancel && cancel->load(std::memory_order_relaxed)) ||
-              stopped.load(std::memory_order_relaxed)) {
-            stopped.store(true, std::memory_order_relaxed);
-            return;
-          }
-        }
+        if (stopNow(looked, splitRange(range, at, limit, keep, stack), cancel, stopped)) return;
       }
     }
   };
@@ -213,15 +221,7 @@ double measuredTolerance(const TrackLocalPoints& points, const LineLevel& level,
           const double* p = &points.xyz[3 * i];
           if (std::isfinite(p[0])) far = std::max(far, segmentDistanceSquared(p, a, b));
         }
-        looked += level.index[e] - level.index[e - 1];
-        if (looked > (1u << 16)) {
-          looked = 0;
-          if ((cancel && cancel->load(std::memory_order_relaxed)) ||
-              stopped.load(std::memory_order_relaxed)) {
-            stopped.store(true, std::memory_order_relaxed);
-            return;
-          }
-        }
+        if (stopNow(looked, level.index[e] - level.index[e - 1], cancel, stopped)) return;
       }
       worst[part] = far;
     }

@@ -890,6 +890,18 @@ TEST(TrackGraph, DenseSeriesCoverTheSamePixelsAsEverySample) {
   }
 }
 
+// The largest channel difference between the graphs two painters draw of
+// `scene` (0: the same pixels).
+int graphDifference(TrackPainter& a, TrackPainter& b, const GraphScene& scene) {
+  Canvas first(kSW, kSH), second(kSW, kSH);
+  a.drawGraph(first.cr, kSW, kSH, scene);
+  b.drawGraph(second.cr, kSW, kSH, scene);
+  int maxDiff = 0;
+  double meanDiff = 0;
+  compare(first, second, kSW, kSH, maxDiff, meanDiff);
+  return maxDiff;
+}
+
 TEST(TrackGraph, KeptSeriesPictureFollowsTrackModeSizeAndRevision) {
   auto track = profileTrack();
   TrackPainter kept;
@@ -1748,22 +1760,14 @@ TEST(TrackGraph, OfferedSeriesDrawTheGraphTheyWereMadeFor) {
     scene.mode = c.mode;
     scene.axis = c.axis;
     scene.cursor = 40;
-    TrackPainter offered, own, wrong;
+    TrackPainter offered, own, wrong, ownToo;
     TrackGraph::Series series;
     TrackGraph::makeSeries(*track, c.mode, c.axis, series);
     offered.offerGraphSeries(std::move(series));
     TrackGraph::makeSeries(*track, c.mode == 0 ? 1 : 0, c.axis, series);
     wrong.offerGraphSeries(std::move(series));
-    Canvas a(kSW, kSH), b(kSW, kSH), w(kSW, kSH);
-    offered.drawGraph(a.cr, kSW, kSH, scene);
-    own.drawGraph(b.cr, kSW, kSH, scene);
-    wrong.drawGraph(w.cr, kSW, kSH, scene);
-    int maxDiff = 0;
-    double meanDiff = 0;
-    compare(a, b, kSW, kSH, maxDiff, meanDiff);
-    EXPECT_EQ(maxDiff, 0) << "mode " << c.mode << " axis " << c.axis;
-    compare(w, b, kSW, kSH, maxDiff, meanDiff);
-    EXPECT_EQ(maxDiff, 0) << "mode " << c.mode << " axis " << c.axis;
+    EXPECT_EQ(graphDifference(offered, own, scene), 0) << "mode " << c.mode << " axis " << c.axis;
+    EXPECT_EQ(graphDifference(wrong, ownToo, scene), 0) << "mode " << c.mode << " axis " << c.axis;
   }
 
   // An offer is what the graph shows: heights doctored to one value draw a
@@ -1783,13 +1787,7 @@ TEST(TrackGraph, OfferedSeriesDrawTheGraphTheyWereMadeFor) {
   Canvas other(kSW, kSH);
   painter.drawGraph(other.cr, kSW, kSH, scene);
   scene.mode = 0;
-  Canvas again(kSW, kSH), fresh(kSW, kSH);
-  painter.drawGraph(again.cr, kSW, kSH, scene);
-  own.drawGraph(fresh.cr, kSW, kSH, scene);
-  int maxDiff = 0;
-  double meanDiff = 0;
-  compare(again, fresh, kSW, kSH, maxDiff, meanDiff);
-  EXPECT_EQ(maxDiff, 0);
+  EXPECT_EQ(graphDifference(painter, own, scene), 0);
 }
 
 TEST(TrackPainter, OfferedLevelsDrawALongTrackFromItsFirstFrame) {
