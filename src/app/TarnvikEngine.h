@@ -295,9 +295,11 @@ class TarnvikEngine : public GuiEngine {
   // A copy of the positions of `track` for a worker thread: the one made
   // with the reading while its track is adopted, else made now.
   std::shared_ptr<const Track> positionsFor(const Track& track) const;
-  // Adopts what finished and shows the progress of what runs; once a frame.
+  // Adopts what finished (the markers' figures too) and shows the progress
+  // of what runs; once a frame.
   void pollBackgroundWork();
-  // Waits for everything running, adopting each result in turn.
+  // Waits for everything running, the markers' figures too, adopting each
+  // result in turn.
   void finishBackgroundWork();
   // True while a file is read or a map read or downloaded.
   bool backgroundBusy() const;

@@ -352,7 +352,8 @@ void TarnvikEngine::pollBackgroundWork() {
 
 void TarnvikEngine::finishBackgroundWork() {
   while (backgroundBusy() || mMarkJob.busy()) {
-    if (!mGpxJob.ended() && !mMapJob.ended() && !mDownloadJob.ended() && !mMarkJob.ended())
+    if (!mGpxJob.ended() && !mMapJob.ended() && !mDownloadJob.ended() && !mMarkJob.ended() &&
+        (mGpxJob.busy() || mMapJob.busy() || mDownloadJob.busy() || mMarkJob.busy()))
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     pollBackgroundWork();
   }
