@@ -314,7 +314,8 @@ void LeaveDragLayer(benchmark::State& state) {
 
 // Making the line's levels of a track: the copy of its points into the
 // track's own coordinates (on the drawing thread, range 2 = 0) and the
-// simplifications (on the worker, range 2 = 1).
+// simplifications (on the worker, range 2 = 1; range 2 = 2 on the
+// LineLevels::buildThreads() threads the viewer's workers use).
 void BuildLineLevels(benchmark::State& state) {
   Fixture f(static_cast<size_t>(state.range(0)), static_cast<int>(state.range(1)));
   const TrackLocalPoints points = trackLocalPoints(*f.track, f.bounds, false);
@@ -324,7 +325,7 @@ void BuildLineLevels(benchmark::State& state) {
       benchmark::DoNotOptimize(copy.xyz.data());
     } else {
       LineLevels levels;
-      levels.build(points);
+      levels.build(points, nullptr, state.range(2) == 2 ? LineLevels::buildThreads() : 1);
       benchmark::DoNotOptimize(levels.count());
     }
   }
@@ -392,7 +393,7 @@ BENCHMARK(LeaveDragLayer)
     ->ArgNames({"points", "tour", "zoom"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BuildLineLevels)
-    ->ArgsProduct({{100000, 1000000}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{100000, 1000000}, {0, 1}, {0, 1, 2}})
     ->ArgNames({"points", "tour", "worker"})
     ->Unit(benchmark::kMillisecond);
 // A selected track of 1,000,000 points: the plain drawings beside the

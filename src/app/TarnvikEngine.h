@@ -41,6 +41,7 @@
 #include "map/MapOverlays.h"
 #include "map/OsmMap.h"
 #include "map/OsmReader.h"
+#include "view/LineLevels.h"
 #include "view/TrackAnalysis.h"
 #include "view/TrackPainter.h"
 #include "view/ViewProjection.h"
@@ -145,7 +146,13 @@ class TarnvikEngine : public GuiEngine {
   // --- Cursor and markers (TarnvikEngineCursor.cpp) ------------------------------------------
   // The shown track, null without a document or selection.
   Track* currentTrack() const;
+  // The information tree for the shown track and markers. For a track of
+  // more than kMarkFiguresAtOnce points the rows (and the A-B figures of the
+  // status line) are worked out on a worker thread (startMarkFigures) and
+  // shown when they come; the tree keeps the rows of the same track until
+  // then, and is emptied for another track.
   void updateMarkInfo();
+  static constexpr size_t kMarkFiguresAtOnce = 20000;
   // -1 without a track, else the last point's index (0 for an empty track).
   int lastWaypoint() const;
   void setCursor(int index);
@@ -162,6 +169,8 @@ class TarnvikEngine : public GuiEngine {
   // Paints the track canvas and the statistics graph.
   void drawTrack();
   void rebuildInfoTree();
+  // Puts `rows` (infoTreeRows) into the tree.
+  void showInfoRows(const std::vector<InfoRow>& rows);
 
   // --- Input (TarnvikEngineInput.cpp) --------------------------------------------------------
   bool mouseOverCanvas() const;
@@ -289,9 +298,14 @@ class TarnvikEngine : public GuiEngine {
   // Starts downloading the current track's area into `destination` (then
   // reading it); false, after reporting why, when nothing can be downloaded.
   bool startMapDownload(const std::string& destination);
-  // Adopts what finished and shows the progress of what runs; once a frame.
+  // A copy of the positions of `track` for a worker thread: the one made
+  // with the reading while its track is adopted, else made now.
+  std::shared_ptr<const Track> positionsFor(const Track& track) const;
+  // Adopts what finished (the markers' figures too) and shows the progress
+  // of what runs; once a frame.
   void pollBackgroundWork();
-  // Waits for everything running, adopting each result in turn.
+  // Waits for everything running, the markers' figures too, adopting each
+  // result in turn.
   void finishBackgroundWork();
   // True while a file is read or a map read or downloaded.
   bool backgroundBusy() const;
@@ -372,7 +386,21 @@ class TarnvikEngine : public GuiEngine {
     // on the worker: what the tree shows first (a long track's figures take
     // a while).
     std::vector<InfoRow> firstRows;
+    // For a long first track, what its first frames would otherwise work
+    // out over every point on the main thread: the graph's series (for the
+    // graph's mode and axis when the reading began), the line's levels (for
+    // `levelsBounds` and `levelsHeight`) and the copy of its positions that
+    // a map download or an extract's reading takes.
+    TrackGraph::Series firstSeries;
+    bool levelsMade = false;
+    LineLevels firstLevels;
+    ProjectionBounds levelsBounds;
+    bool levelsHeight = false;
+    std::shared_ptr<const Track> firstPositions;
   };
+  // That copy while its track is adopted (findMapFor), as mReadyRows.
+  const Track* mReadyPositionsTrack = nullptr;
+  std::shared_ptr<const Track> mReadyPositions;
   // Those rows while their track is adopted; taken by the next tree rebuild
   // when it is for that track without markers, and let go by any rebuild.
   const Track* mReadyRowsTrack = nullptr;
@@ -385,6 +413,37 @@ class TarnvikEngine : public GuiEngine {
   bool mMapJobChosen = false;
   BackgroundJob<MapDownloadResult> mDownloadJob;
   std::string mDownloadJobPath;
+  // What the tree's rows and the status line's A-B figures are for: a track
+  // of the document adopted as the `document`-th, and its markers.
+  struct MarkKey {
+    const Track* track = nullptr;
+    size_t document = 0;
+    int markA = -1;
+    int markB = -1;
+    bool operator==(const MarkKey& o) const {
+      return track == o.track && document == o.document && markA == o.markA && markB == o.markB;
+    }
+  };
+  struct MarkFigures {
+    MarkKey key;
+    std::vector<InfoRow> rows;
+    bool sectioned = false;   // both markers are points: `section` holds their figures
+    SectionStatistics section;
+  };
+  MarkKey markKey() const;
+  // Starts working out the figures of markKey() on a worker, unless a job
+  // runs already (its result, when it no longer fits, starts the next).
+  void startMarkFigures();
+  // Adopts the figures that came: the tree's rows, and the status line
+  // when it still shows the cursor's text.
+  void adoptMarkFigures(MarkFigures figures);
+  // Declared after mGpx, whose tracks it reads: destroyed (and joined) first;
+  // a document is replaced only after it has ended.
+  BackgroundJob<MarkFigures> mMarkJob;
+  MarkKey mTreeKey;                // what the tree's rows are for
+  MarkFigures mSectionFigures;     // the last A-B figures (sectioned), rows left out
+  size_t mDocumentCount = 0;       // documents adopted
+  std::string mCursorStatusShown;  // the last text updateCursorStatus showed
   std::string mBackgroundStatus;         // the progress text last shown
   FrameGapLog mGpxGaps, mMapGaps, mDownloadGaps;  // frame gaps while each job runs, for the log
   FrameGapLog mMapPictureGaps;     // the same from a map picture asked for until it is shown
@@ -457,6 +516,8 @@ class TarnvikEngine : public GuiEngine {
   const ViewState& viewState() const { return mView; }
   // The bounds of `track`, taken afresh when its identity or point count changed.
   ProjectionBounds projectionBounds(const Track* track) const;
+  // Keeps `bounds` as those of `track` as it is now (worked out elsewhere).
+  void keepProjectionBounds(const Track* track, const ProjectionBounds& bounds) const;
   // Whether the window point lies on the track canvas or the statistics graph.
   bool pointOverCanvas(int x, int y) const;
   bool pointOverStatistics(int x, int y) const;

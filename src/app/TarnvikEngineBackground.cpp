@@ -6,6 +6,7 @@
 #include "app/TarnvikEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -25,7 +26,11 @@
 #include "gpx/WayPoint.h"
 #include "map/MapStore.h"
 #include "map/PbfReader.h"
+#include "threads.h"
+#include "view/LineLevels.h"
 #include "view/TrackAnalysis.h"
+#include "view/TrackPainter.h"
+#include "view/ViewProjection.h"
 
 namespace fs = std::filesystem;
 
@@ -46,8 +51,59 @@ std::shared_ptr<const Track> positionsOf(const Track& track) {
   return copy;
 }
 
+// The tree's first rows of a long first track, and what its first frames
+// need from every point (see GpxReading), made with its reading: four passes
+// over the points, each on a thread of its own. Only the rows must be made
+// (their failure fails the reading); without the others the frames make them.
+void prepareFirstFrames(const Gpx& gpx, int mode, int axis, bool height,
+                        const DisplayStyle& style, TarnvikEngine::GpxReading& reading) {
+  const Track& track = *gpx.getTrack(0);
+  std::exception_ptr rowsError;
+  auto task = [&](int which) {
+    switch (which) {
+      case 0: {
+        const ProjectionBounds bounds = trackProjectionBounds(track);
+        LineLevels levels;
+        if (levels.build(trackLocalPoints(track, bounds, height), nullptr,
+                         LineLevels::buildThreads())) {
+          reading.firstLevels = std::move(levels);
+          reading.levelsBounds = bounds;
+          reading.levelsHeight = height;
+          reading.levelsMade = true;
+        }
+        break;
+      }
+      case 1: reading.firstRows = infoTreeRows(&gpx, &track, -1, -1, style); break;
+      case 2: {
+        TrackGraph::Series series;
+        TrackGraph::makeSeries(track, mode, axis, series);
+        reading.firstSeries = std::move(series);
+        break;
+      }
+      default: reading.firstPositions = positionsOf(track); break;
+    }
+  };
+  constexpr int kTasks = 4;  // the longest first
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int which = next++; which < kTasks; which = next++) {
+      try {
+        task(which);
+      } catch (...) {
+        if (which == 1) rowsError = std::current_exception();
+      }
+    }
+  };
+  runOnThreads(kTasks, work);
+  if (rowsError) std::rethrow_exception(rowsError);
+}
 
 }  // namespace
+
+std::shared_ptr<const Track> TarnvikEngine::positionsFor(const Track& track) const {
+  if (&track == mReadyPositionsTrack && mReadyPositions) return mReadyPositions;
+  return positionsOf(track);
+}
 
 void TarnvikEngine::openFile(const std::string& path, bool findMap) {
   try {
@@ -59,7 +115,9 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
     mGpxJobPath = path;
     mGpxJobFindsMap = findMap;
     const DisplayStyle style = windowDisplayStyle();
-    mGpxJob.start(fileNameOf(path), [path, style](JobControl& control) {
+    const int mode = mStatisticMode, axis = mGraphAxis;
+    const bool height = mShowHeightEnabled;
+    mGpxJob.start(fileNameOf(path), [path, style, mode, axis, height](JobControl& control) {
       GpxReading reading;
       if (convertedFormatOf(path)) {
         // FIT, TCX, KML, IGC: converted by gpsbabel, then read as GPX.
@@ -73,7 +131,12 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
       }
       reading.cancelled = control.cancelled();
       if (!reading.cancelled && reading.gpx && reading.gpx->getTrackCount() > 0) {
-        reading.firstRows = infoTreeRows(reading.gpx.get(), reading.gpx->getTrack(0), -1, -1, style);
+        const Track& first = *reading.gpx->getTrack(0);
+        if (first.getWayPointCount() > TrackPainter::kLevelsAtOnce) {
+          prepareFirstFrames(*reading.gpx, mode, axis, height, style, reading);
+        } else {
+          reading.firstRows = infoTreeRows(reading.gpx.get(), &first, -1, -1, style);
+        }
       }
       return reading;
     });
@@ -103,7 +166,7 @@ void TarnvikEngine::startMapRead(const std::string& path, bool chosen) {
   // An extract is cut to the surroundings of the track shown now, of which
   // the reading takes its own copy.
   std::shared_ptr<const Track> near;
-  if (isOsmPbfPath(path) && currentTrack()) near = positionsOf(*currentTrack());
+  if (isOsmPbfPath(path) && currentTrack()) near = positionsFor(*currentTrack());
   mMapJob.start(fileNameOf(path), [path, translate, near](JobControl& control) {
     if (isOsmPbfPath(path)) return readOsmMapFile(path, translate, near.get());
     return readOsmMap(path, translate, [&control](uint64_t done, uint64_t total) {
@@ -140,7 +203,7 @@ bool TarnvikEngine::startMapDownload(const std::string& destination) {
     reportDownloadFailure(destination, refused.explanation, refused.reason);
     return false;
   }
-  const std::shared_ptr<const Track> positions = positionsOf(*track);
+  const std::shared_ptr<const Track> positions = positionsFor(*track);
   mMapJob.cancel();
   // The track is shown without a map until its own arrives.
   clearMap();
@@ -181,6 +244,14 @@ void TarnvikEngine::cancelBackgroundWork() {
 }
 
 void TarnvikEngine::pollBackgroundWork() {
+  if (mMarkJob.busy()) {
+    try {
+      if (std::optional<MarkFigures> figures = mMarkJob.poll())
+        adoptMarkFigures(std::move(*figures));
+    } catch (const std::exception& error) {
+      setStatus(error.what());
+    }
+  }
   if (mGpxJob.busy()) {
     try {
       if (std::optional<GpxReading> reading = mGpxJob.poll()) {
@@ -192,14 +263,34 @@ void TarnvikEngine::pollBackgroundWork() {
         } else if (reading->refusal != GpxRefusal::None) {  // a pipe, a device, too large, too deep
           setStatus(_("Could not load GPX: ") + path + ": " + _(GpxRefusalText(reading->refusal)));
         } else {
-          if (reading->gpx && reading->gpx->getTrackCount() > 0 && !reading->firstRows.empty()) {
-            mReadyRowsTrack = reading->gpx->getTrack(0);
+          const Track* first = reading->gpx && reading->gpx->getTrackCount() > 0
+                                   ? reading->gpx->getTrack(0)
+                                   : nullptr;
+          if (first && !reading->firstRows.empty()) {
+            mReadyRowsTrack = first;
             mReadyRows = std::move(reading->firstRows);
           }
+          if (first && reading->firstPositions) {
+            mReadyPositionsTrack = first;
+            mReadyPositions = std::move(reading->firstPositions);
+          }
           // A file without tracks leaves the document, and so its map, as they were.
-          if (adoptGpx(std::move(reading->gpx), path)) findMapFor(path, mGpxJobFindsMap);
+          if (adoptGpx(std::move(reading->gpx), path)) {
+            // The first frames take what was made with the reading.
+            if (currentTrack() == first && reading->firstSeries.track == first)
+              mPainter.offerGraphSeries(std::move(reading->firstSeries));
+            if (currentTrack() == first && reading->levelsMade) {
+              // The levels' bounds are the track's projection bounds.
+              keepProjectionBounds(first, reading->levelsBounds);
+              mPainter.offerLineLevels(*first, reading->levelsBounds, reading->levelsHeight,
+                                       std::move(reading->firstLevels));
+            }
+            findMapFor(path, mGpxJobFindsMap);
+          }
           mReadyRowsTrack = nullptr;
           mReadyRows.clear();
+          mReadyPositionsTrack = nullptr;
+          mReadyPositions.reset();
         }
       }
     } catch (const std::exception& error) {
@@ -260,9 +351,9 @@ void TarnvikEngine::pollBackgroundWork() {
 }
 
 void TarnvikEngine::finishBackgroundWork() {
-  while (backgroundBusy()) {
-    if (!mGpxJob.ended() && !mMapJob.ended() && !mDownloadJob.ended() &&
-        (mGpxJob.busy() || mMapJob.busy() || mDownloadJob.busy()))
+  while (backgroundBusy() || mMarkJob.busy()) {
+    if (!mGpxJob.ended() && !mMapJob.ended() && !mDownloadJob.ended() && !mMarkJob.ended() &&
+        (mGpxJob.busy() || mMapJob.busy() || mDownloadJob.busy() || mMarkJob.busy()))
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     pollBackgroundWork();
   }

@@ -9,6 +9,8 @@
 #include "GuiCairoPanel.h"
 #include "GuiCheckBox.h"
 #include "GuiComboBox.h"
+#include "GuiLabel.h"
+#include "GuiTreeListCtrl.h"
 #include "app/Locale.h"
 #include "gpx/Track.h"
 #include "view/StatusText.h"
@@ -31,7 +33,64 @@ double TarnvikEngine::trackDistance(const Track* track, int begin, int end) {
   return gpsmath::trackDistance(track, begin, end);
 }
 
-void TarnvikEngine::updateMarkInfo() { rebuildInfoTree(); }
+TarnvikEngine::MarkKey TarnvikEngine::markKey() const {
+  MarkKey key;
+  key.track = currentTrack();
+  key.document = mDocumentCount;
+  key.markA = mMarkA;
+  key.markB = mMarkB;
+  return key;
+}
+
+void TarnvikEngine::updateMarkInfo() {
+  const Track* track = currentTrack();
+  const bool ready = mReadyRowsTrack != nullptr && mReadyRowsTrack == track && mMarkA < 0 &&
+                     mMarkB < 0;
+  if (!track || ready || track->getWayPointCount() <= kMarkFiguresAtOnce) {
+    rebuildInfoTree();
+    return;
+  }
+  // Rows of another track would stand beside the wrong track meanwhile.
+  if (mInfoTree && mTreeKey.track != track) {
+    mInfoTree->clear();
+    mTreeKey = MarkKey();
+  }
+  startMarkFigures();
+}
+
+void TarnvikEngine::startMarkFigures() {
+  if (mMarkJob.busy()) return;
+  const MarkKey key = markKey();
+  if (!key.track || !mGpx) return;
+  const Gpx* gpx = mGpx.get();
+  const DisplayStyle style = windowDisplayStyle();
+  mMarkJob.start(std::string(), [key, gpx, style](JobControl&) {
+    MarkFigures figures;
+    figures.key = key;
+    figures.rows = infoTreeRows(gpx, key.track, key.markA, key.markB, style);
+    figures.sectioned = validMark(*key.track, key.markA) && validMark(*key.track, key.markB);
+    if (figures.sectioned) figures.section = sectionStatistics(*key.track, key.markA, key.markB);
+    return figures;
+  });
+}
+
+void TarnvikEngine::adoptMarkFigures(MarkFigures figures) {
+  const MarkKey key = markKey();
+  if (!(figures.key == key)) {
+    // The track or the markers changed while they were worked out.
+    if (key.track && !(mTreeKey == key) && key.track->getWayPointCount() > kMarkFiguresAtOnce)
+      startMarkFigures();
+    return;
+  }
+  showInfoRows(figures.rows);
+  mTreeKey = key;
+  if (figures.sectioned) {
+    figures.rows.clear();
+    mSectionFigures = std::move(figures);
+    // The cursor's text waits for them; any other text stays.
+    if (mStatus && mStatus->mText == mCursorStatusShown) updateCursorStatus();
+  }
+}
 
 int TarnvikEngine::lastWaypoint() const { return ViewLogic::lastWaypoint(currentTrack()); }
 
@@ -90,8 +149,10 @@ void TarnvikEngine::setFreeCursorPosition(int windowX, int windowY) {
   const int top = mCanvas ? mCanvas->mY : kToolbarHeight;
   double latitude = 0;
   double longitude = 0;
+  const ProjectionBounds bounds = projectionBounds(track);
   if (!ViewLogic::freeCursorPosition(*track, viewState(), canvasWidth(), canvasHeight(),
-                                     windowX - left, windowY - top, latitude, longitude)) {
+                                     windowX - left, windowY - top, latitude, longitude,
+                                     &bounds)) {
     return;
   }
   mFreeCursorLatitude = latitude;
@@ -125,6 +186,19 @@ void TarnvikEngine::updateCursorStatus() {
   status.freeCursorMode = mFreeCursorMode;
   status.freeLatitude = mFreeCursorLatitude;
   status.freeLongitude = mFreeCursorLongitude;
+  // The A-B figures of a long track come from the worker (startMarkFigures).
+  const Track* track = status.track;
+  if (track && !mFreeCursorMode && validMark(*track, mMarkA) && validMark(*track, mMarkB)) {
+    if (mSectionFigures.sectioned && mSectionFigures.key == markKey()) {
+      status.section = &mSectionFigures.section;
+    } else if (track->getWayPointCount() > kMarkFiguresAtOnce) {
+      status.sectionPending = true;
+      startMarkFigures();
+    }
+  }
   const std::string text = cursorStatusText(mPath, status, windowDisplayStyle());
-  if (!text.empty()) setStatus(text);
+  if (!text.empty()) {
+    setStatus(text);
+    mCursorStatusShown = text;
+  }
 }

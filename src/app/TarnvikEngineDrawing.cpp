@@ -148,8 +148,6 @@ std::string TarnvikEngine::formatDecimal(double value, int precision, const char
 
 void TarnvikEngine::rebuildInfoTree() {
   if (!mInfoTree) return;
-  mInfoTree->clear();
-  std::map<int, int> sections;  // section row id -> its item index in the tree
   // The rows made with the reading serve once, for the track they were made for.
   const bool ready = mReadyRowsTrack != nullptr && mReadyRowsTrack == currentTrack() &&
                      mMarkA < 0 && mMarkB < 0;
@@ -158,6 +156,14 @@ void TarnvikEngine::rebuildInfoTree() {
             : infoTreeRows(mGpx.get(), currentTrack(), mMarkA, mMarkB, windowDisplayStyle());
   mReadyRowsTrack = nullptr;
   mReadyRows.clear();
+  mTreeKey = markKey();
+  showInfoRows(rows);
+}
+
+void TarnvikEngine::showInfoRows(const std::vector<InfoRow>& rows) {
+  if (!mInfoTree) return;
+  mInfoTree->clear();
+  std::map<int, int> sections;  // section row id -> its item index in the tree
   for (const InfoRow& row : rows) {
     if (row.parent < 0) {
       sections[row.id] = mInfoTree->addItem(-1, row.id, {row.parameter, row.value});

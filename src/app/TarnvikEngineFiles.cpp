@@ -153,6 +153,14 @@ bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& pat
   mProjectionTrack = nullptr;
   mProjectionPointCount = -1;
   ++mMapRevision;
+  // Figures being worked out read the old document: it goes when they end.
+  if (mMarkJob.busy()) {
+    try {
+      mMarkJob.wait();
+    } catch (const std::exception&) {
+    }
+  }
+  ++mDocumentCount;
   mGpx = std::move(loaded);
   mPath = path;
   if (mTrackChoice) {

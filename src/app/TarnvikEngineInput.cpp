@@ -33,11 +33,13 @@ void TarnvikEngine::onFrame(AppWindow* aw) {
     pollBackgroundWork();
     // While work runs, frames come 20 times a second to show its progress
     // and adopt its result (the idle loop would otherwise wait for an event).
-    if (backgroundBusy()) GuiEngine::requestFrameAt(SDL_GetTicks() + kBackgroundPollMs);
+    if (backgroundBusy() || mMarkJob.busy())
+      GuiEngine::requestFrameAt(SDL_GetTicks() + kBackgroundPollMs);
   }
   const Uint32 now = SDL_GetTicks();
   // The tour waits for what is being read, and for the map picture.
-  if (aw == mWindow && mTestmode && !backgroundBusy() && !mMapCache.building() &&
+  if (aw == mWindow && mTestmode && !backgroundBusy() && !mMarkJob.busy() &&
+      !mMapCache.building() &&
       static_cast<double>(static_cast<Uint32>(now - mTestChecked)) >= 400.0 / mTestSpeed) {
     mTestChecked = now;
     runTestStep(aw);

@@ -22,13 +22,7 @@ int TarnvikEngine::canvasHeight() const { return mCanvas ? mCanvas->mH : 522; }
 ProjectionBounds TarnvikEngine::projectionBounds(const Track* track) const {
   if (track != mProjectionTrack ||
       static_cast<long>(track->getWayPointCount()) != mProjectionPointCount) {
-    const ProjectionBounds bounds = trackProjectionBounds(*track);
-    mProjectionTrack = const_cast<Track*>(track);
-    mProjectionPointCount = static_cast<long>(track->getWayPointCount());
-    mProjectionMinLat = bounds.minLat;
-    mProjectionMaxLat = bounds.maxLat;
-    mProjectionMinLon = bounds.minLon;
-    mProjectionMaxLon = bounds.maxLon;
+    keepProjectionBounds(track, trackProjectionBounds(*track));
   }
   ProjectionBounds bounds;
   bounds.minLat = mProjectionMinLat;
@@ -36,6 +30,15 @@ ProjectionBounds TarnvikEngine::projectionBounds(const Track* track) const {
   bounds.minLon = mProjectionMinLon;
   bounds.maxLon = mProjectionMaxLon;
   return bounds;
+}
+
+void TarnvikEngine::keepProjectionBounds(const Track* track, const ProjectionBounds& bounds) const {
+  mProjectionTrack = const_cast<Track*>(track);
+  mProjectionPointCount = static_cast<long>(track->getWayPointCount());
+  mProjectionMinLat = bounds.minLat;
+  mProjectionMaxLat = bounds.maxLat;
+  mProjectionMinLon = bounds.minLon;
+  mProjectionMaxLon = bounds.maxLon;
 }
 
 TrackProjection TarnvikEngine::trackProjection(const Track& track) const {

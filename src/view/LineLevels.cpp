@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
+#include "threads.h"
 #include "view/gpsmath.h"
 
 TrackLocalPoints trackLocalPoints(const Track& track, const ProjectionBounds& bounds,
@@ -75,48 +78,114 @@ void makeChunks(const TrackLocalPoints& points, LineLevel& level) {
   }
 }
 
+// Counts `entries` more looked at; once in a while (every 2^16) true when the
+// build should stop: `cancel` became set, or another thread of it stopped
+// (then `stopped` is set for the others).
+bool stopNow(size_t& looked, size_t entries, const std::atomic<bool>* cancel,
+             std::atomic<bool>& stopped) {
+  looked += entries;
+  if (looked <= (1u << 16)) return false;
+  looked = 0;
+  if ((cancel && cancel->load(std::memory_order_relaxed)) ||
+      stopped.load(std::memory_order_relaxed)) {
+    stopped.store(true, std::memory_order_relaxed);
+    return true;
+  }
+  return false;
+}
+
+// One range of a simplification: the entries a .. b of the finer level,
+// both kept; what lies between is still to be decided.
+using Range = std::pair<size_t, size_t>;
+
+// Splits `range` at its entry farthest from the line a-b when that lies
+// beyond the tolerance (kept, its two halves pushed), else leaves it whole.
+// Returns the entries looked at.
+template <typename At>
+size_t splitRange(const Range& range, const At& at, double limit, std::vector<std::uint8_t>& keep,
+                  std::vector<Range>& out) {
+  const auto [a, b] = range;
+  if (b < a + 2) return 0;
+  double worst = -1;
+  size_t where = a;
+  for (size_t k = a + 1; k < b; ++k) {
+    const double d = segmentDistanceSquared(at(k), at(a), at(b));
+    if (d > worst) {
+      worst = d;
+      where = k;
+    }
+  }
+  if (worst > limit) {
+    keep[where] = 1;
+    out.push_back({a, where});
+    out.push_back({where, b});
+  }
+  return b - a;
+}
+
 // `from` simplified by Douglas-Peucker with `tolerance` within each piece.
-// False when cancelled.
+// False when cancelled. Every range is split on its own, so ranges may be
+// split in any order and on several threads (each entry is decided by the
+// one range that holds it): the result is the same.
 bool simplifyLevel(const TrackLocalPoints& points, const LineLevel& from, double tolerance,
-                   LineLevel& to, const std::atomic<bool>* cancel) {
+                   LineLevel& to, const std::atomic<bool>* cancel, unsigned threads) {
   const size_t size = from.index.size();
   std::vector<std::uint8_t> keep(size, 0);
-  std::vector<std::pair<size_t, size_t>> stack;
   const double limit = tolerance * tolerance;
-  size_t work = 0;
   auto at = [&](size_t e) { return &points.xyz[3 * from.index[e]]; };
+  std::vector<Range> ranges;
   size_t pieceBegin = 0;
   for (size_t e = 1; e <= size; ++e) {
     if (e < size && !from.pieceStart[e]) continue;
     const size_t last = e - 1;  // the piece is pieceBegin .. last
     keep[pieceBegin] = keep[last] = 1;
-    stack.assign(1, {pieceBegin, last});
-    while (!stack.empty()) {
-      const auto [a, b] = stack.back();
-      stack.pop_back();
-      if (b < a + 2) continue;
-      double worst = -1;
-      size_t where = a;
-      for (size_t k = a + 1; k < b; ++k) {
-        const double d = segmentDistanceSquared(at(k), at(a), at(b));
-        if (d > worst) {
-          worst = d;
-          where = k;
-        }
-      }
-      work += b - a;
-      if (work > (1u << 16)) {
-        work = 0;
-        if (cancel && cancel->load(std::memory_order_relaxed)) return false;
-      }
-      if (worst > limit) {
-        keep[where] = 1;
-        stack.push_back({a, where});
-        stack.push_back({where, b});
-      }
-    }
+    ranges.push_back({pieceBegin, last});
     pieceBegin = e;
   }
+  if (size <= LineLevels::kParallelEntries) threads = 1;
+  // For several threads, the first splits make enough ranges to share out.
+  const size_t shared = threads > 1 ? 64 * static_cast<size_t>(threads) : 0;
+  std::vector<Range> next;
+  std::mutex nextMutex;
+  while (!ranges.empty() && ranges.size() < shared) {
+    // One split of every range, the ranges shared out once there are two.
+    next.clear();
+    std::atomic<size_t> nextRange{0};
+    auto round = [&] {
+      std::vector<Range> mine;
+      for (size_t r = nextRange++; r < ranges.size(); r = nextRange++)
+        splitRange(ranges[r], at, limit, keep, mine);
+      std::lock_guard<std::mutex> lock(nextMutex);
+      next.insert(next.end(), mine.begin(), mine.end());
+    };
+    if (ranges.size() > 1) {
+      runOnThreads(std::min<unsigned>(threads, static_cast<unsigned>(ranges.size())), round);
+    } else {
+      round();
+    }
+    ranges.swap(next);
+    if (cancel && cancel->load(std::memory_order_relaxed)) return false;
+  }
+  std::atomic<size_t> taken{0};
+  std::atomic<bool> stopped{false};
+  auto work = [&] {
+    std::vector<Range> stack;
+    size_t looked = 0;
+    for (size_t r = taken++; r < ranges.size(); r = taken++) {
+      stack.assign(1, ranges[r]);
+      while (!stack.empty()) {
+        const Range range = stack.back();
+        stack.pop_back();
+        if (stopNow(looked, splitRange(range, at, limit, keep, stack), cancel, stopped)) return;
+      }
+    }
+  };
+  if (threads > 1) {
+    runOnThreads(threads, work);
+  } else {
+    work();
+  }
+  if (stopped.load()) return false;
   to.index.clear();
   to.pieceStart.clear();
   for (size_t e = 0; e < size; ++e) {
@@ -128,31 +197,53 @@ bool simplifyLevel(const TrackLocalPoints& points, const LineLevel& from, double
 }
 
 // The largest distance of a point of the track left out of `level` from the
-// level's line; -1 when cancelled.
+// level's line; -1 when cancelled. Several threads take a share of the
+// entries each (the largest of their results is the same).
 double measuredTolerance(const TrackLocalPoints& points, const LineLevel& level,
-                         const std::atomic<bool>* cancel) {
-  double worst = 0;
-  size_t work = 0;
-  for (size_t e = 1; e < level.index.size(); ++e) {
-    if (level.pieceStart[e]) continue;  // only points without a position lie between
-    const double* a = &points.xyz[3 * level.index[e - 1]];
-    const double* b = &points.xyz[3 * level.index[e]];
-    for (size_t i = level.index[e - 1] + 1; i < level.index[e]; ++i) {
-      const double* p = &points.xyz[3 * i];
-      if (std::isfinite(p[0])) worst = std::max(worst, segmentDistanceSquared(p, a, b));
+                         const std::atomic<bool>* cancel, unsigned threads) {
+  const size_t size = level.index.size();
+  if (points.size() <= LineLevels::kParallelEntries) threads = 1;
+  const size_t parts = threads > 1 ? 16 * static_cast<size_t>(threads) : 1;
+  std::vector<double> worst(parts, 0.0);
+  std::atomic<size_t> taken{0};
+  std::atomic<bool> stopped{false};
+  auto work = [&] {
+    for (size_t part = taken++; part < parts; part = taken++) {
+      const size_t begin = std::max<size_t>(1, size * part / parts);
+      const size_t end = size * (part + 1) / parts;
+      size_t looked = 0;
+      double far = 0;
+      for (size_t e = begin; e < end; ++e) {
+        if (level.pieceStart[e]) continue;  // only points without a position lie between
+        const double* a = &points.xyz[3 * level.index[e - 1]];
+        const double* b = &points.xyz[3 * level.index[e]];
+        for (size_t i = level.index[e - 1] + 1; i < level.index[e]; ++i) {
+          const double* p = &points.xyz[3 * i];
+          if (std::isfinite(p[0])) far = std::max(far, segmentDistanceSquared(p, a, b));
+        }
+        if (stopNow(looked, level.index[e] - level.index[e - 1], cancel, stopped)) return;
+      }
+      worst[part] = far;
     }
-    work += level.index[e] - level.index[e - 1];
-    if (work > (1u << 16)) {
-      work = 0;
-      if (cancel && cancel->load(std::memory_order_relaxed)) return -1;
-    }
+  };
+  if (threads > 1) {
+    runOnThreads(threads, work);
+  } else {
+    work();
   }
-  return std::sqrt(worst);
+  if (stopped.load()) return -1;
+  return std::sqrt(*std::max_element(worst.begin(), worst.end()));
 }
 
 }  // namespace
 
-bool LineLevels::build(const TrackLocalPoints& points, const std::atomic<bool>* cancel) {
+unsigned LineLevels::buildThreads() {
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+}
+
+bool LineLevels::build(const TrackLocalPoints& points, const std::atomic<bool>* cancel,
+                       unsigned threads) {
+  threads = std::max(1u, threads);
   mLevels.clear();
   const size_t n = points.size();
   LineLevel all;
@@ -182,7 +273,7 @@ bool LineLevels::build(const TrackLocalPoints& points, const std::atomic<bool>* 
     const LineLevel& finer = mLevels.back();
     if (finer.index.size() <= 2 * pieces + 2) break;  // nothing left to leave out
     LineLevel next;
-    if (!simplifyLevel(points, finer, step, next, cancel)) {
+    if (!simplifyLevel(points, finer, step, next, cancel, threads)) {
       mLevels.clear();
       return false;
     }
@@ -191,7 +282,7 @@ bool LineLevels::build(const TrackLocalPoints& points, const std::atomic<bool>* 
     // Each left-out point lies within `step` of the line through the points
     // of the finer level, and those within its tolerance of the track's, so
     // the sum of the steps bounds it; the distance measured is far tighter.
-    next.tolerance = measuredTolerance(points, next, cancel);
+    next.tolerance = measuredTolerance(points, next, cancel, threads);
     if (next.tolerance < 0) {
       mLevels.clear();
       return false;

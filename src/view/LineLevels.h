@@ -58,8 +58,15 @@ class LineLevels {
   // ends of its pieces; a level's tolerance is the largest distance of a
   // left-out point from its line, measured. The first and last finite point
   // of every segment are in every level. Returns false, leaving no levels,
-  // when `cancel` became set.
-  bool build(const TrackLocalPoints& points, const std::atomic<bool>* cancel = nullptr);
+  // when `cancel` became set. A level of more than kParallelEntries points
+  // is simplified and measured on up to `threads` threads at once: the same
+  // levels as on one (each range of the simplification is split on its own,
+  // in whatever order).
+  bool build(const TrackLocalPoints& points, const std::atomic<bool>* cancel = nullptr,
+             unsigned threads = 1);
+  static constexpr size_t kParallelEntries = 50000;
+  // The threads the viewer's builds use (for a long track, on a worker).
+  static unsigned buildThreads();
 
   size_t count() const { return mLevels.size(); }
   const LineLevel& level(size_t k) const { return mLevels[k]; }

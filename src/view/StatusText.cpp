@@ -52,8 +52,10 @@ std::string cursorStatusText(const std::string& path, const CursorStatus& status
   if (haveA || haveB) {
     text << "  |  A: " << markText(track, status.markA) << "  B: " << markText(track, status.markB);
   }
-  if (haveA && haveB) {
-    const SectionStatistics section = sectionStatistics(track, status.markA, status.markB);
+  if (haveA && haveB && !status.sectionPending) {
+    const SectionStatistics section = status.section
+                                          ? *status.section
+                                          : sectionStatistics(track, status.markA, status.markB);
     text << "  |  A-B: " << std::llround(section.metres) << " m";
     if (!section.timed) {
       text << ", - s";

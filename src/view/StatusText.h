@@ -24,6 +24,12 @@ struct CursorStatus {
   bool freeCursorMode = false;
   double freeLatitude = 0;   // degrees
   double freeLongitude = 0;  // degrees
+  // The "A-B:" figures when the caller keeps them (sectionStatistics of the
+  // two markers); without, they are worked out here over the points between
+  // the markers. While `sectionPending` (they are being worked out elsewhere)
+  // the "A-B:" part is left out.
+  const SectionStatistics* section = nullptr;
+  bool sectionPending = false;
 };
 std::string cursorStatusText(const std::string& path, const CursorStatus& status,
                              Translator tr = untranslated);

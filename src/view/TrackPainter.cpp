@@ -629,8 +629,12 @@ struct TrackPainter::LevelJob {
   std::thread thread;
 
   bool madeFor(const TrackScene& scene, const Track& t) const {
-    return track == &t && points == t.getWayPointCount() && revision == scene.revision &&
-           bounds == scene.bounds && showHeight == scene.showHeight;
+    return offeredFor(scene, t) && revision == scene.revision;
+  }
+  // The same but for the revision, which levels made beforehand do not know.
+  bool offeredFor(const TrackScene& scene, const Track& t) const {
+    return track == &t && points == t.getWayPointCount() && bounds == scene.bounds &&
+           showHeight == scene.showHeight;
   }
   ~LevelJob() {
     cancel.store(true, std::memory_order_relaxed);
@@ -645,6 +649,12 @@ const LineLevels* TrackPainter::lineLevels(const TrackScene& scene, const Track&
     return &mLevelJob->levels;
   }
   mLevelJob.reset();  // a job for another track stops at its next check
+  if (mOfferedLevels && mOfferedLevels->offeredFor(scene, track)) {
+    mOfferedLevels->revision = scene.revision;
+    mLevelJob = std::move(mOfferedLevels);
+    return &mLevelJob->levels;
+  }
+  mOfferedLevels.reset();
   auto job = std::make_unique<LevelJob>();
   job->track = &track;
   job->points = track.getWayPointCount();
@@ -660,11 +670,23 @@ const LineLevels* TrackPainter::lineLevels(const TrackScene& scene, const Track&
   }
   LevelJob* running = job.get();
   job->thread = std::thread([running, local = std::move(points)] {
-    running->levels.build(local, &running->cancel);
+    running->levels.build(local, &running->cancel, LineLevels::buildThreads());
     running->done.store(true, std::memory_order_release);
   });
   mLevelJob = std::move(job);
   return nullptr;
+}
+
+void TrackPainter::offerLineLevels(const Track& track, const ProjectionBounds& bounds,
+                                   bool showHeight, LineLevels levels) {
+  auto offer = std::make_unique<LevelJob>();
+  offer->track = &track;
+  offer->points = track.getWayPointCount();
+  offer->bounds = bounds;
+  offer->showHeight = showHeight;
+  offer->levels = std::move(levels);
+  offer->done.store(true, std::memory_order_release);
+  mOfferedLevels = std::move(offer);
 }
 
 void TrackPainter::finishLineLevels() {
@@ -1470,6 +1492,28 @@ bool hasValues(const Track& track, int mode) {
   return false;
 }
 
+bool Series::madeFor(const Track& t, int m, int a) const {
+  return track == &t && points == t.getWayPointCount() && mode == m && axis == a;
+}
+
+void makeSeries(const Track& track, int mode, int axis, Series& out) {
+  out.track = &track;
+  out.points = track.getWayPointCount();
+  out.mode = mode;
+  out.axis = axis;
+  out.axisKind = GraphAxis::effectiveKind(track, axis);
+  GraphAxis::positions(track, out.axisKind, out.positions);
+  if (out.axisKind == GraphAxis::kDistance) {
+    out.metres = out.positions;
+  } else {
+    GraphAxis::positions(track, GraphAxis::kDistance, out.metres);
+  }
+  out.speedless = missingNote(mode) != nullptr && !hasValues(track, mode);
+  seriesValues(track, mode == kHeightSpeed ? kHeight : mode, out.primary);
+  out.secondary.clear();
+  if (mode == kHeightSpeed && !out.speedless) seriesValues(track, kSpeed, out.secondary);
+}
+
 const char* unitOf(int mode) {
   switch (mode) {
     case kHeight: return " m";
@@ -1710,7 +1754,7 @@ void drawValueTicks(cairo_t* cr, const TrackGraph::Range& range, int mode, doubl
 
 // Background, grid, axes and the series: everything of the graph that the
 // cursor does not change. Leaves the ranges in mRange and mSpeedRange, the
-// points' graph x in mSampleX and their distances in mMetres.
+// points' graph x in mSampleX and what the series take from the points in mSeries.
 void TrackPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Track& track,
                                    int mode, int axis) {
   using namespace TrackGraph;
@@ -1718,20 +1762,22 @@ void TrackPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Tra
   const double SW = width;
   const double SH = height;
 
-  // Where the points lie along the x-axis.
-  mAxisKind = GraphAxis::effectiveKind(track, axis);
-  GraphAxis::positions(track, mAxisKind, mPositions);
-  if (mAxisKind == GraphAxis::kDistance) {
-    mMetres = mPositions;
+  // What the series take from every point: offered beforehand, or made here.
+  if (mOfferedSeries.madeFor(track, mode, axis)) {
+    mSeries = std::move(mOfferedSeries);
   } else {
-    GraphAxis::positions(track, GraphAxis::kDistance, mMetres);
+    makeSeries(track, mode, axis, mSeries);
   }
-  const GraphAxis::Extent extent = GraphAxis::extentOf(mPositions);
+  mOfferedSeries = Series();
+  mAxisKind = mSeries.axisKind;
+  mSpeedless = mSeries.speedless;
+  const std::vector<double>& positions = mSeries.positions;
+  const GraphAxis::Extent extent = GraphAxis::extentOf(positions);
   mSampleX.resize(n);
   for (size_t i = 0; i < n; ++i) {
     mSampleX[i] = mAxisKind == GraphAxis::kPoints
                       ? sampleX(i, n, SW)
-                      : GraphAxis::pixelX(mPositions[i], extent, SW, kInset);
+                      : GraphAxis::pixelX(positions[i], extent, SW, kInset);
   }
 
   // Background and grid.
@@ -1771,14 +1817,9 @@ void TrackPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Tra
   // speeds, no sensor of that kind) gets no series at all rather than a line
   // along the bottom.
   const int primary = mode == kHeightSpeed ? kHeight : mode;
-  mSpeedless = missingNote(mode) != nullptr && !hasValues(track, mode);
-  seriesValues(track, primary, mPrimary);
-  mRange = rangeOf(mPrimary.data(), n);
+  mRange = rangeOf(mSeries.primary.data(), n);
   mSpeedRange = Range();
-  if (mode == kHeightSpeed && !mSpeedless) {
-    seriesValues(track, kSpeed, mSecondary);
-    mSpeedRange = rangeOf(mSecondary.data(), n);
-  }
+  if (mode == kHeightSpeed && !mSpeedless) mSpeedRange = rangeOf(mSeries.secondary.data(), n);
 
   // Tick labels of both axes, under the series so that no label hides a line.
   cairo_save(cr);
@@ -1797,7 +1838,7 @@ void TrackPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Tra
   // Primary series.
   if (!(mSpeedless && primary != kHeight)) {
     cairo_new_path(cr);  // no current point: the first sample starts the line
-    addSeries(cr, track, mPrimary.data(), mSampleX.data(), n, mRange, SW, SH);
+    addSeries(cr, track, mSeries.primary.data(), mSampleX.data(), n, mRange, SW, SH);
     cairo_set_source_rgb(cr, 0.12, 0.42, 0.68);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
@@ -1806,11 +1847,15 @@ void TrackPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Tra
   // Secondary series: the speed on its own scale, in the combined mode.
   if (mode == kHeightSpeed && !mSpeedless) {
     cairo_new_path(cr);  // no current point: the first sample starts the line
-    addSeries(cr, track, mSecondary.data(), mSampleX.data(), n, mSpeedRange, SW, SH);
+    addSeries(cr, track, mSeries.secondary.data(), mSampleX.data(), n, mSpeedRange, SW, SH);
     cairo_set_source_rgb(cr, 0.82, 0.30, 0.12);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
   }
+}
+
+void TrackPainter::offerGraphSeries(TrackGraph::Series series) {
+  mOfferedSeries = std::move(series);
 }
 
 bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScene& scene) {
@@ -1864,7 +1909,7 @@ bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
     const double value = valueAt(track, c, primary);
-    cursorLine = cursorText(track, c, scene.mode, scene.axis, mMetres[c], point);
+    cursorLine = cursorText(track, c, scene.mode, scene.axis, mSeries.metres[c], point);
     // A point without a value (no speed there) keeps its label at the bottom.
     const double labelValue = std::isfinite(value) ? value : mRange.minimum;
     cursorAt = cursorLabel(cursorX, sampleY(labelValue, mRange, SH), textWidth(cr, cursorLine),

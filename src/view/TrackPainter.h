@@ -164,6 +164,27 @@ void seriesValues(const Track& track, int mode, std::vector<double>& out);
 // True when some point of the track has a value of `mode`.
 bool hasValues(const Track& track, int mode);
 
+// What the graph's series take from every point of a track, for one mode and
+// x-axis: all the graph needs besides its size. Made by the painter when the
+// graph is drawn for a new track, mode or axis; made beforehand (on a worker
+// thread, for a long track) and handed to TrackPainter::offerGraphSeries, it
+// spares the drawing thread the passes over every point.
+struct Series {
+  const Track* track = nullptr;  // made for this track, its point count, mode and axis
+  size_t points = 0;
+  int mode = 0;
+  int axis = 0;
+  int axisKind = 0;               // GraphAxis::effectiveKind of `axis`
+  std::vector<double> positions;  // every point along the x-axis
+  std::vector<double> metres;     // every point's distance from the start
+  std::vector<double> primary;    // the primary series' values
+  std::vector<double> secondary;  // the speeds of the combined mode, else empty
+  bool speedless = false;         // the track has no value of the mode: no series is drawn
+  bool madeFor(const Track& t, int mode, int axis) const;
+};
+// Fills `out` for `track` in `mode` over `axis` (GraphAxis::Kind).
+void makeSeries(const Track& track, int mode, int axis, Series& out);
+
 // The cursor's figures: the graph's value there ("352 m", in mode 2 "352 m /
 // 12.3 km/h"), then the distance from the start (`metres`), the time (time
 // of day on the clock axis, elapsed time otherwise), and height, speed and
@@ -286,12 +307,22 @@ class TrackPainter {
   // Paints the whole statistics graph; returns false, touching nothing, when
   // the scene's track is null or has no points.
   bool drawGraph(cairo_t* cr, int width, int height, const GraphScene& scene);
+  // Series made beforehand (TrackGraph::makeSeries): the next graph drawn anew
+  // for their track, point count, mode and axis takes them instead of making
+  // its own. Any other graph drawn anew lets them go.
+  void offerGraphSeries(TrackGraph::Series series);
 
   // The simplifications of the track line (LineLevels) are made once per
   // track and height option; for a long track on a worker thread, while the
   // canvas is drawn through every projected point. This waits until those of
   // the track drawn last are ready (for tests and benchmarks).
   void finishLineLevels();
+  // Levels made beforehand (on a worker thread, from trackLocalPoints of
+  // `track` with `bounds` and `showHeight`): the canvas takes them when it
+  // next needs levels for that track, point count, bounds and height option,
+  // instead of making them. Any other track's levels let them go.
+  void offerLineLevels(const Track& track, const ProjectionBounds& bounds, bool showHeight,
+                       LineLevels levels);
   // Off: the canvas is always drawn through every projected point, as while
   // the levels are being made (the picture the levels are compared with).
   void useLineLevels(bool on) { mUseLevels = on; }
@@ -422,11 +453,9 @@ class TrackPainter {
   LayerKey mDirectKey;
   bool mDirectValid = false;
   double mDirectPanX = 0, mDirectPanY = 0;
-  std::vector<double> mPrimary;    // graph values of the primary series
-  std::vector<double> mSecondary;  // speeds of the secondary series
-  std::vector<double> mPositions;  // the points along the graph's x-axis
-  std::vector<double> mSampleX;    // their graph x
-  std::vector<double> mMetres;     // distance of every point from the start
+  TrackGraph::Series mSeries;      // of the graph as last drawn
+  TrackGraph::Series mOfferedSeries;  // offerGraphSeries, until taken
+  std::vector<double> mSampleX;    // the points' graph x
   std::vector<double> mColourValues;  // the values the track line is coloured by
   TrackColour::ValueSums mColourSums; // of mColourValues
   struct ColourKey {
@@ -444,6 +473,7 @@ class TrackPainter {
   // The line's levels for one track and height option, made or being made.
   struct LevelJob;
   std::unique_ptr<LevelJob> mLevelJob;
+  std::unique_ptr<LevelJob> mOfferedLevels;  // offerLineLevels, until taken
   bool mUseLevels = true;
   std::vector<std::uint32_t> mSamples;  // scratch: points chosen along a step
   std::vector<double> mClassPath[TrackColour::kClasses];  // per colour class: x, y, move

@@ -69,11 +69,11 @@ double followDirectionRotation(const Track* track, int cursor, bool enabled,
 
 bool freeCursorPosition(const Track& track, const ViewState& view, double canvasWidth,
                         double canvasHeight, double localX, double localY, double& latitude,
-                        double& longitude) {
+                        double& longitude, const ProjectionBounds* bounds) {
   if (track.getWayPointCount() == 0) return false;
-  const ProjectionBounds bounds = trackProjectionBounds(track);
   // The scale is the projection's own, so that the inverse matches exactly.
-  const ViewProjector flat(view, bounds, canvasWidth, canvasHeight, 0);
+  const ViewProjector flat(view, bounds ? *bounds : trackProjectionBounds(track), canvasWidth,
+                           canvasHeight, 0);
   const double x = localX - view.panX - canvasWidth / 2;
   const double y = localY - view.panY - canvasHeight / 2;
   longitude = gpsmath::wrapLongitude(x / flat.eastScale() + flat.centerLongitude());

@@ -67,10 +67,12 @@ double followDirectionRotation(const Track* track, int cursor, bool enabled,
 
 // The geographic position under the canvas position (localX, localY): the
 // exact inverse of the flat projection (all angles and the rotation taken as
-// 0), with bounds taken afresh over all points. False without points.
+// 0). `bounds` are the track's projection bounds when the caller keeps them
+// (without, they are worked out over all points: a pass over a long track on
+// every mouse move). False without points.
 bool freeCursorPosition(const Track& track, const ViewState& view, double canvasWidth,
                         double canvasHeight, double localX, double localY, double& latitude,
-                        double& longitude);
+                        double& longitude, const ProjectionBounds* bounds = nullptr);
 
 // Index of the track point drawn nearest to the canvas position (pan
 // included, point form); the lowest index wins a tie. Points whose projection

@@ -41,6 +41,8 @@
 #include "PrivateDisplay.h"
 #include "app/StartupOptions.h"
 #include "gpx/Track.h"
+#include "gpx/WayPoint.h"
+#include "view/StatusText.h"
 #include "CairoPixels.h"
 #include "ScratchFolder.h"
 #include "TrackFixtures.h"
@@ -1071,6 +1073,100 @@ TEST_F(Engine, TreeRowsMadeWithTheReadingBelongToTheFirstTrack) {
   engine->updateMarkInfo();
   EXPECT_EQ(shown(), expected(0, 1, 3));
   ASSERT_NE(expected(0, 1, 3), expected(0, -1, -1));
+}
+
+namespace {
+
+// A document of one timed track of `points` points going north, at
+// `offset` seconds past its first time stamp.
+std::unique_ptr<Gpx> longTrackDocument(size_t points, long offset = 0) {
+  auto gpx = std::make_unique<Gpx>();
+  auto* track = new Track();
+  for (size_t i = 0; i < points; ++i) {
+    WayPoint& point = track->appendWayPoint();
+    point.setLatitude(48 + 1e-5 * static_cast<double>(i));
+    point.setLongitude(11 + 1e-4 * std::sin(static_cast<double>(i) / 50));
+    point.setElevation(500 + 30 * std::sin(static_cast<double>(i) / 700));
+    point.setSecond(1700000000 + offset + 2 * static_cast<long>(i));
+  }
+  gpx->addTrack(track);
+  return gpx;
+}
+
+}  // namespace
+
+TEST_F(Engine, MarkersOfALongTrackAreWorkedOutAsideWithTheSameFigures) {
+  // Beyond kMarkFiguresAtOnce points the tree's rows and the A-B figures of
+  // the status line come from a worker: once it has ended, the same rows and
+  // text as worked out at once; the A-B part waits for them, the cursor's
+  // moves reuse them, and a text put up meanwhile stays.
+  const size_t points = TarnvikEngine::kMarkFiguresAtOnce + 15000;
+  auto shown = [this] {
+    std::vector<std::string> cells;
+    for (const GuiTreeListCtrl::Item& item : engine->mInfoTree->mItems)
+      cells.push_back(item.cells.at(0) + "=" + item.cells.at(1));
+    return cells;
+  };
+  auto expected = [this](long a, long b) {
+    std::vector<std::string> cells;
+    for (const InfoRow& row : infoTreeRows(engine->mGpx.get(), track(), a, b, windowDisplayStyle()))
+      cells.push_back(row.parameter + "=" + row.value);
+    return cells;
+  };
+  auto cursorText = [this] {
+    CursorStatus at;
+    at.track = track();
+    at.cursor = engine->mCursor;
+    at.markA = engine->mMarkA;
+    at.markB = engine->mMarkB;
+    return cursorStatusText("long.gpx", at, windowDisplayStyle());
+  };
+  ASSERT_TRUE(engine->adoptGpx(longTrackDocument(points), "long.gpx"));
+  engine->finishBackgroundWork();
+  EXPECT_EQ(shown(), expected(-1, -1));
+
+  engine->setCursor(100);
+  engine->setMark(true);
+  engine->finishBackgroundWork();
+  EXPECT_EQ(shown(), expected(100, -1));
+  engine->setCursor(30000);
+  engine->setMark(false);
+  const std::string before = status();
+  EXPECT_EQ(before.find("A-B"), std::string::npos) << before;
+  EXPECT_NE(before.find("A: 101  B: 30001"), std::string::npos) << before;
+  engine->finishBackgroundWork();
+  EXPECT_EQ(shown(), expected(100, 30000));
+  EXPECT_EQ(status(), cursorText());
+  EXPECT_NE(status().find("A-B: "), std::string::npos) << status();
+  engine->moveCursor(-7);  // the figures are kept: nothing more to work out
+  EXPECT_FALSE(engine->mMarkJob.busy());
+  EXPECT_EQ(status(), cursorText());
+
+  // A text put up while the figures are worked out stays.
+  engine->setCursor(20);
+  engine->setMark(true);
+  engine->setStatus("Zoom: 150%");
+  engine->finishBackgroundWork();
+  EXPECT_EQ(status(), "Zoom: 150%");
+  EXPECT_EQ(shown(), expected(20, 30000));
+
+  // Markers moved while a worker runs: the figures of the last ones are shown.
+  engine->setCursor(500);
+  engine->setMark(true);
+  engine->setCursor(900);
+  engine->setMark(false);
+  engine->finishBackgroundWork();
+  EXPECT_EQ(shown(), expected(500, 900));
+  EXPECT_EQ(status(), cursorText());
+
+  // Another document while the figures of this one are worked out (the
+  // worker reads the old document: it must end before that goes); another
+  // long track's rows replace those of the last.
+  engine->setCursor(1000);
+  engine->setMark(true);
+  ASSERT_TRUE(engine->adoptGpx(longTrackDocument(points, 3600), "other.gpx"));
+  engine->finishBackgroundWork();
+  EXPECT_EQ(shown(), expected(-1, -1));
 }
 
 // The canvas keeps its picture while nothing it shows changes; another map

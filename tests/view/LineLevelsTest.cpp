@@ -312,4 +312,40 @@ TEST(LineLevels, PickTakesTheCoarsestLevelWithinThePixels) {
   const TrackLocalPoints bigPoints = trackLocalPoints(*big, trackProjectionBounds(*big), false);
   EXPECT_FALSE(cancelled.build(bigPoints, &cancel));
   EXPECT_EQ(cancelled.count(), 0u);
+  EXPECT_FALSE(cancelled.build(bigPoints, &cancel, 4));
+  EXPECT_EQ(cancelled.count(), 0u);
+}
+
+TEST(LineLevels, SeveralThreadsMakeTheLevelsOneThreadMakes) {
+  // Long enough for the levels to be shared out, with breaks, points without
+  // a position and heights; every field of every level must be the same.
+  const struct {
+    size_t points, segmentEvery;
+    bool gaps, height;
+  } cases[] = {{LineLevels::kParallelEntries * 3, 0, false, false},
+               {LineLevels::kParallelEntries * 2 + 777, 40000, true, true},
+               {LineLevels::kParallelEntries + 10, 9, true, false}};
+  for (const auto& c : cases) {
+    auto track = hillyRide(c.points, c.segmentEvery, c.gaps);
+    const TrackLocalPoints points =
+        trackLocalPoints(*track, trackProjectionBounds(*track), c.height);
+    LineLevels one, several;
+    ASSERT_TRUE(one.build(points, nullptr, 1));
+    ASSERT_TRUE(several.build(points, nullptr, 4));
+    ASSERT_EQ(several.count(), one.count()) << c.points;
+    ASSERT_GT(one.count(), 3u);
+    for (size_t k = 0; k < one.count(); ++k) {
+      const LineLevel& a = one.level(k);
+      const LineLevel& b = several.level(k);
+      EXPECT_EQ(b.tolerance, a.tolerance) << c.points << " level " << k;
+      EXPECT_EQ(b.index, a.index) << c.points << " level " << k;
+      EXPECT_EQ(b.pieceStart, a.pieceStart) << c.points << " level " << k;
+      EXPECT_EQ(b.arc, a.arc) << c.points << " level " << k;
+      ASSERT_EQ(b.chunks.size(), a.chunks.size()) << c.points << " level " << k;
+      for (size_t i = 0; i < a.chunks.size(); ++i) {
+        EXPECT_EQ(b.chunks[i].begin, a.chunks[i].begin);
+        EXPECT_EQ(b.chunks[i].end, a.chunks[i].end);
+      }
+    }
+  }
 }

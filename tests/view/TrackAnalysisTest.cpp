@@ -336,6 +336,17 @@ TEST(TrackAnalysis, SegmentBreaksAreNotBridged) {
   status.markB = 2;
   EXPECT_EQ(cursorStatusText("gap.gpx", status),
             "gap.gpx  |  point 3/5  |  420 m  |  A: 2  B: 3  |  A-B: 0 m, 3900 s");
+  // Figures the caller keeps are shown as given (here those of another
+  // section, to tell them apart); while they are being worked out the
+  // "A-B:" part is left out.
+  const SectionStatistics kept = sectionStatistics(*track, 0, 4);
+  status.section = &kept;
+  EXPECT_EQ(cursorStatusText("gap.gpx", status),
+            "gap.gpx  |  point 3/5  |  420 m  |  A: 2  B: 3  |  A-B: " +
+                std::to_string(std::llround(kept.metres)) + " m, 4150 s");
+  status.section = nullptr;
+  status.sectionPending = true;
+  EXPECT_EQ(cursorStatusText("gap.gpx", status), "gap.gpx  |  point 3/5  |  420 m  |  A: 2  B: 3");
 }
 
 // Points without a valid time count for the way but not for the time.

@@ -21,6 +21,7 @@
 #include "gpx/Gpx.h"
 #include "gpx/GpxAnalyzer.h"
 #include "view/GraphAxis.h"
+#include "view/LineLevels.h"
 #include "view/TrackProjection.h"
 
 namespace {
@@ -889,6 +890,18 @@ TEST(TrackGraph, DenseSeriesCoverTheSamePixelsAsEverySample) {
   }
 }
 
+// The largest channel difference between the graphs two painters draw of
+// `scene` (0: the same pixels).
+int graphDifference(TrackPainter& a, TrackPainter& b, const GraphScene& scene) {
+  Canvas first(kSW, kSH), second(kSW, kSH);
+  a.drawGraph(first.cr, kSW, kSH, scene);
+  b.drawGraph(second.cr, kSW, kSH, scene);
+  int maxDiff = 0;
+  double meanDiff = 0;
+  compare(first, second, kSW, kSH, maxDiff, meanDiff);
+  return maxDiff;
+}
+
 TEST(TrackGraph, KeptSeriesPictureFollowsTrackModeSizeAndRevision) {
   auto track = profileTrack();
   TrackPainter kept;
@@ -1729,5 +1742,104 @@ TEST(TrackPainter, LevelsOfALongTrackAreMadeAsideAndThenDrawn) {
     compare(c, want, kW, kH, maxDiff, meanDiff);
     EXPECT_GT(maxDiff, 0) << "drawn from the levels, which leave points out";
     EXPECT_LT(meanDiff, 1.0);
+  }
+}
+
+TEST(TrackGraph, OfferedSeriesDrawTheGraphTheyWereMadeFor) {
+  // Series made beforehand give the graph a painter draws with its own, in
+  // every mode and on every axis; an offer for another mode or axis is not
+  // taken; one taken is used once and then let go.
+  auto track = profileTrack();
+  const struct {
+    int mode, axis;
+  } cases[] = {{0, GraphAxis::kDistance}, {1, GraphAxis::kDistance}, {2, GraphAxis::kElapsed},
+               {3, GraphAxis::kPoints},   {2, GraphAxis::kClock}};
+  for (const auto& c : cases) {
+    GraphScene scene;
+    scene.track = track.get();
+    scene.mode = c.mode;
+    scene.axis = c.axis;
+    scene.cursor = 40;
+    TrackPainter offered, own, wrong, ownToo;
+    TrackGraph::Series series;
+    TrackGraph::makeSeries(*track, c.mode, c.axis, series);
+    offered.offerGraphSeries(std::move(series));
+    TrackGraph::makeSeries(*track, c.mode == 0 ? 1 : 0, c.axis, series);
+    wrong.offerGraphSeries(std::move(series));
+    EXPECT_EQ(graphDifference(offered, own, scene), 0) << "mode " << c.mode << " axis " << c.axis;
+    EXPECT_EQ(graphDifference(wrong, ownToo, scene), 0) << "mode " << c.mode << " axis " << c.axis;
+  }
+
+  // An offer is what the graph shows: heights doctored to one value draw a
+  // flat line; the next graph drawn anew makes its own series again.
+  GraphScene scene;
+  scene.track = track.get();
+  TrackGraph::Series flat;
+  TrackGraph::makeSeries(*track, scene.mode, scene.axis, flat);
+  std::fill(flat.primary.begin(), flat.primary.end(), 500.0);
+  TrackPainter painter, own;
+  painter.offerGraphSeries(std::move(flat));
+  Canvas doctored(kSW, kSH);
+  painter.drawGraph(doctored.cr, kSW, kSH, scene);
+  EXPECT_TRUE(colourAt(doctored, 300, 117, kPrimary));  // one value: at the bottom
+  EXPECT_TRUE(colourAt(doctored, 100, 11, kGraphBackground));
+  scene.mode = 1;
+  Canvas other(kSW, kSH);
+  painter.drawGraph(other.cr, kSW, kSH, scene);
+  scene.mode = 0;
+  EXPECT_EQ(graphDifference(painter, own, scene), 0);
+}
+
+TEST(TrackPainter, OfferedLevelsDrawALongTrackFromItsFirstFrame) {
+  // Levels made beforehand for the track, bounds and height option of the
+  // scene are drawn at once: the picture a painter shows once its own levels
+  // are made. Levels for other bounds or another height option are not
+  // taken: the first frame is drawn through every point, as without levels.
+  auto track = windingRide(TrackPainter::kLevelsAtOnce + 30000, 9000, 0.2);
+  ViewState view;
+  view.angleX = 25;
+  view.zoom = 2;
+  for (const bool height : {false, true}) {
+    TrackScene scene;
+    setProjection(scene, flatProjection(*track, view, height));
+    auto levelsFor = [&](const ProjectionBounds& bounds, bool withHeight) {
+      LineLevels levels;
+      EXPECT_TRUE(levels.build(trackLocalPoints(*track, bounds, withHeight)));
+      return levels;
+    };
+    // Its own levels, made aside and then drawn (a turn and back draws anew).
+    TrackPainter own;
+    Canvas want(kW, kH);
+    own.drawCanvas(want.cr, kW, kH, scene);
+    own.finishLineLevels();
+    TrackScene turned = scene;
+    turned.view.angleZ = 5;
+    own.drawCanvas(want.cr, kW, kH, turned);
+    own.drawCanvas(want.cr, kW, kH, scene);
+
+    TrackPainter offered;
+    offered.offerLineLevels(*track, scene.bounds, height, levelsFor(scene.bounds, height));
+    Canvas got(kW, kH);
+    offered.drawCanvas(got.cr, kW, kH, scene);
+    int maxDiff = 0;
+    double meanDiff = 0;
+    compare(got, want, kW, kH, maxDiff, meanDiff);
+    EXPECT_EQ(maxDiff, 0) << "height " << height;
+
+    TrackPainter full;
+    full.useLineLevels(false);
+    Canvas every(kW, kH);
+    full.drawCanvas(every.cr, kW, kH, scene);
+    ProjectionBounds moved = scene.bounds;
+    moved.maxLat += 0.01;
+    for (const auto& [bounds, withHeight] :
+         {std::pair{moved, height}, std::pair{scene.bounds, !height}}) {
+      TrackPainter wrong;
+      wrong.offerLineLevels(*track, bounds, withHeight, levelsFor(bounds, withHeight));
+      Canvas first(kW, kH);
+      wrong.drawCanvas(first.cr, kW, kH, scene);
+      compare(first, every, kW, kH, maxDiff, meanDiff);
+      EXPECT_EQ(maxDiff, 0) << "height " << height << " offered " << withHeight;
+    }
   }
 }

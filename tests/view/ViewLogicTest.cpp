@@ -199,8 +199,27 @@ TEST(ViewLogic, FreeCursorIsTheInverseOfTheFlatProjection) {
   ASSERT_TRUE(freeCursorPosition(*track, ViewState(), kW, kH, kW / 2, kH / 2, lat, lon));
   EXPECT_DOUBLE_EQ(lat, (b.minLat + b.maxLat) / 2);
   EXPECT_DOUBLE_EQ(lon, (b.minLon + b.maxLon) / 2);
+  // Bounds the caller keeps are used as given: the track's own give the same
+  // position to the bit, others the position under them.
+  for (const auto& c : cases) {
+    ViewState v;
+    v.zoom = c.zoom;
+    v.panX = c.panX;
+    v.panY = c.panY;
+    double freshLat = 0, freshLon = 0, keptLat = 0, keptLon = 0;
+    ASSERT_TRUE(freeCursorPosition(*track, v, kW, kH, 77, 301, freshLat, freshLon));
+    ASSERT_TRUE(freeCursorPosition(*track, v, kW, kH, 77, 301, keptLat, keptLon, &b));
+    EXPECT_EQ(keptLat, freshLat);
+    EXPECT_EQ(keptLon, freshLon);
+  }
+  ProjectionBounds other = b;
+  other.minLat += 0.5;
+  other.maxLat += 0.5;
+  ASSERT_TRUE(freeCursorPosition(*track, ViewState(), kW, kH, kW / 2, kH / 2, lat, lon, &other));
+  EXPECT_DOUBLE_EQ(lat, (other.minLat + other.maxLat) / 2);
   Track empty;
   EXPECT_FALSE(freeCursorPosition(empty, ViewState(), kW, kH, 1, 1, lat, lon));
+  EXPECT_FALSE(freeCursorPosition(empty, ViewState(), kW, kH, 1, 1, lat, lon, &b));
 }
 
 TEST(ViewLogic, NearestPointPicksTheLowestIndexOnATie) {
