@@ -1519,11 +1519,20 @@ GPX
     focus
     xs_click 980 610
     expect_status '^data\.osm|^sample\.gpx|^Zoom|.'  # any status: the click was handled
-    sleep 1.5
-    shot fitted
+    # The window manager moves and resizes the window in its own time.
+    waited=0
+    while :; do
+      sleep 0.5
+      geometry=$(xwininfo -id "$XS_WID")
+      y=$(sed -n 's/.*Absolute upper-left Y: *\([-0-9]*\).*/\1/p' <<<"$geometry")
+      h=$(sed -n 's/.*Height: *\([0-9]*\).*/\1/p' <<<"$geometry")
+      (( h > 700 || waited++ > 20 )) && break
+    done
+    sleep 0.5
     geometry=$(xwininfo -id "$XS_WID")
     y=$(sed -n 's/.*Absolute upper-left Y: *\([-0-9]*\).*/\1/p' <<<"$geometry")
     h=$(sed -n 's/.*Height: *\([0-9]*\).*/\1/p' <<<"$geometry")
+    shot fitted
     kill "$wm" 2>/dev/null || true
     (( y > 0 )) || xs_fail "the title bar is above the screen (client y $y)"
     (( y + h <= 900 )) || xs_fail "the window reaches below the screen: y $y, height $h"
