@@ -40,5 +40,13 @@ start_logged_viewer() {
   rm -f "$log"
   TARNVIK_LOG_FRAMES=1 build/bin/tarnvik --log "$log" "$@" >/dev/null 2>&1 &
   VIEWER_PID=$!
+  window_id "Tarnvik " 2400 >/dev/null
+  # SDL may replace its first window while it sets up the renderer: the
+  # window is looked for again once a frame has been presented.
+  local waited=0
+  until grep -q "Frame presented" "$log" 2>/dev/null; do
+    (( waited++ > 2400 )) && { echo "no frame presented" >&2; exit 1; }
+    sleep 0.05
+  done
   VIEWER_WID=$(window_id "Tarnvik " 2400)
 }
