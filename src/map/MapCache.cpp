@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -62,6 +63,15 @@ cairo_surface_t* buildMapCacheSurface(const std::vector<OsmWay>& ways,
       projector == nullptr) {
     return surface;
   }
+  // The new surface's pages are faulted in here, on one thread, by writing
+  // the zeros they hold anyway. Left to the band threads, the first writes of
+  // all of them into the same fresh mapping contend for the kernel's page
+  // table locks, which on a virtual machine cost many times the drawing.
+  cairo_surface_flush(surface);
+  std::memset(cairo_image_surface_get_data(surface), 0,
+              static_cast<size_t>(cairo_image_surface_get_stride(surface)) *
+                  static_cast<size_t>(cairo_image_surface_get_height(surface)));
+  cairo_surface_mark_dirty(surface);
   renderMapInBands(surface, w, h, ways, *projector, zoom, mapDrawingThreads(), cancelled);
   return surface;
 }

@@ -974,10 +974,15 @@ PY
     xs_key Return
     XS_WID=$main
     expect_status '^other\.osm  \|  [0-9]+ map ways loaded – the map does not cover the track$'
-    sleep 0.3
-    shot other-map
-    canvas_changed "$SHOTS/$scenario-own-map.png" "$SHOTS/$scenario-other-map.png" ||
-      xs_fail "the other map is not drawn"
+    # The other map's picture is built on a worker: on a loaded machine it
+    # may take more than a moment.
+    waited=0
+    while :; do
+      sleep 0.3
+      shot other-map
+      canvas_changed "$SHOTS/$scenario-own-map.png" "$SHOTS/$scenario-other-map.png" && break
+      (( waited++ > 30 )) && xs_fail "the other map is not drawn"
+    done
     close_viewer
     ;;
 
