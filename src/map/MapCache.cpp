@@ -28,16 +28,26 @@ MapCacheKey mapCacheKey(const Track* track, const ViewState& view, int width, in
   return key;
 }
 
-bool mapCacheNeedsRebuild(bool hasCache, const MapCacheKey& built, const MapCacheKey& current) {
-  if (!hasCache) return true;
-  if (current.track != built.track) return true;
-  if (current.width != built.width || current.height != built.height) return true;
-  if (current.revision != built.revision) return true;
-  // The picture moves with the pan: the rest of the view must be the same.
+namespace {
+
+// The canvas size and the view are the same but for the pan (a NaN counts as
+// different).
+bool onlyPanned(const MapCacheKey& built, const MapCacheKey& current) {
   ViewState unpanned = built.view;
   unpanned.panX = current.view.panX;
   unpanned.panY = current.view.panY;
-  if (unpanned != current.view) return true;
+  return current.width == built.width && current.height == built.height &&
+         unpanned == current.view;
+}
+
+}  // namespace
+
+bool mapCacheNeedsRebuild(bool hasCache, const MapCacheKey& built, const MapCacheKey& current) {
+  if (!hasCache) return true;
+  if (current.track != built.track) return true;
+  if (current.revision != built.revision) return true;
+  // The picture moves with the pan: the rest of the view must be the same.
+  if (!onlyPanned(built, current)) return true;
   // Written as "not within" so that a pan that is not a number rebuilds too.
   if (!(std::abs(current.view.panX - built.view.panX) <= 0.8 * current.width)) return true;
   if (!(std::abs(current.view.panY - built.view.panY) <= 0.8 * current.height)) return true;
@@ -222,12 +232,8 @@ MapCache::Shown MapCache::drawAsync(cairo_t* cr, const std::vector<OsmWay>& ways
     // The view may still be zooming or turning: while a picture stands in
     // well, the new one waits until the view has rested. (A pan needs no
     // wait: a build for it stays useful while the pan moves on.)
-    ViewState panned = mKey.view;
-    panned.panX = current.view.panX;
-    panned.panY = current.view.panY;
-    const bool onlyPanned = panned == current.view && mKey.width == current.width &&
-                            mKey.height == current.height;
-    if (settling && !onlyPanned && mSurface != nullptr && mapCacheStandInServes(mKey, current)) {
+    if (settling && !onlyPanned(mKey, current) && mSurface != nullptr &&
+        mapCacheStandInServes(mKey, current)) {
       request.notBefore = now + mSettleMs;
     }
     if (mBuild) {
