@@ -15,6 +15,7 @@
 #include "gpx/Track.h"
 #include "view/LineLevels.h"
 #include "view/StatusText.h"
+#include "view/StrokeBands.h"
 #include "view/TrackAnalysis.h"
 #include "view/TrackPainter.h"
 #include "view/TrackProjection.h"
@@ -267,6 +268,26 @@ void TurnAndZoom(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+// TurnAndZoom turning at the fitted zoom, its strokes on range 2 threads (1:
+// every stroke whole on the drawing thread, the peer of the bands; 0: the
+// default number).
+void TurnOnThreads(benchmark::State& state) {
+  setStrokeThreads(static_cast<unsigned>(state.range(2)));
+  Fixture f(static_cast<size_t>(state.range(0)), static_cast<int>(state.range(1)));
+  Surface canvas(kCanvasW, kCanvasH);
+  TrackPainter painter;
+  f.settle(painter, canvas.cr, false);
+  int frame = 0;
+  for (auto _ : state) {
+    f.view.angleZ = (15 + ++frame) % 360;
+    const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, false);
+    painter.drawCanvas(canvas.cr, kCanvasW, kCanvasH, f.scene(projection, false));
+    cairo_surface_flush(canvas.surface);
+  }
+  setStrokeThreads(0);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
 // The canvas turning a degree a frame at the fitted zoom for the ride or the
 // tour (range 1), its line coloured by range 2 (TrackColour::Kind, 0 the
 // plain line: the peer in the same run).
@@ -383,6 +404,10 @@ BENCHMARK(PlainPolylineView)
 BENCHMARK(TurnAndZoom)
     ->ArgsProduct({{100000, 1000000}, {0, 1}, {1, 8}, {0, 1}})
     ->ArgNames({"points", "tour", "zoom", "zooming"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(TurnOnThreads)
+    ->ArgsProduct({{100000, 1000000}, {0, 1}, {1, 0}})
+    ->ArgNames({"points", "tour", "threads"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(TurnColoured)
     ->ArgsProduct({{100000, 1000000}, {0, 1}, {0, 1, 2, 3}})

@@ -10,11 +10,11 @@
 #include <cmath>
 #include <thread>
 
-#include "threads.h"
 #include "gpx/Sensor.h"
 #include "gpx/Track.h"
 #include "view/GraphAxis.h"
 #include "view/LineLevels.h"
+#include "view/StrokeBands.h"
 #include "view/TrackAnalysis.h"
 #include "view/TrackProjection.h"
 #include "gpx/WayPoint.h"
@@ -134,7 +134,9 @@ bool copyKeptPicture(cairo_t* cr, cairo_surface_t*& image, bool stale, int width
 // one edge of the canvas (further out than any stroke of the canvas reaches),
 // and with `chunk` > 0 stroking after every `chunk` segments added and going
 // on from the last point. What the canvas shows is the same as for the whole
-// line; the left-out segments only cost time.
+// line; the left-out segments only cost time. The strokes are recorded and
+// stroked by finish() with the pen `cr` has then, in bands where they can be
+// (strokeRecords).
 class CanvasPolyline {
  public:
   CanvasPolyline(cairo_t* cr, double width, double height, int chunk)
@@ -147,14 +149,14 @@ class CanvasPolyline {
       if (code & mLastCode) {
         mPending = true;  // beyond an edge with the previous point
       } else {
-        if (mPending) cairo_move_to(mCr, mLastX, mLastY);
+        if (mPending) mRecord.moveTo(mLastX, mLastY);
         mPending = false;
-        cairo_line_to(mCr, x, y);
+        mRecord.lineTo(x, y);
       }
       // The strokes end at the same points whatever is left out, so that a
       // larger surface (the drag layer) shows the canvas's pixels.
       if (mChunk > 0 && ++mSegments == mChunk) {
-        if (!mPending) cairo_stroke(mCr);
+        if (!mPending) mRecord.stroke();
         mPending = true;
         mSegments = 0;
       }
@@ -166,7 +168,7 @@ class CanvasPolyline {
   }
   // Strokes what was added so far; the line goes on from the last point.
   void cut() {
-    if (!mPending) cairo_stroke(mCr);
+    if (!mPending) mRecord.stroke();
     mPending = true;
   }
   // Lifts the pen: the next point starts a new piece of the line.
@@ -174,7 +176,11 @@ class CanvasPolyline {
     mStarted = false;
     mPending = true;
   }
-  void finish() { cairo_stroke(mCr); }
+  void finish() {
+    mRecord.stroke();
+    strokeRecord(mCr, mRecord);
+    mRecord.clear();
+  }
 
   bool started() const { return mStarted; }
   double lastX() const { return mLastX; }
@@ -188,6 +194,7 @@ class CanvasPolyline {
   }
 
   cairo_t* mCr;
+  StrokeRecord mRecord;
   double mWidth, mHeight;
   int mChunk;
   bool mStarted = false;
@@ -214,13 +221,14 @@ void setSectionPen(cairo_t* cr) {
 }
 
 // Adds the height line from (x, y) down to its ground point (gx, gy) unless
-// either is not finite, stroking after every kSegmentsPerStroke lines.
-void addHeightLine(cairo_t* cr, double x, double y, double gx, double gy, int& lines) {
+// either is not finite, a stroke of its own after every kSegmentsPerStroke lines.
+void addHeightLine(StrokeRecord& record, double x, double y, double gx, double gy,
+                   int& lines) {
   if (!finite(x, y) || !finite(gx, gy)) return;
-  cairo_move_to(cr, x, y);
-  cairo_line_to(cr, gx, gy);
+  record.moveTo(x, y);
+  record.lineTo(gx, gy);
   if (++lines == kSegmentsPerStroke) {
-    cairo_stroke(cr);
+    record.stroke();
     lines = 0;
   }
 }
@@ -538,14 +546,16 @@ void TrackPainter::drawTrackElements(cairo_t* cr, int width, int height, const T
     cairo_set_source_rgba(cr, 0.30, 0.34, 0.38, 0.42);
     cairo_set_line_width(cr, 1);
     const double ground = projection.groundElevation();
+    StrokeRecord heightLines;
     int lines = 0;
     for (size_t i = 0; i < n; ++i) {
       const WayPoint* point = track.getWayPoint(static_cast<long>(i));
       double gx = 0, gy = 0;
       projection.project(point->getLatitude(), point->getLongitude(), ground, gx, gy, false);
-      addHeightLine(cr, px(i), py(i), gx + offsetX, gy + offsetY, lines);
+      addHeightLine(heightLines, px(i), py(i), gx + offsetX, gy + offsetY, lines);
     }
-    cairo_stroke(cr);
+    heightLines.stroke();
+    strokeRecord(cr, heightLines);
   }
 
   // Track line, in strokes of at most 128 segments, one piece per track
@@ -799,13 +809,14 @@ void TrackPainter::drawLevelElements(cairo_t* cr, int width, int height, const T
     cairo_set_source_rgba(cr, 0.30, 0.34, 0.38, 0.42);
     cairo_set_line_width(cr, 1);
     const double ground = projection.groundElevation();
+    StrokeRecord heightLines;
     int lines = 0;
     auto heightLine = [&](size_t i) {
       const WayPoint* point = track.getWayPoint(static_cast<long>(i));
       double x = 0, y = 0, gx = 0, gy = 0;
       at(i, x, y);
       projection.project(point->getLatitude(), point->getLongitude(), ground, gx, gy, false);
-      addHeightLine(cr, x, y, gx + offsetX, gy + offsetY, lines);
+      addHeightLine(heightLines, x, y, gx + offsetX, gy + offsetY, lines);
     };
     double lastX = 0, lastY = 0;
     forEachStep(
@@ -826,7 +837,8 @@ void TrackPainter::drawLevelElements(cairo_t* cr, int width, int height, const T
           lastX = x;
           lastY = y;
         });
-    cairo_stroke(cr);
+    heightLines.stroke();
+    strokeRecord(cr, heightLines);
   }
 
   // Track line, in strokes of at most 128 segments of the level (so that a
@@ -1196,112 +1208,37 @@ double ValueSums::mean(size_t first, size_t last) const {
 
 namespace {
 
-// Pixels a stroke of the coloured line reaches beyond its points: half its
-// width, the round caps and joins, and the antialiased edge.
-constexpr double kClassPathReach = 3;
-
-// Strokes the runs of each colour class's path (x, y, move triples) that
-// come within kClassPathReach of the rows top .. bottom of `cr` in the
-// class's colour, with round caps, in strokes of at most kSegmentsPerStroke
-// segments counted over the whole path: the rows show what stroking every
-// run shows, whichever runs reach them.
-void strokeClassRows(cairo_t* cr, const ClassPaths& paths, double top, double bottom) {
+// Strokes each colour class's path (x, y, move triples) in the class's
+// colour, with round caps, in strokes of at most kSegmentsPerStroke segments
+// counted over the whole path, in bands where they can be (strokeRecords).
+void strokeClassPaths(cairo_t* cr, const ClassPaths& paths) {
   using namespace TrackColour;
-  cairo_set_line_width(cr, 2.5);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  StrokeRecord records[kClasses];
+  StrokePen pens[kClasses];
+  const StrokeRecord* order[kClasses];
   for (int c = 0; c < kClasses; ++c) {
-    const std::vector<double>& path = paths[c];
-    if (path.empty()) continue;
+    order[c] = &records[c];
     const Rgb colour = rampColour((c + 0.5) / kClasses);
-    cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
+    pens[c] = StrokePen{colour.r, colour.g, colour.b, 1, 2.5, CAIRO_LINE_JOIN_ROUND,
+                        CAIRO_LINE_CAP_ROUND, 10};
+    const std::vector<double>& path = paths[c];
+    StrokeRecord& record = records[c];
     int segments = 0;
-    bool drawn = false;  // the run being walked reaches the rows
     for (size_t k = 0; k + 2 < path.size(); k += 3) {
       if (path[k + 2] != 0) {
-        double low = path[k + 1], high = low;
-        for (size_t j = k + 3; j + 2 < path.size() && path[j + 2] == 0; j += 3) {
-          low = std::min(low, path[j + 1]);
-          high = std::max(high, path[j + 1]);
-        }
-        drawn = high >= top - kClassPathReach && low <= bottom + kClassPathReach;
-        if (drawn) cairo_move_to(cr, path[k], path[k + 1]);
+        record.moveTo(path[k], path[k + 1]);
       } else {
-        if (drawn) cairo_line_to(cr, path[k], path[k + 1]);
+        record.lineTo(path[k], path[k + 1]);
         if (++segments == kSegmentsPerStroke) {
-          cairo_stroke(cr);
-          if (drawn) cairo_move_to(cr, path[k], path[k + 1]);
+          record.stroke();
+          record.moveTo(path[k], path[k + 1]);
           segments = 0;
         }
       }
     }
-    cairo_stroke(cr);
+    record.stroke();
   }
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-}
-
-// Threads that stroke the bands of the coloured line at once.
-unsigned colourThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
-
-// Strokes each colour class's path in its colour (strokeClassRows). On an
-// image surface drawn without a transformation or clip, the rows are cut
-// into bands of about equal numbers of segments, stroked on several threads
-// at once, each band a surface of its own over its rows of the image.
-void strokeClassPaths(cairo_t* cr, const ClassPaths& paths) {
-  cairo_surface_t* target = cairo_get_target(cr);
-  const bool image = cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE &&
-                     cairo_surface_status(target) == CAIRO_STATUS_SUCCESS;
-  const int width = image ? cairo_image_surface_get_width(target) : 0;
-  const int height = image ? cairo_image_surface_get_height(target) : 0;
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
-  const unsigned threads = colourThreads();
-  if (!image || threads < 2 || height < 64 || !identityMatrix(cr) || x0 > 0 || y0 > 0 ||
-      x1 < width || y1 < height) {
-    strokeClassRows(cr, paths, -HUGE_VAL, HUGE_VAL);
-    return;
-  }
-  // Segments per row, then bands of about equal shares of them.
-  std::vector<double> perRow(static_cast<size_t>(height) + 1, 0.0);
-  for (const std::vector<double>& path : paths)
-    for (size_t k = 0; k + 2 < path.size(); k += 3) {
-      const double y = path[k + 1];
-      if (!std::isfinite(y)) continue;
-      const int row = static_cast<int>(std::clamp(std::floor(y), 0.0, height - 1.0));
-      perRow[static_cast<size_t>(row)] += 1;
-    }
-  double total = 0;
-  for (double count : perRow) total += 1 + count;
-  const int bands = static_cast<int>(threads) * 3;
-  std::vector<int> borders{0};
-  double sum = 0;
-  for (int row = 0; row < height && static_cast<int>(borders.size()) < bands; ++row) {
-    sum += 1 + perRow[static_cast<size_t>(row)];
-    if (sum >= total * static_cast<double>(borders.size()) / bands) borders.push_back(row + 1);
-  }
-  if (borders.back() < height) borders.push_back(height);
-
-  cairo_surface_flush(target);
-  unsigned char* data = cairo_image_surface_get_data(target);
-  const int stride = cairo_image_surface_get_stride(target);
-  const cairo_format_t format = cairo_image_surface_get_format(target);
-  std::atomic<size_t> next{0};
-  auto work = [&]() {
-    for (size_t band = next++; band + 1 < borders.size(); band = next++) {
-      const int top = borders[band], bottom = borders[band + 1];
-      cairo_surface_t* rows = cairo_image_surface_create_for_data(
-          data + static_cast<ptrdiff_t>(top) * stride, format, width, bottom - top, stride);
-      cairo_t* context = cairo_create(rows);
-      cairo_translate(context, 0, -top);
-      strokeClassRows(context, paths, top, bottom);
-      cairo_destroy(context);
-      cairo_surface_finish(rows);
-      cairo_surface_destroy(rows);
-    }
-  };
-  runOnThreads(threads, work);
-  cairo_surface_mark_dirty(target);
-  cairo_new_path(cr);
+  strokeRecords(cr, order, pens, kClasses);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
 }
 

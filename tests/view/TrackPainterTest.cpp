@@ -22,6 +22,7 @@
 #include "gpx/GpxAnalyzer.h"
 #include "view/GraphAxis.h"
 #include "view/LineLevels.h"
+#include "view/StrokeBands.h"
 #include "view/TrackProjection.h"
 
 namespace {
@@ -1382,16 +1383,17 @@ TEST(TrackColour, MeansOfRunsOfPoints) {
   EXPECT_TRUE(std::isnan(sums.mean(1, 2)));
 }
 
-TEST(TrackPainter, ColouredLineInBandsShowsWhatOneStrokeShows) {
-  // A 30,000-point ride whose speeds jump from point to point, coloured by
-  // speed: on an image canvas the colour classes are stroked in bands of
-  // rows on several threads; moved down by a pixel (a transformation) they
-  // are stroked whole. Every pixel is the same, from the levels and through
-  // every point, turned and zoomed in.
+TEST(TrackPainter, LinesInBandsShowWhatOneStrokeShows) {
+  // A 30,000-point ride whose speeds jump from point to point: on an image
+  // canvas the line (plain or coloured by speed), the A-B section and the
+  // height lines are stroked in bands of rows on several threads, and on one
+  // thread whole. Every pixel is the same, from the levels and through every
+  // point, turned and zoomed in.
   auto track = std::make_unique<Track>();
   double lat = 48.1, lon = 11.5, heading = 0.3;
   for (size_t i = 0; i < 30000; ++i) {
-    track->addWayPoint(makePoint({lat, lon, 500, static_cast<long>(1000 + i)}));
+    track->addWayPoint(
+        makePoint({lat, lon, 500 + 40 * std::sin(i * 0.002), static_cast<long>(1000 + i)}));
     const double step = 0.5 + (i * 7919 % 101) / 100.0;
     heading += 0.09 * std::sin(i * 0.013) + 0.05 * std::sin(i * 0.41);
     lat += step * 3e-5 * std::cos(heading);
@@ -1400,32 +1402,47 @@ TEST(TrackPainter, ColouredLineInBandsShowsWhatOneStrokeShows) {
   const struct {
     bool levels;
     double zoom, angleZ;
-  } cases[] = {{true, 1, 15}, {true, 3, 100}, {false, 1, 15}};
+    int colourBy;
+    bool showHeight;
+  } cases[] = {{true, 1, 15, TrackColour::kSpeed, false},
+               {true, 3, 100, TrackColour::kSpeed, false},
+               {false, 1, 15, TrackColour::kSpeed, false},
+               {true, 1, 15, TrackColour::kPlain, false},
+               {true, 3, 100, TrackColour::kPlain, false},
+               {false, 1, 40, TrackColour::kPlain, false},
+               {true, 2, 60, TrackColour::kPlain, true},
+               {false, 1, 60, TrackColour::kPlain, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << (c.levels ? "levels" : "every point") << ", zoom "
-                                      << c.zoom);
+    SCOPED_TRACE(::testing::Message()
+                 << (c.levels ? "levels" : "every point") << ", zoom " << c.zoom << ", colour "
+                 << c.colourBy << (c.showHeight ? ", height lines" : ""));
     ViewState view;
     view.angleX = 30;
     view.angleZ = c.angleZ;
     view.zoom = c.zoom;
     TrackScene scene;
-    setProjection(scene, flatProjection(*track, view));
-    scene.colourBy = TrackColour::kSpeed;
+    setProjection(scene, flatProjection(*track, view, c.showHeight));
+    scene.colourBy = c.colourBy;
+    scene.markA = 4000;
+    scene.markB = 19000;
     TrackPainter banded, whole;
     banded.useLineLevels(c.levels);
     whole.useLineLevels(c.levels);
     Canvas drawn(kW, kH), want(kW, kH);
     banded.drawCanvas(drawn.cr, kW, kH, scene);
-    cairo_translate(want.cr, 0, 1);
+    setStrokeThreads(1);
     whole.drawCanvas(want.cr, kW, kH, scene);
-    int differ = 0, coloured = 0;
-    for (int py = 0; py + 1 < kH; ++py)
+    setStrokeThreads(0);
+    int differ = 0, coloured = 0, section = 0;
+    for (int py = 0; py < kH; ++py)
       for (int px = 0; px < kW; ++px) {
-        const Rgb p = drawn.at(px, py), q = want.at(px, py + 1);
+        const Rgb p = drawn.at(px, py), q = want.at(px, py);
         differ += !near(p, q, 0);
         coloured += !near(q, kBackground, 30) && !near(q, rgb(0.88, 0.90, 0.92), 30);
+        section += near(q, rgb(0.82, 0.12, 0.10), 10);
       }
-    EXPECT_GT(coloured, 3000);
+    EXPECT_GT(coloured, 2000);
+    EXPECT_GT(section, 300);
     EXPECT_EQ(differ, 0);
   }
 }
