@@ -14,7 +14,8 @@
 #           most 16 turns a second).
 # TARNVIK_LOG_FRAMES=1 logs every presented frame; the frames logged during
 # the movement over its wall time are the figure, with the longest gap
-# between two of its frames. Peer in the same run: the built-in sample (2,000
+# between two of its frames and the main thread's CPU time per frame (which
+# a busy machine changes less than the frame rate). Peer in the same run: the built-in sample (2,000
 # points), which costs nothing to draw. SDL's default renderer (without GPU:
 # Mesa's llvmpipe). Prints a Markdown table.
 #
@@ -30,6 +31,10 @@ start_bench_display
 
 CANVAS_CENTRE=(600 303)
 ROTATE_Z_LEFT=(1030 190)
+
+# main_thread_ticks PID: the CPU time (user and system, in clock ticks) the
+# process's main thread has used so far.
+main_thread_ticks() { awk '{ print $14 + $15 }' "/proc/$1/task/$1/stat"; }
 
 # stamps LOG: the times (ms) of the frames presented so far.
 stamps() { grep -o "Frame presented [0-9.]*" "$1" | awk '{ print $3 }' || true; }
@@ -72,10 +77,12 @@ measure() {
       actions=(sleep "$seconds")
       ;;
   esac
-  local f0 f1 t0 t1
+  local f0 f1 t0 t1 c0 c1
   f0=$(stamps "$log" | wc -l)
   t0=$(date +%s%N)
+  c0=$(main_thread_ticks "$pid")
   xdotool "${actions[@]}"
+  c1=$(main_thread_ticks "$pid")
   t1=$(date +%s%N)
   f1=$(stamps "$log" | wc -l)
   [[ $mode == button ]] && xdotool mouseup 1
@@ -83,9 +90,11 @@ measure() {
   wait "$pid" 2>/dev/null || true
   # The gaps between the frames of the movement, from its second frame on
   # (the first waits for xdotool's first event).
-  stamps "$log" | sed -n "$((f0 + 1)),${f1}p" | awk -v ns=$((t1 - t0)) -v f=$((f1 - f0)) '
+  stamps "$log" | sed -n "$((f0 + 1)),${f1}p" | awk -v ns=$((t1 - t0)) -v f=$((f1 - f0)) \
+    -v ticks=$((c1 - c0)) -v hz="$(getconf CLK_TCK)" '
     { if (NR > 2 && $1 - prev > gap) gap = $1 - prev; prev = $1 }
-    END { printf "%.1f fps, longest gap %.0f ms\n", f / (ns / 1e9), gap }'
+    END { printf "%.1f fps, longest gap %.0f ms, main thread %.1f ms a frame\n",
+                 f / (ns / 1e9), gap, ticks * 1000 / hz / f }'
 }
 
 echo "| ${seconds} s of | zoom keys | follow direction | rotation button held |"
