@@ -448,6 +448,8 @@ class TarnvikEngine : public GuiEngine {
   FrameGapLog mGpxGaps, mMapGaps, mDownloadGaps;  // frame gaps while each job runs, for the log
   FrameGapLog mMapPictureGaps;     // the same from a map picture asked for until it is shown
   bool mMapPictureWatched = false;  // mMapPictureGaps runs
+  bool mMapFrameAsked = false;      // a frame was asked for at mMapFrameDue for the map build
+  Uint32 mMapFrameDue = 0;
   std::set<std::string> mDownloadErrorShown;  // maps whose failure had its message box
   // Maps opened while a GPX file was read, and whether the user named them.
   std::deque<std::pair<std::string, bool>> mMapQueue;

@@ -230,10 +230,20 @@ bool TarnvikEngine::collectMapPicture() {
 
 void TarnvikEngine::frameWhenMapBuildIsDue() {
   // A request waiting for the view to rest starts in the frame that collects it.
-  if (const std::optional<double> due = mMapCache.waitsUntil()) {
-    // The clock is SDL_GetTicks64; the frame times are its lower 32 bits, as SDL_GetTicks.
-    GuiEngine::requestFrameAt(static_cast<Uint32>(static_cast<Uint64>(std::ceil(*due))));
+  const std::optional<double> due = mMapCache.waitsUntil();
+  if (!due) return;
+  // The clock is SDL_GetTicks64; the frame times are its lower 32 bits, as SDL_GetTicks.
+  const Uint32 ticks = static_cast<Uint32>(static_cast<Uint64>(std::ceil(*due)));
+  // While the view moves the time moves on with every frame: one frame asked
+  // for at a time, whose collect asks for the next, so that the frames after
+  // the movement are two, not one for every time asked for meanwhile.
+  if (mMapFrameAsked && static_cast<Sint32>(mMapFrameDue - SDL_GetTicks()) > 0 &&
+      static_cast<Sint32>(ticks - mMapFrameDue) >= 0) {
+    return;
   }
+  mMapFrameAsked = true;
+  mMapFrameDue = ticks;
+  GuiEngine::requestFrameAt(ticks);
 }
 
 size_t TarnvikEngine::writeDownloadedMap(char* data, size_t size, size_t count, void* stream) {

@@ -1221,6 +1221,26 @@ TEST_F(Engine, MapPictureMovesWithThePan) {
   EXPECT_LT(differing(moved, fresh), fresh.size() / 10000);
 }
 
+// While the view zooms frame after frame, the map picture waits for it to
+// rest: the frames asked for at the end of that wait are one at a time, not
+// one for every frame of the movement.
+TEST_F(Engine, AMovingViewAsksForOneMapFrameAtATime) {
+  ScratchFolder scratch("tarnvik-engine");
+  loadTestTrack(scratch);
+  frames(2);
+  const unsigned long builds = engine->mMapCache.rebuildCount();
+  ASSERT_GE(builds, 1u);
+  const size_t before = GuiEngine::sFrameDueTimes.size();
+  for (int i = 0; i < 6; ++i) {
+    engine->zoomBy(1.02);  // the kept picture stands in
+    engine->frameAllWindows();  // (frames() would finish the waiting build)
+    SDL_Delay(3);  // the time the picture is due moves on
+  }
+  EXPECT_EQ(engine->mMapCache.rebuildCount(), builds);
+  ASSERT_TRUE(engine->mMapCache.waitsUntil());
+  EXPECT_EQ(GuiEngine::sFrameDueTimes.size(), before + 1);
+}
+
 // Every frame is drawn and presented, but a canvas whose picture did not
 // change is neither painted nor uploaded again: each change of what it shows
 // marks it, an idle frame marks nothing.
