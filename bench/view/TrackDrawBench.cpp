@@ -268,30 +268,9 @@ void TurnAndZoom(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-// TurnAndZoom turning at the fitted zoom, its strokes on range 2 threads (1:
-// every stroke whole on the drawing thread, the peer of the bands; 0: the
-// default number).
-void TurnOnThreads(benchmark::State& state) {
-  setStrokeThreads(static_cast<unsigned>(state.range(2)));
-  Fixture f(static_cast<size_t>(state.range(0)), static_cast<int>(state.range(1)));
-  Surface canvas(kCanvasW, kCanvasH);
-  TrackPainter painter;
-  f.settle(painter, canvas.cr, false);
-  int frame = 0;
-  for (auto _ : state) {
-    f.view.angleZ = (15 + ++frame) % 360;
-    const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, false);
-    painter.drawCanvas(canvas.cr, kCanvasW, kCanvasH, f.scene(projection, false));
-    cairo_surface_flush(canvas.surface);
-  }
-  setStrokeThreads(0);
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
-}
-
 // The canvas turning a degree a frame at the fitted zoom for the ride or the
-// tour (range 1), its line coloured by range 2 (TrackColour::Kind, 0 the
-// plain line: the peer in the same run).
-void TurnColoured(benchmark::State& state) {
+// tour (state.range(1)), its line coloured by `colourBy`.
+void turnAtTheFittedZoom(benchmark::State& state, int colourBy) {
   Fixture f(static_cast<size_t>(state.range(0)), static_cast<int>(state.range(1)));
   Surface canvas(kCanvasW, kCanvasH);
   TrackPainter painter;
@@ -301,12 +280,26 @@ void TurnColoured(benchmark::State& state) {
     f.view.angleZ = (15 + ++frame) % 360;
     const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, false);
     TrackScene scene = f.scene(projection, false);
-    scene.colourBy = static_cast<int>(state.range(2));
+    scene.colourBy = colourBy;
     scene.colourTitle = "Speed";
     painter.drawCanvas(canvas.cr, kCanvasW, kCanvasH, scene);
     cairo_surface_flush(canvas.surface);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+// The plain line turning, its strokes on range 2 threads (1: every stroke
+// whole on the drawing thread, the peer of the bands; 0: the default number).
+void TurnOnThreads(benchmark::State& state) {
+  setStrokeThreads(static_cast<unsigned>(state.range(2)));
+  turnAtTheFittedZoom(state, TrackColour::kPlain);
+  setStrokeThreads(0);
+}
+
+// The line coloured by range 2 (TrackColour::Kind, 0 the plain line: the
+// peer in the same run).
+void TurnColoured(benchmark::State& state) {
+  turnAtTheFittedZoom(state, static_cast<int>(state.range(2)));
 }
 
 // The frame in which a drag leaves the kept layer of the track (drawn anew
