@@ -36,52 +36,64 @@ double StrokePen::reach() const {
   return half + 2;
 }
 
+void StrokeRecord::closePiece() {
+  if (mPoints.size() == mOpen) return;
+  mPieces.push_back({mOpen / 3, mPoints.size() / 3, mLow, mHigh});
+  mOpen = mPoints.size();
+}
+
 void StrokeRecord::moveTo(double x, double y) {
-  if (mPoints.size() == mOpen) {
-    mLow = mHigh = y;
-  } else {
-    mLow = std::min(mLow, y);
-    mHigh = std::max(mHigh, y);
-  }
+  closePiece();
+  mLow = mHigh = y;
   mPoints.insert(mPoints.end(), {x, y, 1.0});
 }
 
 void StrokeRecord::lineTo(double x, double y) {
-  moveTo(x, y);
-  mPoints.back() = 0;
+  if (mPoints.size() == mOpen) {
+    mLow = mHigh = y;  // a line without a move starts a piece, as in cairo
+  } else {
+    mLow = std::min(mLow, y);
+    mHigh = std::max(mHigh, y);
+  }
+  mPoints.insert(mPoints.end(), {x, y, 0.0});
 }
 
 void StrokeRecord::stroke() {
-  if (mPoints.size() == mOpen) return;
-  mStrokes.push_back({mOpen / 3, mPoints.size() / 3, mLow, mHigh});
-  mOpen = mPoints.size();
+  closePiece();
+  if (mPieces.size() > (mStrokeEnds.empty() ? 0 : mStrokeEnds.back()))
+    mStrokeEnds.push_back(mPieces.size());
 }
 
 void StrokeRecord::clear() {
   mPoints.clear();
-  mStrokes.clear();
+  mPieces.clear();
+  mStrokeEnds.clear();
   mOpen = 0;
 }
 
 void StrokeRecord::replay(cairo_t* cr, double top, double bottom, double reach) const {
-  auto draw = [&](size_t begin, size_t end) {
-    for (size_t p = begin; p < end; ++p) {
-      const double* point = &mPoints[3 * p];
-      if (point[2] != 0) {
-        cairo_move_to(cr, point[0], point[1]);
-      } else {
-        cairo_line_to(cr, point[0], point[1]);
+  size_t piece = 0;
+  auto strokeUpTo = [&](size_t end) {
+    bool drawn = false;
+    for (; piece < end; ++piece) {
+      const Piece& p = mPieces[piece];
+      if (p.high < top - reach || p.low > bottom + reach) continue;
+      for (size_t i = p.begin; i < p.end; ++i) {
+        const double* point = &mPoints[3 * i];
+        if (point[2] != 0) {
+          cairo_move_to(cr, point[0], point[1]);
+        } else {
+          cairo_line_to(cr, point[0], point[1]);
+        }
       }
+      drawn = true;
     }
-    cairo_stroke(cr);
+    if (drawn) cairo_stroke(cr);
   };
-  for (const Stroke& s : mStrokes)
-    if (s.high >= top - reach && s.low <= bottom + reach) draw(s.begin, s.end);
-  // A stroke begun but not ended is stroked too, as cairo would at the end.
-  if (mPoints.size() > mOpen) {
-    bool reaches = mHigh >= top - reach && mLow <= bottom + reach;
-    if (reaches) draw(mOpen / 3, mPoints.size() / 3);
-  }
+  for (const size_t end : mStrokeEnds) strokeUpTo(end);
+  // The pieces of a stroke not ended are stroked too, as cairo would at the
+  // end of the drawing; one still being recorded is left for the next call.
+  strokeUpTo(mPieces.size());
 }
 
 namespace {

@@ -31,10 +31,12 @@ class StrokeRecord {
   // Ends the stroke being recorded (cairo_stroke); the next line needs a move.
   void stroke();
   void clear();
-  bool empty() const { return mStrokes.empty() && mPoints.size() == mOpen; }
+  bool empty() const { return mPoints.empty(); }
 
-  // Replays, ending each with cairo_stroke, the strokes whose points come
-  // within `reach` pixels of the rows top .. bottom; the others cannot touch them.
+  // Replays, ending each with cairo_stroke, the strokes that reach the rows
+  // top .. bottom, each with those of its pieces (from a move to the next)
+  // whose points come within `reach` pixels of them: the others cannot touch
+  // those rows.
   void replay(cairo_t* cr, double top, double bottom, double reach) const;
   // Calls f(y) for every point's y.
   template <typename F>
@@ -43,14 +45,17 @@ class StrokeRecord {
   }
 
  private:
-  struct Stroke {
+  struct Piece {
     size_t begin, end;  // triples of mPoints
     double low, high;   // the rows of its points
   };
+  void closePiece();
+
   std::vector<double> mPoints;  // x, y, 1 for a move or 0 for a line
-  std::vector<Stroke> mStrokes;
-  size_t mOpen = 0;  // where the stroke being recorded begins
-  double mLow = 0, mHigh = 0;
+  std::vector<Piece> mPieces;
+  std::vector<size_t> mStrokeEnds;  // the piece each stroke ends before
+  size_t mOpen = 0;                 // where the piece being recorded begins
+  double mLow = 0, mHigh = 0;       // its rows
 };
 
 // Strokes records[i] with pens[i] on `cr`, one after another. On an image

@@ -1230,15 +1230,22 @@ TEST_F(Engine, AMovingViewAsksForOneMapFrameAtATime) {
   frames(2);
   const unsigned long builds = engine->mMapCache.rebuildCount();
   ASSERT_GE(builds, 1u);
-  const size_t before = GuiEngine::sFrameDueTimes.size();
+  // A rest long enough that no frame of this test reaches it, however busy
+  // the machine; the loop that would take the times as they come does not run.
+  engine->mMapCache.setSettleTime(60000, [] { return static_cast<double>(SDL_GetTicks64()); });
+  GuiEngine::sFrameDueTimes.clear();
   for (int i = 0; i < 6; ++i) {
-    engine->zoomBy(1.02);  // the kept picture stands in
+    engine->zoomBy(1.02);       // the kept picture stands in
     engine->frameAllWindows();  // (frames() would finish the waiting build)
-    SDL_Delay(3);  // the time the picture is due moves on
+    SDL_Delay(2);               // the time the picture is due moves on
   }
   EXPECT_EQ(engine->mMapCache.rebuildCount(), builds);
   ASSERT_TRUE(engine->mMapCache.waitsUntil());
-  EXPECT_EQ(GuiEngine::sFrameDueTimes.size(), before + 1);
+  const Uint32 now = SDL_GetTicks();
+  const auto later = std::count_if(
+      GuiEngine::sFrameDueTimes.begin(), GuiEngine::sFrameDueTimes.end(),
+      [now](Uint32 due) { return static_cast<Sint32>(due - now) > 30000; });
+  EXPECT_EQ(later, 1);
 }
 
 // Every frame is drawn and presented, but a canvas whose picture did not
