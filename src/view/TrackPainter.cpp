@@ -38,7 +38,8 @@ void drawColourScale(cairo_t* cr, const std::string& title, const TrackColour::S
                      int mode);
 // Per colour class of the line: x, y and whether a run starts there.
 using ClassPaths = std::vector<double>[TrackColour::kClasses];
-void strokeClassPaths(cairo_t* cr, const ClassPaths& paths);
+using ClassStrokes = StrokeRecord[TrackColour::kClasses];
+void strokeClassPaths(cairo_t* cr, const ClassPaths& paths, ClassStrokes& records);
 
 // Paints `flag` with the centre of its bottom edge on (x, y). Skips a missing
 // image, one that failed to load, and a position that is not finite.
@@ -920,7 +921,7 @@ void TrackPainter::drawLevelElements(cairo_t* cr, int width, int height, const T
           lastX = x;
           lastY = y;
         });
-    strokeClassPaths(cr, mClassPath);
+    strokeClassPaths(cr, mClassPath, mClassStrokes);
   } else {
     CanvasPolyline line(cr, W, H, 0);
     double x = 0, y = 0;
@@ -1211,9 +1212,9 @@ namespace {
 // Strokes each colour class's path (x, y, move triples) in the class's
 // colour, with round caps, in strokes of at most kSegmentsPerStroke segments
 // counted over the whole path, in bands where they can be (strokeRecords).
-void strokeClassPaths(cairo_t* cr, const ClassPaths& paths) {
+// `records` are the strokes' records, kept for their memory.
+void strokeClassPaths(cairo_t* cr, const ClassPaths& paths, ClassStrokes& records) {
   using namespace TrackColour;
-  StrokeRecord records[kClasses];
   StrokePen pens[kClasses];
   const StrokeRecord* order[kClasses];
   for (int c = 0; c < kClasses; ++c) {
@@ -1223,6 +1224,7 @@ void strokeClassPaths(cairo_t* cr, const ClassPaths& paths) {
                         CAIRO_LINE_CAP_ROUND, 10};
     const std::vector<double>& path = paths[c];
     StrokeRecord& record = records[c];
+    record.clear();
     int segments = 0;
     for (size_t k = 0; k + 2 < path.size(); k += 3) {
       if (path[k + 2] != 0) {
@@ -1288,7 +1290,7 @@ void TrackPainter::drawColouredLine(cairo_t* cr, const Track& track, double widt
     }
     from = i;
   }
-  strokeClassPaths(cr, mClassPath);
+  strokeClassPaths(cr, mClassPath, mClassStrokes);
 }
 
 namespace {

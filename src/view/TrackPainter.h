@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "translation.h"
+#include "view/StrokeBands.h"
 #include "view/ViewProjection.h"
 
 class LineLevels;
@@ -477,6 +478,7 @@ class TrackPainter {
   bool mUseLevels = true;
   std::vector<std::uint32_t> mSamples;  // scratch: points chosen along a step
   std::vector<double> mClassPath[TrackColour::kClasses];  // per colour class: x, y, move
+  StrokeRecord mClassStrokes[TrackColour::kClasses];      // their strokes, as stroked
   int mAxisKind = 0;               // the x-axis the graph was drawn on
   std::string mDecimalPoint = "."; // of the graph's numbers as last drawn
   TrackColour::Scale mColourScale; // of the coloured track line as last drawn
