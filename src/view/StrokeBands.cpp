@@ -100,6 +100,15 @@ namespace {
 std::atomic<unsigned> gStrokeThreads{0};
 }
 
+bool identityMatrix(cairo_t* cr) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  double sx = 0, sy = 0;
+  cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
+  return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == 0 && m.y0 == 0 &&
+         sx == 1 && sy == 1;
+}
+
 unsigned strokeThreads() {
   const unsigned set = gStrokeThreads.load(std::memory_order_relaxed);
   return set > 0 ? set : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
@@ -132,18 +141,12 @@ void strokeRecords(cairo_t* cr, const StrokeRecord* const* records, const Stroke
   const int height = image ? cairo_image_surface_get_height(target) : 0;
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
-  cairo_matrix_t m;
-  cairo_get_matrix(cr, &m);
-  double sx = 0, sy = 0;
-  cairo_surface_get_device_scale(target, &sx, &sy);
-  const bool identity = m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == 0 &&
-                        m.y0 == 0 && sx == 1 && sy == 1;
   const unsigned threads = strokeThreads();
   // Points in all: for a few hundred the threads cost more than they save.
   size_t points = 0;
-  for (size_t i = 0; i < count; ++i) records[i]->forEachY([&points](double) { ++points; });
-  if (!image || threads < 2 || height < 64 || points < 256 || !identity || x0 > 0 || y0 > 0 ||
-      x1 < width || y1 < height) {
+  for (size_t i = 0; i < count; ++i) points += records[i]->points();
+  if (!image || threads < 2 || height < 64 || points < 256 || !identityMatrix(cr) || x0 > 0 ||
+      y0 > 0 || x1 < width || y1 < height) {
     cairo_save(cr);
     strokeRows(cr, records, pens, count, -HUGE_VAL, HUGE_VAL);
     cairo_restore(cr);

@@ -32,6 +32,7 @@ class StrokeRecord {
   void stroke();
   void clear();
   bool empty() const { return mPoints.empty(); }
+  size_t points() const { return mPoints.size() / 3; }
 
   // Replays, ending each with cairo_stroke, the strokes that reach the rows
   // top .. bottom, each with those of its pieces (from a move to the next)
@@ -67,6 +68,11 @@ void strokeRecords(cairo_t* cr, const StrokeRecord* const* records, const Stroke
                    size_t count);
 // One record with the pen `cr` has now.
 void strokeRecord(cairo_t* cr, const StrokeRecord& record);
+
+// True when user space is device space, so that whole user pixels are device
+// pixels (a dot image can be copied in place of drawing the dot, rows of the
+// target are rows of user space).
+bool identityMatrix(cairo_t* cr);
 
 // Threads that stroke the bands at once: at most 8, and at most the cores.
 unsigned strokeThreads();

@@ -81,17 +81,6 @@ void drawDot(cairo_t* cr, const DotStyle& style, double x, double y) {
 constexpr int kDotImageSize = 14;
 constexpr int kDotOrigin = 6;
 
-// True when user space is device space, so that whole user pixels are device
-// pixels and a dot image can be copied in place of drawing the dot.
-bool identityMatrix(cairo_t* cr) {
-  cairo_matrix_t m;
-  cairo_get_matrix(cr, &m);
-  double sx = 0, sy = 0;
-  cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
-  return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == 0 && m.y0 == 0 &&
-         sx == 1 && sy == 1;
-}
-
 // True when a picture of the target can be kept between frames: the target is
 // a plain image surface and user space is device space. Other targets are
 // drawn on directly.
