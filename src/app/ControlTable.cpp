@@ -1,9 +1,19 @@
 #include "app/ControlTable.h"
 
 #include "app/ControlId.h"
+#include "app/TarnvikEngine.h"
 #include "translation.h"
 
 namespace {
+
+using E = TarnvikEngine;
+
+constexpr double kZoomStep = 1.25;  // the zoom buttons' factor
+constexpr int kRotateStep = 5;      // degrees a rotate button turns
+
+// The two zoom buttons of each direction, toolbar and column.
+void zoomIn(E& e, int) { e.zoomBy(kZoomStep); }
+void zoomOut(E& e, int) { e.zoomBy(1 / kZoomStep); }
 
 // A toolbar control at x, `w` wide.
 LayoutRect toolbar(int x, int w) { return {x, 8, w, 26}; }
@@ -20,19 +30,21 @@ ControlRow make(ControlKind kind, int id, ControlField field, LayoutRect rect) {
 }
 
 ControlRow button(int id, ControlField field, LayoutRect rect, const char* label,
-                  const char* tooltip, bool translateLabel = true) {
+                  const char* tooltip, PressAction press, bool translateLabel = true) {
   ControlRow row = make(ControlKind::Button, id, field, rect);
   row.label = label;
   row.translateLabel = translateLabel;
   row.tooltip = tooltip;
+  row.press = press;
   return row;
 }
 
 ControlRow imageButton(int id, LayoutRect rect, const char* image, const char* tooltip,
-                       bool repeats = false) {
+                       PressAction press, bool repeats = false) {
   ControlRow row = make(ControlKind::ImageButton, id, ControlField::None, rect);
   row.image = image;
   row.tooltip = tooltip;
+  row.press = press;
   row.repeats = repeats;
   return row;
 }
@@ -51,19 +63,27 @@ ControlRow axisLabel(int dx, const char* axis) {
 }
 
 ControlRow combo(int id, ControlField field, LayoutRect rect, const char* tooltip,
-                 std::vector<const char*> items = {}) {
+                 ChooseAction choose, std::vector<const char*> items = {}) {
   ControlRow row = make(ControlKind::ComboBox, id, field, rect);
   row.tooltip = tooltip;
+  row.choose = choose;
   row.items = std::move(items);
   return row;
 }
 
-ControlRow checkBox(int id, ControlField field, int y, const char* text, const char* tooltip,
-                    bool checked = false, int dx = 0, int w = 220) {
+ControlRow checkBox(int id, ControlField field, OptionFlag flag, int y, const char* text,
+                    const char* tooltip, bool checked = false, int dx = 0, int w = 220) {
   ControlRow row = make(ControlKind::CheckBox, id, field, right(dx, y, w, 24));
   row.label = text;
   row.tooltip = tooltip;
+  row.flag = flag;
   row.checked = checked;
+  return row;
+}
+
+// An option whose change does more than set its flag.
+ControlRow withChange(ControlRow row, OptionChange changed) {
+  row.changed = changed;
   return row;
 }
 
@@ -96,36 +116,44 @@ std::vector<ControlRow> buildControls() {
   status.alignLeft = true;  // the status line is read from its start
   return {
       // Toolbar
-      button(ID_OPEN, F::Open, toolbar(8, 90), N_("Open GPX"), N_("Open a GPX track file")),
+      button(ID_OPEN, F::Open, toolbar(8, 90), N_("Open GPX"), N_("Open a GPX track file"),
+             [](E& e, int) { e.openFileDialog(); }),
       button(ID_PREVIOUS_TRACK, F::Previous, toolbar(106, 32), "<",
-             N_("Select the previous track"), false),
+             N_("Select the previous track"), [](E& e, int) { e.selectTrackBy(-1); }, false),
       combo(ID_TRACK_CHOICE, F::TrackChoice, toolbar(146, 260),
-            N_("Select a track from the GPX file")),
-      button(ID_NEXT_TRACK, F::Next, toolbar(414, 32), ">", N_("Select the next track"), false),
-      button(ID_ZOOM_IN, F::None, toolbar(464, 34), "+", N_("Zoom in"), false),
-      button(ID_ZOOM_OUT, F::None, toolbar(506, 34), "-", N_("Zoom out"), false),
-      button(ID_RESET_VIEW, F::None, toolbar(548, 70), N_("Reset"), N_("Reset the map view")),
+            N_("Select a track from the GPX file"), [](E& e, int i) { e.selectTrack(i); }),
+      button(ID_NEXT_TRACK, F::Next, toolbar(414, 32), ">", N_("Select the next track"),
+             [](E& e, int) { e.selectTrackBy(1); }, false),
+      button(ID_ZOOM_IN, F::None, toolbar(464, 34), "+", N_("Zoom in"), zoomIn, false),
+      button(ID_ZOOM_OUT, F::None, toolbar(506, 34), "-", N_("Zoom out"), zoomOut, false),
+      button(ID_RESET_VIEW, F::None, toolbar(548, 70), N_("Reset"), N_("Reset the map view"),
+             [](E& e, int) { e.resetView(); }),
       // Left band: logo and information tree
       panel(ControlKind::ImagePanel, F::None, {15, 48, 190, 47}, kLogoColor, "logo.png"),
       panel(ControlKind::TreeList, F::InfoTree, design.info, kPaleColor),
       // Right-hand column: cursor
       label(right(0, 52, 62, 24), N_("Cursor")),
       combo(ID_CURSOR_MODE, F::CursorMode, right(76, 52, 154, 24),
-            N_("Choose how the cursor moves along the track"), {N_("Waypoint"), N_("Free")}),
+            N_("Choose how the cursor moves along the track"),
+            [](E& e, int i) { e.setFreeCursorMode(i == 1); }, {N_("Waypoint"), N_("Free")}),
       imageButton(ID_CURSOR_PREVIOUS, right(0, 82, 32, 30), "cursor_prev.png",
-                  N_("Move the cursor backward"), true),
+                  N_("Move the cursor backward"), [](E& e, int step) { e.moveCursor(-step); },
+                  true),
       imageButton(ID_CURSOR_NEXT, right(36, 82, 32, 30), "cursor_next.png",
-                  N_("Move the cursor forward"), true),
+                  N_("Move the cursor forward"), [](E& e, int step) { e.moveCursor(step); },
+                  true),
       imageButton(ID_CURSOR_HOME, right(72, 82, 32, 30), "signpost.png",
-                  N_("Jump to the start of the track")),
+                  N_("Jump to the start of the track"), [](E& e, int) { e.setCursor(0); }),
       imageButton(ID_CURSOR_END, right(108, 82, 32, 30), "mini_finish.png",
-                  N_("Jump to the end of the track")),
-      imageButton(ID_ZOOM_IN, right(144, 82, 32, 30), "zoom_in.png", N_("Zoom in")),
-      imageButton(ID_ZOOM_OUT, right(180, 82, 32, 30), "zoom_out.png", N_("Zoom out")),
+                  N_("Jump to the end of the track"),
+                  [](E& e, int) { e.setCursor(e.lastWaypoint()); }),
+      imageButton(ID_ZOOM_IN, right(144, 82, 32, 30), "zoom_in.png", N_("Zoom in"), zoomIn),
+      imageButton(ID_ZOOM_OUT, right(180, 82, 32, 30), "zoom_out.png", N_("Zoom out"), zoomOut),
       // Angle
       label(right(0, 126, 62, 24), N_("Angle")),
       combo(ID_PERSPECTIVE, F::Perspective, right(66, 126, 154, 24),
             N_("Select a predefined map perspective"),
+            [](E& e, int i) { e.applyPerspective(i); },
             {N_("Reset"), N_("North-side"), N_("East-side"), N_("South-side"), N_("West-side"),
              N_("Custom")}),
       axisLabel(0, "X"),
@@ -135,63 +163,79 @@ std::vector<ControlRow> buildControls() {
       axisLabel(148, "Z"),
       angleField(ID_ANGLE_Z, F::AngleZ, 166, N_("Enter the Z rotation angle")),
       imageButton(ID_ROTATE_X_LEFT, right(0, 178, 32, 24), "angle_x_left.png",
-                  N_("Rotate counterclockwise"), true),
+                  N_("Rotate counterclockwise"), [](E& e, int) { e.rotateX(-kRotateStep); },
+                  true),
       imageButton(ID_ROTATE_X_RIGHT, right(36, 178, 32, 24), "angle_x_right.png",
-                  N_("Rotate clockwise"), true),
+                  N_("Rotate clockwise"), [](E& e, int) { e.rotateX(kRotateStep); }, true),
       imageButton(ID_ROTATE_Y_LEFT, right(72, 178, 32, 24), "angle_y_left.png",
-                  N_("Rotate counterclockwise"), true),
+                  N_("Rotate counterclockwise"), [](E& e, int) { e.rotateY(-kRotateStep); },
+                  true),
       imageButton(ID_ROTATE_Y_RIGHT, right(108, 178, 32, 24), "angle_y_right.png",
-                  N_("Rotate clockwise"), true),
+                  N_("Rotate clockwise"), [](E& e, int) { e.rotateY(kRotateStep); }, true),
       imageButton(ID_ROTATE_Z_LEFT, right(144, 178, 32, 24), "angle_z_left.png",
-                  N_("Rotate counterclockwise"), true),
+                  N_("Rotate counterclockwise"), [](E& e, int) { e.rotateZ(-kRotateStep); },
+                  true),
       imageButton(ID_ROTATE_Z_RIGHT, right(180, 178, 32, 24), "angle_z_right.png",
-                  N_("Rotate clockwise"), true),
+                  N_("Rotate clockwise"), [](E& e, int) { e.rotateZ(kRotateStep); }, true),
       // Options (the label lies below the marker row)
       label(right(0, 238, 220, 24), N_("Options")),
       imageButton(ID_SET_MARK_A, right(0, 206, 68, 24), "flag_mark_a.png",
-                  N_("Set analysis marker A at the cursor")),
+                  N_("Set analysis marker A at the cursor"), [](E& e, int) { e.setMark(true); }),
       imageButton(ID_SET_MARK_B, right(74, 206, 68, 24), "flag_mark_b.png",
-                  N_("Set analysis marker B at the cursor")),
+                  N_("Set analysis marker B at the cursor"), [](E& e, int) { e.setMark(false); }),
       button(ID_CENTER_VIEW, F::None, right(148, 206, 72, 24), N_("Center"),
-             N_("Center the map on the cursor")),
-      checkBox(ID_CENTER_CURSOR, F::CenterCursor, 270, N_("Center cursor"),
-               N_("Keep the cursor centered and zoom around it")),
-      checkBox(ID_FOLLOW_DIRECTION, F::FollowDirection, 298, N_("Follow direction"),
-               N_("Rotate the view to follow the travel direction")),
-      checkBox(ID_SHOW_WAYPOINTS, F::ShowWaypoints, 326, N_("Waypoints"),
+             N_("Center the map on the cursor"), [](E& e, int) { e.centerOnCursor(); }),
+      withChange(checkBox(ID_CENTER_CURSOR, F::CenterCursor, &E::centerCursorFlag, 270,
+                          N_("Center cursor"), N_("Keep the cursor centered and zoom around it")),
+                 [](E& e, bool on) {
+                   if (on) e.centerOnCursor();
+                 }),
+      withChange(checkBox(ID_FOLLOW_DIRECTION, F::FollowDirection, &E::followDirectionFlag, 298,
+                          N_("Follow direction"),
+                          N_("Rotate the view to follow the travel direction")),
+                 [](E& e, bool on) {
+                   e.updateDirection();
+                   if (on) e.centerOnCursor();
+                 }),
+      checkBox(ID_SHOW_WAYPOINTS, F::ShowWaypoints, &E::showWaypointsFlag, 326, N_("Waypoints"),
                N_("Show or hide track waypoints"), false, 0, 108),
-      checkBox(ID_SHOW_PLACES, F::ShowPlaces, 326, N_("Places"),
+      checkBox(ID_SHOW_PLACES, F::ShowPlaces, &E::showPlacesFlag, 326, N_("Places"),
                N_("Show or hide the GPX file's waypoints with their names on the map"), true,
                112, 108),
-      checkBox(ID_SHOW_HEIGHT, F::ShowHeight, 354, N_("Height"),
+      checkBox(ID_SHOW_HEIGHT, F::ShowHeight, &E::showHeightFlag, 354, N_("Height"),
                N_("Show or hide the elevation profile"), false, 0, 108),
-      checkBox(ID_SHOW_LEGEND, F::ShowLegend, 354, N_("Legend"),
-               N_("Show or hide the map legend"), false, 112, 108),
-      checkBox(ID_SHOW_DIRECT, F::ShowDirect, 382, N_("Direct line"),
+      withChange(checkBox(ID_SHOW_LEGEND, F::ShowLegend, &E::showLegendFlag, 354, N_("Legend"),
+                          N_("Show or hide the map legend"), false, 112, 108),
+                 [](E& e, bool on) { e.chooseLegend(on); }),
+      checkBox(ID_SHOW_DIRECT, F::ShowDirect, &E::showDirectFlag, 382, N_("Direct line"),
                N_("Show or hide the direct line between markers A and B"), false, 0, 100),
       combo(ID_TRACK_COLOUR, F::TrackColour, right(104, 382, 116, 24),
             N_("Colour the track by speed, height, gradient or heart rate"),
+            [](E& e, int i) { e.chooseTrackColour(i); },
             {N_("One colour"), N_("By speed"), N_("By height"), N_("By gradient"),
              N_("By heart rate")}),
       // Statistics
       label(right(0, 422, 220, 24), N_("Statistics")),
       withListHeight(combo(ID_STAT_CHOICE, F::StatChoice, right(0, 454, 116, 26),
                            N_("Choose the data shown in the statistics graph"),
+                           [](E& e, int i) { e.chooseStatistic(i); },
                            {N_("Height"), N_("Speed"), N_("Height + km/h"), N_("Gradient"),
                             N_("Heart rate"), N_("Cadence"), N_("Power"), N_("Temperature")}),
                      200),
       combo(ID_GRAPH_AXIS, F::GraphAxis, right(120, 454, 100, 26),
             N_("Choose what the graph's x-axis shows"),
+            [](E& e, int i) { e.chooseGraphAxis(i); },
             {N_("Distance"), N_("Time"), N_("Clock time"), N_("Points")}),
       // Map
       label(right(0, 494, 78, 24), N_("Map")),
       button(ID_OPEN_MAP, F::None, right(82, 494, 138, 24), N_("Open OSM"),
-             N_("Open an OpenStreetMap file")),
-      checkBox(ID_SHOW_MAP, F::ShowMap, 524, N_("OSM background"),
+             N_("Open an OpenStreetMap file"), [](E& e, int) { e.openMapDialog(); }),
+      checkBox(ID_SHOW_MAP, F::ShowMap, &E::showMapFlag, 524, N_("OSM background"),
                N_("Show or hide the OpenStreetMap background"), true),
       label(right(0, 554, 220, 38), N_("No map loaded"), kPaleColor, F::MapInfo),
       button(ID_MAXIMIZE_WINDOW, F::Maximize, right(0, 598, 220, 24), N_("Fit window to screen"),
-             N_("Fit the window to the available screen area")),
+             N_("Fit the window to the available screen area"),
+             [](E& e, int) { e.toggleMaximized(); }),
       // Centre: the track canvas and the statistics graph; the layout sizes them.
       panel(ControlKind::CairoPanel, F::Canvas, design.canvas, kWhiteColor),
       panel(ControlKind::CairoPanel, F::StatCanvas, design.statistics, kWhiteColor),
@@ -205,6 +249,14 @@ std::vector<ControlRow> buildControls() {
 const std::vector<ControlRow>& mainWindowControls() {
   static const std::vector<ControlRow> rows = buildControls();
   return rows;
+}
+
+const ControlRow* findControl(int id) {
+  if (id < 0) return nullptr;
+  for (const ControlRow& row : mainWindowControls()) {
+    if (row.id == id) return &row;
+  }
+  return nullptr;
 }
 
 std::string controlName(const ControlRow& row) {

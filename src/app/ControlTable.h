@@ -1,8 +1,9 @@
 // The controls of the main window as data: one row per control in the order
 // the window creates them, with its kind, id, rectangle at the design size,
-// texts, picture and colour. attach builds the window from these rows and
-// nothing else; the rectangles of the parts that stretch come from
-// computeMainLayout at the design size.
+// texts, picture, colour and action. attach builds the window from these rows
+// and nothing else; the rectangles of the parts that stretch come from
+// computeMainLayout at the design size. A control's command, and every key
+// bound to its id, runs the action of its row.
 #pragma once
 
 #include <string>
@@ -11,6 +12,20 @@
 #include <SDL_pixels.h>
 
 #include "app/MainLayout.h"
+
+class TarnvikEngine;
+
+// The actions of the rows. They reach the engine's state through its members
+// only.
+// A button: `step` is the points a cursor step moves (1 from the button,
+// keyStep from a key).
+using PressAction = void (*)(TarnvikEngine& engine, int step);
+// A selector: item `index` was chosen (-1: none is).
+using ChooseAction = void (*)(TarnvikEngine& engine, int index);
+// An option: the flag its check box stands for...
+using OptionFlag = bool& (TarnvikEngine::*)();
+// ...and what a change of the flag does beyond it.
+using OptionChange = void (*)(TarnvikEngine& engine, bool value);
 
 // The widget a row becomes.
 enum class ControlKind {
@@ -71,6 +86,10 @@ struct ControlRow {
   bool alignLeft = false;               // a label's text starts at its left edge
   std::vector<const char*> items;       // combo box items (message ids), item id = index
   int dropDownHeight = 150;             // a combo box's largest list height in pixels
+  PressAction press = nullptr;          // buttons and picture buttons
+  ChooseAction choose = nullptr;        // combo boxes
+  OptionFlag flag = nullptr;            // check boxes
+  OptionChange changed = nullptr;       // check boxes, null: the flag alone
 };
 
 // Colours of the controls.
@@ -82,6 +101,10 @@ constexpr SDL_Color kWhiteColor{255, 255, 255, 255};    // angle fields and the 
 
 // The controls of the main window in creation order.
 const std::vector<ControlRow>& mainWindowControls();
+
+// The first row with control id `id` (the rows of one id do the same); null
+// for none.
+const ControlRow* findControl(int id);
 
 // The text a person finds a control by: its label, else its tooltip (the
 // picture buttons); empty for neither.

@@ -8,9 +8,11 @@
 //
 //   TarnvikEngineStartup.cpp  start-up sequence (runTarnvik), main window creation
 //   TarnvikEngineWindow.cpp   attach (from the control table), layout, options, fit-to-screen
-//   TarnvikEngineInput.cpp    onFrame, onEvent and its steps, each control's action, the keys
-//                             (through the key table), mouse position tests
-//   TarnvikEngineFiles.cpp    loading GPX files, the sample, selecting tracks, status, dialogs
+//   TarnvikEngineInput.cpp    onFrame, onEvent and its steps, the controls' actions (through
+//                             the control table), the keys (through the key table), mouse
+//                             position tests
+//   TarnvikEngineFiles.cpp    loading GPX files, the sample, selecting tracks, dialogs
+//   TarnvikEngineStatus.cpp   the status line
 //   TarnvikEngineView.cpp     projection, zoom, pan, angles, perspectives
 //   TarnvikEngineCursor.cpp   cursor, markers, free cursor, direction, cursor status
 //   TarnvikEngineDrawing.cpp  drawTrack and the information tree
@@ -180,10 +182,11 @@ class TarnvikEngine : public GuiEngine {
   void onCommand(AppWindow* aw, GuiEvent& event);
   bool onKeyDown(AppWindow* aw, GuiEvent& event);
   bool onViewMouse(AppWindow* aw, GuiEvent& event);  // canvas, graph, drag
-  // The action of each control of the main window, run by its command and by
-  // its keys. pressButton: the buttons (`step` points for the cursor steps);
-  // false for an id without a button.
+  // The action of each control of the main window (its row's in the control
+  // table), run by its command and by its keys. pressButton: the buttons
+  // (`step` points for the cursor steps); false for an id without a button.
   bool pressButton(int id, int step = 1);
+  // A selector's choice changed: its row's action with the chosen item.
   void comboBoxChanged(int id);
   // A key of a selector: its next choice (after the last the first), as if
   // chosen in its list. False for an id without a selector.
@@ -194,6 +197,29 @@ class TarnvikEngine : public GuiEngine {
     bool* value = nullptr;
   };
   OptionControl option(int id);
+  // The widget of control `id` in the main window (the first of an id), null
+  // before attach or for none.
+  GuiObject* controlWidget(int id) const;
+  // What the control table's rows do that is more than a call of a member
+  // above: the neighbour tracks, the rotate buttons, the selectors' choices
+  // (-1, nothing chosen, as the first), the legend chosen by the user, and
+  // the options' flags.
+  void selectTrackBy(int delta);
+  void rotateX(int delta);
+  void rotateY(int delta);
+  void rotateZ(int delta);
+  void chooseStatistic(int mode);    // TrackGraph::Mode
+  void chooseGraphAxis(int kind);    // GraphAxis::Kind
+  void chooseTrackColour(int kind);  // TrackColour::Kind
+  void chooseLegend(bool shown);
+  bool& centerCursorFlag();
+  bool& followDirectionFlag();
+  bool& showWaypointsFlag();
+  bool& showHeightFlag();
+  bool& showDirectFlag();
+  bool& showMapFlag();
+  bool& showPlacesFlag();
+  bool& showLegendFlag();
   // A key of the key table: its control's action (the option toggled, the
   // button pressed) or its pan.
   void runKeyBinding(const KeyBinding& binding, Uint16 mod);
@@ -228,7 +254,16 @@ class TarnvikEngine : public GuiEngine {
   // in its folder (neighbourTrackFile), or says that there is none.
   void openNeighbourFile(int direction);
   void selectTrack(int index);
+
+  // --- Status line (TarnvikEngineStatus.cpp) -------------------------------------------------
+  // Shows `value` in the status line (and a log file records it).
   void setStatus(const std::string& value);
+  // Shows the cursor's text (none for empty) and keeps it as the cursor's.
+  void showCursorStatus(const std::string& text);
+  // Whether the status line shows the cursor's last text.
+  bool statusShowsCursor() const;
+  // Shows the progress of the background work, unless it is empty or shown.
+  void showBackgroundProgress(const std::string& text);
 
   // --- Self-test tour (TarnvikEngineSelfTest.cpp) --------------------------------------------
   // The next step of the tour; a failed check throws std::runtime_error.
@@ -533,8 +568,7 @@ class TarnvikEngine : public GuiEngine {
   // status line and gives false.
   bool openChooserDialog(const std::string& title, const std::string& beside,
                          const std::vector<std::string>& extensions);
-  // What a changed option does beyond its flag: "Center cursor" and "Follow
-  // direction" centre (and turn) the view.
+  // What a changed option does beyond its flag (its row's change).
   void optionChanged(int id, bool value);
   // The projection of `track` in the current view on the track canvas.
   TrackProjection trackProjection(const Track& track) const;

@@ -344,10 +344,7 @@ void TarnvikEngine::pollBackgroundWork() {
   } else if (mMapJob.busy()) {
     text = backgroundStatusText(_("Reading "), mMapJob.label(), mMapJob.done(), mMapJob.total(), _);
   }
-  if (!text.empty() && text != mBackgroundStatus) {
-    mBackgroundStatus = text;
-    setStatus(text);
-  }
+  showBackgroundProgress(text);
 }
 
 void TarnvikEngine::finishBackgroundWork() {

@@ -9,7 +9,6 @@
 #include "GuiCairoPanel.h"
 #include "GuiCheckBox.h"
 #include "GuiComboBox.h"
-#include "GuiLabel.h"
 #include "GuiTreeListCtrl.h"
 #include "app/Locale.h"
 #include "gpx/Track.h"
@@ -88,7 +87,7 @@ void TarnvikEngine::adoptMarkFigures(MarkFigures figures) {
     figures.rows.clear();
     mSectionFigures = std::move(figures);
     // The cursor's text waits for them; any other text stays.
-    if (mStatus && mStatus->mText == mCursorStatusShown) updateCursorStatus();
+    if (statusShowsCursor()) updateCursorStatus();
   }
 }
 
@@ -196,9 +195,5 @@ void TarnvikEngine::updateCursorStatus() {
       startMarkFigures();
     }
   }
-  const std::string text = cursorStatusText(mPath, status, windowDisplayStyle());
-  if (!text.empty()) {
-    setStatus(text);
-    mCursorStatusShown = text;
-  }
+  showCursorStatus(cursorStatusText(mPath, status, windowDisplayStyle()));
 }

@@ -1,5 +1,5 @@
 // Opening GPX files (command line, dialog, built-in sample), adopting a
-// document, selecting a track and the status line.
+// document and selecting a track.
 #include "app/TarnvikEngine.h"
 
 #include <cctype>
@@ -17,7 +17,6 @@
 #include "gpx/GpxAnalyzer.h"
 #include "gpx/TrackFiles.h"
 #include "GuiComboBox.h"
-#include "GuiLabel.h"
 #include "GuiFileDialog.h"
 #include "GuiOpenFileDialog.h"
 #include "GuiTextCtrl.h"
@@ -190,12 +189,4 @@ void TarnvikEngine::selectTrack(int index) {
   updateDirection();  // "follow direction" turns to the new track's first segment
   setStatus(trackSelectedStatusText(mPath, mGpx.get(), *track, windowDisplayStyle()));
   updateMarkInfo();
-}
-
-void TarnvikEngine::setStatus(const std::string& value) {
-  // Debug priority: only a log file (--log) records the status line.
-  SDL_LogDebug(SDL_LOG_CATEGORY_APPLICATION, "Status: %s", value.c_str());
-  if (!mStatus) return;
-  mStatus->mText = value;
-  mStatus->invalidate();
 }

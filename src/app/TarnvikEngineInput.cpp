@@ -1,7 +1,8 @@
 // The frame handler and the routing of events, one step each: widget
 // commands (and the modal file dialogs), keys, the mouse over the canvas and
-// the graph. Every control's action is written once, in pressButton,
-// comboBoxChanged and option; the keys run it through the key table.
+// the graph. Every control's action is written once, in its row of the
+// control table, which pressButton, comboBoxChanged and option run; the keys
+// run it through the key table.
 #include "app/TarnvikEngine.h"
 
 #include <algorithm>
@@ -10,11 +11,13 @@
 #include <SDL.h>
 
 #include "GuiCairoPanel.h"
+#include "GuiCheckBox.h"
 #include "GuiComboBox.h"
 #include "GuiDialog.h"
 #include "GuiFileDialog.h"
 #include "GuiTextCtrl.h"
 #include "GuiWindow.h"
+#include "app/ControlTable.h"
 #include "app/KeyBindings.h"
 #include "gpx/Track.h"
 #include "view/GraphAxis.h"
@@ -178,64 +181,23 @@ void TarnvikEngine::onCommand(AppWindow* aw, GuiEvent& event) {
 }
 
 bool TarnvikEngine::pressButton(int id, int step) {
-  switch (id) {
-    case ID_OPEN: openFileDialog(); break;
-    case ID_PREVIOUS_TRACK: selectTrack(mSelectedTrack - 1); break;
-    case ID_NEXT_TRACK: selectTrack(mSelectedTrack + 1); break;
-    case ID_ZOOM_IN: zoomBy(1.25); break;
-    case ID_ZOOM_OUT: zoomBy(0.8); break;
-    case ID_RESET_VIEW: resetView(); break;
-    case ID_CURSOR_PREVIOUS: moveCursor(-step); break;
-    case ID_CURSOR_NEXT: moveCursor(step); break;
-    case ID_CURSOR_HOME: setCursor(0); break;
-    case ID_CURSOR_END: setCursor(lastWaypoint()); break;
-    case ID_CENTER_VIEW: centerOnCursor(); break;
-    case ID_SET_MARK_A: setMark(true); break;
-    case ID_SET_MARK_B: setMark(false); break;
-    case ID_ROTATE_X_LEFT: rotateAngle(mAngleX, -5); break;
-    case ID_ROTATE_X_RIGHT: rotateAngle(mAngleX, 5); break;
-    case ID_ROTATE_Y_LEFT: rotateAngle(mAngleY, -5); break;
-    case ID_ROTATE_Y_RIGHT: rotateAngle(mAngleY, 5); break;
-    case ID_ROTATE_Z_LEFT: rotateAngle(mAngleZ, -5); break;
-    case ID_ROTATE_Z_RIGHT: rotateAngle(mAngleZ, 5); break;
-    case ID_OPEN_MAP: openMapDialog(); break;
-    case ID_MAXIMIZE_WINDOW: toggleMaximized(); break;
-    default: return false;
-  }
+  const ControlRow* row = findControl(id);
+  if (!row || !row->press) return false;
+  row->press(*this, step);
   return true;
 }
 
 void TarnvikEngine::comboBoxChanged(int id) {
-  switch (id) {
-    case ID_TRACK_CHOICE:
-      if (mTrackChoice) selectTrack(mTrackChoice->getSelectedIndex());
-      break;
-    case ID_STAT_CHOICE:
-      if (mStatChoice) mStatisticMode = std::max(0, mStatChoice->getSelectedIndex());
-      break;
-    case ID_PERSPECTIVE:
-      if (mPerspective) applyPerspective(mPerspective->getSelectedIndex());
-      break;
-    case ID_CURSOR_MODE:
-      if (mCursorMode) setFreeCursorMode(mCursorMode->getSelectedIndex() == 1);
-      break;
-    case ID_GRAPH_AXIS:
-      if (mGraphAxisChoice) mGraphAxis = std::max(0, mGraphAxisChoice->getSelectedIndex());
-      break;
-    case ID_TRACK_COLOUR:
-      if (mTrackColourChoice) mTrackColour = std::max(0, mTrackColourChoice->getSelectedIndex());
-      break;
-    default: break;
-  }
+  const ControlRow* row = findControl(id);
+  if (!row || !row->choose) return;
+  if (auto* combo = dynamic_cast<GuiComboBox*>(controlWidget(id)))
+    row->choose(*this, combo->getSelectedIndex());
 }
 
 bool TarnvikEngine::stepChoice(int id) {
-  GuiComboBox* combo = nullptr;
-  switch (id) {
-    case ID_GRAPH_AXIS: combo = mGraphAxisChoice; break;
-    case ID_TRACK_COLOUR: combo = mTrackColourChoice; break;
-    default: return false;
-  }
+  const ControlRow* row = findControl(id);
+  if (!row || !row->choose) return false;
+  auto* combo = dynamic_cast<GuiComboBox*>(controlWidget(id));
   if (!combo || combo->mItems.empty()) return true;
   const int count = static_cast<int>(combo->mItems.size());
   combo->setSelectedIndex((std::max(0, combo->getSelectedIndex()) + 1) % count, false);
@@ -245,18 +207,42 @@ bool TarnvikEngine::stepChoice(int id) {
 }
 
 TarnvikEngine::OptionControl TarnvikEngine::option(int id) {
-  switch (id) {
-    case ID_CENTER_CURSOR: return {mCenterCursor, &mCenterCursorEnabled};
-    case ID_FOLLOW_DIRECTION: return {mFollowDirection, &mFollowDirectionEnabled};
-    case ID_SHOW_WAYPOINTS: return {mShowWaypoints, &mShowWaypointsEnabled};
-    case ID_SHOW_HEIGHT: return {mShowHeight, &mShowHeightEnabled};
-    case ID_SHOW_DIRECT: return {mShowDirect, &mShowDirectEnabled};
-    case ID_SHOW_MAP: return {mShowMap, &mShowMapEnabled};
-    case ID_SHOW_PLACES: return {mShowPlaces, &mShowPlacesEnabled};
-    case ID_SHOW_LEGEND: return {mShowLegend, &mShowLegendEnabled};
-    default: return {};
-  }
+  const ControlRow* row = findControl(id);
+  if (!row || !row->flag) return {};
+  return {dynamic_cast<GuiCheckBox*>(controlWidget(id)), &(this->*row->flag)()};
 }
+
+void TarnvikEngine::optionChanged(int id, bool value) {
+  const ControlRow* row = findControl(id);
+  if (row && row->changed) row->changed(*this, value);
+}
+
+GuiObject* TarnvikEngine::controlWidget(int id) const {
+  if (id < 0 || !mWindow || !mWindow->main_window) return nullptr;
+  for (GuiObject* child : mWindow->main_window->mChildren) {
+    if (child->mId == id) return child;
+  }
+  return nullptr;
+}
+
+void TarnvikEngine::selectTrackBy(int delta) { selectTrack(mSelectedTrack + delta); }
+void TarnvikEngine::rotateX(int delta) { rotateAngle(mAngleX, delta); }
+void TarnvikEngine::rotateY(int delta) { rotateAngle(mAngleY, delta); }
+void TarnvikEngine::rotateZ(int delta) { rotateAngle(mAngleZ, delta); }
+void TarnvikEngine::chooseStatistic(int mode) { mStatisticMode = std::max(0, mode); }
+void TarnvikEngine::chooseGraphAxis(int kind) { mGraphAxis = std::max(0, kind); }
+void TarnvikEngine::chooseTrackColour(int kind) { mTrackColour = std::max(0, kind); }
+void TarnvikEngine::chooseLegend(bool shown) {
+  mLegendChoice = shown ? LegendChoice::Shown : LegendChoice::Hidden;
+}
+bool& TarnvikEngine::centerCursorFlag() { return mCenterCursorEnabled; }
+bool& TarnvikEngine::followDirectionFlag() { return mFollowDirectionEnabled; }
+bool& TarnvikEngine::showWaypointsFlag() { return mShowWaypointsEnabled; }
+bool& TarnvikEngine::showHeightFlag() { return mShowHeightEnabled; }
+bool& TarnvikEngine::showDirectFlag() { return mShowDirectEnabled; }
+bool& TarnvikEngine::showMapFlag() { return mShowMapEnabled; }
+bool& TarnvikEngine::showPlacesFlag() { return mShowPlacesEnabled; }
+bool& TarnvikEngine::showLegendFlag() { return mShowLegendEnabled; }
 
 bool TarnvikEngine::onKeyDown(AppWindow* aw, GuiEvent& event) {
   const SDL_Keysym& keysym = event.raw->key.keysym;

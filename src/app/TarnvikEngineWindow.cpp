@@ -255,15 +255,6 @@ void TarnvikEngine::toggleOption(GuiCheckBox* box, bool& value) {
   optionChanged(box->mId, value);
 }
 
-void TarnvikEngine::optionChanged(int id, bool value) {
-  if (id == ID_SHOW_LEGEND) mLegendChoice = value ? LegendChoice::Shown : LegendChoice::Hidden;
-  if (id == ID_CENTER_CURSOR && value) centerOnCursor();
-  if (id == ID_FOLLOW_DIRECTION) {
-    updateDirection();
-    if (value) centerOnCursor();
-  }
-}
-
 void TarnvikEngine::toggleMaximized() {
   if (!mWindow || !mWindow->window) return;
   SDL_Window* window = mWindow->window;

@@ -1,6 +1,7 @@
 #include "app/ControlTable.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,4 +150,71 @@ TEST(ControlTable, NoControlCoversAnotherAtAnySize) {
       }
     }
   }
+}
+
+// Each control a person uses carries its action in its row, and only the one
+// of its kind: a button what a press does, a selector what a choice does, a
+// check box its flag. An angle field's keys are its own; the rows without an
+// id do nothing. The rows of one id (the zoom buttons) do the same.
+TEST(ControlTable, EveryControlOfAnIdCarriesTheActionOfItsKind) {
+  for (const ControlRow& row : mainWindowControls()) {
+    SCOPED_TRACE("control " + std::to_string(row.id) + " " + controlName(row));
+    const bool used = row.id >= 0 && row.kind != ControlKind::TextField;
+    const bool button = row.kind == ControlKind::Button || row.kind == ControlKind::ImageButton;
+    EXPECT_EQ(row.press != nullptr, used && button);
+    EXPECT_EQ(row.choose != nullptr, used && row.kind == ControlKind::ComboBox);
+    EXPECT_EQ(row.flag != nullptr, used && row.kind == ControlKind::CheckBox);
+    if (row.changed) {
+      EXPECT_NE(row.flag, nullptr) << "a change without its option";
+    }
+    if (row.id < 0) continue;
+    const ControlRow* first = findControl(row.id);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->id, row.id);
+    EXPECT_EQ(first->press, row.press);
+    EXPECT_EQ(first->choose, row.choose);
+    EXPECT_EQ(first->flag, row.flag);
+    EXPECT_EQ(first->changed, row.changed);
+  }
+}
+
+// The options are distinct flags, each with its own check box; those whose
+// change does more than the flag (centring, turning, the legend's choice)
+// say so in their rows.
+TEST(ControlTable, OptionsHaveDistinctFlags) {
+  std::vector<OptionFlag> flags;
+  std::set<int> changing;
+  for (const ControlRow& row : mainWindowControls()) {
+    if (!row.flag) continue;
+    for (OptionFlag other : flags) EXPECT_NE(other, row.flag) << "control " << row.id;
+    flags.push_back(row.flag);
+    if (row.changed) changing.insert(row.id);
+  }
+  EXPECT_EQ(flags.size(), 8u);
+  EXPECT_EQ(changing, (std::set<int>{ID_CENTER_CURSOR, ID_FOLLOW_DIRECTION, ID_SHOW_LEGEND}));
+}
+
+TEST(ControlTable, FindControlById) {
+  const struct {
+    int id;
+    ControlKind kind;  // of the first row
+    int x;
+  } cases[] = {
+      {ID_OPEN, ControlKind::Button, 8},
+      {ID_ZOOM_IN, ControlKind::Button, 464},  // the toolbar's before the column's
+      {ID_TRACK_COLOUR, ControlKind::ComboBox, 974},
+      {ID_SHOW_MAP, ControlKind::CheckBox, 870},
+      {ID_ANGLE_Z, ControlKind::TextField, 1036},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const ControlRow* row = findControl(c.id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->id, c.id);
+    EXPECT_EQ(row->kind, c.kind);
+    EXPECT_EQ(row->rect.x, c.x);
+  }
+  EXPECT_EQ(findControl(-1), nullptr);  // the labels and panels
+  EXPECT_EQ(findControl(kLastControlId + 1), nullptr);
+  EXPECT_EQ(findControl(ID_NEXT_FILE), nullptr);  // a key's command, no control
 }

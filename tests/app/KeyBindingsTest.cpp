@@ -236,3 +236,21 @@ TEST(KeyBindings, EveryKeyRunsAControlOfTheWindowOnce) {
     }
   }
 }
+
+// Every key reaches an action: a control's key the action of its control's
+// row (the option toggled, the selector's next choice, the button pressed),
+// a key's own command and a pan key theirs in the engine.
+TEST(KeyBindings, EveryKeyReachesAnAction) {
+  int controls = 0;
+  for (const KeyBinding& binding : keyBindings()) {
+    SCOPED_TRACE("key " + std::to_string(binding.key));
+    if (binding.control < 0 || isKeyOnlyCommand(binding.control)) continue;
+    const ControlRow* row = findControl(binding.control);
+    ASSERT_NE(row, nullptr) << "control " << binding.control << " has no row";
+    const int actions = (row->flag != nullptr) + (row->choose != nullptr) +
+                        (row->press != nullptr);
+    EXPECT_EQ(actions, 1) << "control " << binding.control;
+    ++controls;
+  }
+  EXPECT_GT(controls, 0);
+}
