@@ -191,13 +191,12 @@ int runTarnvik(int argc, char** argv) {
     GuiSetDefaultFontMemory(gui_vera_ttf, gui_vera_ttf_size);
     if (!probeDisplay()) return 1;
     TarnvikEngine engine;
-    engine.mTestmode = options.testmode;
-    engine.mTestSpeed = options.speed;
+    engine.setTestMode(options.testmode, options.speed);
     AppWindow* window = createMainWindow(engine, options);
     engine.attach(window, options.fullscreen);
     loadInitialContent(engine, options);
     engine.run();
-    if (options.testmode && !engine.mTestPassed) {
+    if (options.testmode && !engine.state().run.testPassed) {
       SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Test mode: failed or interrupted");
       status = 1;
     }
@@ -215,21 +214,26 @@ TarnvikEngine::TarnvikEngine() {
   // wake().
   mFrameOnDemand = true;
   // A map picture built on the worker thread is shown by the next frame.
-  mMapCache.setBuildEndedCallback([] { GuiEngine::wake(); });
+  mState.map.cache.setBuildEndedCallback([] { GuiEngine::wake(); });
   // While the view turns or zooms the kept picture stands in; the new one is
   // built once the view has rested this long (longer than the rotation
   // buttons' repeat of 60 ms and the keyboard's).
-  mMapCache.setSettleTime(kMapSettleMs, [] { return static_cast<double>(SDL_GetTicks64()); });
-  mTestChecked = SDL_GetTicks();
+  mState.map.cache.setSettleTime(kMapSettleMs, [] { return static_cast<double>(SDL_GetTicks64()); });
+  mState.run.testChecked = SDL_GetTicks();
   const char* exitAfterFirstFrame = std::getenv("TARNVIK_EXIT_AFTER_FIRST_FRAME");
-  mExitAfterFirstFrame = exitAfterFirstFrame && *exitAfterFirstFrame;
+  mState.run.exitAfterFirstFrame = exitAfterFirstFrame && *exitAfterFirstFrame;
   const char* logFrames = std::getenv("TARNVIK_LOG_FRAMES");
-  mLogFrames = logFrames && *logFrames;
+  mState.run.logFrames = logFrames && *logFrames;
+}
+
+void TarnvikEngine::setTestMode(bool enabled, double speed) {
+  mState.run.testmode = enabled;
+  mState.run.testSpeed = speed;
 }
 
 TarnvikEngine::~TarnvikEngine() {
   destroyMapCache();
-  for (cairo_surface_t* flag : {mFlagStart, mFlagFinish, mFlagA, mFlagB}) {
+  for (cairo_surface_t* flag : {mState.drawing.flagStart, mState.drawing.flagFinish, mState.drawing.flagA, mState.drawing.flagB}) {
     if (flag) cairo_surface_destroy(flag);
   }
 }
