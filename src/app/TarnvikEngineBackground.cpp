@@ -101,7 +101,8 @@ void prepareFirstFrames(const Gpx& gpx, int mode, int axis, bool height,
 }  // namespace
 
 std::shared_ptr<const Track> TarnvikEngine::positionsFor(const Track& track) const {
-  if (&track == mState.background.readyPositionsTrack && mState.background.readyPositions) return mState.background.readyPositions;
+  if (&track == mState.background.readyPositionsTrack && mState.background.readyPositions)
+    return mState.background.readyPositions;
   return positionsOf(track);
 }
 
@@ -117,7 +118,8 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
     const DisplayStyle style = windowDisplayStyle();
     const int mode = mState.options.statisticMode, axis = mState.options.graphAxis;
     const bool height = mState.options.showHeight;
-    mState.background.gpxJob.start(fileNameOf(path), [path, style, mode, axis, height](JobControl& control) {
+    mState.background.gpxJob.start(fileNameOf(path), [path, style, mode, axis,
+                                                      height](JobControl& control) {
       GpxReading reading;
       if (convertedFormatOf(path)) {
         // FIT, TCX, KML, IGC: converted by gpsbabel, then read as GPX.
@@ -210,8 +212,8 @@ bool TarnvikEngine::startMapDownload(const std::string& destination) {
   mState.background.downloadJobPath = destination;
   const std::string source = mState.document.path;
   const Translator translate = _;
-  mState.background.downloadJob.start(fileNameOf(source), [positions, destination, source, translate](
-                                             JobControl& control) {
+  mState.background.downloadJob.start(fileNameOf(source), [positions, destination, source,
+                                                           translate](JobControl& control) {
     MapDownloadHooks hooks;
     hooks.translate = translate;
     hooks.log = &std::cerr;
@@ -229,7 +231,8 @@ bool TarnvikEngine::startMapDownload(const std::string& destination) {
 }
 
 bool TarnvikEngine::backgroundBusy() const {
-  return mState.background.gpxJob.busy() || mState.background.mapJob.busy() || mState.background.downloadJob.busy() || !mState.background.mapQueue.empty();
+  return mState.background.gpxJob.busy() || mState.background.mapJob.busy() ||
+         mState.background.downloadJob.busy() || !mState.background.mapQueue.empty();
 }
 
 void TarnvikEngine::cancelBackgroundWork() {
@@ -255,7 +258,8 @@ void TarnvikEngine::pollBackgroundWork() {
   if (mState.background.gpxJob.busy()) {
     try {
       if (std::optional<GpxReading> reading = mState.background.gpxJob.poll()) {
-        mState.background.gpxGaps.end("Read " + mState.background.gpxJob.label(), millisecondsSinceStart());
+        mState.background.gpxGaps.end("Read " + mState.background.gpxJob.label(),
+                                      millisecondsSinceStart());
         mState.background.status.clear();
         const std::string path = mState.background.gpxJobPath;
         if (reading->cancelled) {
@@ -282,8 +286,9 @@ void TarnvikEngine::pollBackgroundWork() {
             if (currentTrack() == first && reading->levelsMade) {
               // The levels' bounds are the track's projection bounds.
               keepProjectionBounds(first, reading->levelsBounds);
-              mState.drawing.painter.offerLineLevels(*first, reading->levelsBounds, reading->levelsHeight,
-                                       std::move(reading->firstLevels));
+              mState.drawing.painter.offerLineLevels(*first, reading->levelsBounds,
+                                                     reading->levelsHeight,
+                                                     std::move(reading->firstLevels));
             }
             findMapFor(path, mState.background.gpxJobFindsMap);
           }
@@ -301,12 +306,15 @@ void TarnvikEngine::pollBackgroundWork() {
   if (mState.background.downloadJob.busy()) {
     try {
       if (std::optional<MapDownloadResult> result = mState.background.downloadJob.poll()) {
-        mState.background.downloadGaps.end("Downloaded the map for " + mState.background.downloadJob.label(), millisecondsSinceStart());
+        mState.background.downloadGaps.end(
+            "Downloaded the map for " + mState.background.downloadJob.label(),
+            millisecondsSinceStart());
         mState.background.status.clear();
         if (result->ok()) {
           startMapRead(mState.background.downloadJobPath);
         } else if (result->error != MapDownloadError::Cancelled) {
-          reportDownloadFailure(mState.background.downloadJobPath, result->explanation, result->reason);
+          reportDownloadFailure(mState.background.downloadJobPath, result->explanation,
+                                result->reason);
         }
       }
     } catch (const std::exception& error) {
@@ -317,7 +325,8 @@ void TarnvikEngine::pollBackgroundWork() {
   if (mState.background.mapJob.busy()) {
     try {
       if (std::optional<OsmReadResult> result = mState.background.mapJob.poll()) {
-        mState.background.mapGaps.end("Read " + mState.background.mapJob.label(), millisecondsSinceStart());
+        mState.background.mapGaps.end("Read " + mState.background.mapJob.label(),
+                                      millisecondsSinceStart());
         mState.background.status.clear();
         const bool ok = result->ok();
         adoptMap(std::move(*result), mState.background.mapJobPath);
@@ -329,7 +338,8 @@ void TarnvikEngine::pollBackgroundWork() {
     }
   }
   // Maps opened while the GPX file was read, in turn.
-  if (!mState.background.gpxJob.busy() && !mState.background.mapJob.busy() && !mState.background.downloadJob.busy() && !mState.background.mapQueue.empty()) {
+  if (!mState.background.gpxJob.busy() && !mState.background.mapJob.busy() &&
+      !mState.background.downloadJob.busy() && !mState.background.mapQueue.empty()) {
     const auto [next, chosen] = mState.background.mapQueue.front();
     mState.background.mapQueue.pop_front();
     startMapRead(next, chosen);
@@ -337,12 +347,17 @@ void TarnvikEngine::pollBackgroundWork() {
   // The progress of what still runs, the GPX file first.
   std::string text;
   if (mState.background.gpxJob.busy()) {
-    text = backgroundStatusText(_("Reading "), mState.background.gpxJob.label(), mState.background.gpxJob.done(), mState.background.gpxJob.total(), _);
+    text =
+        backgroundStatusText(_("Reading "), mState.background.gpxJob.label(),
+                             mState.background.gpxJob.done(), mState.background.gpxJob.total(), _);
   } else if (mState.background.downloadJob.busy()) {
-    text = backgroundStatusText(_("Downloading OSM map for "), mState.background.downloadJob.label(),
-                                mState.background.downloadJob.done(), 0, _);
+    text =
+        backgroundStatusText(_("Downloading OSM map for "), mState.background.downloadJob.label(),
+                             mState.background.downloadJob.done(), 0, _);
   } else if (mState.background.mapJob.busy()) {
-    text = backgroundStatusText(_("Reading "), mState.background.mapJob.label(), mState.background.mapJob.done(), mState.background.mapJob.total(), _);
+    text =
+        backgroundStatusText(_("Reading "), mState.background.mapJob.label(),
+                             mState.background.mapJob.done(), mState.background.mapJob.total(), _);
   }
   if (!text.empty() && text != mState.background.status) {
     mState.background.status = text;
@@ -352,8 +367,10 @@ void TarnvikEngine::pollBackgroundWork() {
 
 void TarnvikEngine::finishBackgroundWork() {
   while (backgroundBusy() || mState.background.markJob.busy()) {
-    if (!mState.background.gpxJob.ended() && !mState.background.mapJob.ended() && !mState.background.downloadJob.ended() && !mState.background.markJob.ended() &&
-        (mState.background.gpxJob.busy() || mState.background.mapJob.busy() || mState.background.downloadJob.busy() || mState.background.markJob.busy()))
+    if (!mState.background.gpxJob.ended() && !mState.background.mapJob.ended() &&
+        !mState.background.downloadJob.ended() && !mState.background.markJob.ended() &&
+        (mState.background.gpxJob.busy() || mState.background.mapJob.busy() ||
+         mState.background.downloadJob.busy() || mState.background.markJob.busy()))
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     pollBackgroundWork();
   }

@@ -18,7 +18,6 @@
 #include "view/TrackProjection.h"
 #include "view/ViewLogic.h"
 #include "gpx/WayPoint.h"
-#include "view/gpsmath.h"
 
 Track* TarnvikEngine::currentTrack() const {
   if (!mState.document.gpx || mState.document.selectedTrack < 0) return nullptr;
@@ -36,7 +35,8 @@ MarkKey TarnvikEngine::markKey() const {
 
 void TarnvikEngine::updateMarkInfo() {
   const Track* track = currentTrack();
-  const bool ready = mState.background.readyRowsTrack != nullptr && mState.background.readyRowsTrack == track && mState.document.markA < 0 &&
+  const bool ready = mState.background.readyRowsTrack != nullptr &&
+                     mState.background.readyRowsTrack == track && mState.document.markA < 0 &&
                      mState.document.markB < 0;
   if (!track || ready || track->getWayPointCount() <= kMarkFiguresAtOnce) {
     rebuildInfoTree();
@@ -70,7 +70,8 @@ void TarnvikEngine::adoptMarkFigures(MarkFigures figures) {
   const MarkKey key = markKey();
   if (!(figures.key == key)) {
     // The track or the markers changed while they were worked out.
-    if (key.track && !(mState.background.treeKey == key) && key.track->getWayPointCount() > kMarkFiguresAtOnce)
+    if (key.track && !(mState.background.treeKey == key) &&
+        key.track->getWayPointCount() > kMarkFiguresAtOnce)
       startMarkFigures();
     return;
   }
@@ -80,7 +81,9 @@ void TarnvikEngine::adoptMarkFigures(MarkFigures figures) {
     figures.rows.clear();
     mState.background.sectionFigures = std::move(figures);
     // The cursor's text waits for them; any other text stays.
-    if (mState.controls.status && mState.controls.status->mText == mState.background.cursorStatusShown) updateCursorStatus();
+    if (mState.controls.status &&
+        mState.controls.status->mText == mState.background.cursorStatusShown)
+      updateCursorStatus();
   }
 }
 
@@ -117,7 +120,8 @@ void TarnvikEngine::clearMarksForTest() {
 
 void TarnvikEngine::setFreeCursorMode(bool enabled) {
   Track* track = currentTrack();
-  WayPoint* point = track && mState.document.cursor >= 0 ? track->getWayPoint(mState.document.cursor) : nullptr;
+  WayPoint* point =
+      track && mState.document.cursor >= 0 ? track->getWayPoint(mState.document.cursor) : nullptr;
   if (enabled && point) {
     mState.document.freeCursorLatitude = point->getLatitude();
     mState.document.freeCursorLongitude = point->getLongitude();
@@ -130,7 +134,8 @@ void TarnvikEngine::setFreeCursorMode(bool enabled) {
       mState.controls.followDirection->mPressed = false;
       mState.controls.followDirection->invalidate();
     }
-    if (mState.controls.perspective) mState.controls.perspective->setSelectedIndex(ViewLogic::kPerspectiveReset, false);
+    if (mState.controls.perspective)
+      mState.controls.perspective->setSelectedIndex(ViewLogic::kPerspectiveReset, false);
     updateAngleInputs();
   } else {
     mState.options.freeCursorMode = false;
@@ -162,7 +167,8 @@ void TarnvikEngine::updateDirection() {
   const Track* track = currentTrack();
   const ProjectionBounds bounds = track && mState.options.followDirection ? projectionBounds(track)
                                                                    : ProjectionBounds();
-  mState.view.rotation = ViewLogic::followDirectionRotation(track, mState.document.cursor, mState.options.followDirection, &bounds);
+  mState.view.rotation = ViewLogic::followDirectionRotation(
+      track, mState.document.cursor, mState.options.followDirection, &bounds);
 }
 
 void TarnvikEngine::selectNearestWaypoint(int windowX, int windowY) {
@@ -185,8 +191,10 @@ void TarnvikEngine::updateCursorStatus() {
   status.freeLongitude = mState.document.freeCursorLongitude;
   // The A-B figures of a long track come from the worker (startMarkFigures).
   const Track* track = status.track;
-  if (track && !mState.options.freeCursorMode && validMark(*track, mState.document.markA) && validMark(*track, mState.document.markB)) {
-    if (mState.background.sectionFigures.sectioned && mState.background.sectionFigures.key == markKey()) {
+  if (track && !mState.options.freeCursorMode && validMark(*track, mState.document.markA) &&
+      validMark(*track, mState.document.markB)) {
+    if (mState.background.sectionFigures.sectioned &&
+        mState.background.sectionFigures.key == markKey()) {
       status.section = &mState.background.sectionFigures.section;
     } else if (track->getWayPointCount() > kMarkFiguresAtOnce) {
       status.sectionPending = true;

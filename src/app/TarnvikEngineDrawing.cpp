@@ -104,7 +104,8 @@ void TarnvikEngine::drawTrack() {
   updateLegendDefault();
   collectMapPicture();
   const TrackScene scene = canvasScene(track);
-  if (!mState.drawing.canvasDrawn || mState.controls.canvas->mContentChanged || scene != mState.drawing.canvasScene) {
+  if (!mState.drawing.canvasDrawn || mState.controls.canvas->mContentChanged ||
+      scene != mState.drawing.canvasScene) {
     mState.drawing.canvasScene = scene;
     mState.drawing.canvasDrawn = true;
     mState.controls.canvas->contentChanged();
@@ -113,9 +114,11 @@ void TarnvikEngine::drawTrack() {
       if (scene.showPlaces) drawDocumentPlaces(cr, track);
       if (scene.showMap && scene.showLegend) drawMapLegend(cr);
     };
-    mState.drawing.painter.drawCanvas(mState.controls.canvas->mCairo, mState.controls.canvas->mW, mState.controls.canvas->mH, scene, map);
+    mState.drawing.painter.drawCanvas(mState.controls.canvas->mCairo, mState.controls.canvas->mW,
+                                      mState.controls.canvas->mH, scene, map);
     if (drawable) drawScaleAndNorthArrow(mState.controls.canvas->mCairo, track);
-    if (drawable && scene.showMap) drawMapCredit(mState.controls.canvas->mCairo, mState.controls.canvas->mW);
+    if (drawable && scene.showMap)
+      drawMapCredit(mState.controls.canvas->mCairo, mState.controls.canvas->mW);
   }
   if (!mState.controls.statCanvas || !mState.controls.statCanvas->mCairo) return;
   // Without a drawable track the graph keeps what it shows; before the first
@@ -128,22 +131,27 @@ void TarnvikEngine::drawTrack() {
     return;
   }
   const GraphScene graph = graphScene(track);
-  if (!mState.drawing.graphDrawn || mState.controls.statCanvas->mContentChanged || graph != mState.drawing.graphScene) {
+  if (!mState.drawing.graphDrawn || mState.controls.statCanvas->mContentChanged ||
+      graph != mState.drawing.graphScene) {
     mState.drawing.graphScene = graph;
     mState.drawing.graphDrawn = true;
     mState.controls.statCanvas->contentChanged();
-    mState.drawing.painter.drawGraph(mState.controls.statCanvas->mCairo, mState.controls.statCanvas->mW, mState.controls.statCanvas->mH, graph);
+    mState.drawing.painter.drawGraph(mState.controls.statCanvas->mCairo,
+                                     mState.controls.statCanvas->mW, mState.controls.statCanvas->mH,
+                                     graph);
   }
 }
 
 void TarnvikEngine::rebuildInfoTree() {
   if (!mState.controls.infoTree) return;
   // The rows made with the reading serve once, for the track they were made for.
-  const bool ready = mState.background.readyRowsTrack != nullptr && mState.background.readyRowsTrack == currentTrack() &&
+  const bool ready = mState.background.readyRowsTrack != nullptr &&
+                     mState.background.readyRowsTrack == currentTrack() &&
                      mState.document.markA < 0 && mState.document.markB < 0;
   const std::vector<InfoRow> rows =
       ready ? std::move(mState.background.readyRows)
-            : infoTreeRows(mState.document.gpx.get(), currentTrack(), mState.document.markA, mState.document.markB, windowDisplayStyle());
+            : infoTreeRows(mState.document.gpx.get(), currentTrack(), mState.document.markA,
+                           mState.document.markB, windowDisplayStyle());
   mState.background.readyRowsTrack = nullptr;
   mState.background.readyRows.clear();
   mState.background.treeKey = markKey();
@@ -163,7 +171,8 @@ void TarnvikEngine::showInfoRows(const std::vector<InfoRow>& rows) {
                          {row.parameter, row.value});
     }
   }
-  for (const auto& [id, index] : sections) mState.controls.infoTree->setExpanded(index, true, false);
+  for (const auto& [id, index] : sections)
+    mState.controls.infoTree->setExpanded(index, true, false);
   // The labels are the same for every track: the widths change only with the
   // first rows and stay when the tree is emptied.
   if (!mState.controls.infoTree->mItems.empty()) {

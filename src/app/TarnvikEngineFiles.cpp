@@ -95,7 +95,8 @@ void TarnvikEngine::loadFile(const std::string& path, bool findMap) {
 void TarnvikEngine::findMapFor(const std::string& path, bool findMap) {
   // A map the user named stays: no map beside the track, no download.
   if (!findMap) return;
-  if (mState.map.chosen && currentTrack() && osmMapCoversTrack(mState.map.ways, *currentTrack())) return;
+  if (mState.map.chosen && currentTrack() && osmMapCoversTrack(mState.map.ways, *currentTrack()))
+    return;
   // The map beside the track, else the one in the cache folder, else a
   // download of the selected track's area into the first writable of them.
   const Track* track = currentTrack();
@@ -133,8 +134,10 @@ void TarnvikEngine::onDropFile(AppWindow* aw, char* file) {
 void TarnvikEngine::openNeighbourFile(int direction) {
   // The built-in sample lies in no folder.
   std::error_code error;
-  const bool sample = mState.document.path == "sample.gpx" && !fs::is_regular_file(fs::u8path(mState.document.path), error);
-  const std::string next = sample ? std::string() : neighbourTrackFile(mState.document.path, direction);
+  const bool sample = mState.document.path == "sample.gpx" &&
+                      !fs::is_regular_file(fs::u8path(mState.document.path), error);
+  const std::string next =
+      sample ? std::string() : neighbourTrackFile(mState.document.path, direction);
   if (next.empty()) {
     setStatus(direction > 0 ? _("No next track file in this folder")
                             : _("No previous track file in this folder"));
@@ -166,9 +169,11 @@ bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& pat
   if (mState.controls.trackChoice) {
     mState.controls.trackChoice->clear();
     for (size_t i = 0; i < mState.document.gpx->getTrackCount(); ++i) {
-      mState.controls.trackChoice->addItem(static_cast<int>(i),
-                            trackTitle(shownTrackName(mState.document.gpx->getTrack(static_cast<long>(i))->getTrackName()),
-                                       i, _));
+      mState.controls.trackChoice->addItem(
+          static_cast<int>(i),
+          trackTitle(
+              shownTrackName(mState.document.gpx->getTrack(static_cast<long>(i))->getTrackName()),
+              i, _));
     }
     mState.controls.trackChoice->setSelectedIndex(0, false);
   }
@@ -177,7 +182,9 @@ bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& pat
 }
 
 void TarnvikEngine::selectTrack(int index) {
-  if (!mState.document.gpx || index < 0 || static_cast<size_t>(index) >= mState.document.gpx->getTrackCount()) return;
+  if (!mState.document.gpx || index < 0 ||
+      static_cast<size_t>(index) >= mState.document.gpx->getTrackCount())
+    return;
   mState.document.selectedTrack = index;
   if (mState.controls.trackChoice && mState.controls.trackChoice->getSelectedIndex() != index)
     mState.controls.trackChoice->setSelectedIndex(index, false);
@@ -188,7 +195,8 @@ void TarnvikEngine::selectTrack(int index) {
   Track* track = currentTrack();
   if (track->getWayPointCount() == 0) mState.document.cursor = -1;
   updateDirection();  // "follow direction" turns to the new track's first segment
-  setStatus(trackSelectedStatusText(mState.document.path, mState.document.gpx.get(), *track, windowDisplayStyle()));
+  setStatus(trackSelectedStatusText(mState.document.path, mState.document.gpx.get(), *track,
+                                    windowDisplayStyle()));
   updateMarkInfo();
 }
 

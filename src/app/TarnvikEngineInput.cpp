@@ -28,7 +28,8 @@ void TarnvikEngine::onFrame(AppWindow* aw) {
   if (!aw || !aw->main_window) return;
   if (aw == mState.window.main) {
     const double now = millisecondsSinceStart();
-    for (FrameGapLog* gaps : {&mState.background.gpxGaps, &mState.background.mapGaps, &mState.background.downloadGaps, &mState.background.mapPictureGaps})
+    for (FrameGapLog* gaps : {&mState.background.gpxGaps, &mState.background.mapGaps,
+                              &mState.background.downloadGaps, &mState.background.mapPictureGaps})
       gaps->frame(now);
     pollBackgroundWork();
     // While work runs, frames come 20 times a second to show its progress
@@ -38,17 +39,20 @@ void TarnvikEngine::onFrame(AppWindow* aw) {
   }
   const Uint32 now = SDL_GetTicks();
   // The tour waits for what is being read, and for the map picture.
-  if (aw == mState.window.main && mState.run.testmode && !backgroundBusy() && !mState.background.markJob.busy() &&
-      !mState.map.cache.building() &&
-      static_cast<double>(static_cast<Uint32>(now - mState.run.testChecked)) >= 400.0 / mState.run.testSpeed) {
+  if (aw == mState.window.main && mState.run.testmode && !backgroundBusy() &&
+      !mState.background.markJob.busy() && !mState.map.cache.building() &&
+      static_cast<double>(static_cast<Uint32>(now - mState.run.testChecked)) >=
+          400.0 / mState.run.testSpeed) {
     mState.run.testChecked = now;
     runTestStep(aw);
   }
   if (aw == mState.window.main && mState.run.testmode) {
-    GuiEngine::requestFrameAt(mState.run.testChecked + static_cast<Uint32>(400.0 / mState.run.testSpeed));
+    GuiEngine::requestFrameAt(mState.run.testChecked +
+                              static_cast<Uint32>(400.0 / mState.run.testSpeed));
   }
   presentFrame(aw);
-  if (mState.run.logFrames && aw == mState.window.main) SDL_Log("Frame presented %.1f ms after start", millisecondsSinceStart());
+  if (mState.run.logFrames && aw == mState.window.main)
+    SDL_Log("Frame presented %.1f ms after start", millisecondsSinceStart());
   if (mState.run.exitAfterFirstFrame && aw == mState.window.main) {
     mState.run.exitAfterFirstFrame = false;
     SDL_Log("First frame presented %.1f ms after start", millisecondsSinceStart());
@@ -74,11 +78,12 @@ bool TarnvikEngine::mouseOverCanvas() const {
 int TarnvikEngine::graphPointAt(const Track& track, double localX) const {
   const int axis = GraphAxis::effectiveKind(track, mState.options.graphAxis);
   if (axis == GraphAxis::kPoints)
-    return ViewLogic::statisticsPointIndex(track.getWayPointCount(), localX, mState.controls.statCanvas->mW);
+    return ViewLogic::statisticsPointIndex(track.getWayPointCount(), localX,
+                                           mState.controls.statCanvas->mW);
   std::vector<double> positions;
   GraphAxis::positions(track, axis, positions);
-  return GraphAxis::pickPoint(positions, GraphAxis::extentOf(positions), localX, mState.controls.statCanvas->mW,
-                              TrackGraph::kInset);
+  return GraphAxis::pickPoint(positions, GraphAxis::extentOf(positions), localX,
+                              mState.controls.statCanvas->mW, TrackGraph::kInset);
 }
 
 void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {
@@ -204,19 +209,25 @@ void TarnvikEngine::comboBoxChanged(int id) {
       if (mState.controls.trackChoice) selectTrack(mState.controls.trackChoice->getSelectedIndex());
       break;
     case ID_STAT_CHOICE:
-      if (mState.controls.statChoice) mState.options.statisticMode = std::max(0, mState.controls.statChoice->getSelectedIndex());
+      if (mState.controls.statChoice)
+        mState.options.statisticMode = std::max(0, mState.controls.statChoice->getSelectedIndex());
       break;
     case ID_PERSPECTIVE:
-      if (mState.controls.perspective) applyPerspective(mState.controls.perspective->getSelectedIndex());
+      if (mState.controls.perspective)
+        applyPerspective(mState.controls.perspective->getSelectedIndex());
       break;
     case ID_CURSOR_MODE:
-      if (mState.controls.cursorMode) setFreeCursorMode(mState.controls.cursorMode->getSelectedIndex() == 1);
+      if (mState.controls.cursorMode)
+        setFreeCursorMode(mState.controls.cursorMode->getSelectedIndex() == 1);
       break;
     case ID_GRAPH_AXIS:
-      if (mState.controls.graphAxisChoice) mState.options.graphAxis = std::max(0, mState.controls.graphAxisChoice->getSelectedIndex());
+      if (mState.controls.graphAxisChoice)
+        mState.options.graphAxis = std::max(0, mState.controls.graphAxisChoice->getSelectedIndex());
       break;
     case ID_TRACK_COLOUR:
-      if (mState.controls.trackColourChoice) mState.options.trackColour = std::max(0, mState.controls.trackColourChoice->getSelectedIndex());
+      if (mState.controls.trackColourChoice)
+        mState.options.trackColour =
+            std::max(0, mState.controls.trackColourChoice->getSelectedIndex());
       break;
     default: break;
   }
@@ -240,7 +251,8 @@ bool TarnvikEngine::stepChoice(int id) {
 TarnvikEngine::OptionControl TarnvikEngine::option(int id) {
   switch (id) {
     case ID_CENTER_CURSOR: return {mState.controls.centerCursor, &mState.options.centerCursor};
-    case ID_FOLLOW_DIRECTION: return {mState.controls.followDirection, &mState.options.followDirection};
+    case ID_FOLLOW_DIRECTION:
+      return {mState.controls.followDirection, &mState.options.followDirection};
     case ID_SHOW_WAYPOINTS: return {mState.controls.showWaypoints, &mState.options.showWaypoints};
     case ID_SHOW_HEIGHT: return {mState.controls.showHeight, &mState.options.showHeight};
     case ID_SHOW_DIRECT: return {mState.controls.showDirect, &mState.options.showDirect};
@@ -321,7 +333,8 @@ void TarnvikEngine::typeIntoAngleField(AppWindow* aw, GuiEvent& event) {
 }
 
 void TarnvikEngine::focusNextAngleField(int direction) {
-  GuiTextCtrl* const fields[] = {mState.controls.angleXInput, mState.controls.angleYInput, mState.controls.angleZInput};
+  GuiTextCtrl* const fields[] = {mState.controls.angleXInput, mState.controls.angleYInput,
+                                 mState.controls.angleZInput};
   int current = -1;
   for (int i = 0; i < 3; ++i) {
     if (fields[i] && fields[i]->mFocused) current = i;
@@ -423,7 +436,8 @@ bool TarnvikEngine::onViewMouse(AppWindow* aw, GuiEvent& event) {
   }
 
   // A right button release anywhere ends a drag.
-  if (raw.type == SDL_MOUSEBUTTONUP && raw.button.button == SDL_BUTTON_RIGHT) mState.window.dragging = false;
+  if (raw.type == SDL_MOUSEBUTTONUP && raw.button.button == SDL_BUTTON_RIGHT)
+    mState.window.dragging = false;
 
   // Dragging pans.
   if (raw.type == SDL_MOUSEMOTION && mState.window.dragging && mainWindow) {

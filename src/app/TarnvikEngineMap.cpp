@@ -1,5 +1,5 @@
 // The OpenStreetMap background: loading map files, the cached map picture and
-// its legend, and the download of a track's area.
+// its legend, and what a failed download of a track's area says.
 #include "app/TarnvikEngine.h"
 
 #include <cmath>
@@ -82,12 +82,15 @@ void TarnvikEngine::showMapInfo(const std::string& text, const std::string& file
   // tooltip holds the whole text.
   const size_t name = fileName.empty() ? std::string::npos : text.find(fileName);
   if (name == 0) {
-    mState.controls.mapInfo->mText = fitHeadBeforeTail(mState.controls.mapInfo->mFont, fileName, text.substr(fileName.size()),
-                                        mState.controls.mapInfo->mW - 8);
+    mState.controls.mapInfo->mText =
+        fitHeadBeforeTail(mState.controls.mapInfo->mFont, fileName, text.substr(fileName.size()),
+                          mState.controls.mapInfo->mW - 8);
   } else {
-    mState.controls.mapInfo->mText = fitHeadBeforeTail(mState.controls.mapInfo->mFont, text, std::string(), mState.controls.mapInfo->mW - 8);
+    mState.controls.mapInfo->mText = fitHeadBeforeTail(
+        mState.controls.mapInfo->mFont, text, std::string(), mState.controls.mapInfo->mW - 8);
   }
-  mState.controls.mapInfo->setTooltip(mState.controls.mapInfo->mText == text ? std::string() : text);
+  mState.controls.mapInfo->setTooltip(mState.controls.mapInfo->mText == text ? std::string()
+                                                                             : text);
   mState.controls.mapInfo->invalidate();
 }
 
@@ -119,7 +122,8 @@ void TarnvikEngine::loadDefaultMap() {
 void TarnvikEngine::openMapDialog() {
   if (mModalWindow) return;
   mState.window.openingMap = true;
-  if (!openChooserDialog(_("Open OSM map"), mState.document.path, {".osm", ".xml", ".pbf"})) mState.window.openingMap = false;
+  if (!openChooserDialog(_("Open OSM map"), mState.document.path, {".osm", ".xml", ".pbf"}))
+    mState.window.openingMap = false;
 }
 
 void TarnvikEngine::loadMap(const std::string& path) {
@@ -137,7 +141,8 @@ void TarnvikEngine::adoptMap(OsmReadResult result, const std::string& path) {
   mState.map.path = path;
   mState.map.chosen = false;
   ++mState.map.revision;
-  showMapInfo(osmMapInfoText(path, mState.map.ways.size(), _), fs::u8path(path).filename().u8string());
+  showMapInfo(osmMapInfoText(path, mState.map.ways.size(), _),
+              fs::u8path(path).filename().u8string());
   const Track* track = currentTrack();
   const std::string loaded = osmMapLoadedText(path, mState.map.ways.size(), _);
   // A map of another place would be drawn as nothing at all: say so.
@@ -163,8 +168,8 @@ void TarnvikEngine::drawMapLegend(cairo_t* cr) {
 void TarnvikEngine::drawDocumentPlaces(cairo_t* cr, Track* track) {
   if (!track || track->getWayPointCount() == 0 || !mState.document.gpx) return;
   drawDocumentWaypoints(cr, documentWaypoints(*mState.document.gpx),
-                        mapProjector(*this, *track, canvasWidth(), canvasHeight()), mState.view.zoom,
-                        canvasWidth(), canvasHeight());
+                        mapProjector(*this, *track, canvasWidth(), canvasHeight()),
+                        mState.view.zoom, canvasWidth(), canvasHeight());
 }
 
 void TarnvikEngine::drawScaleAndNorthArrow(cairo_t* cr, Track* track) {
@@ -193,8 +198,8 @@ MapCache& TarnvikEngine::mapCacheForTest() { return mState.map.cache; }
 
 void TarnvikEngine::drawCachedMap(cairo_t* cr, Track* track) {
   if (!track || track->getWayPointCount() == 0) return;
-  mState.map.cache.drawAsync(cr, mState.map.ways, *track, projectionBounds(track), mState.view, canvasWidth(),
-                      canvasHeight(), mState.map.revision);
+  mState.map.cache.drawAsync(cr, mState.map.ways, *track, projectionBounds(track), mState.view,
+                             canvasWidth(), canvasHeight(), mState.map.revision);
   frameWhenMapBuildIsDue();
   if (mState.map.cache.building() && !mState.background.mapPictureWatched) {
     mState.background.mapPictureGaps.begin(millisecondsSinceStart());
@@ -221,7 +226,8 @@ void TarnvikEngine::frameWhenMapBuildIsDue() {
   // While the view moves the time moves on with every frame: one frame asked
   // for at a time, whose collect asks for the next, so that the frames after
   // the movement are two, not one for every time asked for meanwhile.
-  if (mState.map.buildFrameAsked && static_cast<Sint32>(mState.map.buildFrameDue - SDL_GetTicks()) > 0 &&
+  if (mState.map.buildFrameAsked &&
+      static_cast<Sint32>(mState.map.buildFrameDue - SDL_GetTicks()) > 0 &&
       static_cast<Sint32>(ticks - mState.map.buildFrameDue) >= 0) {
     return;
   }
@@ -243,7 +249,8 @@ void TarnvikEngine::reportMapDownloadError(const std::string& explanation,
   const std::string message = mapDownloadErrorMessage(explanation, _);
   const std::string shownDetail = detail == explanation ? std::string() : detail;
   setStatus(mapDownloadErrorStatus(explanation, detail));
-  if (mState.run.testmode || mModalWindow) return;  // the status line says it; no dialog over another
+  if (mState.run.testmode || mModalWindow)
+    return;  // the status line says it; no dialog over another
   try {
     constexpr int kMessageWidth = 460;
     const int height = GuiMessageDialog::preferredHeight(message, shownDetail, kMessageWidth);

@@ -32,11 +32,12 @@ void TarnvikEngine::runTestStep(AppWindow* aw) {
   switch (step) {
     case 0: {
       Track* track = currentTrack();
-      require(mState.document.gpx && mState.document.gpx->getTrackCount() > 1 && track && track->getWayPointCount() > 2,
+      require(mState.document.gpx && mState.document.gpx->getTrackCount() > 1 && track &&
+                  track->getWayPointCount() > 2,
               "Test GPX tracks missing");
       require(!mState.map.ways.empty(), "Test OSM map missing");
-      require(surfaceLoaded(mState.drawing.flagStart) && surfaceLoaded(mState.drawing.flagFinish) && surfaceLoaded(mState.drawing.flagA) &&
-                  surfaceLoaded(mState.drawing.flagB),
+      require(surfaceLoaded(mState.drawing.flagStart) && surfaceLoaded(mState.drawing.flagFinish) &&
+                  surfaceLoaded(mState.drawing.flagA) && surfaceLoaded(mState.drawing.flagB),
               "Flag assets missing");
       break;
     }
@@ -56,7 +57,8 @@ void TarnvikEngine::runTestStep(AppWindow* aw) {
     case 4:
       setCursor(lastWaypoint());
       setMark(false);
-      require(mState.document.markA == 1 && mState.document.markB == lastWaypoint(), "Track marks failed");
+      require(mState.document.markA == 1 && mState.document.markB == lastWaypoint(),
+              "Track marks failed");
       break;
     case 5:
       SDL_SetWindowSize(aw->window, kTestWidth, kTestHeight);

@@ -73,7 +73,8 @@ void TarnvikEngine::setViewForTest(const ViewState& view) { mState.view = view; 
 
 void TarnvikEngine::resetView() {
   ViewLogic::resetView(mState.view);
-  if (mState.controls.perspective) mState.controls.perspective->setSelectedIndex(ViewLogic::kPerspectiveReset, false);
+  if (mState.controls.perspective)
+    mState.controls.perspective->setSelectedIndex(ViewLogic::kPerspectiveReset, false);
   updateAngleInputs();
   setCursor(0);
 }
@@ -82,14 +83,16 @@ void TarnvikEngine::centerOnCursor() {
   Track* track = currentTrack();
   if (!track || mState.document.cursor < 0 || track->getWayPointCount() == 0) return;
   const TrackProjection projection = trackProjection(*track);
-  ViewLogic::centerOnCursor(mState.view, projection, mState.document.cursor, mState.options.freeCursorMode, mState.document.freeCursorLatitude,
+  ViewLogic::centerOnCursor(mState.view, projection, mState.document.cursor,
+                            mState.options.freeCursorMode, mState.document.freeCursorLatitude,
                             mState.document.freeCursorLongitude);
 }
 
 void TarnvikEngine::rotateAngle(int& angle, int delta) {
   if (mState.options.freeCursorMode) setCursor(mState.document.cursor);
   angle = NavigationLogic::normalizeAngle(angle + delta);
-  if (mState.controls.perspective) mState.controls.perspective->setSelectedIndex(ViewLogic::kPerspectiveCustom, false);
+  if (mState.controls.perspective)
+    mState.controls.perspective->setSelectedIndex(ViewLogic::kPerspectiveCustom, false);
   updateAngleInputs();
   if (mState.options.centerCursor) centerOnCursor();
 }
@@ -102,21 +105,26 @@ void TarnvikEngine::applyPerspective(int perspective) {
   updateAngleInputs();
   if (!preset && perspective != ViewLogic::kPerspectiveCustom) return;
   if (preset && mState.options.centerCursor) centerOnCursor();
-  const std::string label = mState.controls.perspective ? mState.controls.perspective->getSelectedLabel() : std::string();
+  const std::string label =
+      mState.controls.perspective ? mState.controls.perspective->getSelectedLabel() : std::string();
   setStatus(_("Perspective: ") + label);
 }
 
 bool TarnvikEngine::angleInputFocused() const {
-  for (const GuiTextCtrl* field : {mState.controls.angleXInput, mState.controls.angleYInput, mState.controls.angleZInput}) {
+  for (const GuiTextCtrl* field :
+       {mState.controls.angleXInput, mState.controls.angleYInput, mState.controls.angleZInput}) {
     if (field && field->mFocused) return true;
   }
   return false;
 }
 
 void TarnvikEngine::updateAngleInputs() {
-  if (mState.controls.angleXInput) mState.controls.angleXInput->setText(std::to_string(mState.view.angleX));
-  if (mState.controls.angleYInput) mState.controls.angleYInput->setText(std::to_string(mState.view.angleY));
-  if (mState.controls.angleZInput) mState.controls.angleZInput->setText(std::to_string(mState.view.angleZ));
+  if (mState.controls.angleXInput)
+    mState.controls.angleXInput->setText(std::to_string(mState.view.angleX));
+  if (mState.controls.angleYInput)
+    mState.controls.angleYInput->setText(std::to_string(mState.view.angleY));
+  if (mState.controls.angleZInput)
+    mState.controls.angleZInput->setText(std::to_string(mState.view.angleZ));
 }
 
 bool TarnvikEngine::applyAngleInputs() {
@@ -128,15 +136,17 @@ bool TarnvikEngine::applyAngleInputs() {
     return value;
   };
   // Angles read before a bad one keep their new value.
-  const bool valid = ViewLogic::applyAngleTexts(mState.view, text(mState.controls.angleXInput, mState.view.angleX),
-                                                text(mState.controls.angleYInput, mState.view.angleY),
-                                                text(mState.controls.angleZInput, mState.view.angleZ));
+  const bool valid =
+      ViewLogic::applyAngleTexts(mState.view, text(mState.controls.angleXInput, mState.view.angleX),
+                                 text(mState.controls.angleYInput, mState.view.angleY),
+                                 text(mState.controls.angleZInput, mState.view.angleZ));
   if (!valid) {
     updateAngleInputs();
     setStatus(_("Invalid angle; enter a whole number and press Enter"));
     return false;
   }
-  if (mState.controls.perspective) mState.controls.perspective->setSelectedIndex(ViewLogic::kPerspectiveCustom, false);
+  if (mState.controls.perspective)
+    mState.controls.perspective->setSelectedIndex(ViewLogic::kPerspectiveCustom, false);
   updateAngleInputs();
   if (mState.options.centerCursor) centerOnCursor();
   setStatus(anglesAppliedStatusText(mState.view.angleX, mState.view.angleY, mState.view.angleZ, _));

@@ -58,7 +58,8 @@ void TarnvikEngine::attach(AppWindow* window, bool fullscreen) {
   }
   // An angle field holds a whole number of degrees: whatever else reaches it
   // (a paste, a minus typed after the digits) is taken out again.
-  for (GuiTextCtrl* field : {mState.controls.angleXInput, mState.controls.angleYInput, mState.controls.angleZInput}) {
+  for (GuiTextCtrl* field :
+       {mState.controls.angleXInput, mState.controls.angleYInput, mState.controls.angleZInput}) {
     if (!field) continue;
     field->mOnChange = [field] {
       const std::string kept = ViewLogic::angleFieldText(field->mText);
@@ -225,7 +226,8 @@ void TarnvikEngine::layout(AppWindow* aw) {
   if (mState.controls.statCanvas) {
     mState.controls.statCanvas->mX = mState.controls.statCanvas->mRelX = l.statistics.x;
     mState.controls.statCanvas->mY = mState.controls.statCanvas->mRelY = l.statistics.y;
-    if (mState.controls.statCanvas->mW != l.statistics.w || mState.controls.statCanvas->mH != l.statistics.h)
+    if (mState.controls.statCanvas->mW != l.statistics.w ||
+        mState.controls.statCanvas->mH != l.statistics.h)
       mState.controls.statCanvas->resize(aw->renderer, l.statistics.w, l.statistics.h);
   }
   if (mState.controls.status) {
@@ -268,7 +270,8 @@ void TarnvikEngine::setOptionForTest(int id, bool value) {
 }
 
 void TarnvikEngine::optionChanged(int id, bool value) {
-  if (id == ID_SHOW_LEGEND) mState.options.legendChoice = value ? LegendChoice::Shown : LegendChoice::Hidden;
+  if (id == ID_SHOW_LEGEND)
+    mState.options.legendChoice = value ? LegendChoice::Shown : LegendChoice::Hidden;
   if (id == ID_CENTER_CURSOR && value) centerOnCursor();
   if (id == ID_FOLLOW_DIRECTION) {
     updateDirection();
@@ -314,6 +317,7 @@ void TarnvikEngine::toggleMaximized() {
 
 void TarnvikEngine::updateMaximizeLabel() {
   if (!mState.controls.maximize || !mState.window.main || !mState.window.main->window) return;
-  mState.controls.maximize->mLabel = mState.window.expanded ? _("Restore window") : _("Fit window to screen");
+  mState.controls.maximize->mLabel =
+      mState.window.expanded ? _("Restore window") : _("Fit window to screen");
   mState.controls.maximize->invalidate();
 }

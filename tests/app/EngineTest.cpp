@@ -278,7 +278,8 @@ TEST(EngineFields, FreshEngineHoldsNothing) {
   EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.0);
   EXPECT_DOUBLE_EQ(engine->state().view.panX, 0.0);
   EXPECT_DOUBLE_EQ(engine->state().view.panY, 0.0);
-  EXPECT_EQ(engine->state().view.angleX + engine->state().view.angleY + engine->state().view.angleZ, 0);
+  EXPECT_EQ(engine->state().view.angleX + engine->state().view.angleY + engine->state().view.angleZ,
+            0);
   EXPECT_TRUE(engine->state().options.showMap);
   EXPECT_FALSE(engine->state().options.centerCursor || engine->state().options.followDirection ||
                engine->state().options.showWaypoints || engine->state().options.showHeight ||
@@ -321,8 +322,9 @@ TEST_F(Engine, AttachBuildsEveryControl) {
   const auto panels = childrenOf<GuiImagePanel>();
   ASSERT_EQ(panels.size(), 1u);
   EXPECT_NE(panels[0]->mImage, nullptr);
-  for (cairo_surface_t* flag : {engine->state().drawing.flagStart, engine->state().drawing.flagFinish, engine->state().drawing.flagA,
-                                engine->state().drawing.flagB}) {
+  for (cairo_surface_t* flag :
+       {engine->state().drawing.flagStart, engine->state().drawing.flagFinish,
+        engine->state().drawing.flagA, engine->state().drawing.flagB}) {
     ASSERT_NE(flag, nullptr);
     EXPECT_EQ(cairo_surface_status(flag), CAIRO_STATUS_SUCCESS);
   }
@@ -412,8 +414,10 @@ TEST_F(Engine, ButtonCommandsReachTheirOperations) {
     std::function<void()> check;
   } steps[] = {
       {"next track", ID_NEXT_TRACK, [&] { EXPECT_EQ(engine->state().document.selectedTrack, 1); }},
-      {"previous track", ID_PREVIOUS_TRACK, [&] { EXPECT_EQ(engine->state().document.selectedTrack, 0); }},
-      {"previous at the first", ID_PREVIOUS_TRACK, [&] { EXPECT_EQ(engine->state().document.selectedTrack, 0); }},
+      {"previous track", ID_PREVIOUS_TRACK,
+       [&] { EXPECT_EQ(engine->state().document.selectedTrack, 0); }},
+      {"previous at the first", ID_PREVIOUS_TRACK,
+       [&] { EXPECT_EQ(engine->state().document.selectedTrack, 0); }},
       {"zoom in", ID_ZOOM_IN,
        [&] {
          EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.25);
@@ -422,8 +426,10 @@ TEST_F(Engine, ButtonCommandsReachTheirOperations) {
       {"zoom out", ID_ZOOM_OUT, [&] { EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.0); }},
       {"cursor forward", ID_CURSOR_NEXT, [&] { EXPECT_EQ(engine->state().document.cursor, 1); }},
       {"cursor back", ID_CURSOR_PREVIOUS, [&] { EXPECT_EQ(engine->state().document.cursor, 0); }},
-      {"cursor back at the start", ID_CURSOR_PREVIOUS, [&] { EXPECT_EQ(engine->state().document.cursor, 0); }},
-      {"cursor to the end", ID_CURSOR_END, [&] { EXPECT_EQ(engine->state().document.cursor, last); }},
+      {"cursor back at the start", ID_CURSOR_PREVIOUS,
+       [&] { EXPECT_EQ(engine->state().document.cursor, 0); }},
+      {"cursor to the end", ID_CURSOR_END,
+       [&] { EXPECT_EQ(engine->state().document.cursor, last); }},
       {"marker B", ID_SET_MARK_B, [&] { EXPECT_EQ(engine->state().document.markB, last); }},
       {"cursor home", ID_CURSOR_HOME, [&] { EXPECT_EQ(engine->state().document.cursor, 0); }},
       {"marker A", ID_SET_MARK_A,
@@ -513,16 +519,21 @@ TEST_F(Engine, KeysOfTheMainWindow) {
     std::function<void()> check;
   } cases[] = {
       {"plus", SDLK_PLUS, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.25); }},
-      {"keypad plus", SDLK_KP_PLUS, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.25); }},
+      {"keypad plus", SDLK_KP_PLUS, KMOD_NONE,
+       [&] { EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.25); }},
       // "+" on layouts where it is Shift and the "=" key (US, UK): SDL reports "=".
       {"shifted equals", SDLK_EQUALS, KMOD_LSHIFT,
        [&] { EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.25); }},
       {"minus", SDLK_MINUS, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->state().view.zoom, 0.8); }},
-      {"keypad minus", SDLK_KP_MINUS, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->state().view.zoom, 0.8); }},
+      {"keypad minus", SDLK_KP_MINUS, KMOD_NONE,
+       [&] { EXPECT_DOUBLE_EQ(engine->state().view.zoom, 0.8); }},
       {"page up", SDLK_PAGEUP, KMOD_NONE, [&] { EXPECT_EQ(engine->state().document.cursor, 6); }},
-      {"ctrl page up", SDLK_PAGEUP, KMOD_LCTRL, [&] { EXPECT_EQ(engine->state().document.cursor, 15); }},
-      {"page down", SDLK_PAGEDOWN, KMOD_NONE, [&] { EXPECT_EQ(engine->state().document.cursor, 4); }},
-      {"ctrl page down", SDLK_PAGEDOWN, KMOD_RCTRL, [&] { EXPECT_EQ(engine->state().document.cursor, 0); }},
+      {"ctrl page up", SDLK_PAGEUP, KMOD_LCTRL,
+       [&] { EXPECT_EQ(engine->state().document.cursor, 15); }},
+      {"page down", SDLK_PAGEDOWN, KMOD_NONE,
+       [&] { EXPECT_EQ(engine->state().document.cursor, 4); }},
+      {"ctrl page down", SDLK_PAGEDOWN, KMOD_RCTRL,
+       [&] { EXPECT_EQ(engine->state().document.cursor, 0); }},
       {"end", SDLK_END, KMOD_NONE, [&] { EXPECT_EQ(engine->state().document.cursor, last); }},
       {"home", SDLK_HOME, KMOD_NONE, [&] { EXPECT_EQ(engine->state().document.cursor, 0); }},
       {"escape", SDLK_ESCAPE, KMOD_NONE,
@@ -569,8 +580,9 @@ TEST_F(Engine, KeysOfTheMainWindow) {
     SCOPED_TRACE(c.what);
     // The same starting point for every key: options off (map on), first
     // track, plain view, cursor on point 5.
-    for (auto* box : {engine->state().controls.showWaypoints, engine->state().controls.showHeight, engine->state().controls.showDirect,
-                      engine->state().controls.centerCursor, engine->state().controls.followDirection}) {
+    for (auto* box : {engine->state().controls.showWaypoints, engine->state().controls.showHeight,
+                      engine->state().controls.showDirect, engine->state().controls.centerCursor,
+                      engine->state().controls.followDirection}) {
       box->mPressed = false;
     }
     for (int id : {ID_SHOW_WAYPOINTS, ID_SHOW_HEIGHT, ID_SHOW_DIRECT, ID_CENTER_CURSOR,
@@ -614,7 +626,8 @@ TEST_F(Engine, AngleFieldsApplyOnEnter) {
   // field keeps the focus for the correction.
   root->setFocus(engine->state().controls.angleYInput);
   engine->state().controls.angleXInput->setText("12");
-  engine->state().controls.angleYInput->setText("-");  // a lone minus is all a field can hold that is no angle
+  engine->state().controls.angleYInput->setText(
+      "-");  // a lone minus is all a field can hold that is no angle
   key(SDLK_KP_ENTER);
   EXPECT_EQ(engine->state().view.angleX, 12);
   EXPECT_EQ(engine->state().view.angleY, 45);
@@ -763,14 +776,16 @@ TEST_F(Engine, LongMapFileNameStaysInTheMapBox) {
   EXPECT_LE(w, info->mW) << info->mText;
   // The name is shortened at its end, the way count stays whole.
   EXPECT_EQ(info->mText.rfind("Wanderung", 0), 0u) << info->mText;
-  EXPECT_NE(info->mText.find("\u2026  |  " + std::to_string(engine->state().map.ways.size()) + " map ways"),
+  EXPECT_NE(info->mText.find("\u2026  |  " + std::to_string(engine->state().map.ways.size()) +
+                             " map ways"),
             std::string::npos)
       << info->mText;
   EXPECT_EQ(info->mTooltip, full);
 
   // A name that fits is shown whole, without a tooltip.
   engine->loadMap(scratch.copy(kSource / "data/test-map.osm", "walk.osm").u8string());
-  EXPECT_EQ(info->mText, "walk.osm  |  " + std::to_string(engine->state().map.ways.size()) + " map ways");
+  EXPECT_EQ(info->mText,
+            "walk.osm  |  " + std::to_string(engine->state().map.ways.size()) + " map ways");
   EXPECT_EQ(info->mTooltip, "");
 }
 
@@ -871,11 +886,14 @@ TEST_F(Engine, MouseOnTheCanvasAndTheGraph) {
   // The free cursor at the canvas centre with no pan lies on the bounds' centre.
   engine->resetView();
   choose(engine->state().controls.cursorMode, 1);
-  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, engine->state().controls.canvas->mX + engine->state().controls.canvas->mW / 2,
+  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT,
+              engine->state().controls.canvas->mX + engine->state().controls.canvas->mW / 2,
               engine->state().controls.canvas->mY + engine->state().controls.canvas->mH / 2);
   const ProjectionBounds bounds = engine->projectionBounds(track());
-  EXPECT_NEAR(engine->state().document.freeCursorLatitude, (bounds.minLat + bounds.maxLat) / 2, 1e-9);
-  EXPECT_NEAR(engine->state().document.freeCursorLongitude, (bounds.minLon + bounds.maxLon) / 2, 1e-9);
+  EXPECT_NEAR(engine->state().document.freeCursorLatitude, (bounds.minLat + bounds.maxLat) / 2,
+              1e-9);
+  EXPECT_NEAR(engine->state().document.freeCursorLongitude, (bounds.minLon + bounds.maxLon) / 2,
+              1e-9);
 }
 
 // A click in the graph picks the point under it along the chosen x-axis. The
@@ -987,7 +1005,8 @@ TEST_F(Engine, PressesOnTheViewAfterADropDownOrAnAngleField) {
   ASSERT_EQ(root->mPopups.size(), 1u);
   auto* list = dynamic_cast<GuiListCtrl*>(root->mPopups.back());
   ASSERT_NE(list, nullptr);
-  const int itemX = engine->state().controls.canvas->mX + 30;  // inside the list and over the canvas
+  const int itemX =
+      engine->state().controls.canvas->mX + 30;  // inside the list and over the canvas
   const int itemY = list->mY + 2 * list->mRowHeight + list->mRowHeight / 2;
   ASSERT_TRUE(engine->state().controls.canvas->containsPoint(itemX, itemY));
   ASSERT_EQ(list->hitTestItemIndex(itemX, itemY), 2);
@@ -1063,8 +1082,9 @@ TEST_F(Engine, TreeRowsMadeWithTheReadingBelongToTheFirstTrack) {
   };
   auto expected = [this](int index, long a, long b) {
     std::vector<std::string> cells;
-    for (const InfoRow& row : infoTreeRows(engine->state().document.gpx.get(), engine->state().document.gpx->getTrack(index), a,
-                                           b, windowDisplayStyle())) {
+    for (const InfoRow& row :
+         infoTreeRows(engine->state().document.gpx.get(),
+                      engine->state().document.gpx->getTrack(index), a, b, windowDisplayStyle())) {
       cells.push_back(row.parameter + "=" + row.value);
     }
     return cells;
@@ -1119,7 +1139,8 @@ TEST_F(Engine, MarkersOfALongTrackAreWorkedOutAsideWithTheSameFigures) {
   };
   auto expected = [this](long a, long b) {
     std::vector<std::string> cells;
-    for (const InfoRow& row : infoTreeRows(engine->state().document.gpx.get(), track(), a, b, windowDisplayStyle()))
+    for (const InfoRow& row :
+         infoTreeRows(engine->state().document.gpx.get(), track(), a, b, windowDisplayStyle()))
       cells.push_back(row.parameter + "=" + row.value);
     return cells;
   };
@@ -1197,7 +1218,7 @@ TEST_F(Engine, AnotherMapOrDocumentIsDrawnAtOnce) {
   EXPECT_EQ(canvas(), first);
 }
 
-// The canvas shows the map picture that mMapCache keeps, moved with the pan:
+// The canvas shows the map picture that the map record's cache keeps, moved with the pan:
 // after pans that reuse a picture built at another pan it looks as when the
 // picture is built afresh at the pan it has now.
 TEST_F(Engine, MapPictureMovesWithThePan) {
@@ -1243,7 +1264,8 @@ TEST_F(Engine, AMovingViewAsksForOneMapFrameAtATime) {
   ASSERT_GE(builds, 1u);
   // A rest long enough that no frame of this test reaches it, however busy
   // the machine; the loop that would take the times as they come does not run.
-  engine->mapCacheForTest().setSettleTime(60000, [] { return static_cast<double>(SDL_GetTicks64()); });
+  engine->mapCacheForTest().setSettleTime(60000,
+                                          [] { return static_cast<double>(SDL_GetTicks64()); });
   GuiEngine::sFrameDueTimes.clear();
   for (int i = 0; i < 6; ++i) {
     engine->zoomBy(1.02);       // the kept picture stands in
@@ -1521,7 +1543,8 @@ TEST_F(Engine, FileDialogsOpenModallyAndLoadWhatIsChosen) {
   EXPECT_TRUE(engine->state().options.showMap);
   // The canvas does not take the dialog's wheel and clicks, even where the
   // dialog's own coordinates fall inside the canvas's rectangle.
-  ASSERT_TRUE(pointerAt(engine->state().controls.canvas->mX + 100, engine->state().controls.canvas->mY + 100, dialogWindow));
+  ASSERT_TRUE(pointerAt(engine->state().controls.canvas->mX + 100,
+                        engine->state().controls.canvas->mY + 100, dialogWindow));
   wheel(1, dialogWindow);
   mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, engine->state().controls.canvas->mX + 100,
               engine->state().controls.canvas->mY + 100, dialogWindow);
@@ -1811,10 +1834,21 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
     }
   };
   auto state = [&] {
-    State s{engine->state().view.zoom,   engine->state().view.panX,   engine->state().view.panY,  engine->state().view.rotation,
-            engine->state().view.angleX, engine->state().view.angleY, engine->state().view.angleZ, engine->state().document.cursor,
-            engine->state().document.markA,  engine->state().document.markB,  {},             {},
-            status(),        engine->state().options.graphAxis, engine->state().options.trackColour,
+    State s{engine->state().view.zoom,
+            engine->state().view.panX,
+            engine->state().view.panY,
+            engine->state().view.rotation,
+            engine->state().view.angleX,
+            engine->state().view.angleY,
+            engine->state().view.angleZ,
+            engine->state().document.cursor,
+            engine->state().document.markA,
+            engine->state().document.markB,
+            {},
+            {},
+            status(),
+            engine->state().options.graphAxis,
+            engine->state().options.trackColour,
             engine->state().controls.graphAxisChoice->getSelectedIndex(),
             engine->state().controls.trackColourChoice->getSelectedIndex()};
     for (int id : optionIds) {
@@ -1839,8 +1873,9 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
       mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, box->mX + 8, box->mY + 12);
     } else if (binding.control == ID_GRAPH_AXIS || binding.control == ID_TRACK_COLOUR) {
       // A selector's key chooses its next item.
-      GuiComboBox* combo = binding.control == ID_GRAPH_AXIS ? engine->state().controls.graphAxisChoice
-                                                            : engine->state().controls.trackColourChoice;
+      GuiComboBox* combo = binding.control == ID_GRAPH_AXIS
+                               ? engine->state().controls.graphAxisChoice
+                               : engine->state().controls.trackColourChoice;
       choose(combo, combo->getSelectedIndex() + 1);
     } else {
       button(binding.control);
