@@ -56,7 +56,7 @@ std::shared_ptr<const Track> positionsOf(const Track& track) {
 // over the points, each on a thread of its own. Only the rows must be made
 // (their failure fails the reading); without the others the frames make them.
 void prepareFirstFrames(const Gpx& gpx, int mode, int axis, bool height,
-                        const DisplayStyle& style, TarnvikEngine::GpxReading& reading) {
+                        const DisplayStyle& style, GpxReading& reading) {
   const Track& track = *gpx.getTrack(0);
   std::exception_ptr rowsError;
   auto task = [&](int which) {
@@ -101,7 +101,8 @@ void prepareFirstFrames(const Gpx& gpx, int mode, int axis, bool height,
 }  // namespace
 
 std::shared_ptr<const Track> TarnvikEngine::positionsFor(const Track& track) const {
-  if (&track == mReadyPositionsTrack && mReadyPositions) return mReadyPositions;
+  if (&track == mState.background.readyPositionsTrack && mState.background.readyPositions)
+    return mState.background.readyPositions;
   return positionsOf(track);
 }
 
@@ -112,12 +113,13 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
       setStatus(_("File not found: ") + path);
       return;
     }
-    mGpxJobPath = path;
-    mGpxJobFindsMap = findMap;
+    mState.background.gpxJobPath = path;
+    mState.background.gpxJobFindsMap = findMap;
     const DisplayStyle style = windowDisplayStyle();
-    const int mode = mStatisticMode, axis = mGraphAxis;
-    const bool height = mShowHeightEnabled;
-    mGpxJob.start(fileNameOf(path), [path, style, mode, axis, height](JobControl& control) {
+    const int mode = mState.options.statisticMode, axis = mState.options.graphAxis;
+    const bool height = mState.options.showHeight;
+    mState.background.gpxJob.start(fileNameOf(path), [path, style, mode, axis,
+                                                      height](JobControl& control) {
       GpxReading reading;
       if (convertedFormatOf(path)) {
         // FIT, TCX, KML, IGC: converted by gpsbabel, then read as GPX.
@@ -140,8 +142,8 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
       }
       return reading;
     });
-    mGpxGaps.begin(millisecondsSinceStart());
-    mBackgroundStatus.clear();
+    mState.background.gpxGaps.begin(millisecondsSinceStart());
+    mState.background.status.clear();
     pollBackgroundWork();
   } catch (const std::exception& error) {
     setStatus(_("Could not load GPX: ") + std::string(error.what()));
@@ -151,36 +153,36 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
 void TarnvikEngine::openMap(const std::string& path, bool chosen) {
   // A map opened while a GPX file is read comes after that file's own map,
   // as when the file is read at once.
-  if (mGpxJob.busy()) {
-    mMapQueue.emplace_back(path, chosen);
+  if (mState.background.gpxJob.busy()) {
+    mState.background.mapQueue.emplace_back(path, chosen);
     return;
   }
   startMapRead(path, chosen);
 }
 
 void TarnvikEngine::startMapRead(const std::string& path, bool chosen) {
-  mDownloadJob.cancel();
-  mMapJobPath = path;
-  mMapJobChosen = chosen;
+  mState.background.downloadJob.cancel();
+  mState.background.mapJobPath = path;
+  mState.background.mapJobChosen = chosen;
   const Translator translate = _;
   // An extract is cut to the surroundings of the track shown now, of which
   // the reading takes its own copy.
   std::shared_ptr<const Track> near;
   if (isOsmPbfPath(path) && currentTrack()) near = positionsFor(*currentTrack());
-  mMapJob.start(fileNameOf(path), [path, translate, near](JobControl& control) {
+  mState.background.mapJob.start(fileNameOf(path), [path, translate, near](JobControl& control) {
     if (isOsmPbfPath(path)) return readOsmMapFile(path, translate, near.get());
     return readOsmMap(path, translate, [&control](uint64_t done, uint64_t total) {
       control.report(done, total);
       return !control.cancelled();
     });
   });
-  mMapGaps.begin(millisecondsSinceStart());
-  mBackgroundStatus.clear();
+  mState.background.mapGaps.begin(millisecondsSinceStart());
+  mState.background.status.clear();
   pollBackgroundWork();
 }
 
 bool TarnvikEngine::startMapDownload(const std::string& destination) {
-  if (mTestmode) return false;
+  if (mState.run.testmode) return false;
   // The cache folder is made on the first download into it.
   std::error_code folderError;
   if (!prepareMapFolder(fs::u8path(destination), folderError)) {
@@ -198,20 +200,20 @@ bool TarnvikEngine::startMapDownload(const std::string& destination) {
     MapDownloadHooks hooks;
     hooks.translate = _;
     const MapDownloadResult refused = downloadOsmMap(std::optional<MapDownloadArea>(),
-                                                     fs::u8path(destination), mPath,
+                                                     fs::u8path(destination), mState.document.path,
                                                      mapDownloadSettings(), hooks);
     reportDownloadFailure(destination, refused.explanation, refused.reason);
     return false;
   }
   const std::shared_ptr<const Track> positions = positionsFor(*track);
-  mMapJob.cancel();
+  mState.background.mapJob.cancel();
   // The track is shown without a map until its own arrives.
   clearMap();
-  mDownloadJobPath = destination;
-  const std::string source = mPath;
+  mState.background.downloadJobPath = destination;
+  const std::string source = mState.document.path;
   const Translator translate = _;
-  mDownloadJob.start(fileNameOf(source), [positions, destination, source, translate](
-                                             JobControl& control) {
+  mState.background.downloadJob.start(fileNameOf(source), [positions, destination, source,
+                                                           translate](JobControl& control) {
     MapDownloadHooks hooks;
     hooks.translate = translate;
     hooks.log = &std::cerr;
@@ -222,42 +224,44 @@ bool TarnvikEngine::startMapDownload(const std::string& destination) {
     return downloadOsmMap(mapDownloadArea(*positions), fs::u8path(destination), source,
                           mapDownloadSettings(), hooks);
   });
-  mDownloadGaps.begin(millisecondsSinceStart());
-  mBackgroundStatus.clear();
+  mState.background.downloadGaps.begin(millisecondsSinceStart());
+  mState.background.status.clear();
   pollBackgroundWork();
   return true;
 }
 
 bool TarnvikEngine::backgroundBusy() const {
-  return mGpxJob.busy() || mMapJob.busy() || mDownloadJob.busy() || !mMapQueue.empty();
+  return mState.background.gpxJob.busy() || mState.background.mapJob.busy() ||
+         mState.background.downloadJob.busy() || !mState.background.mapQueue.empty();
 }
 
 void TarnvikEngine::cancelBackgroundWork() {
   if (!backgroundBusy()) return;
-  const bool downloading = mDownloadJob.busy();
-  mGpxJob.cancel();
-  mMapJob.cancel();
-  mDownloadJob.cancel();
-  mMapQueue.clear();
-  mBackgroundStatus.clear();
+  const bool downloading = mState.background.downloadJob.busy();
+  mState.background.gpxJob.cancel();
+  mState.background.mapJob.cancel();
+  mState.background.downloadJob.cancel();
+  mState.background.mapQueue.clear();
+  mState.background.status.clear();
   setStatus(downloading ? _("Map download cancelled") : _("Reading cancelled"));
 }
 
 void TarnvikEngine::pollBackgroundWork() {
-  if (mMarkJob.busy()) {
+  if (mState.background.markJob.busy()) {
     try {
-      if (std::optional<MarkFigures> figures = mMarkJob.poll())
+      if (std::optional<MarkFigures> figures = mState.background.markJob.poll())
         adoptMarkFigures(std::move(*figures));
     } catch (const std::exception& error) {
       setStatus(error.what());
     }
   }
-  if (mGpxJob.busy()) {
+  if (mState.background.gpxJob.busy()) {
     try {
-      if (std::optional<GpxReading> reading = mGpxJob.poll()) {
-        mGpxGaps.end("Read " + mGpxJob.label(), millisecondsSinceStart());
-        mBackgroundStatus.clear();
-        const std::string path = mGpxJobPath;
+      if (std::optional<GpxReading> reading = mState.background.gpxJob.poll()) {
+        mState.background.gpxGaps.end("Read " + mState.background.gpxJob.label(),
+                                      millisecondsSinceStart());
+        mState.background.status.clear();
+        const std::string path = mState.background.gpxJobPath;
         if (reading->cancelled) {
           // Nothing of it is shown.
         } else if (reading->refusal != GpxRefusal::None) {  // a pipe, a device, too large, too deep
@@ -267,90 +271,103 @@ void TarnvikEngine::pollBackgroundWork() {
                                    ? reading->gpx->getTrack(0)
                                    : nullptr;
           if (first && !reading->firstRows.empty()) {
-            mReadyRowsTrack = first;
-            mReadyRows = std::move(reading->firstRows);
+            mState.background.readyRowsTrack = first;
+            mState.background.readyRows = std::move(reading->firstRows);
           }
           if (first && reading->firstPositions) {
-            mReadyPositionsTrack = first;
-            mReadyPositions = std::move(reading->firstPositions);
+            mState.background.readyPositionsTrack = first;
+            mState.background.readyPositions = std::move(reading->firstPositions);
           }
           // A file without tracks leaves the document, and so its map, as they were.
           if (adoptGpx(std::move(reading->gpx), path)) {
             // The first frames take what was made with the reading.
             if (currentTrack() == first && reading->firstSeries.track == first)
-              mPainter.offerGraphSeries(std::move(reading->firstSeries));
+              mState.drawing.painter.offerGraphSeries(std::move(reading->firstSeries));
             if (currentTrack() == first && reading->levelsMade) {
               // The levels' bounds are the track's projection bounds.
               keepProjectionBounds(first, reading->levelsBounds);
-              mPainter.offerLineLevels(*first, reading->levelsBounds, reading->levelsHeight,
-                                       std::move(reading->firstLevels));
+              mState.drawing.painter.offerLineLevels(*first, reading->levelsBounds,
+                                                     reading->levelsHeight,
+                                                     std::move(reading->firstLevels));
             }
-            findMapFor(path, mGpxJobFindsMap);
+            findMapFor(path, mState.background.gpxJobFindsMap);
           }
-          mReadyRowsTrack = nullptr;
-          mReadyRows.clear();
-          mReadyPositionsTrack = nullptr;
-          mReadyPositions.reset();
+          mState.background.readyRowsTrack = nullptr;
+          mState.background.readyRows.clear();
+          mState.background.readyPositionsTrack = nullptr;
+          mState.background.readyPositions.reset();
         }
       }
     } catch (const std::exception& error) {
-      mBackgroundStatus.clear();
+      mState.background.status.clear();
       setStatus(_("Could not load GPX: ") + std::string(error.what()));
     }
   }
-  if (mDownloadJob.busy()) {
+  if (mState.background.downloadJob.busy()) {
     try {
-      if (std::optional<MapDownloadResult> result = mDownloadJob.poll()) {
-        mDownloadGaps.end("Downloaded the map for " + mDownloadJob.label(), millisecondsSinceStart());
-        mBackgroundStatus.clear();
+      if (std::optional<MapDownloadResult> result = mState.background.downloadJob.poll()) {
+        mState.background.downloadGaps.end(
+            "Downloaded the map for " + mState.background.downloadJob.label(),
+            millisecondsSinceStart());
+        mState.background.status.clear();
         if (result->ok()) {
-          startMapRead(mDownloadJobPath);
+          startMapRead(mState.background.downloadJobPath);
         } else if (result->error != MapDownloadError::Cancelled) {
-          reportDownloadFailure(mDownloadJobPath, result->explanation, result->reason);
+          reportDownloadFailure(mState.background.downloadJobPath, result->explanation,
+                                result->reason);
         }
       }
     } catch (const std::exception& error) {
-      mBackgroundStatus.clear();
-      reportDownloadFailure(mDownloadJobPath, error.what(), "");
+      mState.background.status.clear();
+      reportDownloadFailure(mState.background.downloadJobPath, error.what(), "");
     }
   }
-  if (mMapJob.busy()) {
+  if (mState.background.mapJob.busy()) {
     try {
-      if (std::optional<OsmReadResult> result = mMapJob.poll()) {
-        mMapGaps.end("Read " + mMapJob.label(), millisecondsSinceStart());
-        mBackgroundStatus.clear();
+      if (std::optional<OsmReadResult> result = mState.background.mapJob.poll()) {
+        mState.background.mapGaps.end("Read " + mState.background.mapJob.label(),
+                                      millisecondsSinceStart());
+        mState.background.status.clear();
         const bool ok = result->ok();
-        adoptMap(std::move(*result), mMapJobPath);
-        if (ok && mMapJobChosen) mMapChosen = true;
+        adoptMap(std::move(*result), mState.background.mapJobPath);
+        if (ok && mState.background.mapJobChosen) mState.map.chosen = true;
       }
     } catch (const std::exception& error) {
-      mBackgroundStatus.clear();
+      mState.background.status.clear();
       setStatus(_("Could not load GPX: ") + std::string(error.what()));
     }
   }
   // Maps opened while the GPX file was read, in turn.
-  if (!mGpxJob.busy() && !mMapJob.busy() && !mDownloadJob.busy() && !mMapQueue.empty()) {
-    const auto [next, chosen] = mMapQueue.front();
-    mMapQueue.pop_front();
+  if (!mState.background.gpxJob.busy() && !mState.background.mapJob.busy() &&
+      !mState.background.downloadJob.busy() && !mState.background.mapQueue.empty()) {
+    const auto [next, chosen] = mState.background.mapQueue.front();
+    mState.background.mapQueue.pop_front();
     startMapRead(next, chosen);
   }
   // The progress of what still runs, the GPX file first.
   std::string text;
-  if (mGpxJob.busy()) {
-    text = backgroundStatusText(_("Reading "), mGpxJob.label(), mGpxJob.done(), mGpxJob.total(), _);
-  } else if (mDownloadJob.busy()) {
-    text = backgroundStatusText(_("Downloading OSM map for "), mDownloadJob.label(),
-                                mDownloadJob.done(), 0, _);
-  } else if (mMapJob.busy()) {
-    text = backgroundStatusText(_("Reading "), mMapJob.label(), mMapJob.done(), mMapJob.total(), _);
+  if (mState.background.gpxJob.busy()) {
+    text =
+        backgroundStatusText(_("Reading "), mState.background.gpxJob.label(),
+                             mState.background.gpxJob.done(), mState.background.gpxJob.total(), _);
+  } else if (mState.background.downloadJob.busy()) {
+    text =
+        backgroundStatusText(_("Downloading OSM map for "), mState.background.downloadJob.label(),
+                             mState.background.downloadJob.done(), 0, _);
+  } else if (mState.background.mapJob.busy()) {
+    text =
+        backgroundStatusText(_("Reading "), mState.background.mapJob.label(),
+                             mState.background.mapJob.done(), mState.background.mapJob.total(), _);
   }
   showBackgroundProgress(text);
 }
 
 void TarnvikEngine::finishBackgroundWork() {
-  while (backgroundBusy() || mMarkJob.busy()) {
-    if (!mGpxJob.ended() && !mMapJob.ended() && !mDownloadJob.ended() && !mMarkJob.ended() &&
-        (mGpxJob.busy() || mMapJob.busy() || mDownloadJob.busy() || mMarkJob.busy()))
+  while (backgroundBusy() || mState.background.markJob.busy()) {
+    if (!mState.background.gpxJob.ended() && !mState.background.mapJob.ended() &&
+        !mState.background.downloadJob.ended() && !mState.background.markJob.ended() &&
+        (mState.background.gpxJob.busy() || mState.background.mapJob.busy() ||
+         mState.background.downloadJob.busy() || mState.background.markJob.busy()))
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     pollBackgroundWork();
   }
@@ -360,7 +377,7 @@ void TarnvikEngine::reportDownloadFailure(const std::string& destination,
                                           const std::string& explanation,
                                           const std::string& detail) {
   // The message box comes once per map and run; the status line every time.
-  if (mDownloadErrorShown.insert(destination).second) {
+  if (mState.background.downloadErrorShown.insert(destination).second) {
     reportMapDownloadError(explanation, detail);
   } else {
     setStatus(mapDownloadErrorStatus(explanation, detail));

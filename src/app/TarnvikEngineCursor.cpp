@@ -17,53 +17,45 @@
 #include "view/TrackProjection.h"
 #include "view/ViewLogic.h"
 #include "gpx/WayPoint.h"
-#include "view/gpsmath.h"
 
 Track* TarnvikEngine::currentTrack() const {
-  if (!mGpx || mSelectedTrack < 0) return nullptr;
-  return mGpx->getTrack(mSelectedTrack);
+  if (!mState.document.gpx || mState.document.selectedTrack < 0) return nullptr;
+  return mState.document.gpx->getTrack(mState.document.selectedTrack);
 }
 
-double TarnvikEngine::pointDistance(WayPoint* a, WayPoint* b) {
-  return gpsmath::pointDistance(a, b);
-}
-
-double TarnvikEngine::trackDistance(const Track* track, int begin, int end) {
-  return gpsmath::trackDistance(track, begin, end);
-}
-
-TarnvikEngine::MarkKey TarnvikEngine::markKey() const {
+MarkKey TarnvikEngine::markKey() const {
   MarkKey key;
   key.track = currentTrack();
-  key.document = mDocumentCount;
-  key.markA = mMarkA;
-  key.markB = mMarkB;
+  key.document = mState.document.adopted;
+  key.markA = mState.document.markA;
+  key.markB = mState.document.markB;
   return key;
 }
 
 void TarnvikEngine::updateMarkInfo() {
   const Track* track = currentTrack();
-  const bool ready = mReadyRowsTrack != nullptr && mReadyRowsTrack == track && mMarkA < 0 &&
-                     mMarkB < 0;
+  const bool ready = mState.background.readyRowsTrack != nullptr &&
+                     mState.background.readyRowsTrack == track && mState.document.markA < 0 &&
+                     mState.document.markB < 0;
   if (!track || ready || track->getWayPointCount() <= kMarkFiguresAtOnce) {
     rebuildInfoTree();
     return;
   }
   // Rows of another track would stand beside the wrong track meanwhile.
-  if (mInfoTree && mTreeKey.track != track) {
-    mInfoTree->clear();
-    mTreeKey = MarkKey();
+  if (mState.controls.infoTree && mState.background.treeKey.track != track) {
+    mState.controls.infoTree->clear();
+    mState.background.treeKey = MarkKey();
   }
   startMarkFigures();
 }
 
 void TarnvikEngine::startMarkFigures() {
-  if (mMarkJob.busy()) return;
+  if (mState.background.markJob.busy()) return;
   const MarkKey key = markKey();
-  if (!key.track || !mGpx) return;
-  const Gpx* gpx = mGpx.get();
+  if (!key.track || !mState.document.gpx) return;
+  const Gpx* gpx = mState.document.gpx.get();
   const DisplayStyle style = windowDisplayStyle();
-  mMarkJob.start(std::string(), [key, gpx, style](JobControl&) {
+  mState.background.markJob.start(std::string(), [key, gpx, style](JobControl&) {
     MarkFigures figures;
     figures.key = key;
     figures.rows = infoTreeRows(gpx, key.track, key.markA, key.markB, style);
@@ -77,15 +69,16 @@ void TarnvikEngine::adoptMarkFigures(MarkFigures figures) {
   const MarkKey key = markKey();
   if (!(figures.key == key)) {
     // The track or the markers changed while they were worked out.
-    if (key.track && !(mTreeKey == key) && key.track->getWayPointCount() > kMarkFiguresAtOnce)
+    if (key.track && !(mState.background.treeKey == key) &&
+        key.track->getWayPointCount() > kMarkFiguresAtOnce)
       startMarkFigures();
     return;
   }
   showInfoRows(figures.rows);
-  mTreeKey = key;
+  mState.background.treeKey = key;
   if (figures.sectioned) {
     figures.rows.clear();
-    mSectionFigures = std::move(figures);
+    mState.background.sectionFigures = std::move(figures);
     // The cursor's text waits for them; any other text stays.
     if (statusShowsCursor()) updateCursorStatus();
   }
@@ -96,47 +89,54 @@ int TarnvikEngine::lastWaypoint() const { return ViewLogic::lastWaypoint(current
 void TarnvikEngine::setCursor(int index) {
   Track* track = currentTrack();
   if (!track || track->getWayPointCount() == 0) return;
-  mFreeCursorMode = false;
-  if (mCursorMode) mCursorMode->setSelectedIndex(0, false);
-  mCursor = std::clamp(index, 0, static_cast<int>(track->getWayPointCount()) - 1);
+  mState.options.freeCursorMode = false;
+  if (mState.controls.cursorMode) mState.controls.cursorMode->setSelectedIndex(0, false);
+  mState.document.cursor = std::clamp(index, 0, static_cast<int>(track->getWayPointCount()) - 1);
   updateDirection();
-  if (mCenterCursorEnabled || mFollowDirectionEnabled) centerOnCursor();
+  if (mState.options.centerCursor || mState.options.followDirection) centerOnCursor();
   updateCursorStatus();
 }
 
-void TarnvikEngine::moveCursor(int delta) { setCursor(mCursor + delta); }
+void TarnvikEngine::moveCursor(int delta) { setCursor(mState.document.cursor + delta); }
 
 void TarnvikEngine::setMark(bool first) {
-  if (mFreeCursorMode) {
+  if (mState.options.freeCursorMode) {
     setStatus(_("Marks require the waypoint cursor"));
     return;
   }
-  if (!currentTrack() || mCursor < 0) return;
-  (first ? mMarkA : mMarkB) = mCursor;
+  if (!currentTrack() || mState.document.cursor < 0) return;
+  (first ? mState.document.markA : mState.document.markB) = mState.document.cursor;
   updateMarkInfo();
   updateCursorStatus();
 }
 
+void TarnvikEngine::clearMarksForTest() {
+  mState.document.markA = -1;
+  mState.document.markB = -1;
+}
+
 void TarnvikEngine::setFreeCursorMode(bool enabled) {
   Track* track = currentTrack();
-  WayPoint* point = track && mCursor >= 0 ? track->getWayPoint(mCursor) : nullptr;
+  WayPoint* point =
+      track && mState.document.cursor >= 0 ? track->getWayPoint(mState.document.cursor) : nullptr;
   if (enabled && point) {
-    mFreeCursorLatitude = point->getLatitude();
-    mFreeCursorLongitude = point->getLongitude();
-    mFreeCursorMode = true;
+    mState.document.freeCursorLatitude = point->getLatitude();
+    mState.document.freeCursorLongitude = point->getLongitude();
+    mState.options.freeCursorMode = true;
     // The free position inverts the flat projection, so the view must be flat.
-    mAngleX = mAngleY = mAngleZ = 0;
-    mRotation = 0;
-    mFollowDirectionEnabled = false;
-    if (mFollowDirection) {
-      mFollowDirection->mPressed = false;
-      mFollowDirection->invalidate();
+    mState.view.angleX = mState.view.angleY = mState.view.angleZ = 0;
+    mState.view.rotation = 0;
+    mState.options.followDirection = false;
+    if (mState.controls.followDirection) {
+      mState.controls.followDirection->mPressed = false;
+      mState.controls.followDirection->invalidate();
     }
-    if (mPerspective) mPerspective->setSelectedIndex(ViewLogic::kPerspectiveReset, false);
+    if (mState.controls.perspective)
+      mState.controls.perspective->setSelectedIndex(ViewLogic::kPerspectiveReset, false);
     updateAngleInputs();
   } else {
-    mFreeCursorMode = false;
-    if (mCursorMode) mCursorMode->setSelectedIndex(0, false);
+    mState.options.freeCursorMode = false;
+    if (mState.controls.cursorMode) mState.controls.cursorMode->setSelectedIndex(0, false);
   }
   updateCursorStatus();
 }
@@ -144,34 +144,35 @@ void TarnvikEngine::setFreeCursorMode(bool enabled) {
 void TarnvikEngine::setFreeCursorPosition(int windowX, int windowY) {
   Track* track = currentTrack();
   if (!track || track->getWayPointCount() == 0) return;
-  const int left = mCanvas ? mCanvas->mX : kInfoWidth;
-  const int top = mCanvas ? mCanvas->mY : kToolbarHeight;
+  const int left = mState.controls.canvas ? mState.controls.canvas->mX : kInfoWidth;
+  const int top = mState.controls.canvas ? mState.controls.canvas->mY : kToolbarHeight;
   double latitude = 0;
   double longitude = 0;
   const ProjectionBounds bounds = projectionBounds(track);
-  if (!ViewLogic::freeCursorPosition(*track, viewState(), canvasWidth(), canvasHeight(),
+  if (!ViewLogic::freeCursorPosition(*track, mState.view, canvasWidth(), canvasHeight(),
                                      windowX - left, windowY - top, latitude, longitude,
                                      &bounds)) {
     return;
   }
-  mFreeCursorLatitude = latitude;
-  mFreeCursorLongitude = longitude;
-  if (mCenterCursorEnabled) centerOnCursor();
+  mState.document.freeCursorLatitude = latitude;
+  mState.document.freeCursorLongitude = longitude;
+  if (mState.options.centerCursor) centerOnCursor();
   updateCursorStatus();
 }
 
 void TarnvikEngine::updateDirection() {
   const Track* track = currentTrack();
-  const ProjectionBounds bounds = track && mFollowDirectionEnabled ? projectionBounds(track)
+  const ProjectionBounds bounds = track && mState.options.followDirection ? projectionBounds(track)
                                                                    : ProjectionBounds();
-  mRotation = ViewLogic::followDirectionRotation(track, mCursor, mFollowDirectionEnabled, &bounds);
+  mState.view.rotation = ViewLogic::followDirectionRotation(
+      track, mState.document.cursor, mState.options.followDirection, &bounds);
 }
 
 void TarnvikEngine::selectNearestWaypoint(int windowX, int windowY) {
   Track* track = currentTrack();
   if (!track || track->getWayPointCount() == 0) return;
-  const int left = mCanvas ? mCanvas->mX : kInfoWidth;
-  const int top = mCanvas ? mCanvas->mY : kToolbarHeight;
+  const int left = mState.controls.canvas ? mState.controls.canvas->mX : kInfoWidth;
+  const int top = mState.controls.canvas ? mState.controls.canvas->mY : kToolbarHeight;
   const TrackProjection projection = trackProjection(*track);
   setCursor(ViewLogic::nearestPointIndex(projection, windowX - left, windowY - top));
 }
@@ -179,21 +180,23 @@ void TarnvikEngine::selectNearestWaypoint(int windowX, int windowY) {
 void TarnvikEngine::updateCursorStatus() {
   CursorStatus status;
   status.track = currentTrack();
-  status.cursor = mCursor;
-  status.markA = mMarkA;
-  status.markB = mMarkB;
-  status.freeCursorMode = mFreeCursorMode;
-  status.freeLatitude = mFreeCursorLatitude;
-  status.freeLongitude = mFreeCursorLongitude;
+  status.cursor = mState.document.cursor;
+  status.markA = mState.document.markA;
+  status.markB = mState.document.markB;
+  status.freeCursorMode = mState.options.freeCursorMode;
+  status.freeLatitude = mState.document.freeCursorLatitude;
+  status.freeLongitude = mState.document.freeCursorLongitude;
   // The A-B figures of a long track come from the worker (startMarkFigures).
   const Track* track = status.track;
-  if (track && !mFreeCursorMode && validMark(*track, mMarkA) && validMark(*track, mMarkB)) {
-    if (mSectionFigures.sectioned && mSectionFigures.key == markKey()) {
-      status.section = &mSectionFigures.section;
+  if (track && !mState.options.freeCursorMode && validMark(*track, mState.document.markA) &&
+      validMark(*track, mState.document.markB)) {
+    if (mState.background.sectionFigures.sectioned &&
+        mState.background.sectionFigures.key == markKey()) {
+      status.section = &mState.background.sectionFigures.section;
     } else if (track->getWayPointCount() > kMarkFiguresAtOnce) {
       status.sectionPending = true;
       startMarkFigures();
     }
   }
-  showCursorStatus(cursorStatusText(mPath, status, windowDisplayStyle()));
+  showCursorStatus(cursorStatusText(mState.document.path, status, windowDisplayStyle()));
 }

@@ -49,33 +49,33 @@ std::string colourTitle(int kind) {
 
 TrackScene TarnvikEngine::canvasScene(const Track* track) const {
   TrackScene scene;
-  // mMapRevision changes with every document and every map loaded or cleared,
+  // mState.map.revision changes with every document and every map loaded or cleared,
   // the cache's count with every map picture it shows anew.
-  scene.revision = mMapRevision;
-  scene.mapRevision = mMapRevision + mMapCache.rebuildCount();
+  scene.revision = mState.map.revision;
+  scene.mapRevision = mState.map.revision + mState.map.cache.rebuildCount();
   if (!track || track->getWayPointCount() == 0) return scene;
   scene.track = track;
   scene.points = track->getWayPointCount();
   scene.bounds = projectionBounds(track);
-  scene.view = mView;
-  scene.showMap = mShowMapEnabled && !mMapWays.empty();
-  scene.showHeight = mShowHeightEnabled;
-  scene.showDirect = mShowDirectEnabled;
-  scene.showWaypoints = mShowWaypointsEnabled;
-  scene.showLegend = mShowLegendEnabled;
-  scene.showPlaces = mShowPlacesEnabled;
-  scene.markA = mMarkA;
-  scene.markB = mMarkB;
-  scene.colourBy = mTrackColour;
-  scene.colourTitle = colourTitle(mTrackColour);
-  scene.flagStart = mFlagStart;
-  scene.flagFinish = mFlagFinish;
-  scene.cursor = mCursor;
-  scene.freeCursorMode = mFreeCursorMode;
-  scene.freeLatitude = mFreeCursorLatitude;
-  scene.freeLongitude = mFreeCursorLongitude;
-  scene.flagA = mFlagA;
-  scene.flagB = mFlagB;
+  scene.view = mState.view;
+  scene.showMap = mState.options.showMap && !mState.map.ways.empty();
+  scene.showHeight = mState.options.showHeight;
+  scene.showDirect = mState.options.showDirect;
+  scene.showWaypoints = mState.options.showWaypoints;
+  scene.showLegend = mState.options.showLegend;
+  scene.showPlaces = mState.options.showPlaces;
+  scene.markA = mState.document.markA;
+  scene.markB = mState.document.markB;
+  scene.colourBy = mState.options.trackColour;
+  scene.colourTitle = colourTitle(mState.options.trackColour);
+  scene.flagStart = mState.drawing.flagStart;
+  scene.flagFinish = mState.drawing.flagFinish;
+  scene.cursor = mState.document.cursor;
+  scene.freeCursorMode = mState.options.freeCursorMode;
+  scene.freeLatitude = mState.document.freeCursorLatitude;
+  scene.freeLongitude = mState.document.freeCursorLongitude;
+  scene.flagA = mState.drawing.flagA;
+  scene.flagB = mState.drawing.flagB;
   return scene;
 }
 
@@ -83,19 +83,19 @@ GraphScene TarnvikEngine::graphScene(const Track* track) const {
   GraphScene graph;
   graph.track = track;
   graph.points = track ? track->getWayPointCount() : 0;
-  graph.mode = mStatisticMode;
-  graph.axis = mGraphAxis;
-  graph.cursor = mCursor;
+  graph.mode = mState.options.statisticMode;
+  graph.axis = mState.options.graphAxis;
+  graph.cursor = mState.document.cursor;
   graph.maxText = _("Max: ");
   graph.decimalPoint = windowDisplayStyle().decimalPoint;
-  const char* note = TrackGraph::missingNote(mStatisticMode);
+  const char* note = TrackGraph::missingNote(mState.options.statisticMode);
   graph.noSpeedText = note ? _(note) : "";
-  graph.revision = mMapRevision;
+  graph.revision = mState.map.revision;
   return graph;
 }
 
 void TarnvikEngine::drawTrack() {
-  if (!mCanvas || !mCanvas->mCairo) return;
+  if (!mState.controls.canvas || !mState.controls.canvas->mCairo) return;
   Track* track = currentTrack();
   const bool drawable = track && track->getWayPointCount() > 0;
   // The panels upload their pixels only after contentChanged (attach sets
@@ -104,83 +104,82 @@ void TarnvikEngine::drawTrack() {
   updateLegendDefault();
   collectMapPicture();
   const TrackScene scene = canvasScene(track);
-  if (!mCanvasDrawn || mCanvas->mContentChanged || scene != mCanvasScene) {
-    mCanvasScene = scene;
-    mCanvasDrawn = true;
-    mCanvas->contentChanged();
+  if (!mState.drawing.canvasDrawn || mState.controls.canvas->mContentChanged ||
+      scene != mState.drawing.canvasScene) {
+    mState.drawing.canvasScene = scene;
+    mState.drawing.canvasDrawn = true;
+    mState.controls.canvas->contentChanged();
     const MapPainter map = [this, track, &scene](cairo_t* cr) {
       if (scene.showMap) drawCachedMap(cr, track);
       if (scene.showPlaces) drawDocumentPlaces(cr, track);
       if (scene.showMap && scene.showLegend) drawMapLegend(cr);
     };
-    mPainter.drawCanvas(mCanvas->mCairo, mCanvas->mW, mCanvas->mH, scene, map);
-    if (drawable) drawScaleAndNorthArrow(mCanvas->mCairo, track);
-    if (drawable && scene.showMap) drawMapCredit(mCanvas->mCairo, mCanvas->mW);
+    mState.drawing.painter.drawCanvas(mState.controls.canvas->mCairo, mState.controls.canvas->mW,
+                                      mState.controls.canvas->mH, scene, map);
+    if (drawable) drawScaleAndNorthArrow(mState.controls.canvas->mCairo, track);
+    if (drawable && scene.showMap)
+      drawMapCredit(mState.controls.canvas->mCairo, mState.controls.canvas->mW);
   }
-  if (!mStatCanvas || !mStatCanvas->mCairo) return;
+  if (!mState.controls.statCanvas || !mState.controls.statCanvas->mCairo) return;
   // Without a drawable track the graph keeps what it shows; before the first
   // one (while it is read) it shows its empty background.
   if (!drawable) {
-    if (!mGraphDrawn && mStatCanvas->mContentChanged) {
-      cairo_set_source_rgb(mStatCanvas->mCairo, 0.98, 0.98, 0.98);
-      cairo_paint(mStatCanvas->mCairo);
+    if (!mState.drawing.graphDrawn && mState.controls.statCanvas->mContentChanged) {
+      cairo_set_source_rgb(mState.controls.statCanvas->mCairo, 0.98, 0.98, 0.98);
+      cairo_paint(mState.controls.statCanvas->mCairo);
     }
     return;
   }
   const GraphScene graph = graphScene(track);
-  if (!mGraphDrawn || mStatCanvas->mContentChanged || graph != mGraphScene) {
-    mGraphScene = graph;
-    mGraphDrawn = true;
-    mStatCanvas->contentChanged();
-    mPainter.drawGraph(mStatCanvas->mCairo, mStatCanvas->mW, mStatCanvas->mH, graph);
+  if (!mState.drawing.graphDrawn || mState.controls.statCanvas->mContentChanged ||
+      graph != mState.drawing.graphScene) {
+    mState.drawing.graphScene = graph;
+    mState.drawing.graphDrawn = true;
+    mState.controls.statCanvas->contentChanged();
+    mState.drawing.painter.drawGraph(mState.controls.statCanvas->mCairo,
+                                     mState.controls.statCanvas->mW, mState.controls.statCanvas->mH,
+                                     graph);
   }
 }
 
-std::string TarnvikEngine::formatDuration(long seconds) { return ::formatDuration(seconds); }
-
-std::string TarnvikEngine::formatClockTime(const std::string& timestamp) {
-  return ::formatClockTime(timestamp);
-}
-
-std::string TarnvikEngine::formatDecimal(double value, int precision, const char* unit) {
-  return ::formatDecimal(value, precision, unit);
-}
-
 void TarnvikEngine::rebuildInfoTree() {
-  if (!mInfoTree) return;
+  if (!mState.controls.infoTree) return;
   // The rows made with the reading serve once, for the track they were made for.
-  const bool ready = mReadyRowsTrack != nullptr && mReadyRowsTrack == currentTrack() &&
-                     mMarkA < 0 && mMarkB < 0;
+  const bool ready = mState.background.readyRowsTrack != nullptr &&
+                     mState.background.readyRowsTrack == currentTrack() &&
+                     mState.document.markA < 0 && mState.document.markB < 0;
   const std::vector<InfoRow> rows =
-      ready ? std::move(mReadyRows)
-            : infoTreeRows(mGpx.get(), currentTrack(), mMarkA, mMarkB, windowDisplayStyle());
-  mReadyRowsTrack = nullptr;
-  mReadyRows.clear();
-  mTreeKey = markKey();
+      ready ? std::move(mState.background.readyRows)
+            : infoTreeRows(mState.document.gpx.get(), currentTrack(), mState.document.markA,
+                           mState.document.markB, windowDisplayStyle());
+  mState.background.readyRowsTrack = nullptr;
+  mState.background.readyRows.clear();
+  mState.background.treeKey = markKey();
   showInfoRows(rows);
 }
 
 void TarnvikEngine::showInfoRows(const std::vector<InfoRow>& rows) {
-  if (!mInfoTree) return;
-  mInfoTree->clear();
+  if (!mState.controls.infoTree) return;
+  mState.controls.infoTree->clear();
   std::map<int, int> sections;  // section row id -> its item index in the tree
   for (const InfoRow& row : rows) {
     if (row.parent < 0) {
-      sections[row.id] = mInfoTree->addItem(-1, row.id, {row.parameter, row.value});
+      sections[row.id] = mState.controls.infoTree->addItem(-1, row.id, {row.parameter, row.value});
     } else {
       const auto section = sections.find(row.parent);
-      mInfoTree->addItem(section == sections.end() ? -1 : section->second, row.id,
+      mState.controls.infoTree->addItem(section == sections.end() ? -1 : section->second, row.id,
                          {row.parameter, row.value});
     }
   }
-  for (const auto& [id, index] : sections) mInfoTree->setExpanded(index, true, false);
+  for (const auto& [id, index] : sections)
+    mState.controls.infoTree->setExpanded(index, true, false);
   // The labels are the same for every track: the widths change only with the
   // first rows and stay when the tree is emptied.
-  if (!mInfoTree->mItems.empty()) {
-    const InfoColumns columns = infoColumnWidths(mInfoTree->widestCell(0));
-    if (mInfoTree->mColumns[0].width != columns.parameter) {
-      mInfoTree->setColumnWidth(0, columns.parameter);
-      mInfoTree->setColumnWidth(1, columns.value);
+  if (!mState.controls.infoTree->mItems.empty()) {
+    const InfoColumns columns = infoColumnWidths(mState.controls.infoTree->widestCell(0));
+    if (mState.controls.infoTree->mColumns[0].width != columns.parameter) {
+      mState.controls.infoTree->setColumnWidth(0, columns.parameter);
+      mState.controls.infoTree->setColumnWidth(1, columns.value);
     }
   }
 }

@@ -82,8 +82,8 @@ bool TarnvikEngine::openChooserDialog(const std::string& title, const std::strin
 void TarnvikEngine::openFileDialog() {
   // One modal dialog at a time (Ctrl+O also reaches the engine from a dialog).
   if (mModalWindow) return;
-  mOpeningMap = false;
-  openChooserDialog(_("Open GPX"), mPath, trackFileExtensions());
+  mState.window.openingMap = false;
+  openChooserDialog(_("Open GPX"), mState.document.path, trackFileExtensions());
 }
 
 void TarnvikEngine::loadFile(const std::string& path, bool findMap) {
@@ -94,7 +94,8 @@ void TarnvikEngine::loadFile(const std::string& path, bool findMap) {
 void TarnvikEngine::findMapFor(const std::string& path, bool findMap) {
   // A map the user named stays: no map beside the track, no download.
   if (!findMap) return;
-  if (mMapChosen && currentTrack() && osmMapCoversTrack(mMapWays, *currentTrack())) return;
+  if (mState.map.chosen && currentTrack() && osmMapCoversTrack(mState.map.ways, *currentTrack()))
+    return;
   // The map beside the track, else the one in the cache folder, else a
   // download of the selected track's area into the first writable of them.
   const Track* track = currentTrack();
@@ -119,7 +120,7 @@ void TarnvikEngine::findMapFor(const std::string& path, bool findMap) {
 void TarnvikEngine::onDropFile(AppWindow* aw, char* file) {
   const std::string path = file ? file : "";
   SDL_free(file);
-  if (aw != mWindow || mModalWindow || path.empty()) return;
+  if (aw != mState.window.main || mModalWindow || path.empty()) return;
   std::string extension = fs::u8path(path).extension().u8string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (extension == ".osm") {
@@ -132,8 +133,10 @@ void TarnvikEngine::onDropFile(AppWindow* aw, char* file) {
 void TarnvikEngine::openNeighbourFile(int direction) {
   // The built-in sample lies in no folder.
   std::error_code error;
-  const bool sample = mPath == "sample.gpx" && !fs::is_regular_file(fs::u8path(mPath), error);
-  const std::string next = sample ? std::string() : neighbourTrackFile(mPath, direction);
+  const bool sample = mState.document.path == "sample.gpx" &&
+                      !fs::is_regular_file(fs::u8path(mState.document.path), error);
+  const std::string next =
+      sample ? std::string() : neighbourTrackFile(mState.document.path, direction);
   if (next.empty()) {
     setStatus(direction > 0 ? _("No next track file in this folder")
                             : _("No previous track file in this folder"));
@@ -149,44 +152,49 @@ bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& pat
   }
   // The new tracks may reuse the addresses of the old ones: forget the bounds
   // and make the map picture be drawn afresh.
-  mProjectionTrack = nullptr;
-  mProjectionPointCount = -1;
-  ++mMapRevision;
+  mState.projection.track = nullptr;
+  mState.projection.pointCount = -1;
+  ++mState.map.revision;
   // Figures being worked out read the old document: it goes when they end.
-  if (mMarkJob.busy()) {
+  if (mState.background.markJob.busy()) {
     try {
-      mMarkJob.wait();
+      mState.background.markJob.wait();
     } catch (const std::exception&) {
     }
   }
-  ++mDocumentCount;
-  mGpx = std::move(loaded);
-  mPath = path;
-  if (mTrackChoice) {
-    mTrackChoice->clear();
-    for (size_t i = 0; i < mGpx->getTrackCount(); ++i) {
-      mTrackChoice->addItem(static_cast<int>(i),
-                            trackTitle(shownTrackName(mGpx->getTrack(static_cast<long>(i))->getTrackName()),
-                                       i, _));
+  ++mState.document.adopted;
+  mState.document.gpx = std::move(loaded);
+  mState.document.path = path;
+  if (mState.controls.trackChoice) {
+    mState.controls.trackChoice->clear();
+    for (size_t i = 0; i < mState.document.gpx->getTrackCount(); ++i) {
+      mState.controls.trackChoice->addItem(
+          static_cast<int>(i),
+          trackTitle(
+              shownTrackName(mState.document.gpx->getTrack(static_cast<long>(i))->getTrackName()),
+              i, _));
     }
-    mTrackChoice->setSelectedIndex(0, false);
+    mState.controls.trackChoice->setSelectedIndex(0, false);
   }
   selectTrack(0);
   return true;
 }
 
 void TarnvikEngine::selectTrack(int index) {
-  if (!mGpx || index < 0 || static_cast<size_t>(index) >= mGpx->getTrackCount()) return;
-  mSelectedTrack = index;
-  if (mTrackChoice && mTrackChoice->getSelectedIndex() != index)
-    mTrackChoice->setSelectedIndex(index, false);
-  mZoom = 1.0;
-  mPanX = mPanY = 0;
-  mCursor = 0;
-  mMarkA = mMarkB = -1;
+  if (!mState.document.gpx || index < 0 ||
+      static_cast<size_t>(index) >= mState.document.gpx->getTrackCount())
+    return;
+  mState.document.selectedTrack = index;
+  if (mState.controls.trackChoice && mState.controls.trackChoice->getSelectedIndex() != index)
+    mState.controls.trackChoice->setSelectedIndex(index, false);
+  mState.view.zoom = 1.0;
+  mState.view.panX = mState.view.panY = 0;
+  mState.document.cursor = 0;
+  mState.document.markA = mState.document.markB = -1;
   Track* track = currentTrack();
-  if (track->getWayPointCount() == 0) mCursor = -1;
+  if (track->getWayPointCount() == 0) mState.document.cursor = -1;
   updateDirection();  // "follow direction" turns to the new track's first segment
-  setStatus(trackSelectedStatusText(mPath, mGpx.get(), *track, windowDisplayStyle()));
+  setStatus(trackSelectedStatusText(mState.document.path, mState.document.gpx.get(), *track,
+                                    windowDisplayStyle()));
   updateMarkInfo();
 }

@@ -29,42 +29,46 @@ constexpr Uint32 kBackgroundPollMs = 50;
 
 void TarnvikEngine::onFrame(AppWindow* aw) {
   if (!aw || !aw->main_window) return;
-  if (aw == mWindow) {
+  if (aw == mState.window.main) {
     const double now = millisecondsSinceStart();
-    for (FrameGapLog* gaps : {&mGpxGaps, &mMapGaps, &mDownloadGaps, &mMapPictureGaps})
+    for (FrameGapLog* gaps : {&mState.background.gpxGaps, &mState.background.mapGaps,
+                              &mState.background.downloadGaps, &mState.background.mapPictureGaps})
       gaps->frame(now);
     pollBackgroundWork();
     // While work runs, frames come 20 times a second to show its progress
     // and adopt its result (the idle loop would otherwise wait for an event).
-    if (backgroundBusy() || mMarkJob.busy())
+    if (backgroundBusy() || mState.background.markJob.busy())
       GuiEngine::requestFrameAt(SDL_GetTicks() + kBackgroundPollMs);
   }
   const Uint32 now = SDL_GetTicks();
   // The tour waits for what is being read, and for the map picture.
-  if (aw == mWindow && mTestmode && !backgroundBusy() && !mMarkJob.busy() &&
-      !mMapCache.building() &&
-      static_cast<double>(static_cast<Uint32>(now - mTestChecked)) >= 400.0 / mTestSpeed) {
-    mTestChecked = now;
+  if (aw == mState.window.main && mState.run.testmode && !backgroundBusy() &&
+      !mState.background.markJob.busy() && !mState.map.cache.building() &&
+      static_cast<double>(static_cast<Uint32>(now - mState.run.testChecked)) >=
+          400.0 / mState.run.testSpeed) {
+    mState.run.testChecked = now;
     runTestStep(aw);
   }
-  if (aw == mWindow && mTestmode) {
-    GuiEngine::requestFrameAt(mTestChecked + static_cast<Uint32>(400.0 / mTestSpeed));
+  if (aw == mState.window.main && mState.run.testmode) {
+    GuiEngine::requestFrameAt(mState.run.testChecked +
+                              static_cast<Uint32>(400.0 / mState.run.testSpeed));
   }
   presentFrame(aw);
-  if (mLogFrames && aw == mWindow) SDL_Log("Frame presented %.1f ms after start", millisecondsSinceStart());
-  if (mExitAfterFirstFrame && aw == mWindow) {
-    mExitAfterFirstFrame = false;
+  if (mState.run.logFrames && aw == mState.window.main)
+    SDL_Log("Frame presented %.1f ms after start", millisecondsSinceStart());
+  if (mState.run.exitAfterFirstFrame && aw == mState.window.main) {
+    mState.run.exitAfterFirstFrame = false;
     SDL_Log("First frame presented %.1f ms after start", millisecondsSinceStart());
     shutdown();
   }
 }
 
 bool TarnvikEngine::pointOverCanvas(int x, int y) const {
-  return mCanvas && mCanvas->containsPoint(x, y);
+  return mState.controls.canvas && mState.controls.canvas->containsPoint(x, y);
 }
 
 bool TarnvikEngine::pointOverStatistics(int x, int y) const {
-  return mStatCanvas && mStatCanvas->containsPoint(x, y);
+  return mState.controls.statCanvas && mState.controls.statCanvas->containsPoint(x, y);
 }
 
 bool TarnvikEngine::mouseOverCanvas() const {
@@ -75,20 +79,14 @@ bool TarnvikEngine::mouseOverCanvas() const {
 }
 
 int TarnvikEngine::graphPointAt(const Track& track, double localX) const {
-  const int axis = GraphAxis::effectiveKind(track, mGraphAxis);
+  const int axis = GraphAxis::effectiveKind(track, mState.options.graphAxis);
   if (axis == GraphAxis::kPoints)
-    return ViewLogic::statisticsPointIndex(track.getWayPointCount(), localX, mStatCanvas->mW);
+    return ViewLogic::statisticsPointIndex(track.getWayPointCount(), localX,
+                                           mState.controls.statCanvas->mW);
   std::vector<double> positions;
   GraphAxis::positions(track, axis, positions);
-  return GraphAxis::pickPoint(positions, GraphAxis::extentOf(positions), localX, mStatCanvas->mW,
-                              TrackGraph::kInset);
-}
-
-bool TarnvikEngine::mouseOverStatistics() const {
-  int x = 0;
-  int y = 0;
-  SDL_GetMouseState(&x, &y);
-  return pointOverStatistics(x, y);
+  return GraphAxis::pickPoint(positions, GraphAxis::extentOf(positions), localX,
+                              mState.controls.statCanvas->mW, TrackGraph::kInset);
 }
 
 void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {
@@ -105,13 +103,13 @@ void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {
     return;
   }
   // Escape stops what is being read or downloaded before it resets the view.
-  if (raw->type == SDL_KEYDOWN && raw->key.keysym.sym == SDLK_ESCAPE && aw == mWindow &&
+  if (raw->type == SDL_KEYDOWN && raw->key.keysym.sym == SDLK_ESCAPE && aw == mState.window.main &&
       backgroundBusy()) {
     cancelBackgroundWork();
     return;
   }
   if (raw->type == SDL_KEYDOWN && onKeyDown(aw, event)) return;
-  if (raw->type == SDL_TEXTINPUT && aw == mWindow && angleInputFocused()) {
+  if (raw->type == SDL_TEXTINPUT && aw == mState.window.main && angleInputFocused()) {
     typeIntoAngleField(aw, event);
     return;
   }
@@ -128,8 +126,8 @@ bool TarnvikEngine::handleSystemEvent(const SDL_Event& raw) {
   }
   // A renderer that lost its textures: the canvases upload their pixels again.
   if (raw.type == SDL_RENDER_TARGETS_RESET || raw.type == SDL_RENDER_DEVICE_RESET) {
-    if (mCanvas) mCanvas->contentChanged();
-    if (mStatCanvas) mStatCanvas->contentChanged();
+    if (mState.controls.canvas) mState.controls.canvas->contentChanged();
+    if (mState.controls.statCanvas) mState.controls.statCanvas->contentChanged();
   }
   // SDL turns SIGINT and SIGTERM (Ctrl+C in the terminal, the session ending)
   // into SDL_QUIT: end the loop as closing the window does.
@@ -148,14 +146,14 @@ void TarnvikEngine::onCommand(AppWindow* aw, GuiEvent& event) {
     if (auto* dialog = dynamic_cast<GuiFileDialog*>(event.cmd.source)) {
       if (dialog->wasAccepted()) {
         const std::string path = dialog->getSelectedPath();
-        if (mOpeningMap) {
+        if (mState.window.openingMap) {
           openMap(path, true);
         } else {
           openFile(path);
         }
       }
     }
-    mOpeningMap = false;
+    mState.window.openingMap = false;
     requestDestroy(event.window_id);
     return;
   }
@@ -218,31 +216,31 @@ void TarnvikEngine::optionChanged(int id, bool value) {
 }
 
 GuiObject* TarnvikEngine::controlWidget(int id) const {
-  if (id < 0 || !mWindow || !mWindow->main_window) return nullptr;
-  for (GuiObject* child : mWindow->main_window->mChildren) {
+  if (id < 0 || !mState.window.main || !mState.window.main->main_window) return nullptr;
+  for (GuiObject* child : mState.window.main->main_window->mChildren) {
     if (child->mId == id) return child;
   }
   return nullptr;
 }
 
-void TarnvikEngine::selectTrackBy(int delta) { selectTrack(mSelectedTrack + delta); }
-void TarnvikEngine::rotateX(int delta) { rotateAngle(mAngleX, delta); }
-void TarnvikEngine::rotateY(int delta) { rotateAngle(mAngleY, delta); }
-void TarnvikEngine::rotateZ(int delta) { rotateAngle(mAngleZ, delta); }
-void TarnvikEngine::chooseStatistic(int mode) { mStatisticMode = std::max(0, mode); }
-void TarnvikEngine::chooseGraphAxis(int kind) { mGraphAxis = std::max(0, kind); }
-void TarnvikEngine::chooseTrackColour(int kind) { mTrackColour = std::max(0, kind); }
+void TarnvikEngine::selectTrackBy(int delta) { selectTrack(mState.document.selectedTrack + delta); }
+void TarnvikEngine::rotateX(int delta) { rotateAngle(mState.view.angleX, delta); }
+void TarnvikEngine::rotateY(int delta) { rotateAngle(mState.view.angleY, delta); }
+void TarnvikEngine::rotateZ(int delta) { rotateAngle(mState.view.angleZ, delta); }
+void TarnvikEngine::chooseStatistic(int mode) { mState.options.statisticMode = std::max(0, mode); }
+void TarnvikEngine::chooseGraphAxis(int kind) { mState.options.graphAxis = std::max(0, kind); }
+void TarnvikEngine::chooseTrackColour(int kind) { mState.options.trackColour = std::max(0, kind); }
 void TarnvikEngine::chooseLegend(bool shown) {
-  mLegendChoice = shown ? LegendChoice::Shown : LegendChoice::Hidden;
+  mState.options.legendChoice = shown ? LegendChoice::Shown : LegendChoice::Hidden;
 }
-bool& TarnvikEngine::centerCursorFlag() { return mCenterCursorEnabled; }
-bool& TarnvikEngine::followDirectionFlag() { return mFollowDirectionEnabled; }
-bool& TarnvikEngine::showWaypointsFlag() { return mShowWaypointsEnabled; }
-bool& TarnvikEngine::showHeightFlag() { return mShowHeightEnabled; }
-bool& TarnvikEngine::showDirectFlag() { return mShowDirectEnabled; }
-bool& TarnvikEngine::showMapFlag() { return mShowMapEnabled; }
-bool& TarnvikEngine::showPlacesFlag() { return mShowPlacesEnabled; }
-bool& TarnvikEngine::showLegendFlag() { return mShowLegendEnabled; }
+bool& TarnvikEngine::centerCursorFlag() { return mState.options.centerCursor; }
+bool& TarnvikEngine::followDirectionFlag() { return mState.options.followDirection; }
+bool& TarnvikEngine::showWaypointsFlag() { return mState.options.showWaypoints; }
+bool& TarnvikEngine::showHeightFlag() { return mState.options.showHeight; }
+bool& TarnvikEngine::showDirectFlag() { return mState.options.showDirect; }
+bool& TarnvikEngine::showMapFlag() { return mState.options.showMap; }
+bool& TarnvikEngine::showPlacesFlag() { return mState.options.showPlaces; }
+bool& TarnvikEngine::showLegendFlag() { return mState.options.showLegend; }
 
 bool TarnvikEngine::onKeyDown(AppWindow* aw, GuiEvent& event) {
   const SDL_Keysym& keysym = event.raw->key.keysym;
@@ -257,7 +255,7 @@ bool TarnvikEngine::onKeyDown(AppWindow* aw, GuiEvent& event) {
   }
   // Keys of another window (a file dialog: its name field, its list) are
   // that window's, not shortcuts of the view behind it.
-  if (aw != mWindow) {
+  if (aw != mState.window.main) {
     aw->main_window->handleEvent(event);
     return true;
   }
@@ -314,16 +312,17 @@ void TarnvikEngine::typeIntoAngleField(AppWindow* aw, GuiEvent& event) {
 }
 
 void TarnvikEngine::focusNextAngleField(int direction) {
-  GuiTextCtrl* const fields[] = {mAngleXInput, mAngleYInput, mAngleZInput};
+  GuiTextCtrl* const fields[] = {mState.controls.angleXInput, mState.controls.angleYInput,
+                                 mState.controls.angleZInput};
   int current = -1;
   for (int i = 0; i < 3; ++i) {
     if (fields[i] && fields[i]->mFocused) current = i;
   }
-  if (current < 0 || !mWindow) return;
+  if (current < 0 || !mState.window.main) return;
   for (int step = 1; step <= 3; ++step) {
     GuiTextCtrl* next = fields[((current + direction * step) % 3 + 3) % 3];
     if (!next) continue;
-    mWindow->main_window->setFocus(next);
+    mState.window.main->main_window->setFocus(next);
     // The whole angle selected: typing replaces it.
     const int length = static_cast<int>(next->mChars.size());
     next->mSelStart = 0;
@@ -341,8 +340,7 @@ void TarnvikEngine::runKeyBinding(const KeyBinding& binding, Uint16 mod) {
     return;
   }
   if (binding.control < 0) {
-    mPanX += binding.panX;
-    mPanY += binding.panY;
+    panBy(binding.panX, binding.panY);
     return;
   }
   const OptionControl opt = option(binding.control);
@@ -357,7 +355,7 @@ bool TarnvikEngine::onViewMouse(AppWindow* aw, GuiEvent& event) {
   const SDL_Event& raw = *event.raw;
   // The canvas and the graph belong to the main window: mouse events of a
   // dialog window lying over them are the dialog's.
-  const bool mainWindow = aw == mWindow;
+  const bool mainWindow = aw == mState.window.main;
 
   // An open drop-down (the track list reaches over the canvas) takes the
   // presses and the wheel until it closes: a press on an item chooses it, one
@@ -374,11 +372,11 @@ bool TarnvikEngine::onViewMouse(AppWindow* aw, GuiEvent& event) {
     int y = 0;
     SDL_GetMouseState(&x, &y);
     const double factor = raw.wheel.y > 0 ? 1.5 : 2.0 / 3.0;
-    if (mCenterCursorEnabled) {
+    if (mState.options.centerCursor) {
       zoomBy(factor);
       centerOnCursor();
     } else {
-      zoomAt(factor, x - mCanvas->mX, y - mCanvas->mY);
+      zoomAt(factor, x - mState.controls.canvas->mX, y - mState.controls.canvas->mY);
     }
     return true;
   }
@@ -392,7 +390,7 @@ bool TarnvikEngine::onViewMouse(AppWindow* aw, GuiEvent& event) {
     // Any button on the canvas
     if (pointOverCanvas(x, y)) {
       if (raw.button.button == SDL_BUTTON_LEFT) {
-        if (mFreeCursorMode) {
+        if (mState.options.freeCursorMode) {
           setFreeCursorPosition(x, y);
         } else {
           selectNearestWaypoint(x, y);
@@ -400,9 +398,9 @@ bool TarnvikEngine::onViewMouse(AppWindow* aw, GuiEvent& event) {
       } else if (raw.button.button == SDL_BUTTON_MIDDLE) {
         centerOnCursor();
       } else if (raw.button.button == SDL_BUTTON_RIGHT) {
-        mDragging = true;
-        mDragX = x;
-        mDragY = y;
+        mState.window.dragging = true;
+        mState.window.dragX = x;
+        mState.window.dragY = y;
       }
       return true;
     }
@@ -410,28 +408,28 @@ bool TarnvikEngine::onViewMouse(AppWindow* aw, GuiEvent& event) {
     if (raw.button.button == SDL_BUTTON_LEFT && pointOverStatistics(x, y)) {
       Track* track = currentTrack();
       if (track && track->getWayPointCount() > 0) {
-        setCursor(graphPointAt(*track, x - mStatCanvas->mX));
+        setCursor(graphPointAt(*track, x - mState.controls.statCanvas->mX));
       }
       return true;
     }
   }
 
   // A right button release anywhere ends a drag.
-  if (raw.type == SDL_MOUSEBUTTONUP && raw.button.button == SDL_BUTTON_RIGHT) mDragging = false;
+  if (raw.type == SDL_MOUSEBUTTONUP && raw.button.button == SDL_BUTTON_RIGHT)
+    mState.window.dragging = false;
 
   // Dragging pans.
-  if (raw.type == SDL_MOUSEMOTION && mDragging && mainWindow) {
-    mPanX += raw.motion.x - mDragX;
-    mPanY += raw.motion.y - mDragY;
-    mDragX = raw.motion.x;
-    mDragY = raw.motion.y;
+  if (raw.type == SDL_MOUSEMOTION && mState.window.dragging && mainWindow) {
+    panBy(raw.motion.x - mState.window.dragX, raw.motion.y - mState.window.dragY);
+    mState.window.dragX = raw.motion.x;
+    mState.window.dragY = raw.motion.y;
     return true;
   }
   return false;
 }
 
 void TarnvikEngine::presentFrame(AppWindow* aw) {
-  if (aw == mWindow) {
+  if (aw == mState.window.main) {
     layout(aw);
     drawTrack();
   }
@@ -441,6 +439,3 @@ void TarnvikEngine::presentFrame(AppWindow* aw) {
   SDL_RenderPresent(aw->renderer);
 }
 
-void TarnvikEngine::presentNow() {
-  if (mWindow && mWindow->main_window) presentFrame(mWindow);
-}

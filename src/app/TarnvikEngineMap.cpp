@@ -1,5 +1,5 @@
 // The OpenStreetMap background: loading map files, the cached map picture and
-// its legend, and the download of a track's area.
+// its legend, and what a failed download of a track's area says.
 #include "app/TarnvikEngine.h"
 
 #include <cmath>
@@ -34,7 +34,7 @@ namespace {
 // The projector the map of `track` is drawn with in the current view.
 ViewProjector mapProjector(const TarnvikEngine& engine, const Track& track, int width,
                            int height) {
-  return ViewProjector(engine.viewState(), engine.projectionBounds(&track), width, height,
+  return ViewProjector(engine.state().view, engine.projectionBounds(&track), width, height,
                        trackGroundElevation(track));
 }
 
@@ -77,18 +77,21 @@ std::string fitHeadBeforeTail(TTF_Font* font, const std::string& head, const std
 }  // namespace
 
 void TarnvikEngine::showMapInfo(const std::string& text, const std::string& fileName) {
-  if (!mMapInfo) return;
+  if (!mState.controls.mapInfo) return;
   // A long file name is shortened so that the way count stays in the box; the
   // tooltip holds the whole text.
   const size_t name = fileName.empty() ? std::string::npos : text.find(fileName);
   if (name == 0) {
-    mMapInfo->mText = fitHeadBeforeTail(mMapInfo->mFont, fileName, text.substr(fileName.size()),
-                                        mMapInfo->mW - 8);
+    mState.controls.mapInfo->mText =
+        fitHeadBeforeTail(mState.controls.mapInfo->mFont, fileName, text.substr(fileName.size()),
+                          mState.controls.mapInfo->mW - 8);
   } else {
-    mMapInfo->mText = fitHeadBeforeTail(mMapInfo->mFont, text, std::string(), mMapInfo->mW - 8);
+    mState.controls.mapInfo->mText = fitHeadBeforeTail(
+        mState.controls.mapInfo->mFont, text, std::string(), mState.controls.mapInfo->mW - 8);
   }
-  mMapInfo->setTooltip(mMapInfo->mText == text ? std::string() : text);
-  mMapInfo->invalidate();
+  mState.controls.mapInfo->setTooltip(mState.controls.mapInfo->mText == text ? std::string()
+                                                                             : text);
+  mState.controls.mapInfo->invalidate();
 }
 
 void TarnvikEngine::loadInitialMap(const std::string& path) { openMap(path, true); }
@@ -118,15 +121,10 @@ void TarnvikEngine::loadDefaultMap() {
 
 void TarnvikEngine::openMapDialog() {
   if (mModalWindow) return;
-  mOpeningMap = true;
-  if (!openChooserDialog(_("Open OSM map"), mPath, {".osm", ".xml", ".pbf"})) mOpeningMap = false;
+  mState.window.openingMap = true;
+  if (!openChooserDialog(_("Open OSM map"), mState.document.path, {".osm", ".xml", ".pbf"}))
+    mState.window.openingMap = false;
 }
-
-std::string TarnvikEngine::xmlAttribute(const std::string& line, const std::string& name) {
-  return ::xmlAttribute(line, name);
-}
-
-double TarnvikEngine::xmlNumber(const std::string& text) { return ::xmlNumber(text, _); }
 
 void TarnvikEngine::loadMap(const std::string& path) {
   openMap(path);
@@ -138,27 +136,28 @@ void TarnvikEngine::adoptMap(OsmReadResult result, const std::string& path) {
     setStatus(osmReadErrorText(result, _));
     return;
   }
-  mMapCache.stopBuilding();  // the worker reads the ways that are replaced here
-  mMapWays = std::move(result.ways);
-  mMapPath = path;
-  mMapChosen = false;
-  ++mMapRevision;
-  showMapInfo(osmMapInfoText(path, mMapWays.size(), _), fs::u8path(path).filename().u8string());
+  mState.map.cache.stopBuilding();  // the worker reads the ways that are replaced here
+  mState.map.ways = std::move(result.ways);
+  mState.map.path = path;
+  mState.map.chosen = false;
+  ++mState.map.revision;
+  showMapInfo(osmMapInfoText(path, mState.map.ways.size(), _),
+              fs::u8path(path).filename().u8string());
   const Track* track = currentTrack();
-  const std::string loaded = osmMapLoadedText(path, mMapWays.size(), _);
+  const std::string loaded = osmMapLoadedText(path, mState.map.ways.size(), _);
   // A map of another place would be drawn as nothing at all: say so.
-  const bool elsewhere = track && track->getWayPointCount() > 0 && !mMapWays.empty() &&
-                         !mapOverlapsTrack(mMapWays, *track);
+  const bool elsewhere = track && track->getWayPointCount() > 0 && !mState.map.ways.empty() &&
+                         !mapOverlapsTrack(mState.map.ways, *track);
   setStatus(elsewhere ? mapNotCoveringText(loaded, _) : loaded);
 }
 
 void TarnvikEngine::clearMap() {
-  mMapJob.cancel();
-  mMapCache.stopBuilding();
-  mMapWays.clear();
-  mMapPath.clear();
-  mMapChosen = false;
-  ++mMapRevision;
+  mState.background.mapJob.cancel();
+  mState.map.cache.stopBuilding();
+  mState.map.ways.clear();
+  mState.map.path.clear();
+  mState.map.chosen = false;
+  ++mState.map.revision;
   showMapInfo(_("No OSM map loaded"), std::string());
 }
 
@@ -167,10 +166,10 @@ void TarnvikEngine::drawMapLegend(cairo_t* cr) {
 }
 
 void TarnvikEngine::drawDocumentPlaces(cairo_t* cr, Track* track) {
-  if (!track || track->getWayPointCount() == 0 || !mGpx) return;
-  drawDocumentWaypoints(cr, documentWaypoints(*mGpx),
-                        mapProjector(*this, *track, canvasWidth(), canvasHeight()), mZoom,
-                        canvasWidth(), canvasHeight());
+  if (!track || track->getWayPointCount() == 0 || !mState.document.gpx) return;
+  drawDocumentWaypoints(cr, documentWaypoints(*mState.document.gpx),
+                        mapProjector(*this, *track, canvasWidth(), canvasHeight()),
+                        mState.view.zoom, canvasWidth(), canvasHeight());
 }
 
 void TarnvikEngine::drawScaleAndNorthArrow(cairo_t* cr, Track* track) {
@@ -180,74 +179,61 @@ void TarnvikEngine::drawScaleAndNorthArrow(cairo_t* cr, Track* track) {
 }
 
 void TarnvikEngine::updateLegendDefault() {
-  if (mLegendChoice != LegendChoice::Auto) return;
+  if (mState.options.legendChoice != LegendChoice::Auto) return;
   const bool visible = mapLegendVisible(LegendChoice::Auto, canvasWidth(), canvasHeight());
-  if (visible == mShowLegendEnabled) return;
-  mShowLegendEnabled = visible;
-  if (mShowLegend) {
-    mShowLegend->mPressed = visible;
-    mShowLegend->invalidate();
+  if (visible == mState.options.showLegend) return;
+  mState.options.showLegend = visible;
+  if (mState.controls.showLegend) {
+    mState.controls.showLegend->mPressed = visible;
+    mState.controls.showLegend->invalidate();
   }
 }
 
-void TarnvikEngine::drawMapGeometry(cairo_t* cr, Track* track) {
-  if (!track || track->getWayPointCount() == 0) return;
-  renderMapGeometry(cr, mMapWays, mapProjector(*this, *track, canvasWidth(), canvasHeight()),
-                    mZoom);
-}
-
-void TarnvikEngine::drawMapLabels(cairo_t* cr, Track* track) {
-  if (!track || track->getWayPointCount() == 0) return;
-  renderMapLabels(cr, mMapWays, mapProjector(*this, *track, canvasWidth(), canvasHeight()),
-                  mZoom);
-}
-
 void TarnvikEngine::destroyMapCache() {
-  mMapCache.stopBuilding();
-  mMapCache.destroy();
+  mState.map.cache.stopBuilding();
+  mState.map.cache.destroy();
 }
+
+MapCache& TarnvikEngine::mapCacheForTest() { return mState.map.cache; }
 
 void TarnvikEngine::drawCachedMap(cairo_t* cr, Track* track) {
   if (!track || track->getWayPointCount() == 0) return;
-  mMapCache.drawAsync(cr, mMapWays, *track, projectionBounds(track), mView, canvasWidth(),
-                      canvasHeight(), mMapRevision);
+  mState.map.cache.drawAsync(cr, mState.map.ways, *track, projectionBounds(track), mState.view,
+                             canvasWidth(), canvasHeight(), mState.map.revision);
   frameWhenMapBuildIsDue();
-  if (mMapCache.building() && !mMapPictureWatched) {
-    mMapPictureGaps.begin(millisecondsSinceStart());
-    mMapPictureWatched = true;
+  if (mState.map.cache.building() && !mState.background.mapPictureWatched) {
+    mState.background.mapPictureGaps.begin(millisecondsSinceStart());
+    mState.background.mapPictureWatched = true;
   }
 }
 
 bool TarnvikEngine::collectMapPicture() {
-  const bool shown = mMapCache.collect();
+  const bool shown = mState.map.cache.collect();
   frameWhenMapBuildIsDue();
-  if (shown && mMapPictureWatched) {
-    mMapPictureGaps.end("Drew the map picture", millisecondsSinceStart());
+  if (shown && mState.background.mapPictureWatched) {
+    mState.background.mapPictureGaps.end("Drew the map picture", millisecondsSinceStart());
   }
-  if (!mMapCache.building()) mMapPictureWatched = false;
+  if (!mState.map.cache.building()) mState.background.mapPictureWatched = false;
   return shown;
 }
 
 void TarnvikEngine::frameWhenMapBuildIsDue() {
   // A request waiting for the view to rest starts in the frame that collects it.
-  const std::optional<double> due = mMapCache.waitsUntil();
+  const std::optional<double> due = mState.map.cache.waitsUntil();
   if (!due) return;
   // The clock is SDL_GetTicks64; the frame times are its lower 32 bits, as SDL_GetTicks.
   const Uint32 ticks = static_cast<Uint32>(static_cast<Uint64>(std::ceil(*due)));
   // While the view moves the time moves on with every frame: one frame asked
   // for at a time, whose collect asks for the next, so that the frames after
   // the movement are two, not one for every time asked for meanwhile.
-  if (mMapFrameAsked && static_cast<Sint32>(mMapFrameDue - SDL_GetTicks()) > 0 &&
-      static_cast<Sint32>(ticks - mMapFrameDue) >= 0) {
+  if (mState.map.buildFrameAsked &&
+      static_cast<Sint32>(mState.map.buildFrameDue - SDL_GetTicks()) > 0 &&
+      static_cast<Sint32>(ticks - mState.map.buildFrameDue) >= 0) {
     return;
   }
-  mMapFrameAsked = true;
-  mMapFrameDue = ticks;
+  mState.map.buildFrameAsked = true;
+  mState.map.buildFrameDue = ticks;
   GuiEngine::requestFrameAt(ticks);
-}
-
-size_t TarnvikEngine::writeDownloadedMap(char* data, size_t size, size_t count, void* stream) {
-  return ::writeDownloadedMap(data, size, count, stream);
 }
 
 std::string TarnvikEngine::mapDownloadErrorStatus(const std::string& explanation,
@@ -263,7 +249,8 @@ void TarnvikEngine::reportMapDownloadError(const std::string& explanation,
   const std::string message = mapDownloadErrorMessage(explanation, _);
   const std::string shownDetail = detail == explanation ? std::string() : detail;
   setStatus(mapDownloadErrorStatus(explanation, detail));
-  if (mTestmode || mModalWindow) return;  // the status line says it; no dialog over another
+  if (mState.run.testmode || mModalWindow)
+    return;  // the status line says it; no dialog over another
   try {
     constexpr int kMessageWidth = 460;
     const int height = GuiMessageDialog::preferredHeight(message, shownDetail, kMessageWidth);
@@ -276,13 +263,3 @@ void TarnvikEngine::reportMapDownloadError(const std::string& explanation,
   }
 }
 
-bool TarnvikEngine::downloadMap(const std::string& destination) {
-  if (!startMapDownload(destination)) return false;
-  // Waits for the transfer alone; its map is read by the caller.
-  while (mDownloadJob.busy() && !mDownloadJob.ended()) SDL_Delay(1);
-  std::optional<MapDownloadResult> result = mDownloadJob.poll();
-  if (result && result->ok()) return true;
-  if (result && result->error != MapDownloadError::Cancelled)
-    reportDownloadFailure(destination, result->explanation, result->reason);
-  return false;
-}

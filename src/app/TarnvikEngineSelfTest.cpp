@@ -25,36 +25,40 @@ constexpr int kTestHeight = 700;
 
 }  // namespace
 
+void TarnvikEngine::postponeTestStepForTest() { mState.run.testChecked = SDL_GetTicks(); }
+
 void TarnvikEngine::runTestStep(AppWindow* aw) {
-  const unsigned int step = mTestStep++;
+  const unsigned int step = mState.run.testStep++;
   switch (step) {
     case 0: {
       Track* track = currentTrack();
-      require(mGpx && mGpx->getTrackCount() > 1 && track && track->getWayPointCount() > 2,
+      require(mState.document.gpx && mState.document.gpx->getTrackCount() > 1 && track &&
+                  track->getWayPointCount() > 2,
               "Test GPX tracks missing");
-      require(!mMapWays.empty(), "Test OSM map missing");
-      require(surfaceLoaded(mFlagStart) && surfaceLoaded(mFlagFinish) && surfaceLoaded(mFlagA) &&
-                  surfaceLoaded(mFlagB),
+      require(!mState.map.ways.empty(), "Test OSM map missing");
+      require(surfaceLoaded(mState.drawing.flagStart) && surfaceLoaded(mState.drawing.flagFinish) &&
+                  surfaceLoaded(mState.drawing.flagA) && surfaceLoaded(mState.drawing.flagB),
               "Flag assets missing");
       break;
     }
     case 1:
       selectTrack(1);
-      require(mSelectedTrack == 1, "Track switch failed");
+      require(mState.document.selectedTrack == 1, "Track switch failed");
       break;
     case 2:
       zoomBy(1.25);
-      require(mZoom > 1.0, "Zoom in failed");
+      require(mState.view.zoom > 1.0, "Zoom in failed");
       break;
     case 3:
       moveCursor(1);
-      require(mCursor == 1, "Cursor movement failed");
+      require(mState.document.cursor == 1, "Cursor movement failed");
       setMark(true);
       break;
     case 4:
       setCursor(lastWaypoint());
       setMark(false);
-      require(mMarkA == 1 && mMarkB == lastWaypoint(), "Track marks failed");
+      require(mState.document.markA == 1 && mState.document.markB == lastWaypoint(),
+              "Track marks failed");
       break;
     case 5:
       SDL_SetWindowSize(aw->window, kTestWidth, kTestHeight);
@@ -70,10 +74,10 @@ void TarnvikEngine::runTestStep(AppWindow* aw) {
       break;
     }
     default:
-      mTestPassed = true;
+      mState.run.testPassed = true;
       SDL_Log("Test mode: passed");
       shutdown();
       return;
   }
-  SDL_Log("Test tour step %u passed", mTestStep);
+  SDL_Log("Test tour step %u passed", mState.run.testStep);
 }

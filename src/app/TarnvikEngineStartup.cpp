@@ -58,7 +58,8 @@ AppWindow* createMainWindow(TarnvikEngine& engine, const StartupOptions& options
   MainAppWindow = window;
   if (!window) throw std::runtime_error(_("Could not create main window"));
   // The application icon, for window managers and task bars that show one.
-  if (SDL_RWops* stream = SDL_RWFromConstMem(window_icon_png, static_cast<int>(window_icon_png_size))) {
+  if (SDL_RWops* stream =
+          SDL_RWFromConstMem(window_icon_png, static_cast<int>(window_icon_png_size))) {
     if (SDL_Surface* icon = IMG_LoadPNG_RW(stream)) {
       SDL_SetWindowIcon(window->window, icon);
       SDL_FreeSurface(icon);
@@ -71,7 +72,9 @@ AppWindow* createMainWindow(TarnvikEngine& engine, const StartupOptions& options
 void loadInitialContent(TarnvikEngine& engine, const StartupOptions& options) {
   const InitialContent content = chooseInitialContent(options);
   switch (content.track) {
-    case InitialContent::Track::TestTrack: engine.loadInitialFile(assetPath("test-track.gpx")); break;
+    case InitialContent::Track::TestTrack:
+      engine.loadInitialFile(assetPath("test-track.gpx"));
+      break;
     case InitialContent::Track::Sample: engine.loadInitialSample(); break;
     case InitialContent::Track::File:
       // A map named beside the track is its map: nothing is looked for or downloaded.
@@ -191,13 +194,12 @@ int runTarnvik(int argc, char** argv) {
     GuiSetDefaultFontMemory(gui_vera_ttf, gui_vera_ttf_size);
     if (!probeDisplay()) return 1;
     TarnvikEngine engine;
-    engine.mTestmode = options.testmode;
-    engine.mTestSpeed = options.speed;
+    engine.setTestMode(options.testmode, options.speed);
     AppWindow* window = createMainWindow(engine, options);
     engine.attach(window, options.fullscreen);
     loadInitialContent(engine, options);
     engine.run();
-    if (options.testmode && !engine.mTestPassed) {
+    if (options.testmode && !engine.state().run.testPassed) {
       SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Test mode: failed or interrupted");
       status = 1;
     }
@@ -215,21 +217,28 @@ TarnvikEngine::TarnvikEngine() {
   // wake().
   mFrameOnDemand = true;
   // A map picture built on the worker thread is shown by the next frame.
-  mMapCache.setBuildEndedCallback([] { GuiEngine::wake(); });
+  mState.map.cache.setBuildEndedCallback([] { GuiEngine::wake(); });
   // While the view turns or zooms the kept picture stands in; the new one is
   // built once the view has rested this long (longer than the rotation
   // buttons' repeat of 60 ms and the keyboard's).
-  mMapCache.setSettleTime(kMapSettleMs, [] { return static_cast<double>(SDL_GetTicks64()); });
-  mTestChecked = SDL_GetTicks();
+  mState.map.cache.setSettleTime(kMapSettleMs,
+                                 [] { return static_cast<double>(SDL_GetTicks64()); });
+  mState.run.testChecked = SDL_GetTicks();
   const char* exitAfterFirstFrame = std::getenv("TARNVIK_EXIT_AFTER_FIRST_FRAME");
-  mExitAfterFirstFrame = exitAfterFirstFrame && *exitAfterFirstFrame;
+  mState.run.exitAfterFirstFrame = exitAfterFirstFrame && *exitAfterFirstFrame;
   const char* logFrames = std::getenv("TARNVIK_LOG_FRAMES");
-  mLogFrames = logFrames && *logFrames;
+  mState.run.logFrames = logFrames && *logFrames;
+}
+
+void TarnvikEngine::setTestMode(bool enabled, double speed) {
+  mState.run.testmode = enabled;
+  mState.run.testSpeed = speed;
 }
 
 TarnvikEngine::~TarnvikEngine() {
   destroyMapCache();
-  for (cairo_surface_t* flag : {mFlagStart, mFlagFinish, mFlagA, mFlagB}) {
+  for (cairo_surface_t* flag : {mState.drawing.flagStart, mState.drawing.flagFinish,
+                                mState.drawing.flagA, mState.drawing.flagB}) {
     if (flag) cairo_surface_destroy(flag);
   }
 }

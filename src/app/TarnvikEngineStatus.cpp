@@ -11,23 +11,23 @@
 void TarnvikEngine::setStatus(const std::string& value) {
   // Debug priority: only a log file (--log) records the status line.
   SDL_LogDebug(SDL_LOG_CATEGORY_APPLICATION, "Status: %s", value.c_str());
-  if (!mStatus) return;
-  mStatus->mText = value;
-  mStatus->invalidate();
+  if (!mState.controls.status) return;
+  mState.controls.status->mText = value;
+  mState.controls.status->invalidate();
 }
 
 void TarnvikEngine::showCursorStatus(const std::string& text) {
   if (text.empty()) return;
   setStatus(text);
-  mCursorStatusShown = text;
+  mState.background.cursorStatusShown = text;
 }
 
 bool TarnvikEngine::statusShowsCursor() const {
-  return mStatus && mStatus->mText == mCursorStatusShown;
+  return mState.controls.status && mState.controls.status->mText == mState.background.cursorStatusShown;
 }
 
 void TarnvikEngine::showBackgroundProgress(const std::string& text) {
-  if (text.empty() || text == mBackgroundStatus) return;
-  mBackgroundStatus = text;
+  if (text.empty() || text == mState.background.status) return;
+  mState.background.status = text;
   setStatus(text);
 }

@@ -16,34 +16,30 @@
 #include "view/ViewLogic.h"
 #include "gpx/WayPoint.h"
 
-int TarnvikEngine::canvasWidth() const { return mCanvas ? mCanvas->mW : 520; }
-int TarnvikEngine::canvasHeight() const { return mCanvas ? mCanvas->mH : 522; }
+int TarnvikEngine::canvasWidth() const {
+  return mState.controls.canvas ? mState.controls.canvas->mW : 520;
+}
+int TarnvikEngine::canvasHeight() const {
+  return mState.controls.canvas ? mState.controls.canvas->mH : 522;
+}
 
 ProjectionBounds TarnvikEngine::projectionBounds(const Track* track) const {
-  if (track != mProjectionTrack ||
-      static_cast<long>(track->getWayPointCount()) != mProjectionPointCount) {
+  if (track != mState.projection.track ||
+      static_cast<long>(track->getWayPointCount()) != mState.projection.pointCount) {
     keepProjectionBounds(track, trackProjectionBounds(*track));
   }
-  ProjectionBounds bounds;
-  bounds.minLat = mProjectionMinLat;
-  bounds.maxLat = mProjectionMaxLat;
-  bounds.minLon = mProjectionMinLon;
-  bounds.maxLon = mProjectionMaxLon;
-  return bounds;
+  return mState.projection.bounds;
 }
 
 void TarnvikEngine::keepProjectionBounds(const Track* track, const ProjectionBounds& bounds) const {
-  mProjectionTrack = const_cast<Track*>(track);
-  mProjectionPointCount = static_cast<long>(track->getWayPointCount());
-  mProjectionMinLat = bounds.minLat;
-  mProjectionMaxLat = bounds.maxLat;
-  mProjectionMinLon = bounds.minLon;
-  mProjectionMaxLon = bounds.maxLon;
+  mState.projection.track = track;
+  mState.projection.pointCount = static_cast<long>(track->getWayPointCount());
+  mState.projection.bounds = bounds;
 }
 
 TrackProjection TarnvikEngine::trackProjection(const Track& track) const {
-  return TrackProjection(track, mView, projectionBounds(&track), canvasWidth(),
-                         canvasHeight(), mShowHeightEnabled);
+  return TrackProjection(track, mState.view, projectionBounds(&track), canvasWidth(),
+                         canvasHeight(), mState.options.showHeight);
 }
 
 void TarnvikEngine::project(Track* track, WayPoint* point, double& x, double& y,
@@ -59,65 +55,80 @@ void TarnvikEngine::project(Track* track, double latitude, double longitude, dou
 }
 
 void TarnvikEngine::zoomBy(double factor) {
-  ViewLogic::zoomBy(mView, factor);
-  setStatus(zoomStatusText(mZoom, _));
+  ViewLogic::zoomBy(mState.view, factor);
+  setStatus(zoomStatusText(mState.view.zoom, _));
 }
 
 void TarnvikEngine::zoomAt(double factor, double canvasX, double canvasY) {
-  ViewLogic::zoomAt(mView, factor, canvasX, canvasY, canvasWidth(), canvasHeight());
-  setStatus(zoomStatusText(mZoom, _));
+  ViewLogic::zoomAt(mState.view, factor, canvasX, canvasY, canvasWidth(), canvasHeight());
+  setStatus(zoomStatusText(mState.view.zoom, _));
 }
 
+void TarnvikEngine::panBy(double dx, double dy) {
+  mState.view.panX += dx;
+  mState.view.panY += dy;
+}
+
+void TarnvikEngine::setViewForTest(const ViewState& view) { mState.view = view; }
+
 void TarnvikEngine::resetView() {
-  ViewLogic::resetView(mView);
-  if (mPerspective) mPerspective->setSelectedIndex(ViewLogic::kPerspectiveReset, false);
+  ViewLogic::resetView(mState.view);
+  if (mState.controls.perspective)
+    mState.controls.perspective->setSelectedIndex(ViewLogic::kPerspectiveReset, false);
   updateAngleInputs();
   setCursor(0);
 }
 
 void TarnvikEngine::centerOnCursor() {
   Track* track = currentTrack();
-  if (!track || mCursor < 0 || track->getWayPointCount() == 0) return;
+  if (!track || mState.document.cursor < 0 || track->getWayPointCount() == 0) return;
   const TrackProjection projection = trackProjection(*track);
-  ViewLogic::centerOnCursor(mView, projection, mCursor, mFreeCursorMode, mFreeCursorLatitude,
-                            mFreeCursorLongitude);
+  ViewLogic::centerOnCursor(mState.view, projection, mState.document.cursor,
+                            mState.options.freeCursorMode, mState.document.freeCursorLatitude,
+                            mState.document.freeCursorLongitude);
 }
 
 void TarnvikEngine::rotateAngle(int& angle, int delta) {
-  if (mFreeCursorMode) setCursor(mCursor);
+  if (mState.options.freeCursorMode) setCursor(mState.document.cursor);
   angle = NavigationLogic::normalizeAngle(angle + delta);
-  if (mPerspective) mPerspective->setSelectedIndex(ViewLogic::kPerspectiveCustom, false);
+  if (mState.controls.perspective)
+    mState.controls.perspective->setSelectedIndex(ViewLogic::kPerspectiveCustom, false);
   updateAngleInputs();
-  if (mCenterCursorEnabled) centerOnCursor();
+  if (mState.options.centerCursor) centerOnCursor();
 }
 
 void TarnvikEngine::applyPerspective(int perspective) {
-  if (mFreeCursorMode) setCursor(mCursor);
+  if (mState.options.freeCursorMode) setCursor(mState.document.cursor);
   // "Custom" keeps the angles in force and, like a preset, shows them in the
   // fields again: a typed angle that was never applied must not stay there.
-  const bool preset = ViewLogic::applyPerspectivePreset(mView, perspective);
+  const bool preset = ViewLogic::applyPerspectivePreset(mState.view, perspective);
   updateAngleInputs();
   if (!preset && perspective != ViewLogic::kPerspectiveCustom) return;
-  if (preset && mCenterCursorEnabled) centerOnCursor();
-  const std::string label = mPerspective ? mPerspective->getSelectedLabel() : std::string();
+  if (preset && mState.options.centerCursor) centerOnCursor();
+  const std::string label =
+      mState.controls.perspective ? mState.controls.perspective->getSelectedLabel() : std::string();
   setStatus(_("Perspective: ") + label);
 }
 
 bool TarnvikEngine::angleInputFocused() const {
-  for (const GuiTextCtrl* field : {mAngleXInput, mAngleYInput, mAngleZInput}) {
+  for (const GuiTextCtrl* field :
+       {mState.controls.angleXInput, mState.controls.angleYInput, mState.controls.angleZInput}) {
     if (field && field->mFocused) return true;
   }
   return false;
 }
 
 void TarnvikEngine::updateAngleInputs() {
-  if (mAngleXInput) mAngleXInput->setText(std::to_string(mAngleX));
-  if (mAngleYInput) mAngleYInput->setText(std::to_string(mAngleY));
-  if (mAngleZInput) mAngleZInput->setText(std::to_string(mAngleZ));
+  if (mState.controls.angleXInput)
+    mState.controls.angleXInput->setText(std::to_string(mState.view.angleX));
+  if (mState.controls.angleYInput)
+    mState.controls.angleYInput->setText(std::to_string(mState.view.angleY));
+  if (mState.controls.angleZInput)
+    mState.controls.angleZInput->setText(std::to_string(mState.view.angleZ));
 }
 
 bool TarnvikEngine::applyAngleInputs() {
-  if (mFreeCursorMode) setCursor(mCursor);
+  if (mState.options.freeCursorMode) setCursor(mState.document.cursor);
   // A missing field stands for the angle it would show.
   auto text = [](const GuiTextCtrl* field, int angle) {
     std::string value = std::to_string(angle);
@@ -125,17 +136,19 @@ bool TarnvikEngine::applyAngleInputs() {
     return value;
   };
   // Angles read before a bad one keep their new value.
-  const bool valid = ViewLogic::applyAngleTexts(mView, text(mAngleXInput, mAngleX),
-                                                text(mAngleYInput, mAngleY),
-                                                text(mAngleZInput, mAngleZ));
+  const bool valid =
+      ViewLogic::applyAngleTexts(mState.view, text(mState.controls.angleXInput, mState.view.angleX),
+                                 text(mState.controls.angleYInput, mState.view.angleY),
+                                 text(mState.controls.angleZInput, mState.view.angleZ));
   if (!valid) {
     updateAngleInputs();
     setStatus(_("Invalid angle; enter a whole number and press Enter"));
     return false;
   }
-  if (mPerspective) mPerspective->setSelectedIndex(ViewLogic::kPerspectiveCustom, false);
+  if (mState.controls.perspective)
+    mState.controls.perspective->setSelectedIndex(ViewLogic::kPerspectiveCustom, false);
   updateAngleInputs();
-  if (mCenterCursorEnabled) centerOnCursor();
-  setStatus(anglesAppliedStatusText(mAngleX, mAngleY, mAngleZ, _));
+  if (mState.options.centerCursor) centerOnCursor();
+  setStatus(anglesAppliedStatusText(mState.view.angleX, mState.view.angleY, mState.view.angleZ, _));
   return true;
 }

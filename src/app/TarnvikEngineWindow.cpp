@@ -43,8 +43,8 @@ std::string shown(const ControlRow& row, const char* text) {
 }  // namespace
 
 void TarnvikEngine::attach(AppWindow* window, bool fullscreen) {
-  mWindow = window;
-  mWindowExpanded = fullscreen;
+  mState.window.main = window;
+  mState.window.expanded = fullscreen;
   SDL_SetWindowMinimumSize(window->window, kMinWindowWidth, kMinWindowHeight);
   mWindowFocused = true;
   window->main_window->mBackground = kControlColor;
@@ -58,7 +58,8 @@ void TarnvikEngine::attach(AppWindow* window, bool fullscreen) {
   }
   // An angle field holds a whole number of degrees: whatever else reaches it
   // (a paste, a minus typed after the digits) is taken out again.
-  for (GuiTextCtrl* field : {mAngleXInput, mAngleYInput, mAngleZInput}) {
+  for (GuiTextCtrl* field :
+       {mState.controls.angleXInput, mState.controls.angleYInput, mState.controls.angleZInput}) {
     if (!field) continue;
     field->mOnChange = [field] {
       const std::string kept = ViewLogic::angleFieldText(field->mText);
@@ -74,20 +75,20 @@ void TarnvikEngine::attach(AppWindow* window, bool fullscreen) {
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) reportMissingAsset(picture);
     return surface;
   };
-  mFlagStart = flag("flag_start.png");
-  mFlagFinish = flag("flag_finish.png");
-  mFlagA = flag("flag_mark_a.png");
-  mFlagB = flag("flag_mark_b.png");
+  mState.drawing.flagStart = flag("flag_start.png");
+  mState.drawing.flagFinish = flag("flag_finish.png");
+  mState.drawing.flagA = flag("flag_mark_a.png");
+  mState.drawing.flagB = flag("flag_mark_b.png");
 
   for (GuiObject* child : window->main_window->mChildren) {
-    if (child->mX >= kRightColumnX) mRightControls.emplace_back(child, child->mX);
+    if (child->mX >= kRightColumnX) mState.controls.rightControls.emplace_back(child, child->mX);
   }
   updateMaximizeLabel();
 }
 
 GuiObject* TarnvikEngine::createControl(const ControlRow& row) {
-  GuiWindow* root = mWindow->main_window;
-  SDL_Renderer* renderer = mWindow->renderer;
+  GuiWindow* root = mState.window.main->main_window;
+  SDL_Renderer* renderer = mState.window.main->renderer;
   TTF_Font* font = GuiDefaultFont;
   const LayoutRect& r = row.rect;
   const std::string label = row.label ? shown(row, row.label) : std::string();
@@ -175,39 +176,39 @@ GuiObject* TarnvikEngine::createControl(const ControlRow& row) {
 
   switch (row.field) {
     case ControlField::None: break;
-    case ControlField::Open: mOpen = button; break;
-    case ControlField::Previous: mPrevious = button; break;
-    case ControlField::TrackChoice: mTrackChoice = combo; break;
-    case ControlField::Next: mNext = button; break;
-    case ControlField::InfoTree: mInfoTree = tree; break;
-    case ControlField::CursorMode: mCursorMode = combo; break;
-    case ControlField::Perspective: mPerspective = combo; break;
-    case ControlField::AngleX: mAngleXInput = field; break;
-    case ControlField::AngleY: mAngleYInput = field; break;
-    case ControlField::AngleZ: mAngleZInput = field; break;
-    case ControlField::CenterCursor: mCenterCursor = checkBox; break;
-    case ControlField::FollowDirection: mFollowDirection = checkBox; break;
-    case ControlField::ShowWaypoints: mShowWaypoints = checkBox; break;
-    case ControlField::ShowHeight: mShowHeight = checkBox; break;
-    case ControlField::ShowDirect: mShowDirect = checkBox; break;
-    case ControlField::StatChoice: mStatChoice = combo; break;
-    case ControlField::GraphAxis: mGraphAxisChoice = combo; break;
-    case ControlField::TrackColour: mTrackColourChoice = combo; break;
-    case ControlField::ShowMap: mShowMap = checkBox; break;
-    case ControlField::ShowPlaces: mShowPlaces = checkBox; break;
-    case ControlField::ShowLegend: mShowLegend = checkBox; break;
-    case ControlField::MapInfo: mMapInfo = text; break;
-    case ControlField::Maximize: mMaximize = button; break;
-    case ControlField::Canvas: mCanvas = cairoPanel; break;
-    case ControlField::StatCanvas: mStatCanvas = cairoPanel; break;
-    case ControlField::Status: mStatus = text; break;
+    case ControlField::Open: mState.controls.open = button; break;
+    case ControlField::Previous: mState.controls.previous = button; break;
+    case ControlField::TrackChoice: mState.controls.trackChoice = combo; break;
+    case ControlField::Next: mState.controls.next = button; break;
+    case ControlField::InfoTree: mState.controls.infoTree = tree; break;
+    case ControlField::CursorMode: mState.controls.cursorMode = combo; break;
+    case ControlField::Perspective: mState.controls.perspective = combo; break;
+    case ControlField::AngleX: mState.controls.angleXInput = field; break;
+    case ControlField::AngleY: mState.controls.angleYInput = field; break;
+    case ControlField::AngleZ: mState.controls.angleZInput = field; break;
+    case ControlField::CenterCursor: mState.controls.centerCursor = checkBox; break;
+    case ControlField::FollowDirection: mState.controls.followDirection = checkBox; break;
+    case ControlField::ShowWaypoints: mState.controls.showWaypoints = checkBox; break;
+    case ControlField::ShowHeight: mState.controls.showHeight = checkBox; break;
+    case ControlField::ShowDirect: mState.controls.showDirect = checkBox; break;
+    case ControlField::StatChoice: mState.controls.statChoice = combo; break;
+    case ControlField::GraphAxis: mState.controls.graphAxisChoice = combo; break;
+    case ControlField::TrackColour: mState.controls.trackColourChoice = combo; break;
+    case ControlField::ShowMap: mState.controls.showMap = checkBox; break;
+    case ControlField::ShowPlaces: mState.controls.showPlaces = checkBox; break;
+    case ControlField::ShowLegend: mState.controls.showLegend = checkBox; break;
+    case ControlField::MapInfo: mState.controls.mapInfo = text; break;
+    case ControlField::Maximize: mState.controls.maximize = button; break;
+    case ControlField::Canvas: mState.controls.canvas = cairoPanel; break;
+    case ControlField::StatCanvas: mState.controls.statCanvas = cairoPanel; break;
+    case ControlField::Status: mState.controls.status = text; break;
   }
   return widget;
 }
 
 void TarnvikEngine::layout(AppWindow* aw) {
   const MainLayout l = computeMainLayout(aw->w, aw->h);
-  for (auto& [control, initialX] : mRightControls) {
+  for (auto& [control, initialX] : mState.controls.rightControls) {
     const int targetX = initialX + l.rightShift;
     if (control->mX != targetX) {
       control->mX = targetX;
@@ -216,26 +217,27 @@ void TarnvikEngine::layout(AppWindow* aw) {
       control->invalidate();
     }
   }
-  if (mCanvas) {
-    mCanvas->mX = mCanvas->mRelX = l.canvas.x;
-    mCanvas->mY = mCanvas->mRelY = l.canvas.y;
-    if (mCanvas->mW != l.canvas.w || mCanvas->mH != l.canvas.h)
-      mCanvas->resize(aw->renderer, l.canvas.w, l.canvas.h);
+  if (mState.controls.canvas) {
+    mState.controls.canvas->mX = mState.controls.canvas->mRelX = l.canvas.x;
+    mState.controls.canvas->mY = mState.controls.canvas->mRelY = l.canvas.y;
+    if (mState.controls.canvas->mW != l.canvas.w || mState.controls.canvas->mH != l.canvas.h)
+      mState.controls.canvas->resize(aw->renderer, l.canvas.w, l.canvas.h);
   }
-  if (mStatCanvas) {
-    mStatCanvas->mX = mStatCanvas->mRelX = l.statistics.x;
-    mStatCanvas->mY = mStatCanvas->mRelY = l.statistics.y;
-    if (mStatCanvas->mW != l.statistics.w || mStatCanvas->mH != l.statistics.h)
-      mStatCanvas->resize(aw->renderer, l.statistics.w, l.statistics.h);
+  if (mState.controls.statCanvas) {
+    mState.controls.statCanvas->mX = mState.controls.statCanvas->mRelX = l.statistics.x;
+    mState.controls.statCanvas->mY = mState.controls.statCanvas->mRelY = l.statistics.y;
+    if (mState.controls.statCanvas->mW != l.statistics.w ||
+        mState.controls.statCanvas->mH != l.statistics.h)
+      mState.controls.statCanvas->resize(aw->renderer, l.statistics.w, l.statistics.h);
   }
-  if (mStatus) {
-    mStatus->mY = mStatus->mRelY = l.status.y;
-    mStatus->mW = l.status.w;
+  if (mState.controls.status) {
+    mState.controls.status->mY = mState.controls.status->mRelY = l.status.y;
+    mState.controls.status->mW = l.status.w;
   }
-  if (mInfoTree && mInfoTree->mH != l.info.h) {
-    mInfoTree->mH = l.info.h;
-    mInfoTree->refreshLayout();
-    mInfoTree->invalidate();
+  if (mState.controls.infoTree && mState.controls.infoTree->mH != l.info.h) {
+    mState.controls.infoTree->mH = l.info.h;
+    mState.controls.infoTree->refreshLayout();
+    mState.controls.infoTree->invalidate();
   }
 }
 
@@ -255,21 +257,33 @@ void TarnvikEngine::toggleOption(GuiCheckBox* box, bool& value) {
   optionChanged(box->mId, value);
 }
 
+void TarnvikEngine::toggleOption(int id) {
+  const OptionControl opt = option(id);
+  if (opt.value) toggleOption(opt.box, *opt.value);
+}
+
+void TarnvikEngine::setOptionForTest(int id, bool value) {
+  const OptionControl opt = option(id);
+  if (!opt.value) return;
+  *opt.value = value;
+  if (opt.box) opt.box->mPressed = value;
+}
+
 void TarnvikEngine::toggleMaximized() {
-  if (!mWindow || !mWindow->window) return;
-  SDL_Window* window = mWindow->window;
-  if (mWindowExpanded) {
+  if (!mState.window.main || !mState.window.main->window) return;
+  SDL_Window* window = mState.window.main->window;
+  if (mState.window.expanded) {
     if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0 &&
         SDL_SetWindowFullscreen(window, 0) != 0) {
       SDL_Log("Could not leave fullscreen: %s", SDL_GetError());
       return;
     }
-    SDL_SetWindowSize(window, mRestoreWidth, mRestoreHeight);
-    SDL_SetWindowPosition(window, mRestoreX, mRestoreY);
-    mWindowExpanded = false;
+    SDL_SetWindowSize(window, mState.window.restoreWidth, mState.window.restoreHeight);
+    SDL_SetWindowPosition(window, mState.window.restoreX, mState.window.restoreY);
+    mState.window.expanded = false;
   } else {
-    SDL_GetWindowPosition(window, &mRestoreX, &mRestoreY);
-    SDL_GetWindowSize(window, &mRestoreWidth, &mRestoreHeight);
+    SDL_GetWindowPosition(window, &mState.window.restoreX, &mState.window.restoreY);
+    SDL_GetWindowSize(window, &mState.window.restoreWidth, &mState.window.restoreHeight);
     const int display = SDL_GetWindowDisplayIndex(window);
     SDL_Rect bounds;
     if (display < 0 || SDL_GetDisplayUsableBounds(display, &bounds) != 0) {
@@ -286,13 +300,14 @@ void TarnvikEngine::toggleMaximized() {
     const LayoutRect area = fitToScreenArea({bounds.x, bounds.y, bounds.w, bounds.h}, frame);
     SDL_SetWindowPosition(window, area.x, area.y);
     SDL_SetWindowSize(window, area.w, area.h);
-    mWindowExpanded = true;
+    mState.window.expanded = true;
   }
   updateMaximizeLabel();
 }
 
 void TarnvikEngine::updateMaximizeLabel() {
-  if (!mMaximize || !mWindow || !mWindow->window) return;
-  mMaximize->mLabel = mWindowExpanded ? _("Restore window") : _("Fit window to screen");
-  mMaximize->invalidate();
+  if (!mState.controls.maximize || !mState.window.main || !mState.window.main->window) return;
+  mState.controls.maximize->mLabel =
+      mState.window.expanded ? _("Restore window") : _("Fit window to screen");
+  mState.controls.maximize->invalidate();
 }

@@ -6,7 +6,7 @@
 // The viewer loads a map like this (tr passes a text through gettext):
 //   OsmReadResult r = readOsmMap(path, tr);
 //   if (!r.ok()) { setStatus(osmReadErrorText(r, tr)); return; }  // old map stays
-//   mMapWays = std::move(r.ways); mMapPath = path; ++mMapRevision;
+//   map.ways = std::move(r.ways); map.path = path; ++map.revision;
 //   label text osmMapInfoText(path, n, tr), status osmMapLoadedText(path, n, tr)
 #pragma once
 

@@ -117,11 +117,11 @@ class Engine : public ::testing::Test {
   // waited for and shown by one more frame, so that the canvas is final.
   void frames(int n = 1) {
     for (int i = 0; i < n; ++i) {
-      engine->mTestChecked = SDL_GetTicks();
+      engine->postponeTestStepForTest();
       SDL_PumpEvents();
       engine->frameAllWindows();
-      while (engine->mMapCache.building()) {
-        engine->mMapCache.finishBuilding();
+      while (engine->state().map.cache.building()) {
+        engine->mapCacheForTest().finishBuilding();
         engine->frameAllWindows();
       }
     }
@@ -231,11 +231,11 @@ class Engine : public ::testing::Test {
   // The track canvas's bytes after one more frame.
   std::vector<unsigned char> canvasAfterFrame() {
     frames();
-    return surfaceBytes(engine->mCanvas->mSurface);
+    return surfaceBytes(engine->state().controls.canvas->mSurface);
   }
 
 
-  std::string status() const { return engine->mStatus->mText; }
+  std::string status() const { return engine->state().controls.status->mText; }
   Track* track() const { return engine->currentTrack(); }
 
   // Canvas position (window pixels) of a point of the current track.
@@ -243,8 +243,8 @@ class Engine : public ::testing::Test {
     double px = 0;
     double py = 0;
     engine->project(track(), track()->getWayPoint(index), px, py, true);
-    x = engine->mCanvas->mX + static_cast<int>(std::lround(px));
-    y = engine->mCanvas->mY + static_cast<int>(std::lround(py));
+    x = engine->state().controls.canvas->mX + static_cast<int>(std::lround(px));
+    y = engine->state().controls.canvas->mY + static_cast<int>(std::lround(py));
   }
 
   template <class T>
@@ -268,27 +268,28 @@ TEST(EngineFields, FreshEngineHoldsNothing) {
   GuiSetDefaultFontMemory(gui_vera_ttf, gui_vera_ttf_size);
   const Uint32 before = SDL_GetTicks();
   auto engine = std::make_unique<TarnvikEngine>();
-  EXPECT_FALSE(engine->mGpx);
+  EXPECT_FALSE(engine->state().document.gpx);
   EXPECT_EQ(engine->currentTrack(), nullptr);
-  EXPECT_EQ(engine->mSelectedTrack, -1);
-  EXPECT_EQ(engine->mCursor, -1);
-  EXPECT_EQ(engine->mMarkA, -1);
-  EXPECT_EQ(engine->mMarkB, -1);
+  EXPECT_EQ(engine->state().document.selectedTrack, -1);
+  EXPECT_EQ(engine->state().document.cursor, -1);
+  EXPECT_EQ(engine->state().document.markA, -1);
+  EXPECT_EQ(engine->state().document.markB, -1);
   EXPECT_EQ(engine->lastWaypoint(), -1);
-  EXPECT_DOUBLE_EQ(engine->mZoom, 1.0);
-  EXPECT_DOUBLE_EQ(engine->mPanX, 0.0);
-  EXPECT_DOUBLE_EQ(engine->mPanY, 0.0);
-  EXPECT_EQ(engine->mAngleX + engine->mAngleY + engine->mAngleZ, 0);
-  EXPECT_TRUE(engine->mShowMapEnabled);
-  EXPECT_FALSE(engine->mCenterCursorEnabled || engine->mFollowDirectionEnabled ||
-               engine->mShowWaypointsEnabled || engine->mShowHeightEnabled ||
-               engine->mShowDirectEnabled || engine->mFreeCursorMode);
-  EXPECT_EQ(engine->mMapCache.surface(), nullptr);
-  EXPECT_EQ(engine->mMapCache.key().revision, static_cast<size_t>(-1));
-  EXPECT_EQ(engine->mRestoreX, static_cast<int>(SDL_WINDOWPOS_CENTERED));
-  EXPECT_EQ(engine->mRestoreWidth, 1100);
-  EXPECT_EQ(engine->mRestoreHeight, 720);
-  EXPECT_GE(engine->mTestChecked, before);
+  EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.0);
+  EXPECT_DOUBLE_EQ(engine->state().view.panX, 0.0);
+  EXPECT_DOUBLE_EQ(engine->state().view.panY, 0.0);
+  EXPECT_EQ(engine->state().view.angleX + engine->state().view.angleY + engine->state().view.angleZ,
+            0);
+  EXPECT_TRUE(engine->state().options.showMap);
+  EXPECT_FALSE(engine->state().options.centerCursor || engine->state().options.followDirection ||
+               engine->state().options.showWaypoints || engine->state().options.showHeight ||
+               engine->state().options.showDirect || engine->state().options.freeCursorMode);
+  EXPECT_EQ(engine->state().map.cache.surface(), nullptr);
+  EXPECT_EQ(engine->state().map.cache.key().revision, static_cast<size_t>(-1));
+  EXPECT_EQ(engine->state().window.restoreX, static_cast<int>(SDL_WINDOWPOS_CENTERED));
+  EXPECT_EQ(engine->state().window.restoreWidth, 1100);
+  EXPECT_EQ(engine->state().window.restoreHeight, 720);
+  EXPECT_GE(engine->state().run.testChecked, before);
   // Operations without a document or controls do nothing and do not crash.
   engine->setCursor(3);
   engine->moveCursor(1);
@@ -296,15 +297,15 @@ TEST(EngineFields, FreshEngineHoldsNothing) {
   engine->centerOnCursor();
   engine->selectTrack(0);
   engine->drawTrack();
-  EXPECT_EQ(engine->mCursor, -1);
-  EXPECT_EQ(engine->mMarkA, -1);
+  EXPECT_EQ(engine->state().document.cursor, -1);
+  EXPECT_EQ(engine->state().document.markA, -1);
   engine.reset();  // releases nothing twice (checked by the sanitizer build)
 }
 
 TEST_F(Engine, AttachBuildsEveryControl) {
   EXPECT_EQ(root->mChildren.size(), 54u);
-  EXPECT_EQ(engine->mRightControls.size(), 42u);
-  for (const auto& [control, x] : engine->mRightControls) EXPECT_GE(x, 870);
+  EXPECT_EQ(engine->state().controls.rightControls.size(), 42u);
+  for (const auto& [control, x] : engine->state().controls.rightControls) EXPECT_GE(x, 870);
   // Every control that reports something explains itself.
   for (GuiObject* child : root->mChildren) {
     if (child->mId >= ID_OPEN) {
@@ -321,8 +322,9 @@ TEST_F(Engine, AttachBuildsEveryControl) {
   const auto panels = childrenOf<GuiImagePanel>();
   ASSERT_EQ(panels.size(), 1u);
   EXPECT_NE(panels[0]->mImage, nullptr);
-  for (cairo_surface_t* flag : {engine->mFlagStart, engine->mFlagFinish, engine->mFlagA,
-                                engine->mFlagB}) {
+  for (cairo_surface_t* flag :
+       {engine->state().drawing.flagStart, engine->state().drawing.flagFinish,
+        engine->state().drawing.flagA, engine->state().drawing.flagB}) {
     ASSERT_NE(flag, nullptr);
     EXPECT_EQ(cairo_surface_status(flag), CAIRO_STATUS_SUCCESS);
   }
@@ -336,14 +338,14 @@ TEST_F(Engine, AttachBuildsEveryControl) {
       EXPECT_EQ(b->mRepeatInterval, 80u);
     }
   }
-  EXPECT_TRUE(engine->mShowMap->mPressed);
-  EXPECT_FALSE(engine->mCenterCursor->mPressed);
-  EXPECT_EQ(engine->mAngleXInput->mText, "0");
-  EXPECT_EQ(engine->mPerspective->mItems.size(), 6u);
-  EXPECT_EQ(engine->mCursorMode->getSelectedIndex(), 0);
-  EXPECT_EQ(engine->mStatChoice->getSelectedLabel(), "Height");
-  EXPECT_EQ(engine->mMaximize->mLabel, "Fit window to screen");
-  EXPECT_EQ(engine->mMapInfo->mText, "No map loaded");
+  EXPECT_TRUE(engine->state().controls.showMap->mPressed);
+  EXPECT_FALSE(engine->state().controls.centerCursor->mPressed);
+  EXPECT_EQ(engine->state().controls.angleXInput->mText, "0");
+  EXPECT_EQ(engine->state().controls.perspective->mItems.size(), 6u);
+  EXPECT_EQ(engine->state().controls.cursorMode->getSelectedIndex(), 0);
+  EXPECT_EQ(engine->state().controls.statChoice->getSelectedLabel(), "Height");
+  EXPECT_EQ(engine->state().controls.maximize->mLabel, "Fit window to screen");
+  EXPECT_EQ(engine->state().controls.mapInfo->mText, "No map loaded");
   EXPECT_EQ(status(), "Open a GPX file to begin");
 }
 
@@ -366,19 +368,19 @@ TEST_F(Engine, LayoutFollowsTheWindowSize) {
     frames();
     ASSERT_EQ(window->w, c.width);
     ASSERT_EQ(window->h, c.height);
-    EXPECT_EQ(engine->mCanvas->mW, c.canvasW) << c.width;
-    EXPECT_EQ(engine->mCanvas->mH, c.canvasH) << c.width;
-    EXPECT_EQ(engine->mStatCanvas->mY, c.statY) << c.width;
-    EXPECT_EQ(engine->mStatCanvas->mW, c.canvasW) << c.width;
-    EXPECT_EQ(engine->mStatCanvas->mH, 130) << c.width;
-    EXPECT_EQ(engine->mStatus->mY, c.statusY) << c.width;
-    EXPECT_EQ(engine->mStatus->mW, c.statusW) << c.width;
-    EXPECT_EQ(engine->mInfoTree->mH, c.treeH) << c.width;
-    for (const auto& [control, x] : engine->mRightControls)
+    EXPECT_EQ(engine->state().controls.canvas->mW, c.canvasW) << c.width;
+    EXPECT_EQ(engine->state().controls.canvas->mH, c.canvasH) << c.width;
+    EXPECT_EQ(engine->state().controls.statCanvas->mY, c.statY) << c.width;
+    EXPECT_EQ(engine->state().controls.statCanvas->mW, c.canvasW) << c.width;
+    EXPECT_EQ(engine->state().controls.statCanvas->mH, 130) << c.width;
+    EXPECT_EQ(engine->state().controls.status->mY, c.statusY) << c.width;
+    EXPECT_EQ(engine->state().controls.status->mW, c.statusW) << c.width;
+    EXPECT_EQ(engine->state().controls.infoTree->mH, c.treeH) << c.width;
+    for (const auto& [control, x] : engine->state().controls.rightControls)
       EXPECT_EQ(control->mX, x + c.width - 1100) << c.width;
     // Nothing else moves.
-    EXPECT_EQ(engine->mOpen->mX, 8);
-    EXPECT_EQ(engine->mInfoTree->mY, 102);
+    EXPECT_EQ(engine->state().controls.open->mX, 8);
+    EXPECT_EQ(engine->state().controls.infoTree->mY, 102);
   }
 }
 
@@ -386,80 +388,84 @@ TEST_F(Engine, StartsWithTheSampleOnTheDefaultMap) {
   loadInitialContent(*engine, StartupOptions());
   engine->finishBackgroundWork();  // the files are read in the background
   ASSERT_NE(track(), nullptr);
-  EXPECT_EQ(engine->mPath, "sample.gpx");
+  EXPECT_EQ(engine->state().document.path, "sample.gpx");
   EXPECT_EQ(track()->getTrackName(), "Morning walk");
   EXPECT_EQ(track()->getWayPointCount(), 730u);
-  EXPECT_EQ(engine->mTrackChoice->mItems.size(), 1u);
-  EXPECT_EQ(fs::path(engine->mMapPath).filename(), "data.osm");
+  EXPECT_EQ(engine->state().controls.trackChoice->mItems.size(), 1u);
+  EXPECT_EQ(fs::path(engine->state().map.path).filename(), "data.osm");
   const OsmReadResult expected = readOsmMap((kSource / "data/data.osm").string());
-  EXPECT_EQ(engine->mMapWays.size(), expected.ways.size());
-  EXPECT_EQ(engine->mMapInfo->mText,
+  EXPECT_EQ(engine->state().map.ways.size(), expected.ways.size());
+  EXPECT_EQ(engine->state().controls.mapInfo->mText,
             "data.osm  |  " + std::to_string(expected.ways.size()) + " map ways");
   EXPECT_EQ(status(), "data.osm  |  " + std::to_string(expected.ways.size()) + " map ways loaded");
-  EXPECT_FALSE(engine->mInfoTree->mItems.empty());
+  EXPECT_FALSE(engine->state().controls.infoTree->mItems.empty());
   frames(2);  // draws the track over the map
-  EXPECT_NE(engine->mMapCache.surface(), nullptr);
+  EXPECT_NE(engine->state().map.cache.surface(), nullptr);
 }
 
 TEST_F(Engine, ButtonCommandsReachTheirOperations) {
   ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
-  ASSERT_EQ(engine->mSelectedTrack, 0);
+  ASSERT_EQ(engine->state().document.selectedTrack, 0);
   const int last = static_cast<int>(track()->getWayPointCount()) - 1;
   const struct {
     const char* what;
     int id;
     std::function<void()> check;
   } steps[] = {
-      {"next track", ID_NEXT_TRACK, [&] { EXPECT_EQ(engine->mSelectedTrack, 1); }},
-      {"previous track", ID_PREVIOUS_TRACK, [&] { EXPECT_EQ(engine->mSelectedTrack, 0); }},
-      {"previous at the first", ID_PREVIOUS_TRACK, [&] { EXPECT_EQ(engine->mSelectedTrack, 0); }},
+      {"next track", ID_NEXT_TRACK, [&] { EXPECT_EQ(engine->state().document.selectedTrack, 1); }},
+      {"previous track", ID_PREVIOUS_TRACK,
+       [&] { EXPECT_EQ(engine->state().document.selectedTrack, 0); }},
+      {"previous at the first", ID_PREVIOUS_TRACK,
+       [&] { EXPECT_EQ(engine->state().document.selectedTrack, 0); }},
       {"zoom in", ID_ZOOM_IN,
        [&] {
-         EXPECT_DOUBLE_EQ(engine->mZoom, 1.25);
+         EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.25);
          EXPECT_EQ(status(), "Zoom: 125%");
        }},
-      {"zoom out", ID_ZOOM_OUT, [&] { EXPECT_DOUBLE_EQ(engine->mZoom, 1.0); }},
-      {"cursor forward", ID_CURSOR_NEXT, [&] { EXPECT_EQ(engine->mCursor, 1); }},
-      {"cursor back", ID_CURSOR_PREVIOUS, [&] { EXPECT_EQ(engine->mCursor, 0); }},
-      {"cursor back at the start", ID_CURSOR_PREVIOUS, [&] { EXPECT_EQ(engine->mCursor, 0); }},
-      {"cursor to the end", ID_CURSOR_END, [&] { EXPECT_EQ(engine->mCursor, last); }},
-      {"marker B", ID_SET_MARK_B, [&] { EXPECT_EQ(engine->mMarkB, last); }},
-      {"cursor home", ID_CURSOR_HOME, [&] { EXPECT_EQ(engine->mCursor, 0); }},
+      {"zoom out", ID_ZOOM_OUT, [&] { EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.0); }},
+      {"cursor forward", ID_CURSOR_NEXT, [&] { EXPECT_EQ(engine->state().document.cursor, 1); }},
+      {"cursor back", ID_CURSOR_PREVIOUS, [&] { EXPECT_EQ(engine->state().document.cursor, 0); }},
+      {"cursor back at the start", ID_CURSOR_PREVIOUS,
+       [&] { EXPECT_EQ(engine->state().document.cursor, 0); }},
+      {"cursor to the end", ID_CURSOR_END,
+       [&] { EXPECT_EQ(engine->state().document.cursor, last); }},
+      {"marker B", ID_SET_MARK_B, [&] { EXPECT_EQ(engine->state().document.markB, last); }},
+      {"cursor home", ID_CURSOR_HOME, [&] { EXPECT_EQ(engine->state().document.cursor, 0); }},
       {"marker A", ID_SET_MARK_A,
        [&] {
-         EXPECT_EQ(engine->mMarkA, 0);
+         EXPECT_EQ(engine->state().document.markA, 0);
          EXPECT_NE(status().find("A-B: "), std::string::npos) << status();
        }},
       {"rotate X left", ID_ROTATE_X_LEFT,
        [&] {
-         EXPECT_EQ(engine->mAngleX, 355);
-         EXPECT_EQ(engine->mAngleXInput->mText, "355");
-         EXPECT_EQ(engine->mPerspective->getSelectedIndex(), 5);
+         EXPECT_EQ(engine->state().view.angleX, 355);
+         EXPECT_EQ(engine->state().controls.angleXInput->mText, "355");
+         EXPECT_EQ(engine->state().controls.perspective->getSelectedIndex(), 5);
        }},
-      {"rotate X right", ID_ROTATE_X_RIGHT, [&] { EXPECT_EQ(engine->mAngleX, 0); }},
-      {"rotate Y right", ID_ROTATE_Y_RIGHT, [&] { EXPECT_EQ(engine->mAngleY, 5); }},
-      {"rotate Y left", ID_ROTATE_Y_LEFT, [&] { EXPECT_EQ(engine->mAngleY, 0); }},
+      {"rotate X right", ID_ROTATE_X_RIGHT, [&] { EXPECT_EQ(engine->state().view.angleX, 0); }},
+      {"rotate Y right", ID_ROTATE_Y_RIGHT, [&] { EXPECT_EQ(engine->state().view.angleY, 5); }},
+      {"rotate Y left", ID_ROTATE_Y_LEFT, [&] { EXPECT_EQ(engine->state().view.angleY, 0); }},
       {"rotate Z left", ID_ROTATE_Z_LEFT,
        [&] {
-         EXPECT_EQ(engine->mAngleZ, 355);
-         EXPECT_EQ(engine->mAngleZInput->mText, "355");
+         EXPECT_EQ(engine->state().view.angleZ, 355);
+         EXPECT_EQ(engine->state().controls.angleZInput->mText, "355");
        }},
-      {"rotate Z right", ID_ROTATE_Z_RIGHT, [&] { EXPECT_EQ(engine->mAngleZ, 0); }},
+      {"rotate Z right", ID_ROTATE_Z_RIGHT, [&] { EXPECT_EQ(engine->state().view.angleZ, 0); }},
       {"centre on the cursor", ID_CENTER_VIEW,
        [&] {
          double x = 0;
          double y = 0;
          engine->project(track(), track()->getWayPoint(0), x, y, true);
-         EXPECT_NEAR(x, engine->mCanvas->mW / 2.0, 1e-6);
-         EXPECT_NEAR(y, engine->mCanvas->mH / 2.0, 1e-6);
+         EXPECT_NEAR(x, engine->state().controls.canvas->mW / 2.0, 1e-6);
+         EXPECT_NEAR(y, engine->state().controls.canvas->mH / 2.0, 1e-6);
        }},
       {"reset", ID_RESET_VIEW,
        [&] {
-         EXPECT_DOUBLE_EQ(engine->mPanX, 0);
-         EXPECT_DOUBLE_EQ(engine->mZoom, 1);
-         EXPECT_EQ(engine->mPerspective->getSelectedIndex(), 0);
-         EXPECT_EQ(engine->mCursor, 0);
+         EXPECT_DOUBLE_EQ(engine->state().view.panX, 0);
+         EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1);
+         EXPECT_EQ(engine->state().controls.perspective->getSelectedIndex(), 0);
+         EXPECT_EQ(engine->state().document.cursor, 0);
        }},
   };
   for (const auto& step : steps) {
@@ -468,36 +474,38 @@ TEST_F(Engine, ButtonCommandsReachTheirOperations) {
     step.check();
   }
   // A command of an unknown source changes nothing.
-  const double zoom = engine->mZoom;
+  const double zoom = engine->state().view.zoom;
   button(9999);
-  EXPECT_DOUBLE_EQ(engine->mZoom, zoom);
+  EXPECT_DOUBLE_EQ(engine->state().view.zoom, zoom);
 }
 
 TEST_F(Engine, ComboBoxCommands) {
   ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
-  choose(engine->mTrackChoice, 2);
-  EXPECT_EQ(engine->mSelectedTrack, 2);
-  choose(engine->mStatChoice, 2);
-  EXPECT_EQ(engine->mStatisticMode, 2);
-  engine->mZoom = 2;
-  choose(engine->mPerspective, 1);
-  EXPECT_EQ(engine->mAngleZ, 180);
-  EXPECT_EQ(engine->mAngleXInput->mText, "0");
-  EXPECT_EQ(engine->mAngleZInput->mText, "180");
-  EXPECT_DOUBLE_EQ(engine->mZoom, 2);  // presets leave zoom and pan alone
+  choose(engine->state().controls.trackChoice, 2);
+  EXPECT_EQ(engine->state().document.selectedTrack, 2);
+  choose(engine->state().controls.statChoice, 2);
+  EXPECT_EQ(engine->state().options.statisticMode, 2);
+  ViewState zoomed = engine->state().view;
+  zoomed.zoom = 2;
+  engine->setViewForTest(zoomed);
+  choose(engine->state().controls.perspective, 1);
+  EXPECT_EQ(engine->state().view.angleZ, 180);
+  EXPECT_EQ(engine->state().controls.angleXInput->mText, "0");
+  EXPECT_EQ(engine->state().controls.angleZInput->mText, "180");
+  EXPECT_DOUBLE_EQ(engine->state().view.zoom, 2);  // presets leave zoom and pan alone
   EXPECT_EQ(status(), "Perspective: North-side");
-  choose(engine->mPerspective, 4);
-  EXPECT_EQ(engine->mAngleZ, 270);
-  choose(engine->mCursorMode, 1);
-  EXPECT_TRUE(engine->mFreeCursorMode);
-  EXPECT_EQ(engine->mAngleZ, 0);  // the free cursor needs the flat view
+  choose(engine->state().controls.perspective, 4);
+  EXPECT_EQ(engine->state().view.angleZ, 270);
+  choose(engine->state().controls.cursorMode, 1);
+  EXPECT_TRUE(engine->state().options.freeCursorMode);
+  EXPECT_EQ(engine->state().view.angleZ, 0);  // the free cursor needs the flat view
   EXPECT_NE(status().find("free cursor"), std::string::npos) << status();
   engine->setMark(true);
   EXPECT_EQ(status(), "Marks require the waypoint cursor");
-  EXPECT_EQ(engine->mMarkA, -1);
-  choose(engine->mCursorMode, 0);
-  EXPECT_FALSE(engine->mFreeCursorMode);
+  EXPECT_EQ(engine->state().document.markA, -1);
+  choose(engine->state().controls.cursorMode, 0);
+  EXPECT_FALSE(engine->state().options.freeCursorMode);
 }
 
 TEST_F(Engine, KeysOfTheMainWindow) {
@@ -510,70 +518,78 @@ TEST_F(Engine, KeysOfTheMainWindow) {
     Uint16 mod;
     std::function<void()> check;
   } cases[] = {
-      {"plus", SDLK_PLUS, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mZoom, 1.25); }},
-      {"keypad plus", SDLK_KP_PLUS, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mZoom, 1.25); }},
+      {"plus", SDLK_PLUS, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.25); }},
+      {"keypad plus", SDLK_KP_PLUS, KMOD_NONE,
+       [&] { EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.25); }},
       // "+" on layouts where it is Shift and the "=" key (US, UK): SDL reports "=".
       {"shifted equals", SDLK_EQUALS, KMOD_LSHIFT,
-       [&] { EXPECT_DOUBLE_EQ(engine->mZoom, 1.25); }},
-      {"minus", SDLK_MINUS, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mZoom, 0.8); }},
-      {"keypad minus", SDLK_KP_MINUS, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mZoom, 0.8); }},
-      {"page up", SDLK_PAGEUP, KMOD_NONE, [&] { EXPECT_EQ(engine->mCursor, 6); }},
-      {"ctrl page up", SDLK_PAGEUP, KMOD_LCTRL, [&] { EXPECT_EQ(engine->mCursor, 15); }},
-      {"page down", SDLK_PAGEDOWN, KMOD_NONE, [&] { EXPECT_EQ(engine->mCursor, 4); }},
-      {"ctrl page down", SDLK_PAGEDOWN, KMOD_RCTRL, [&] { EXPECT_EQ(engine->mCursor, 0); }},
-      {"end", SDLK_END, KMOD_NONE, [&] { EXPECT_EQ(engine->mCursor, last); }},
-      {"home", SDLK_HOME, KMOD_NONE, [&] { EXPECT_EQ(engine->mCursor, 0); }},
+       [&] { EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.25); }},
+      {"minus", SDLK_MINUS, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->state().view.zoom, 0.8); }},
+      {"keypad minus", SDLK_KP_MINUS, KMOD_NONE,
+       [&] { EXPECT_DOUBLE_EQ(engine->state().view.zoom, 0.8); }},
+      {"page up", SDLK_PAGEUP, KMOD_NONE, [&] { EXPECT_EQ(engine->state().document.cursor, 6); }},
+      {"ctrl page up", SDLK_PAGEUP, KMOD_LCTRL,
+       [&] { EXPECT_EQ(engine->state().document.cursor, 15); }},
+      {"page down", SDLK_PAGEDOWN, KMOD_NONE,
+       [&] { EXPECT_EQ(engine->state().document.cursor, 4); }},
+      {"ctrl page down", SDLK_PAGEDOWN, KMOD_RCTRL,
+       [&] { EXPECT_EQ(engine->state().document.cursor, 0); }},
+      {"end", SDLK_END, KMOD_NONE, [&] { EXPECT_EQ(engine->state().document.cursor, last); }},
+      {"home", SDLK_HOME, KMOD_NONE, [&] { EXPECT_EQ(engine->state().document.cursor, 0); }},
       {"escape", SDLK_ESCAPE, KMOD_NONE,
        [&] {
-         EXPECT_DOUBLE_EQ(engine->mPanX, 0);
-         EXPECT_EQ(engine->mCursor, 0);
+         EXPECT_DOUBLE_EQ(engine->state().view.panX, 0);
+         EXPECT_EQ(engine->state().document.cursor, 0);
        }},
-      {"a", SDLK_a, KMOD_NONE, [&] { EXPECT_EQ(engine->mMarkA, 5); }},
-      {"shift b", SDLK_b, KMOD_LSHIFT, [&] { EXPECT_EQ(engine->mMarkB, 5); }},
-      {"ctrl a", SDLK_a, KMOD_LCTRL, [&] { EXPECT_EQ(engine->mMarkA, -1); }},
-      {"alt a", SDLK_a, KMOD_LALT, [&] { EXPECT_EQ(engine->mMarkA, -1); }},
+      {"a", SDLK_a, KMOD_NONE, [&] { EXPECT_EQ(engine->state().document.markA, 5); }},
+      {"shift b", SDLK_b, KMOD_LSHIFT, [&] { EXPECT_EQ(engine->state().document.markB, 5); }},
+      {"ctrl a", SDLK_a, KMOD_LCTRL, [&] { EXPECT_EQ(engine->state().document.markA, -1); }},
+      {"alt a", SDLK_a, KMOD_LALT, [&] { EXPECT_EQ(engine->state().document.markA, -1); }},
       {"w", SDLK_w, KMOD_NONE,
        [&] {
-         EXPECT_TRUE(engine->mShowWaypointsEnabled);
-         EXPECT_TRUE(engine->mShowWaypoints->mPressed);
+         EXPECT_TRUE(engine->state().options.showWaypoints);
+         EXPECT_TRUE(engine->state().controls.showWaypoints->mPressed);
        }},
-      {"h", SDLK_h, KMOD_NONE, [&] { EXPECT_TRUE(engine->mShowHeightEnabled); }},
-      {"d", SDLK_d, KMOD_NONE, [&] { EXPECT_TRUE(engine->mShowDirectEnabled); }},
+      {"h", SDLK_h, KMOD_NONE, [&] { EXPECT_TRUE(engine->state().options.showHeight); }},
+      {"d", SDLK_d, KMOD_NONE, [&] { EXPECT_TRUE(engine->state().options.showDirect); }},
       {"m", SDLK_m, KMOD_NONE,
        [&] {
-         EXPECT_FALSE(engine->mShowMapEnabled);
-         EXPECT_FALSE(engine->mShowMap->mPressed);
+         EXPECT_FALSE(engine->state().options.showMap);
+         EXPECT_FALSE(engine->state().controls.showMap->mPressed);
        }},
       {"c", SDLK_c, KMOD_NONE,
        [&] {
-         EXPECT_TRUE(engine->mCenterCursorEnabled);
+         EXPECT_TRUE(engine->state().options.centerCursor);
          double x = 0;
          double y = 0;
          engine->project(track(), track()->getWayPoint(5), x, y, true);
-         EXPECT_NEAR(x, engine->mCanvas->mW / 2.0, 1e-6);
+         EXPECT_NEAR(x, engine->state().controls.canvas->mW / 2.0, 1e-6);
        }},
       {"f", SDLK_f, KMOD_NONE,
        [&] {
-         EXPECT_TRUE(engine->mFollowDirectionEnabled);
-         EXPECT_NE(engine->mRotation, 0.0);
+         EXPECT_TRUE(engine->state().options.followDirection);
+         EXPECT_NE(engine->state().view.rotation, 0.0);
        }},
-      {"left", SDLK_LEFT, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mPanX, -50); }},
-      {"right", SDLK_RIGHT, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mPanX, 50); }},
-      {"up", SDLK_UP, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mPanY, -50); }},
-      {"down", SDLK_DOWN, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->mPanY, 50); }},
-      {"an unbound key", SDLK_q, KMOD_NONE, [&] { EXPECT_EQ(engine->mCursor, 5); }},
+      {"left", SDLK_LEFT, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->state().view.panX, -50); }},
+      {"right", SDLK_RIGHT, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->state().view.panX, 50); }},
+      {"up", SDLK_UP, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->state().view.panY, -50); }},
+      {"down", SDLK_DOWN, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->state().view.panY, 50); }},
+      {"an unbound key", SDLK_q, KMOD_NONE, [&] { EXPECT_EQ(engine->state().document.cursor, 5); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     // The same starting point for every key: options off (map on), first
     // track, plain view, cursor on point 5.
-    for (auto* box : {engine->mShowWaypoints, engine->mShowHeight, engine->mShowDirect,
-                      engine->mCenterCursor, engine->mFollowDirection}) {
+    for (auto* box : {engine->state().controls.showWaypoints, engine->state().controls.showHeight,
+                      engine->state().controls.showDirect, engine->state().controls.centerCursor,
+                      engine->state().controls.followDirection}) {
       box->mPressed = false;
     }
-    engine->mShowWaypointsEnabled = engine->mShowHeightEnabled = engine->mShowDirectEnabled =
-        engine->mCenterCursorEnabled = engine->mFollowDirectionEnabled = false;
-    engine->mShowMapEnabled = engine->mShowMap->mPressed = true;
+    for (int id : {ID_SHOW_WAYPOINTS, ID_SHOW_HEIGHT, ID_SHOW_DIRECT, ID_CENTER_CURSOR,
+                   ID_FOLLOW_DIRECTION}) {
+      engine->setOptionForTest(id, false);
+    }
+    engine->setOptionForTest(ID_SHOW_MAP, true);
     engine->selectTrack(0);
     engine->resetView();
     engine->setCursor(5);
@@ -585,22 +601,22 @@ TEST_F(Engine, KeysOfTheMainWindow) {
 TEST_F(Engine, AngleFieldsApplyOnEnter) {
   ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
-  root->setFocus(engine->mAngleXInput);
+  root->setFocus(engine->state().controls.angleXInput);
   ASSERT_TRUE(engine->angleInputFocused());
-  engine->mAngleXInput->setText("-90");
-  engine->mAngleYInput->setText("45");
-  engine->mAngleZInput->setText("720");
+  engine->state().controls.angleXInput->setText("-90");
+  engine->state().controls.angleYInput->setText("45");
+  engine->state().controls.angleZInput->setText("720");
   // Letters are typing while a field has the focus, not shortcuts.
   key(SDLK_a);
-  EXPECT_EQ(engine->mMarkA, -1);
-  engine->mAngleXInput->setText("-90");
+  EXPECT_EQ(engine->state().document.markA, -1);
+  engine->state().controls.angleXInput->setText("-90");
   key(SDLK_RETURN);
-  EXPECT_EQ(engine->mAngleX, 270);
-  EXPECT_EQ(engine->mAngleY, 45);
-  EXPECT_EQ(engine->mAngleZ, 0);
-  EXPECT_EQ(engine->mAngleXInput->mText, "270");
-  EXPECT_EQ(engine->mAngleZInput->mText, "0");
-  EXPECT_EQ(engine->mPerspective->getSelectedIndex(), 5);
+  EXPECT_EQ(engine->state().view.angleX, 270);
+  EXPECT_EQ(engine->state().view.angleY, 45);
+  EXPECT_EQ(engine->state().view.angleZ, 0);
+  EXPECT_EQ(engine->state().controls.angleXInput->mText, "270");
+  EXPECT_EQ(engine->state().controls.angleZInput->mText, "0");
+  EXPECT_EQ(engine->state().controls.perspective->getSelectedIndex(), 5);
   EXPECT_EQ(status(), "Angles applied: X 270\u00b0, Y 45\u00b0, Z 0\u00b0");
 
   // Applied angles give the keys back to the view.
@@ -608,13 +624,14 @@ TEST_F(Engine, AngleFieldsApplyOnEnter) {
 
   // A bad Y keeps the X read before it, rewrites the fields and says so; the
   // field keeps the focus for the correction.
-  root->setFocus(engine->mAngleYInput);
-  engine->mAngleXInput->setText("12");
-  engine->mAngleYInput->setText("-");  // a lone minus is all a field can hold that is no angle
+  root->setFocus(engine->state().controls.angleYInput);
+  engine->state().controls.angleXInput->setText("12");
+  engine->state().controls.angleYInput->setText(
+      "-");  // a lone minus is all a field can hold that is no angle
   key(SDLK_KP_ENTER);
-  EXPECT_EQ(engine->mAngleX, 12);
-  EXPECT_EQ(engine->mAngleY, 45);
-  EXPECT_EQ(engine->mAngleYInput->mText, "45");
+  EXPECT_EQ(engine->state().view.angleX, 12);
+  EXPECT_EQ(engine->state().view.angleY, 45);
+  EXPECT_EQ(engine->state().controls.angleYInput->mText, "45");
   EXPECT_EQ(status(), "Invalid angle; enter a whole number and press Enter");
   EXPECT_TRUE(engine->angleInputFocused());
 }
@@ -623,9 +640,9 @@ TEST_F(Engine, AngleFieldsGiveTheKeysBack) {
   ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   engine->setCursor(5);
-  GuiTextCtrl* x = engine->mAngleXInput;
-  GuiTextCtrl* y = engine->mAngleYInput;
-  GuiTextCtrl* z = engine->mAngleZInput;
+  GuiTextCtrl* x = engine->state().controls.angleXInput;
+  GuiTextCtrl* y = engine->state().controls.angleYInput;
+  GuiTextCtrl* z = engine->state().controls.angleZInput;
   root->setFocus(x);
   x->setText("");
 
@@ -652,19 +669,19 @@ TEST_F(Engine, AngleFieldsGiveTheKeysBack) {
 
   // Shortcuts with Ctrl act from the field; the field's own Ctrl keys stay.
   key(SDLK_PAGEUP, KMOD_LCTRL);
-  EXPECT_EQ(engine->mCursor, 15);
+  EXPECT_EQ(engine->state().document.cursor, 15);
   key(SDLK_a, KMOD_LCTRL);
-  EXPECT_EQ(engine->mMarkA, -1);
+  EXPECT_EQ(engine->state().document.markA, -1);
   EXPECT_EQ(x->getSelectedText(), "30");
 
   // Enter applies and gives the keys back: the letters are shortcuts again.
   key(SDLK_RETURN);
-  EXPECT_EQ(engine->mAngleX, 30);
+  EXPECT_EQ(engine->state().view.angleX, 30);
   EXPECT_FALSE(engine->angleInputFocused());
   key(SDLK_a);
-  EXPECT_EQ(engine->mMarkA, 15);
+  EXPECT_EQ(engine->state().document.markA, 15);
   key(SDLK_PLUS);
-  EXPECT_DOUBLE_EQ(engine->mZoom, 1.25);
+  EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.25);
   EXPECT_EQ(x->mText, "30");
 
   // Escape leaves a field and forgets the edit.
@@ -673,7 +690,7 @@ TEST_F(Engine, AngleFieldsGiveTheKeysBack) {
   key(SDLK_ESCAPE);
   EXPECT_FALSE(engine->angleInputFocused());
   EXPECT_EQ(z->mText, "0");
-  EXPECT_EQ(engine->mAngleZ, 0);
+  EXPECT_EQ(engine->state().view.angleZ, 0);
 
   // Ctrl+O from a field opens the file dialog.
   root->setFocus(y);
@@ -749,39 +766,41 @@ TEST_F(Engine, LongMapFileNameStaysInTheMapBox) {
       "Wanderung-rund-um-den-Grossen-Arber-und-den-Kleinen-Arbersee-Sommer-2024.osm";
   const fs::path map = scratch.copy(kSource / "data/test-map.osm", longName);
   engine->loadMap(map.u8string());
-  ASSERT_FALSE(engine->mMapWays.empty());
-  GuiLabel* info = engine->mMapInfo;
+  ASSERT_FALSE(engine->state().map.ways.empty());
+  GuiLabel* info = engine->state().controls.mapInfo;
   const std::string full =
-      longName + "  |  " + std::to_string(engine->mMapWays.size()) + " map ways";
+      longName + "  |  " + std::to_string(engine->state().map.ways.size()) + " map ways";
   int w = 0;
   int h = 0;
   ASSERT_EQ(TTF_SizeUTF8(info->mFont, info->mText.c_str(), &w, &h), 0);
   EXPECT_LE(w, info->mW) << info->mText;
   // The name is shortened at its end, the way count stays whole.
   EXPECT_EQ(info->mText.rfind("Wanderung", 0), 0u) << info->mText;
-  EXPECT_NE(info->mText.find("\u2026  |  " + std::to_string(engine->mMapWays.size()) + " map ways"),
+  EXPECT_NE(info->mText.find("\u2026  |  " + std::to_string(engine->state().map.ways.size()) +
+                             " map ways"),
             std::string::npos)
       << info->mText;
   EXPECT_EQ(info->mTooltip, full);
 
   // A name that fits is shown whole, without a tooltip.
   engine->loadMap(scratch.copy(kSource / "data/test-map.osm", "walk.osm").u8string());
-  EXPECT_EQ(info->mText, "walk.osm  |  " + std::to_string(engine->mMapWays.size()) + " map ways");
+  EXPECT_EQ(info->mText,
+            "walk.osm  |  " + std::to_string(engine->state().map.ways.size()) + " map ways");
   EXPECT_EQ(info->mTooltip, "");
 }
 
 TEST_F(Engine, WheelZoomsAboutThePointer) {
   ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
-  GuiCairoPanel* canvas = engine->mCanvas;
+  GuiCairoPanel* canvas = engine->state().controls.canvas;
   const int cx = canvas->mX + canvas->mW / 2;
   const int cy = canvas->mY + canvas->mH / 2;
   ASSERT_TRUE(pointerAt(cx, cy));
   wheel(1);
-  EXPECT_DOUBLE_EQ(engine->mZoom, 1.5);
-  EXPECT_NEAR(engine->mPanX, 0, 1e-9);  // about the centre: no pan
+  EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.5);
+  EXPECT_NEAR(engine->state().view.panX, 0, 1e-9);  // about the centre: no pan
   wheel(0);                             // a horizontal scroll zooms out
-  EXPECT_NEAR(engine->mZoom, 1.0, 1e-12);
+  EXPECT_NEAR(engine->state().view.zoom, 1.0, 1e-12);
 
   // Off the centre the ground under the pointer stays under it.
   const int px = canvas->mX + 100;
@@ -789,7 +808,7 @@ TEST_F(Engine, WheelZoomsAboutThePointer) {
   ASSERT_TRUE(pointerAt(px, py));
   double latitude = 0;
   double longitude = 0;
-  ASSERT_TRUE(ViewLogic::freeCursorPosition(*track(), engine->viewState(), canvas->mW,
+  ASSERT_TRUE(ViewLogic::freeCursorPosition(*track(), engine->state().view, canvas->mW,
                                             canvas->mH, 100, 80, latitude, longitude));
   wheel(-1);
   double x = 0;
@@ -800,7 +819,7 @@ TEST_F(Engine, WheelZoomsAboutThePointer) {
   EXPECT_NEAR(y, 80, 1e-6);
 
   // With "Center cursor" the zoom stays on the cursor.
-  engine->toggleOption(engine->mCenterCursor, engine->mCenterCursorEnabled);
+  engine->toggleOption(ID_CENTER_CURSOR);
   engine->setCursor(10);
   wheel(1);
   engine->project(track(), track()->getWayPoint(10), x, y, true);
@@ -808,10 +827,10 @@ TEST_F(Engine, WheelZoomsAboutThePointer) {
   EXPECT_NEAR(y, canvas->mH / 2.0, 1e-6);
 
   // Over the tree the wheel is the tree's.
-  const double zoom = engine->mZoom;
+  const double zoom = engine->state().view.zoom;
   ASSERT_TRUE(pointerAt(100, 300));
   wheel(1);
-  EXPECT_DOUBLE_EQ(engine->mZoom, zoom);
+  EXPECT_DOUBLE_EQ(engine->state().view.zoom, zoom);
 }
 
 TEST_F(Engine, MouseOnTheCanvasAndTheGraph) {
@@ -821,33 +840,33 @@ TEST_F(Engine, MouseOnTheCanvasAndTheGraph) {
   int y = 0;
   windowPositionOf(40, x, y);
   mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
-  EXPECT_EQ(engine->mCursor, 40);
+  EXPECT_EQ(engine->state().document.cursor, 40);
   mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y);
 
   mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 400, 300);
   double px = 0;
   double py = 0;
   engine->project(track(), track()->getWayPoint(40), px, py, true);
-  EXPECT_NEAR(px, engine->mCanvas->mW / 2.0, 1e-6);
+  EXPECT_NEAR(px, engine->state().controls.canvas->mW / 2.0, 1e-6);
 
   // Right-drag pans by the mouse movement; a release anywhere ends it.
-  const double panX = engine->mPanX;
-  const double panY = engine->mPanY;
+  const double panX = engine->state().view.panX;
+  const double panY = engine->state().view.panY;
   mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 500, 300);
-  EXPECT_TRUE(engine->mDragging);
+  EXPECT_TRUE(engine->state().window.dragging);
   motion(530, 320);
   motion(540, 310);
-  EXPECT_DOUBLE_EQ(engine->mPanX, panX + 40);
-  EXPECT_DOUBLE_EQ(engine->mPanY, panY + 10);
+  EXPECT_DOUBLE_EQ(engine->state().view.panX, panX + 40);
+  EXPECT_DOUBLE_EQ(engine->state().view.panY, panY + 10);
   mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 20, 20);
-  EXPECT_FALSE(engine->mDragging);
+  EXPECT_FALSE(engine->state().window.dragging);
   motion(600, 400);
-  EXPECT_DOUBLE_EQ(engine->mPanX, panX + 40);
+  EXPECT_DOUBLE_EQ(engine->state().view.panX, panX + 40);
 
   // Clicks on the graph pick the point under them; the insets clamp. On the
   // point-number axis the points lie evenly.
-  choose(engine->mGraphAxisChoice, GraphAxis::kPoints);
-  GuiCairoPanel* graph = engine->mStatCanvas;
+  choose(engine->state().controls.graphAxisChoice, GraphAxis::kPoints);
+  GuiCairoPanel* graph = engine->state().controls.statCanvas;
   const int last = static_cast<int>(track()->getWayPointCount()) - 1;
   const struct {
     int x;
@@ -861,17 +880,20 @@ TEST_F(Engine, MouseOnTheCanvasAndTheGraph) {
   };
   for (const auto& click : clicks) {
     mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, click.x, graph->mY + 50);
-    EXPECT_EQ(engine->mCursor, click.cursor) << "graph x " << click.x - graph->mX;
+    EXPECT_EQ(engine->state().document.cursor, click.cursor) << "graph x " << click.x - graph->mX;
   }
 
   // The free cursor at the canvas centre with no pan lies on the bounds' centre.
   engine->resetView();
-  choose(engine->mCursorMode, 1);
-  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, engine->mCanvas->mX + engine->mCanvas->mW / 2,
-              engine->mCanvas->mY + engine->mCanvas->mH / 2);
+  choose(engine->state().controls.cursorMode, 1);
+  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT,
+              engine->state().controls.canvas->mX + engine->state().controls.canvas->mW / 2,
+              engine->state().controls.canvas->mY + engine->state().controls.canvas->mH / 2);
   const ProjectionBounds bounds = engine->projectionBounds(track());
-  EXPECT_NEAR(engine->mFreeCursorLatitude, (bounds.minLat + bounds.maxLat) / 2, 1e-9);
-  EXPECT_NEAR(engine->mFreeCursorLongitude, (bounds.minLon + bounds.maxLon) / 2, 1e-9);
+  EXPECT_NEAR(engine->state().document.freeCursorLatitude, (bounds.minLat + bounds.maxLat) / 2,
+              1e-9);
+  EXPECT_NEAR(engine->state().document.freeCursorLongitude, (bounds.minLon + bounds.maxLon) / 2,
+              1e-9);
 }
 
 // A click in the graph picks the point under it along the chosen x-axis. The
@@ -896,11 +918,11 @@ TEST_F(Engine, AClickInTheGraphPicksThePointThroughEachAxis) {
   engine->loadFile(scratch.write("uneven.gpx", gpx).u8string(), false);
   ASSERT_NE(track(), nullptr);
   ASSERT_EQ(track()->getWayPointCount(), 6u);
-  GuiCairoPanel* graph = engine->mStatCanvas;
+  GuiCairoPanel* graph = engine->state().controls.statCanvas;
   auto clickAt = [&](double fraction) {
     const int x = graph->mX + 12 + static_cast<int>(std::lround(fraction * (graph->mW - 24)));
     mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, graph->mY + 60);
-    return engine->mCursor;
+    return engine->state().document.cursor;
   };
   // Positions: distance 0, 111, 1112, 1223, 1223, 1334 m; time 0, 10, 20,
   // 620, 1220, 1230 s; point numbers 0 to 5. Of two points at the same
@@ -920,13 +942,13 @@ TEST_F(Engine, AClickInTheGraphPicksThePointThroughEachAxis) {
       {GraphAxis::kPoints, 0.75, 4},    {GraphAxis::kPoints, 0.09, 0},
   };
   for (const auto& c : cases) {
-    choose(engine->mGraphAxisChoice, c.axis);
-    EXPECT_EQ(engine->mGraphAxis, c.axis);
+    choose(engine->state().controls.graphAxisChoice, c.axis);
+    EXPECT_EQ(engine->state().options.graphAxis, c.axis);
     EXPECT_EQ(clickAt(c.fraction), c.point) << "axis " << c.axis << " at " << c.fraction;
   }
   // The drawn cursor line stands where the click was: the graph is drawn on
   // the same axis.
-  choose(engine->mGraphAxisChoice, GraphAxis::kElapsed);
+  choose(engine->state().controls.graphAxisChoice, GraphAxis::kElapsed);
   clickAt(0.5);
   frames();
   const double lineX = 12 + (graph->mW - 24) * 620.0 / 1230.0;
@@ -948,21 +970,25 @@ TEST_F(Engine, ProjectionBoundsAreKeptWhileTheTrackStays) {
   ASSERT_NE(t, nullptr);
   const long count = static_cast<long>(t->getWayPointCount());
   const ProjectionBounds first = engine->projectionBounds(t);
-  EXPECT_EQ(engine->mProjectionTrack, t);
-  EXPECT_EQ(engine->mProjectionPointCount, count);
+  EXPECT_EQ(engine->state().projection.track, t);
+  EXPECT_EQ(engine->state().projection.pointCount, count);
 
   // The same track and count: the stored bounds are used as they are.
-  engine->mProjectionMaxLon = 99;
+  ProjectionBounds stored = first;
+  stored.maxLon = 99;
+  engine->keepProjectionBounds(t, stored);
   EXPECT_DOUBLE_EQ(engine->projectionBounds(t).maxLon, 99);
   // A point more, further east: taken afresh.
   t->addWayPoint(makePoint({first.minLat, first.maxLon + 0.01}));
   EXPECT_DOUBLE_EQ(engine->projectionBounds(t).maxLon, first.maxLon + 0.01);
-  EXPECT_EQ(engine->mProjectionPointCount, count + 1);
+  EXPECT_EQ(engine->state().projection.pointCount, count + 1);
   // A new document forgets them, even where its track has the same address.
-  engine->mProjectionMinLat = -1;
+  stored = engine->projectionBounds(t);
+  stored.minLat = -1;
+  engine->keepProjectionBounds(t, stored);
   engine->loadInitialSample();
-  EXPECT_EQ(engine->mProjectionTrack, nullptr);
-  EXPECT_EQ(engine->mProjectionPointCount, -1);
+  EXPECT_EQ(engine->state().projection.track, nullptr);
+  EXPECT_EQ(engine->state().projection.pointCount, -1);
   EXPECT_DOUBLE_EQ(engine->projectionBounds(track()).minLat, first.minLat);
 }
 
@@ -973,21 +999,22 @@ TEST_F(Engine, ProjectionBoundsAreKeptWhileTheTrackStays) {
 TEST_F(Engine, PressesOnTheViewAfterADropDownOrAnAngleField) {
   ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
-  GuiComboBox* tracks = engine->mTrackChoice;
+  GuiComboBox* tracks = engine->state().controls.trackChoice;
   mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, tracks->mX + 20, tracks->mY + 10);
   mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, tracks->mX + 20, tracks->mY + 10);
   ASSERT_EQ(root->mPopups.size(), 1u);
   auto* list = dynamic_cast<GuiListCtrl*>(root->mPopups.back());
   ASSERT_NE(list, nullptr);
-  const int itemX = engine->mCanvas->mX + 30;  // inside the list and over the canvas
+  const int itemX =
+      engine->state().controls.canvas->mX + 30;  // inside the list and over the canvas
   const int itemY = list->mY + 2 * list->mRowHeight + list->mRowHeight / 2;
-  ASSERT_TRUE(engine->mCanvas->containsPoint(itemX, itemY));
+  ASSERT_TRUE(engine->state().controls.canvas->containsPoint(itemX, itemY));
   ASSERT_EQ(list->hitTestItemIndex(itemX, itemY), 2);
   engine->setCursor(5);
   mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, itemX, itemY);
   mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, itemX, itemY);
   frames();
-  EXPECT_EQ(engine->mSelectedTrack, 2);
+  EXPECT_EQ(engine->state().document.selectedTrack, 2);
   EXPECT_TRUE(root->mPopups.empty());
 
   // Open again and press the canvas outside the list: the list closes, the
@@ -1004,26 +1031,26 @@ TEST_F(Engine, PressesOnTheViewAfterADropDownOrAnAngleField) {
   mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y);
   frames();
   EXPECT_TRUE(root->mPopups.empty());
-  EXPECT_EQ(engine->mCursor, 7);
+  EXPECT_EQ(engine->state().document.cursor, 7);
   // With the list closed the same press picks the point.
   mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
-  EXPECT_EQ(engine->mCursor, 30);
+  EXPECT_EQ(engine->state().document.cursor, 30);
 
   // A press on the canvas, or on the graph, after typing an angle.
-  GuiCairoPanel* graph = engine->mStatCanvas;
+  GuiCairoPanel* graph = engine->state().controls.statCanvas;
   const struct {
     const char* where;
     int x;
     int y;
   } presses[] = {{"canvas", x, y}, {"graph", graph->mX + 20, graph->mY + 50}};
   for (const auto& press : presses) {
-    root->setFocus(engine->mAngleXInput);
+    root->setFocus(engine->state().controls.angleXInput);
     ASSERT_TRUE(engine->angleInputFocused());
     mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, press.x, press.y);
     mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, press.x, press.y);
     EXPECT_FALSE(engine->angleInputFocused()) << press.where;
     key(SDLK_END);
-    EXPECT_EQ(engine->mCursor, engine->lastWaypoint()) << press.where;
+    EXPECT_EQ(engine->state().document.cursor, engine->lastWaypoint()) << press.where;
   }
 }
 
@@ -1032,7 +1059,7 @@ TEST_F(Engine, PressesOnTheViewAfterADropDownOrAnAngleField) {
 TEST_F(Engine, InfoTreeShowsEveryLabelInFull) {
   ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
-  GuiTreeListCtrl* tree = engine->mInfoTree;
+  GuiTreeListCtrl* tree = engine->state().controls.infoTree;
   ASSERT_FALSE(tree->mItems.empty());
   ASSERT_GT(tree->widestCell(0), 120);
   EXPECT_EQ(tree->mColumns[0].width, tree->widestCell(0));
@@ -1048,28 +1075,31 @@ TEST_F(Engine, TreeRowsMadeWithTheReadingBelongToTheFirstTrack) {
   loadTestTrack(scratch);  // six tracks
   auto shown = [this] {
     std::vector<std::string> cells;
-    for (const GuiTreeListCtrl::Item& item : engine->mInfoTree->mItems) {
+    for (const GuiTreeListCtrl::Item& item : engine->state().controls.infoTree->mItems) {
       cells.push_back(item.cells.at(0) + "=" + item.cells.at(1));
     }
     return cells;
   };
   auto expected = [this](int index, long a, long b) {
     std::vector<std::string> cells;
-    for (const InfoRow& row : infoTreeRows(engine->mGpx.get(), engine->mGpx->getTrack(index), a,
-                                           b, windowDisplayStyle())) {
+    for (const InfoRow& row :
+         infoTreeRows(engine->state().document.gpx.get(),
+                      engine->state().document.gpx->getTrack(index), a, b, windowDisplayStyle())) {
       cells.push_back(row.parameter + "=" + row.value);
     }
     return cells;
   };
-  ASSERT_GT(engine->mGpx->getTrackCount(), 1u);
+  ASSERT_GT(engine->state().document.gpx->getTrackCount(), 1u);
   EXPECT_EQ(shown(), expected(0, -1, -1));
   engine->selectTrack(1);
   EXPECT_EQ(shown(), expected(1, -1, -1));
   ASSERT_NE(expected(1, -1, -1), expected(0, -1, -1));
   engine->selectTrack(0);
   EXPECT_EQ(shown(), expected(0, -1, -1));
-  engine->mMarkA = 1;
-  engine->mMarkB = 3;
+  engine->setCursor(1);
+  engine->setMark(true);
+  engine->setCursor(3);
+  engine->setMark(false);
   engine->updateMarkInfo();
   EXPECT_EQ(shown(), expected(0, 1, 3));
   ASSERT_NE(expected(0, 1, 3), expected(0, -1, -1));
@@ -1103,22 +1133,23 @@ TEST_F(Engine, MarkersOfALongTrackAreWorkedOutAsideWithTheSameFigures) {
   const size_t points = TarnvikEngine::kMarkFiguresAtOnce + 15000;
   auto shown = [this] {
     std::vector<std::string> cells;
-    for (const GuiTreeListCtrl::Item& item : engine->mInfoTree->mItems)
+    for (const GuiTreeListCtrl::Item& item : engine->state().controls.infoTree->mItems)
       cells.push_back(item.cells.at(0) + "=" + item.cells.at(1));
     return cells;
   };
   auto expected = [this](long a, long b) {
     std::vector<std::string> cells;
-    for (const InfoRow& row : infoTreeRows(engine->mGpx.get(), track(), a, b, windowDisplayStyle()))
+    for (const InfoRow& row :
+         infoTreeRows(engine->state().document.gpx.get(), track(), a, b, windowDisplayStyle()))
       cells.push_back(row.parameter + "=" + row.value);
     return cells;
   };
   auto cursorText = [this] {
     CursorStatus at;
     at.track = track();
-    at.cursor = engine->mCursor;
-    at.markA = engine->mMarkA;
-    at.markB = engine->mMarkB;
+    at.cursor = engine->state().document.cursor;
+    at.markA = engine->state().document.markA;
+    at.markB = engine->state().document.markB;
     return cursorStatusText("long.gpx", at, windowDisplayStyle());
   };
   ASSERT_TRUE(engine->adoptGpx(longTrackDocument(points), "long.gpx"));
@@ -1139,7 +1170,7 @@ TEST_F(Engine, MarkersOfALongTrackAreWorkedOutAsideWithTheSameFigures) {
   EXPECT_EQ(status(), cursorText());
   EXPECT_NE(status().find("A-B: "), std::string::npos) << status();
   engine->moveCursor(-7);  // the figures are kept: nothing more to work out
-  EXPECT_FALSE(engine->mMarkJob.busy());
+  EXPECT_FALSE(engine->state().background.markJob.busy());
   EXPECT_EQ(status(), cursorText());
 
   // A text put up while the figures are worked out stays.
@@ -1178,7 +1209,7 @@ TEST_F(Engine, AnotherMapOrDocumentIsDrawnAtOnce) {
   const std::vector<unsigned char> first = canvas();
   EXPECT_EQ(canvas(), first) << "an unchanged frame";
   engine->loadMap((kSource / "data/data.osm").u8string());  // nothing of it lies under the track
-  ASSERT_EQ(engine->mMapPath, (kSource / "data/data.osm").u8string());
+  ASSERT_EQ(engine->state().map.path, (kSource / "data/data.osm").u8string());
   const std::vector<unsigned char> otherMap = canvas();
   EXPECT_NE(otherMap, first) << "the old map is still drawn";
   engine->loadMap((scratch.dir / "walk.osm").u8string());
@@ -1187,7 +1218,7 @@ TEST_F(Engine, AnotherMapOrDocumentIsDrawnAtOnce) {
   EXPECT_EQ(canvas(), first);
 }
 
-// The canvas shows the map picture that mMapCache keeps, moved with the pan:
+// The canvas shows the map picture that the map record's cache keeps, moved with the pan:
 // after pans that reuse a picture built at another pan it looks as when the
 // picture is built afresh at the pan it has now.
 TEST_F(Engine, MapPictureMovesWithThePan) {
@@ -1199,23 +1230,24 @@ TEST_F(Engine, MapPictureMovesWithThePan) {
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) count += std::abs(a[i] - b[i]) > 2;
     return count;
   };
-  const int width = engine->mCanvas->mW;
-  engine->mPanX = 0.9 * width;  // beyond the picture's margin: built at this pan
-  engine->mPanY = 25;
+  const int width = engine->state().controls.canvas->mW;
+  ViewState panned = engine->state().view;
+  panned.panX = 0.9 * width;  // beyond the picture's margin: built at this pan
+  panned.panY = 25;
+  engine->setViewForTest(panned);
   canvas();
-  const unsigned long builds = engine->mMapCache.rebuildCount();
+  const unsigned long builds = engine->state().map.cache.rebuildCount();
   ASSERT_GE(builds, 1u);
-  engine->mPanX -= 0.4 * width;  // within the margin: the same picture, moved
-  engine->mPanY -= 60;
+  engine->panBy(-0.4 * width, -60);  // within the margin: the same picture, moved
   const std::vector<unsigned char> moved = canvas();
-  EXPECT_EQ(engine->mMapCache.rebuildCount(), builds);
+  EXPECT_EQ(engine->state().map.cache.rebuildCount(), builds);
 
-  engine->toggleOption(engine->mShowMap, engine->mShowMapEnabled);
+  engine->toggleOption(ID_SHOW_MAP);
   const std::vector<unsigned char> withoutMap = canvas();
   engine->destroyMapCache();
-  engine->toggleOption(engine->mShowMap, engine->mShowMapEnabled);
+  engine->toggleOption(ID_SHOW_MAP);
   const std::vector<unsigned char> fresh = canvas();
-  EXPECT_EQ(engine->mMapCache.rebuildCount(), builds + 1);
+  EXPECT_EQ(engine->state().map.cache.rebuildCount(), builds + 1);
   EXPECT_GT(differing(fresh, withoutMap), fresh.size() / 20) << "the map shows";
   // The same pixels (a few bytes of slack for rounding at other band borders).
   EXPECT_LT(differing(moved, fresh), fresh.size() / 10000);
@@ -1228,19 +1260,20 @@ TEST_F(Engine, AMovingViewAsksForOneMapFrameAtATime) {
   ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   frames(2);
-  const unsigned long builds = engine->mMapCache.rebuildCount();
+  const unsigned long builds = engine->state().map.cache.rebuildCount();
   ASSERT_GE(builds, 1u);
   // A rest long enough that no frame of this test reaches it, however busy
   // the machine; the loop that would take the times as they come does not run.
-  engine->mMapCache.setSettleTime(60000, [] { return static_cast<double>(SDL_GetTicks64()); });
+  engine->mapCacheForTest().setSettleTime(60000,
+                                          [] { return static_cast<double>(SDL_GetTicks64()); });
   GuiEngine::sFrameDueTimes.clear();
   for (int i = 0; i < 6; ++i) {
     engine->zoomBy(1.02);       // the kept picture stands in
     engine->frameAllWindows();  // (frames() would finish the waiting build)
     SDL_Delay(2);               // the time the picture is due moves on
   }
-  EXPECT_EQ(engine->mMapCache.rebuildCount(), builds);
-  ASSERT_TRUE(engine->mMapCache.waitsUntil());
+  EXPECT_EQ(engine->state().map.cache.rebuildCount(), builds);
+  ASSERT_TRUE(engine->state().map.cache.waitsUntil());
   const Uint32 now = SDL_GetTicks();
   const auto later = std::count_if(
       GuiEngine::sFrameDueTimes.begin(), GuiEngine::sFrameDueTimes.end(),
@@ -1255,8 +1288,8 @@ TEST_F(Engine, CanvasesAreUploadedWhenTheirPictureChanges) {
   ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   frames(2);
-  GuiCairoPanel* canvas = engine->mCanvas;
-  GuiCairoPanel* graph = engine->mStatCanvas;
+  GuiCairoPanel* canvas = engine->state().controls.canvas;
+  GuiCairoPanel* graph = engine->state().controls.statCanvas;
   auto idle = [&](const char* after) {
     engine->drawTrack();
     EXPECT_FALSE(canvas->mContentChanged) << "idle canvas after " << after;
@@ -1271,14 +1304,12 @@ TEST_F(Engine, CanvasesAreUploadedWhenTheirPictureChanges) {
   } cases[] = {
       {"cursor", [&] { engine->setCursor(5); }, true, true},
       {"marker A", [&] { engine->setMark(true); }, true, false},
-      {"pan", [&] { engine->mPanX += 3; }, true, false},
+      {"pan", [&] { engine->panBy(3, 0); }, true, false},
       {"zoom", [&] { engine->zoomBy(1.25); }, true, false},
-      {"turn", [&] { engine->rotateAngle(engine->mAngleZ, 5); }, true, false},
-      {"dots", [&] { engine->toggleOption(engine->mShowWaypoints,
-                                          engine->mShowWaypointsEnabled); }, true, false},
-      {"map off", [&] { engine->toggleOption(engine->mShowMap, engine->mShowMapEnabled); },
-       true, false},
-      {"graph mode", [&] { choose(engine->mStatChoice, 2); }, false, true},
+      {"turn", [&] { engine->pressButton(ID_ROTATE_Z_RIGHT); }, true, false},
+      {"dots", [&] { engine->toggleOption(ID_SHOW_WAYPOINTS); }, true, false},
+      {"map off", [&] { engine->toggleOption(ID_SHOW_MAP); }, true, false},
+      {"graph mode", [&] { choose(engine->state().controls.statChoice, 2); }, false, true},
       {"another map", [&] { engine->loadMap((kSource / "data/data.osm").u8string()); }, true,
        true},
       {"another track", [&] { engine->selectTrack(1); }, true, true},
@@ -1302,60 +1333,60 @@ TEST_F(Engine, OptionBoxesFollowTheMouse) {
   ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   engine->setCursor(20);
-  GuiCheckBox* box = engine->mCenterCursor;
+  GuiCheckBox* box = engine->state().controls.centerCursor;
   mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, box->mX + 5, box->mY + 5);
   mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, box->mX + 5, box->mY + 5);
-  EXPECT_TRUE(engine->mCenterCursorEnabled);
+  EXPECT_TRUE(engine->state().options.centerCursor);
   double x = 0;
   double y = 0;
   engine->project(track(), track()->getWayPoint(20), x, y, true);
-  EXPECT_NEAR(x, engine->mCanvas->mW / 2.0, 1e-6);
+  EXPECT_NEAR(x, engine->state().controls.canvas->mW / 2.0, 1e-6);
   mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, box->mX + 5, box->mY + 5);
-  EXPECT_FALSE(engine->mCenterCursorEnabled);
+  EXPECT_FALSE(engine->state().options.centerCursor);
 
-  GuiCheckBox* map = engine->mShowMap;
+  GuiCheckBox* map = engine->state().controls.showMap;
   mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, map->mX + 5, map->mY + 5);
-  EXPECT_FALSE(engine->mShowMapEnabled);
+  EXPECT_FALSE(engine->state().options.showMap);
 }
 
 TEST_F(Engine, OpeningFiles) {
   ScratchFolder scratch("tarnvik-engine");
   const fs::path gpx = loadTestTrack(scratch);
   const OsmReadResult map = readOsmMap((kSource / "data/test-map.osm").string());
-  EXPECT_EQ(engine->mPath, gpx.u8string());
-  EXPECT_EQ(engine->mTrackChoice->mItems.size(), 6u);
-  EXPECT_EQ(engine->mMapPath, (scratch.dir / "walk.osm").u8string());
-  EXPECT_EQ(engine->mMapWays.size(), map.ways.size());
-  const size_t revision = engine->mMapRevision;
+  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  EXPECT_EQ(engine->state().controls.trackChoice->mItems.size(), 6u);
+  EXPECT_EQ(engine->state().map.path, (scratch.dir / "walk.osm").u8string());
+  EXPECT_EQ(engine->state().map.ways.size(), map.ways.size());
+  const size_t revision = engine->state().map.revision;
 
   // A file without tracks: reported, and the document and its map stay. No
   // map is looked for or downloaded for it (test mode keeps the download off,
   // so a map step would show as a cleared map).
-  engine->mTestmode = true;
+  engine->setTestMode(true);
   const fs::path empty = scratch.write("empty.gpx", kNoTracksGpx);
   engine->loadFile(empty.u8string());
   EXPECT_EQ(status(), "No tracks found in " + empty.u8string());
-  EXPECT_EQ(engine->mPath, gpx.u8string());
-  EXPECT_EQ(engine->mMapWays.size(), map.ways.size());
-  EXPECT_EQ(engine->mMapRevision, revision);
+  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  EXPECT_EQ(engine->state().map.ways.size(), map.ways.size());
+  EXPECT_EQ(engine->state().map.revision, revision);
   EXPECT_FALSE(fs::exists(scratch.dir / "empty.osm"));
   EXPECT_FALSE(fs::exists(scratch.dir / "empty.osm.part"));
 
   // A file that is not there.
   engine->loadFile((scratch.dir / "missing.gpx").u8string());
   EXPECT_EQ(status(), "File not found: " + (scratch.dir / "missing.gpx").u8string());
-  EXPECT_EQ(engine->mPath, gpx.u8string());
+  EXPECT_EQ(engine->state().document.path, gpx.u8string());
 
   // A track without a map beside it and no download (test mode): no map.
   const fs::path alone = scratch.write("alone.gpx", kOneTrackGpx);
   engine->loadFile(alone.u8string());
-  EXPECT_EQ(engine->mPath, alone.u8string());
-  EXPECT_TRUE(engine->mMapWays.empty());
-  EXPECT_EQ(engine->mMapPath, "");
-  EXPECT_EQ(engine->mMapInfo->mText, "No OSM map loaded");
-  EXPECT_GT(engine->mMapRevision, revision);
-  EXPECT_EQ(engine->mTrackChoice->mItems.size(), 1u);
-  EXPECT_EQ(engine->mTrackChoice->getSelectedLabel(), "Only");
+  EXPECT_EQ(engine->state().document.path, alone.u8string());
+  EXPECT_TRUE(engine->state().map.ways.empty());
+  EXPECT_EQ(engine->state().map.path, "");
+  EXPECT_EQ(engine->state().controls.mapInfo->mText, "No OSM map loaded");
+  EXPECT_GT(engine->state().map.revision, revision);
+  EXPECT_EQ(engine->state().controls.trackChoice->mItems.size(), 1u);
+  EXPECT_EQ(engine->state().controls.trackChoice->getSelectedLabel(), "Only");
   frames();  // draws without a map
 
   // A map that is not there leaves the map as it was.
@@ -1368,7 +1399,7 @@ TEST_F(Engine, OpeningFiles) {
 // open through gpsbabel; a drop on a dialog changes nothing.
 TEST_F(Engine, DroppedFilesOpen) {
   ScratchFolder scratch("tarnvik-engine");
-  engine->mTestmode = true;  // no downloads
+  engine->setTestMode(true);  // no downloads
   auto drop = [&](const fs::path& path, AppWindow* target = nullptr) {
     SDL_Event sdl{};
     sdl.type = SDL_DROPFILE;
@@ -1379,14 +1410,14 @@ TEST_F(Engine, DroppedFilesOpen) {
   };
   const fs::path gpx = scratch.copy(kSource / "data/test-track.gpx", "walk.gpx");
   drop(gpx);
-  EXPECT_EQ(engine->mPath, gpx.u8string());
-  EXPECT_EQ(engine->mTrackChoice->mItems.size(), 6u);
+  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  EXPECT_EQ(engine->state().controls.trackChoice->mItems.size(), 6u);
 
   const fs::path map = scratch.copy(kSource / "data/test-map.osm", "elsewhere.osm");
   drop(map);
-  EXPECT_EQ(engine->mMapPath, map.u8string());
-  EXPECT_TRUE(engine->mMapChosen);
-  EXPECT_EQ(engine->mPath, gpx.u8string());
+  EXPECT_EQ(engine->state().map.path, map.u8string());
+  EXPECT_TRUE(engine->state().map.chosen);
+  EXPECT_EQ(engine->state().document.path, gpx.u8string());
 
   // The converted formats: the ride of formats/ride.gpx, 20 points each.
   for (const char* name : {"ride.fit", "ride.tcx", "ride.kml", "ride.igc", "RIDE.FIT"}) {
@@ -1395,7 +1426,7 @@ TEST_F(Engine, DroppedFilesOpen) {
         kSource / "tests/gpx/data/formats" / (std::string(name) == "RIDE.FIT" ? "ride.fit" : name),
         name);
     drop(file);
-    ASSERT_EQ(engine->mPath, file.u8string()) << status();
+    ASSERT_EQ(engine->state().document.path, file.u8string()) << status();
     ASSERT_NE(track(), nullptr);
     EXPECT_EQ(track()->getWayPointCount(), 20u);
   }
@@ -1408,14 +1439,14 @@ TEST_F(Engine, DroppedFilesOpen) {
   const fs::path text = scratch.write("notes.txt", "no track here");
   drop(text);
   EXPECT_EQ(status(), "No tracks found in " + text.u8string());
-  EXPECT_EQ(engine->mPath, (scratch.dir / "ride.tcx").u8string());
+  EXPECT_EQ(engine->state().document.path, (scratch.dir / "ride.tcx").u8string());
 }
 
 // Ctrl+N and Ctrl+P step through the track files of the current file's
 // folder in name order, numbers by their value; the ends say so.
 TEST_F(Engine, NextAndPreviousFileOfTheFolder) {
   ScratchFolder scratch("tarnvik-engine");
-  engine->mTestmode = true;
+  engine->setTestMode(true);
   const fs::path ride2 = scratch.write("ride2.gpx", kOneTrackGpx);
   const fs::path ride10 = scratch.write("ride10.gpx", kOneTrackGpx);
   const fs::path fit = scratch.copy(kSource / "tests/gpx/data/formats/ride.fit", "ride11.fit");
@@ -1426,24 +1457,24 @@ TEST_F(Engine, NextAndPreviousFileOfTheFolder) {
   key(SDLK_n, KMOD_LCTRL);
   engine->finishBackgroundWork();
   EXPECT_EQ(status(), "No next track file in this folder");
-  EXPECT_EQ(engine->mPath, "sample.gpx");
+  EXPECT_EQ(engine->state().document.path, "sample.gpx");
 
   engine->loadFile(ride2.u8string());
   key(SDLK_n, KMOD_LCTRL);
   engine->finishBackgroundWork();
-  EXPECT_EQ(engine->mPath, ride10.u8string());
+  EXPECT_EQ(engine->state().document.path, ride10.u8string());
   key(SDLK_n, KMOD_RCTRL);
   engine->finishBackgroundWork();
-  EXPECT_EQ(engine->mPath, fit.u8string());
+  EXPECT_EQ(engine->state().document.path, fit.u8string());
   key(SDLK_n, KMOD_LCTRL);
   engine->finishBackgroundWork();
   EXPECT_EQ(status(), "No next track file in this folder");
-  EXPECT_EQ(engine->mPath, fit.u8string());
+  EXPECT_EQ(engine->state().document.path, fit.u8string());
   key(SDLK_p, KMOD_LCTRL);
   engine->finishBackgroundWork();
   key(SDLK_p, KMOD_LCTRL);
   engine->finishBackgroundWork();
-  EXPECT_EQ(engine->mPath, ride2.u8string());
+  EXPECT_EQ(engine->state().document.path, ride2.u8string());
   key(SDLK_p, KMOD_LCTRL);
   engine->finishBackgroundWork();
   EXPECT_EQ(status(), "No previous track file in this folder");
@@ -1460,11 +1491,11 @@ TEST_F(Engine, CommandLineFiles) {
   two.files = {a.u8string(), b.u8string()};
   // A GPX file is no map: that is reported and the map stays as it was; the
   // track's own map (a.osm beside it) is not looked for, since a map was named.
-  const std::string mapBefore = engine->mMapPath;
+  const std::string mapBefore = engine->state().map.path;
   loadInitialContent(*engine, two);
   engine->finishBackgroundWork();  // the files are read in the background
-  EXPECT_EQ(engine->mPath, a.u8string());
-  EXPECT_EQ(engine->mMapPath, mapBefore);
+  EXPECT_EQ(engine->state().document.path, a.u8string());
+  EXPECT_EQ(engine->state().map.path, mapBefore);
   EXPECT_EQ(status(), "Invalid OSM map: the file has no <osm> root element");
 
   // A map first: the sample under it.
@@ -1472,9 +1503,9 @@ TEST_F(Engine, CommandLineFiles) {
   mapFirst.files = {(scratch.dir / "a.osm").u8string(), a.u8string()};
   loadInitialContent(*engine, mapFirst);
   engine->finishBackgroundWork();  // the files are read in the background
-  EXPECT_EQ(engine->mPath, "sample.gpx");
-  EXPECT_EQ(engine->mMapPath, (scratch.dir / "a.osm").u8string());
-  EXPECT_FALSE(engine->mMapWays.empty());
+  EXPECT_EQ(engine->state().document.path, "sample.gpx");
+  EXPECT_EQ(engine->state().map.path, (scratch.dir / "a.osm").u8string());
+  EXPECT_FALSE(engine->state().map.ways.empty());
 }
 
 TEST_F(Engine, FileDialogsOpenModallyAndLoadWhatIsChosen) {
@@ -1507,19 +1538,20 @@ TEST_F(Engine, FileDialogsOpenModallyAndLoadWhatIsChosen) {
   dialog->setFocus(nullptr);
   key(SDLK_DOWN, KMOD_NONE, dialogWindow);
   key(SDLK_m, KMOD_NONE, dialogWindow);
-  EXPECT_DOUBLE_EQ(engine->mZoom, 1.0);
-  EXPECT_DOUBLE_EQ(engine->mPanY, 0.0);
-  EXPECT_TRUE(engine->mShowMapEnabled);
+  EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.0);
+  EXPECT_DOUBLE_EQ(engine->state().view.panY, 0.0);
+  EXPECT_TRUE(engine->state().options.showMap);
   // The canvas does not take the dialog's wheel and clicks, even where the
   // dialog's own coordinates fall inside the canvas's rectangle.
-  ASSERT_TRUE(pointerAt(engine->mCanvas->mX + 100, engine->mCanvas->mY + 100, dialogWindow));
+  ASSERT_TRUE(pointerAt(engine->state().controls.canvas->mX + 100,
+                        engine->state().controls.canvas->mY + 100, dialogWindow));
   wheel(1, dialogWindow);
-  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, engine->mCanvas->mX + 100,
-              engine->mCanvas->mY + 100, dialogWindow);
-  EXPECT_DOUBLE_EQ(engine->mZoom, 1.0);
-  EXPECT_FALSE(engine->mDragging);
-  mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, engine->mCanvas->mX + 100,
-              engine->mCanvas->mY + 100, dialogWindow);
+  mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, engine->state().controls.canvas->mX + 100,
+              engine->state().controls.canvas->mY + 100, dialogWindow);
+  EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.0);
+  EXPECT_FALSE(engine->state().window.dragging);
+  mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, engine->state().controls.canvas->mX + 100,
+              engine->state().controls.canvas->mY + 100, dialogWindow);
 
   // Commands of the main window wait while the dialog is open.
   dialog->mFileNameInput->setText(gpx.u8string());
@@ -1528,8 +1560,8 @@ TEST_F(Engine, FileDialogsOpenModallyAndLoadWhatIsChosen) {
   engine->finishBackgroundWork();  // the file is read in the background
   EXPECT_EQ(engine->mModalWindow, nullptr);
   EXPECT_EQ(GuiGlobalWindowList.size(), 1u);
-  EXPECT_EQ(engine->mPath, gpx.u8string());
-  EXPECT_EQ(engine->mMapPath, (scratch.dir / "chosen.osm").u8string());
+  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  EXPECT_EQ(engine->state().map.path, (scratch.dir / "chosen.osm").u8string());
 
   // The map dialog starts beside the track and routes its choice to the map.
   button(ID_OPEN_MAP);
@@ -1537,15 +1569,15 @@ TEST_F(Engine, FileDialogsOpenModallyAndLoadWhatIsChosen) {
   dialogWindow = GuiGlobalWindowList[1];
   dialog = dynamic_cast<GuiOpenFileDialog*>(dialogWindow->main_window);
   ASSERT_NE(dialog, nullptr);
-  EXPECT_TRUE(engine->mOpeningMap);
+  EXPECT_TRUE(engine->state().window.openingMap);
   EXPECT_EQ(fs::path(dialog->mCurrentDir), fs::canonical(scratch.dir));
   dialog->mFileNameInput->setText("other.osm");
   command(GUI_CMD_BUTTON, 1, dialogWindow, dialog->mOkButton);
   engine->processDestroyRequests();
   engine->finishBackgroundWork();
-  EXPECT_FALSE(engine->mOpeningMap);
-  EXPECT_EQ(fs::path(engine->mMapPath), fs::canonical(osm));
-  EXPECT_EQ(engine->mPath, gpx.u8string());
+  EXPECT_FALSE(engine->state().window.openingMap);
+  EXPECT_EQ(fs::path(engine->state().map.path), fs::canonical(osm));
+  EXPECT_EQ(engine->state().document.path, gpx.u8string());
 
   // Cancel loads nothing.
   button(ID_OPEN);
@@ -1554,7 +1586,7 @@ TEST_F(Engine, FileDialogsOpenModallyAndLoadWhatIsChosen) {
   command(GUI_CMD_BUTTON, 0, dialogWindow, nullptr);
   engine->processDestroyRequests();
   EXPECT_EQ(GuiGlobalWindowList.size(), 1u);
-  EXPECT_EQ(engine->mPath, gpx.u8string());
+  EXPECT_EQ(engine->state().document.path, gpx.u8string());
 }
 
 TEST_F(Engine, FitToScreenAndBack) {
@@ -1565,8 +1597,8 @@ TEST_F(Engine, FitToScreenAndBack) {
   SDL_Rect bounds;
   ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &bounds), 0);
   button(ID_MAXIMIZE_WINDOW);
-  EXPECT_TRUE(engine->mWindowExpanded);
-  EXPECT_EQ(engine->mMaximize->mLabel, "Restore window");
+  EXPECT_TRUE(engine->state().window.expanded);
+  EXPECT_EQ(engine->state().controls.maximize->mLabel, "Restore window");
   int w = 0;
   int h = 0;
   for (int i = 0; i < 100 && w != bounds.w; ++i) {
@@ -1577,8 +1609,8 @@ TEST_F(Engine, FitToScreenAndBack) {
   EXPECT_EQ(w, bounds.w);
   EXPECT_EQ(h, bounds.h);
   button(ID_MAXIMIZE_WINDOW);
-  EXPECT_FALSE(engine->mWindowExpanded);
-  EXPECT_EQ(engine->mMaximize->mLabel, "Fit window to screen");
+  EXPECT_FALSE(engine->state().window.expanded);
+  EXPECT_EQ(engine->state().controls.maximize->mLabel, "Fit window to screen");
   for (int i = 0; i < 100 && w != 1100; ++i) {
     SDL_Delay(5);
     pump();
@@ -1594,7 +1626,7 @@ TEST_F(Engine, FitToScreenAndBack) {
 }
 
 TEST_F(Engine, SelfTestTourPassesOnTheTestData) {
-  engine->mTestmode = true;
+  engine->setTestMode(true);
   StartupOptions options;
   options.testmode = true;
   loadInitialContent(*engine, options);
@@ -1612,15 +1644,15 @@ TEST_F(Engine, SelfTestTourPassesOnTheTestData) {
       if (w == 1000 && h == 700) break;
     }
   }
-  EXPECT_TRUE(engine->mTestPassed);
+  EXPECT_TRUE(engine->state().run.testPassed);
   EXPECT_TRUE(engine->mQuitRequested);
-  EXPECT_EQ(engine->mSelectedTrack, 0);
-  EXPECT_DOUBLE_EQ(engine->mZoom, 1.0);
+  EXPECT_EQ(engine->state().document.selectedTrack, 0);
+  EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.0);
 }
 
 TEST_F(Engine, SelfTestNeedsTwoTracks) {
   ScratchFolder scratch("tarnvik-engine");
-  engine->mTestmode = true;
+  engine->setTestMode(true);
   engine->loadFile(scratch.write("one.gpx", kOneTrackGpx).u8string());
   engine->loadMap((kSource / "data/test-map.osm").string());
   try {
@@ -1729,8 +1761,8 @@ TEST_F(Engine, MissingMapIsDownloadedAndStoredBesideTheTrack) {
 
   EXPECT_TRUE(fs::is_regular_file(scratch.dir / "fresh.osm"));
   EXPECT_FALSE(fs::exists(scratch.dir / "fresh.osm.part"));
-  EXPECT_EQ(engine->mMapPath, (scratch.dir / "fresh.osm").u8string());
-  EXPECT_EQ(engine->mMapWays.size(), 1u);
+  EXPECT_EQ(engine->state().map.path, (scratch.dir / "fresh.osm").u8string());
+  EXPECT_EQ(engine->state().map.ways.size(), 1u);
   // The loopback answer's one way lies near 48.0 N 11.0 E, far from the track.
   EXPECT_EQ(status(), "fresh.osm  |  1 map ways loaded \u2013 the map does not cover the track");
   // The request asked for the track's area.
@@ -1775,17 +1807,16 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
                            ID_SHOW_PLACES,   ID_SHOW_LEGEND};
   auto prepare = [&] {
     for (int id : optionIds) {
-      const TarnvikEngine::OptionControl option = engine->option(id);
-      if (*option.value != (id == ID_SHOW_MAP)) engine->toggleOption(option.box, *option.value);
+      if (*engine->option(id).value != (id == ID_SHOW_MAP)) engine->toggleOption(id);
     }
     engine->resetView();
-    engine->rotateAngle(engine->mAngleX, 10);
+    engine->pressButton(ID_ROTATE_X_RIGHT);  // 10 degrees: two steps of 5
+    engine->pressButton(ID_ROTATE_X_RIGHT);
     engine->setCursor(5);
-    engine->mMarkA = -1;
-    engine->mMarkB = -1;
+    engine->clearMarksForTest();
     engine->setStatus("");
-    choose(engine->mGraphAxisChoice, 0);
-    choose(engine->mTrackColourChoice, 0);
+    choose(engine->state().controls.graphAxisChoice, 0);
+    choose(engine->state().controls.trackColourChoice, 0);
   };
   struct State {
     double zoom, panX, panY, rotation;
@@ -1803,12 +1834,23 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
     }
   };
   auto state = [&] {
-    State s{engine->mZoom,   engine->mPanX,   engine->mPanY,  engine->mRotation,
-            engine->mAngleX, engine->mAngleY, engine->mAngleZ, engine->mCursor,
-            engine->mMarkA,  engine->mMarkB,  {},             {},
-            status(),        engine->mGraphAxis, engine->mTrackColour,
-            engine->mGraphAxisChoice->getSelectedIndex(),
-            engine->mTrackColourChoice->getSelectedIndex()};
+    State s{engine->state().view.zoom,
+            engine->state().view.panX,
+            engine->state().view.panY,
+            engine->state().view.rotation,
+            engine->state().view.angleX,
+            engine->state().view.angleY,
+            engine->state().view.angleZ,
+            engine->state().document.cursor,
+            engine->state().document.markA,
+            engine->state().document.markB,
+            {},
+            {},
+            status(),
+            engine->state().options.graphAxis,
+            engine->state().options.trackColour,
+            engine->state().controls.graphAxisChoice->getSelectedIndex(),
+            engine->state().controls.trackColourChoice->getSelectedIndex()};
     for (int id : optionIds) {
       s.options.push_back(*engine->option(id).value);
       s.boxes.push_back(engine->option(id).box->mPressed);
@@ -1831,8 +1873,9 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
       mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, box->mX + 8, box->mY + 12);
     } else if (binding.control == ID_GRAPH_AXIS || binding.control == ID_TRACK_COLOUR) {
       // A selector's key chooses its next item.
-      GuiComboBox* combo = binding.control == ID_GRAPH_AXIS ? engine->mGraphAxisChoice
-                                                            : engine->mTrackColourChoice;
+      GuiComboBox* combo = binding.control == ID_GRAPH_AXIS
+                               ? engine->state().controls.graphAxisChoice
+                               : engine->state().controls.trackColourChoice;
       choose(combo, combo->getSelectedIndex() + 1);
     } else {
       button(binding.control);
@@ -1860,8 +1903,8 @@ TEST_F(Engine, AMapTheUserNamesIsNotReplacedByADownload) {
   named.files = {walk.u8string(), oakland.u8string()};
   loadInitialContent(*engine, named);
   engine->finishBackgroundWork();  // the files are read in the background
-  EXPECT_EQ(engine->mPath, walk.u8string());
-  EXPECT_EQ(engine->mMapPath, oakland.u8string());
+  EXPECT_EQ(engine->state().document.path, walk.u8string());
+  EXPECT_EQ(engine->state().map.path, oakland.u8string());
   EXPECT_FALSE(fs::exists(scratch.dir / "walk.osm"));
   EXPECT_FALSE(fs::exists(request));
 
@@ -1875,22 +1918,22 @@ TEST_F(Engine, AMapTheUserNamesIsNotReplacedByADownload) {
   command(GUI_CMD_BUTTON, 1, dialogWindow, dialog->mOkButton);
   engine->processDestroyRequests();
   engine->finishBackgroundWork();
-  EXPECT_EQ(engine->mMapPath, oakland.u8string());
+  EXPECT_EQ(engine->state().map.path, oakland.u8string());
   const fs::path inside = scratch.write(
       "inside.gpx",
       "<gpx version=\"1.1\"><trk><name>In town</name><trkseg>"
       "<trkpt lat=\"37.8065\" lon=\"-122.3005\"/><trkpt lat=\"37.8075\" lon=\"-122.2995\"/>"
       "</trkseg></trk></gpx>\n");
   engine->loadFile(inside.u8string());
-  EXPECT_EQ(engine->mPath, inside.u8string());
-  EXPECT_EQ(engine->mMapPath, oakland.u8string());
+  EXPECT_EQ(engine->state().document.path, inside.u8string());
+  EXPECT_EQ(engine->state().map.path, oakland.u8string());
   EXPECT_FALSE(fs::exists(scratch.dir / "inside.osm"));
   EXPECT_FALSE(fs::exists(request));
 
   // A track the chosen map does not cover: the usual map step, here a download.
   const fs::path far = scratch.write("far.gpx", kOneTrackGpx);
   engine->loadFile(far.u8string());
-  EXPECT_EQ(engine->mMapPath, (scratch.dir / "far.osm").u8string());
+  EXPECT_EQ(engine->state().map.path, (scratch.dir / "far.osm").u8string());
   EXPECT_TRUE(fs::exists(request));
   overpass.stop();
 }
@@ -1899,20 +1942,20 @@ TEST_F(Engine, AMapTheUserNamesIsNotReplacedByADownload) {
 TEST_F(Engine, CustomPerspectiveShowsTheAnglesInForce) {
   ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
-  choose(engine->mPerspective, 1);  // North-side: Z 180
+  choose(engine->state().controls.perspective, 1);  // North-side: Z 180
   button(ID_ROTATE_X_LEFT);         // X 355, "Custom" selected
-  ASSERT_EQ(engine->mAngleX, 355);
-  engine->mAngleXInput->setText("45");
-  engine->mAngleYInput->setText("abc");
-  engine->mAngleZInput->setText("90");
-  choose(engine->mPerspective, 5);
-  EXPECT_EQ(engine->mAngleX, 355);
-  EXPECT_EQ(engine->mAngleY, 0);
-  EXPECT_EQ(engine->mAngleZ, 180);
-  EXPECT_EQ(engine->mAngleXInput->mText, "355");
-  EXPECT_EQ(engine->mAngleYInput->mText, "0");
-  EXPECT_EQ(engine->mAngleZInput->mText, "180");
-  EXPECT_EQ(engine->mPerspective->getSelectedIndex(), 5);
+  ASSERT_EQ(engine->state().view.angleX, 355);
+  engine->state().controls.angleXInput->setText("45");
+  engine->state().controls.angleYInput->setText("abc");
+  engine->state().controls.angleZInput->setText("90");
+  choose(engine->state().controls.perspective, 5);
+  EXPECT_EQ(engine->state().view.angleX, 355);
+  EXPECT_EQ(engine->state().view.angleY, 0);
+  EXPECT_EQ(engine->state().view.angleZ, 180);
+  EXPECT_EQ(engine->state().controls.angleXInput->mText, "355");
+  EXPECT_EQ(engine->state().controls.angleYInput->mText, "0");
+  EXPECT_EQ(engine->state().controls.angleZInput->mText, "180");
+  EXPECT_EQ(engine->state().controls.perspective->getSelectedIndex(), 5);
   EXPECT_EQ(status(), "Perspective: Custom");
 }
 // A one-track GPX text of `points` points, written as devices write them.
@@ -1951,17 +1994,19 @@ TEST_F(Engine, ReadingInTheBackgroundShowsProgressAndCanBeCancelledOrReplaced) {
     if (!sawPercent) SDL_Delay(1);
   }
   EXPECT_TRUE(sawPercent) << status();
-  engine->mZoom = 2.0;
+  ViewState zoomed = engine->state().view;
+  zoomed.zoom = 2.0;
+  engine->setViewForTest(zoomed);
   key(SDLK_ESCAPE);  // stops the reading, not the view
   EXPECT_FALSE(engine->backgroundBusy());
   EXPECT_EQ(status(), "Reading cancelled");
-  EXPECT_DOUBLE_EQ(engine->mZoom, 2.0);
+  EXPECT_DOUBLE_EQ(engine->state().view.zoom, 2.0);
   frames(3);
-  EXPECT_EQ(engine->mPath, "sample.gpx");
+  EXPECT_EQ(engine->state().document.path, "sample.gpx");
   EXPECT_EQ(track()->getTrackName(), "Morning walk");
   // With nothing to stop, Escape resets the view as before.
   key(SDLK_ESCAPE);
-  EXPECT_DOUBLE_EQ(engine->mZoom, 1.0);
+  EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.0);
 
   // The second file replaces the first one's reading.
   const fs::path small = scratch.copy(kSource / "data/test-track.gpx", "small.gpx");
@@ -1969,13 +2014,13 @@ TEST_F(Engine, ReadingInTheBackgroundShowsProgressAndCanBeCancelledOrReplaced) {
   engine->openFile(big.u8string());
   engine->openFile(small.u8string());
   engine->finishBackgroundWork();
-  EXPECT_EQ(engine->mPath, small.u8string());
-  EXPECT_EQ(engine->mMapPath, (scratch.dir / "small.osm").u8string());
+  EXPECT_EQ(engine->state().document.path, small.u8string());
+  EXPECT_EQ(engine->state().map.path, (scratch.dir / "small.osm").u8string());
   frames(2);
-  EXPECT_EQ(engine->mPath, small.u8string());
+  EXPECT_EQ(engine->state().document.path, small.u8string());
   // Read to its end, the big file is adopted as the synchronous load did.
   engine->loadFile(big.u8string());
-  EXPECT_EQ(engine->mPath, big.u8string());
+  EXPECT_EQ(engine->state().document.path, big.u8string());
   EXPECT_EQ(track()->getWayPointCount(), 300000u);
   EXPECT_EQ(track()->getWayPoint(299999)->getTime(), "2023-05-01T11:19:59Z");
 }
@@ -1989,28 +2034,28 @@ TEST_F(Engine, DownloadFromASilentServerKeepsTheWindowAnsweringAndCanBeCancelled
   if (overpass.skipped) GTEST_SKIP() << "python3 is not installed";
   ASSERT_EQ(overpass.error, "");
   engine->loadMap((kSource / "data/test-map.osm").u8string());
-  ASSERT_FALSE(engine->mMapWays.empty());
+  ASSERT_FALSE(engine->state().map.ways.empty());
 
   const fs::path gpx = scratch.write("fresh.gpx", kOneTrackGpx);
   engine->openFile(gpx.u8string());
-  for (int i = 0; i < 2000 && !engine->mDownloadJob.busy(); ++i) {
+  for (int i = 0; i < 2000 && !engine->state().background.downloadJob.busy(); ++i) {
     frames();
     SDL_Delay(1);
   }
-  ASSERT_TRUE(engine->mDownloadJob.busy());
-  EXPECT_EQ(engine->mPath, gpx.u8string());  // the track is there, without a map
-  EXPECT_TRUE(engine->mMapWays.empty());
-  EXPECT_EQ(engine->mMapInfo->mText, "No OSM map loaded");
+  ASSERT_TRUE(engine->state().background.downloadJob.busy());
+  EXPECT_EQ(engine->state().document.path, gpx.u8string());  // the track is there, without a map
+  EXPECT_TRUE(engine->state().map.ways.empty());
+  EXPECT_EQ(engine->state().controls.mapInfo->mText, "No OSM map loaded");
   EXPECT_EQ(status().rfind("Downloading OSM map for fresh.gpx …", 0), 0u) << status();
   // The window keeps answering while the server says nothing.
-  const double zoom = engine->mZoom;
+  const double zoom = engine->state().view.zoom;
   for (int i = 0; i < 3; ++i) {
     key(SDLK_PLUS);
     frames();
     SDL_Delay(100);
   }
-  EXPECT_GT(engine->mZoom, zoom * 1.5);
-  EXPECT_TRUE(engine->mDownloadJob.busy());
+  EXPECT_GT(engine->state().view.zoom, zoom * 1.5);
+  EXPECT_TRUE(engine->state().background.downloadJob.busy());
   EXPECT_TRUE(fs::exists(scratch.dir / "fresh.osm.part"));
 
   key(SDLK_ESCAPE);
@@ -2022,5 +2067,5 @@ TEST_F(Engine, DownloadFromASilentServerKeepsTheWindowAnsweringAndCanBeCancelled
   EXPECT_FALSE(fs::exists(scratch.dir / "fresh.osm"));
   frames(2);
   EXPECT_EQ(status(), "Map download cancelled");
-  EXPECT_EQ(engine->mPath, gpx.u8string());
+  EXPECT_EQ(engine->state().document.path, gpx.u8string());
 }

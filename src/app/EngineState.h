@@ -1,0 +1,270 @@
+// The viewer engine's state as plain records, one per concern: how the run
+// goes, the main window, its controls, the document and its selection, the
+// map, the view, the options, the work on worker threads and the drawing.
+// TarnvikEngine keeps one EngineState and changes it through its operations;
+// tests read it through TarnvikEngine::state().
+#pragma once
+
+// The toolkit's records first: X11 headers (which SDL may pull in) define None.
+#include "GuiTypes.h"
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include "app/BackgroundLoad.h"
+#include "app/MainLayout.h"
+#include "map/MapCache.h"
+#include "map/MapDownload.h"
+#include "map/MapOverlays.h"
+#include "map/OsmMap.h"
+#include "map/OsmReader.h"
+#include "view/LineLevels.h"
+#include "view/TrackAnalysis.h"
+#include "view/TrackPainter.h"
+#include "view/ViewProjection.h"
+
+enum class GpxRefusal;  // gpx/GpxAnalyzer.h
+
+class Gpx;
+class GuiButton;
+class GuiCairoPanel;
+class GuiCheckBox;
+class GuiComboBox;
+class GuiLabel;
+class GuiObject;
+class GuiTextCtrl;
+class GuiTreeListCtrl;
+class Track;
+
+// How this run goes: the self-test tour of "--testmode" and the benchmark aids.
+struct RunState {
+  bool testmode = false;     // the self-test tour is running
+  bool testPassed = false;   // the tour ended with every check passed
+  double testSpeed = 1.0;    // pace factor of the tour (0.1 to 100)
+  Uint32 testChecked = 0;    // SDL ticks (ms) of the last tour step
+  unsigned int testStep = 0; // next tour step
+  // Benchmark aid: with the environment variable TARNVIK_EXIT_AFTER_FIRST_FRAME
+  // set, the first presented frame of the main window is logged with its time
+  // since start-up began and ends the main loop.
+  bool exitAfterFirstFrame = false;
+  // Benchmark aid (TARNVIK_LOG_FRAMES set): every frame the main window
+  // presents is logged with its time since start.
+  bool logFrames = false;
+};
+
+// The main window and the pointer over it.
+struct WindowState {
+  AppWindow* main = nullptr;  // the main window, set by attach
+  bool expanded = false;      // the window fills the screen
+  // Window position and size to restore, screen pixels.
+  int restoreX = SDL_WINDOWPOS_CENTERED;
+  int restoreY = SDL_WINDOWPOS_CENTERED;
+  int restoreWidth = kWindowWidth;
+  int restoreHeight = kWindowHeight;
+  bool dragging = false;    // a right-button drag of the canvas is going on
+  int dragX = 0;            // last mouse position of a drag, window pixels
+  int dragY = 0;
+  bool openingMap = false;  // the open dialog was opened for a map
+};
+
+// The controls of the main window, as attach made them from the control
+// table (null before attach). The window's root owns them.
+struct ControlsState {
+  GuiButton* open = nullptr;                // "Open GPX"
+  GuiButton* previous = nullptr;            // previous track
+  GuiButton* next = nullptr;                // next track
+  GuiButton* maximize = nullptr;            // fit window to screen / restore window
+  GuiComboBox* trackChoice = nullptr;       // track selector, item id = track index
+  GuiCairoPanel* canvas = nullptr;          // the track canvas
+  GuiCairoPanel* statCanvas = nullptr;      // the statistics graph
+  GuiLabel* status = nullptr;               // status line
+  GuiTreeListCtrl* infoTree = nullptr;      // track information tree
+  GuiLabel* mapInfo = nullptr;              // map information text
+  GuiTextCtrl* angleXInput = nullptr;       // angle fields, degrees
+  GuiTextCtrl* angleYInput = nullptr;
+  GuiTextCtrl* angleZInput = nullptr;
+  GuiComboBox* statChoice = nullptr;        // statistics selector
+  GuiComboBox* graphAxisChoice = nullptr;   // the graph's x-axis (GraphAxis::Kind)
+  GuiComboBox* trackColourChoice = nullptr; // what colours the track (TrackColour::Kind)
+  GuiComboBox* perspective = nullptr;       // perspective presets
+  GuiComboBox* cursorMode = nullptr;        // "Waypoint" / "Free"
+  GuiCheckBox* centerCursor = nullptr;      // the option boxes (OptionsState's flags)
+  GuiCheckBox* followDirection = nullptr;
+  GuiCheckBox* showWaypoints = nullptr;
+  GuiCheckBox* showHeight = nullptr;
+  GuiCheckBox* showDirect = nullptr;
+  GuiCheckBox* showMap = nullptr;
+  GuiCheckBox* showPlaces = nullptr;
+  GuiCheckBox* showLegend = nullptr;
+  // The right-hand column with each control's x at the design width, pixels.
+  std::vector<std::pair<GuiObject*, int>> rightControls;
+};
+
+// The loaded document and what of it is selected.
+struct DocumentState {
+  std::unique_ptr<Gpx> gpx;  // the loaded document, null for none
+  std::string path;          // its path ("sample.gpx" for the built-in sample)
+  size_t adopted = 0;        // documents adopted in this run (the current one's number)
+  int selectedTrack = -1;    // index of the shown track, -1 none
+  int cursor = -1;           // cursor point index, -1 none
+  int markA = -1;            // marker point indices, -1 unset
+  int markB = -1;
+  double freeCursorLatitude = 0.0;  // free cursor position, degrees
+  double freeCursorLongitude = 0.0;
+};
+
+// The loaded map and its picture.
+struct MapState {
+  std::string path;         // path of the loaded map, empty for none
+  bool chosen = false;      // the loaded map is one the user named
+  std::vector<OsmWay> ways; // the loaded map, empty for none
+  size_t revision = 0;      // bumped whenever the map or the track file changes
+  // The map picture, (3 W) x (3 H), with the track, canvas size, view and map
+  // revision it was drawn for (cache.key()), and its builds on a worker
+  // thread, which read `ways`: cache.stopBuilding() comes before any change
+  // of `ways` (declared after it, so destroyed first).
+  MapCache cache;
+  bool buildFrameAsked = false;  // a frame was asked for at buildFrameDue for the map build
+  Uint32 buildFrameDue = 0;      // SDL ticks, ms
+};
+
+// The bounds of the track the projection last took them for, kept while that
+// track and its point count stay.
+struct ProjectionCache {
+  const Track* track = nullptr;  // the track whose bounds `bounds` hold
+  long pointCount = -1;          // its point count when they were taken
+  ProjectionBounds bounds;       // degrees
+};
+
+// The options of the right-hand column and the selectors: what is shown and how.
+struct OptionsState {
+  bool centerCursor = false;     // "Center cursor"
+  bool followDirection = false;  // "Follow direction"
+  bool showWaypoints = false;    // "Waypoints"
+  bool showHeight = false;       // "Height"
+  bool showDirect = false;       // "Direct line"
+  bool showMap = true;           // "OSM background"
+  bool showPlaces = true;        // "Places": the document's waypoints on the map
+  bool showLegend = false;       // "Legend", as drawn now
+  LegendChoice legendChoice = LegendChoice::Auto;  // by canvas size until the user chooses
+  int statisticMode = 0;  // TrackGraph::Mode: 0 height, 1 speed, 2 height and km/h, ...
+  int graphAxis = 0;      // GraphAxis::Kind of the graph's x-axis, distance first
+  int trackColour = 0;    // TrackColour::Kind, 0: one colour
+  bool freeCursorMode = false;  // the cursor moves freely instead of along the points
+};
+
+// A GPX file read on a worker thread.
+struct GpxReading {
+  std::unique_ptr<Gpx> gpx;
+  GpxRefusal refusal{};  // why the file was not read (GpxRefusal::None: it was)
+  bool cancelled = false;
+  // The information tree's rows of the first track without markers, made
+  // on the worker: what the tree shows first (a long track's figures take
+  // a while).
+  std::vector<InfoRow> firstRows;
+  // For a long first track, what its first frames would otherwise work
+  // out over every point on the main thread: the graph's series (for the
+  // graph's mode and axis when the reading began), the line's levels (for
+  // `levelsBounds` and `levelsHeight`) and the copy of its positions that
+  // a map download or an extract's reading takes.
+  TrackGraph::Series firstSeries;
+  bool levelsMade = false;
+  LineLevels firstLevels;
+  ProjectionBounds levelsBounds;
+  bool levelsHeight = false;
+  std::shared_ptr<const Track> firstPositions;
+};
+
+// What the tree's rows and the status line's A-B figures are for: a track
+// of the document adopted as the `document`-th, and its markers.
+struct MarkKey {
+  const Track* track = nullptr;
+  size_t document = 0;
+  int markA = -1;
+  int markB = -1;
+  bool operator==(const MarkKey& o) const {
+    return track == o.track && document == o.document && markA == o.markA && markB == o.markB;
+  }
+};
+
+// The figures of a track and its markers, worked out on a worker thread.
+struct MarkFigures {
+  MarkKey key;
+  std::vector<InfoRow> rows;
+  bool sectioned = false;  // both markers are points: `section` holds their figures
+  SectionStatistics section;
+};
+
+// Work on worker threads: the GPX file being read, the map being read, the
+// map being downloaded, each with its path, and the markers' figures.
+struct BackgroundState {
+  BackgroundJob<GpxReading> gpxJob;
+  std::string gpxJobPath;
+  bool gpxJobFindsMap = true;  // the file's map is looked for once it is read
+  BackgroundJob<OsmReadResult> mapJob;
+  std::string mapJobPath;
+  bool mapJobChosen = false;   // the map being read is one the user named
+  BackgroundJob<MapDownloadResult> downloadJob;
+  std::string downloadJobPath;
+  // Maps opened while a GPX file was read, and whether the user named them.
+  std::deque<std::pair<std::string, bool>> mapQueue;
+  // The copy of the first track's positions a reading made, while its track
+  // is adopted (findMapFor), as readyRows.
+  const Track* readyPositionsTrack = nullptr;
+  std::shared_ptr<const Track> readyPositions;
+  // The first track's rows a reading made, while their track is adopted;
+  // taken by the next tree rebuild when it is for that track without
+  // markers, and let go by any rebuild.
+  const Track* readyRowsTrack = nullptr;
+  std::vector<InfoRow> readyRows;
+  std::string status;  // the progress text last shown
+  FrameGapLog gpxGaps, mapGaps, downloadGaps;  // frame gaps while each job runs, for the log
+  FrameGapLog mapPictureGaps;      // the same from a map picture asked for until it is shown
+  bool mapPictureWatched = false;  // mapPictureGaps runs
+  std::set<std::string> downloadErrorShown;  // maps whose failure had its message box
+  // The markers' figures. The record is declared after the document, whose
+  // tracks the job reads: destroyed (and joined) first; a document is
+  // replaced only after it has ended.
+  BackgroundJob<MarkFigures> markJob;
+  MarkKey treeKey;               // what the tree's rows are for
+  MarkFigures sectionFigures;    // the last A-B figures (sectioned), rows left out
+  std::string cursorStatusShown; // the last text updateCursorStatus showed
+};
+
+// The drawing of the two canvases. A canvas is drawn again, and its pixels
+// uploaded, only when its scene differs from the one it shows (or the panel
+// was resized); an idle frame copies the textures it has.
+struct DrawingState {
+  cairo_surface_t* flagStart = nullptr;  // flag images, owned by the engine
+  cairo_surface_t* flagFinish = nullptr;
+  cairo_surface_t* flagA = nullptr;
+  cairo_surface_t* flagB = nullptr;
+  TrackPainter painter;       // scratch buffers of the two canvases, kept between frames
+  TrackScene canvasScene;     // what the canvas shows now
+  GraphScene graphScene;      // what the graph shows now
+  bool canvasDrawn = false;   // canvasScene is valid
+  bool graphDrawn = false;    // graphScene is valid
+};
+
+// The whole state, in the order it is built; it is destroyed in reverse, so
+// the work on worker threads ends before the document and the map it reads go.
+struct EngineState {
+  RunState run;
+  WindowState window;
+  ControlsState controls;
+  DocumentState document;
+  MapState map;
+  ViewState view;  // the projection, the canvas redraw and the map cache take it whole
+  mutable ProjectionCache projection;  // filled by the const projection functions
+  OptionsState options;
+  BackgroundState background;
+  DrawingState drawing;
+};
