@@ -20,7 +20,7 @@
 
 #include "app/DeploymentRuntime.h"
 #include "gpx/Gpx.h"
-#include "GuiDefaultFontData.h"
+#include "app/DefaultFont.h"
 #include "app/Locale.h"
 #include "app/StartupOptions.h"
 #include "holmarkc.h"
@@ -183,7 +183,7 @@ int runTarnvik(int argc, char** argv) {
     enterAssetDirectory();
     initializeLocale(argc >= 1 ? argv[0] : nullptr);
     CurlGlobal curl;
-    GuiSetDefaultFontMemory(gui_vera_ttf, gui_vera_ttf_size);
+    useDefaultFont();
     if (!probeDisplay()) return 1;
     TarnvikEngine engine;
     engine.mTestmode = options.testmode;
