@@ -80,6 +80,8 @@ std::string startupHelpText(const std::string& program) {
          "                         from (default " TARNVIK_DEFAULT_OVERPASS_URL ")\n"
          "  XDG_CACHE_HOME         the cache folder is $XDG_CACHE_HOME/tarnvik/maps\n"
          "                         (default ~/.cache/tarnvik/maps)\n"
+         "  TARNVIK_MAP_CACHE_MB   size limit of the cache folder's maps in MB (default\n"
+         "                         1000); the maps used longest ago are removed first\n"
          "  LANGUAGE, LANG         the language of the window (English, German)\n"
          "\n"
          "Exit status: 0 normal end or a passed self-test, 1 a fatal error or a failed\n"

@@ -323,7 +323,7 @@ TEST(StartupOptions, HelpTextUnderTheProgramsName) {
   EXPECT_EQ(help.find("tarnvik.bin"), std::string::npos);
   for (const char* wanted : {"--window-size", "--testmode", "--log FILE", "--demo-speed N",
                              "-h, --help", "--version", "--log=FILE", "Ctrl+O", "Page Up", "F11", "A / B",
-                             "TARNVIK_OVERPASS_URL", "XDG_CACHE_HOME", "Exit status",
+                             "TARNVIK_OVERPASS_URL", "XDG_CACHE_HOME", "TARNVIK_MAP_CACHE_MB", "Exit status",
                              "OpenStreetMap contributors"}) {
     EXPECT_NE(help.find(wanted), std::string::npos) << wanted;
   }

@@ -143,8 +143,8 @@ if have man "the manual pages"; then
     done
   done
   text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$SRC/docs/man/tarnvik.1" 2>/dev/null | col -b)
-  for wanted in TARNVIK_OVERPASS_URL XDG_CACHE_HOME KEYS Ctrl+O --window-size --testmode \
-                --log --demo-speed; do
+  for wanted in TARNVIK_OVERPASS_URL XDG_CACHE_HOME TARNVIK_MAP_CACHE_MB KEYS Ctrl+O \
+                --window-size --testmode --log --demo-speed "-h, --help" "Try 'tarnvik --help'."; do
     ran=$((ran + 1))
     if grep -qF -- "$wanted" <<<"$text"; then echo "ok   tarnvik.1 names $wanted"; else
       echo "FAIL tarnvik.1 does not name $wanted"; failures=$((failures + 1)); fi
