@@ -12,6 +12,12 @@ SRC=$(cd "$2" && pwd)
 command -v git >/dev/null 2>&1 || { echo "skip: git is not installed"; exit 77; }
 failures=0
 
+verdict() {  # verdict NAME COMMAND...: the command must succeed
+  local name=$1
+  shift
+  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; failures=$((failures + 1)); fi
+}
+
 expect() {  # expect NAME FILE EXPECTED_TEXT
   if [[ "$(cat "$2")" == "$3" ]]; then echo "ok   $1"; else
     echo "FAIL $1:"; sed 's/^/  | /' "$2"; failures=$((failures + 1)); fi
@@ -39,10 +45,13 @@ case "$mode" in
     (cd "$repo" && git init -q && git add scripts src/a.cpp src/sub src/b.cpp run.sh done.py \
        src/CMakeLists.txt cmake src/version.h.in README.md && git -c user.name=t \
        -c user.email=t@t commit -qm files) || { echo "FAIL git repository"; exit 1; }
-    (cd "$repo" && ./scripts/spdx-headers.sh --check >"$work/check" 2>&1)
-    [[ $? -eq 1 ]] && grep -qx 'src/a.cpp' "$work/check" && ! grep -q 'b\.cpp\|done\.py' "$work/check" &&
-      echo "ok   --check lists the files without the line" ||
-      { echo "FAIL --check"; cat "$work/check"; failures=$((failures + 1)); }
+    status=0
+    (cd "$repo" && ./scripts/spdx-headers.sh --check >"$work/check" 2>&1) || status=$?
+    listed() {
+      [[ $status -eq 1 ]] && grep -qx 'src/a.cpp' "$work/check" &&
+        ! grep -q 'b\.cpp\|done\.py' "$work/check"
+    }
+    verdict "--check lists the files without the line" listed || cat "$work/check"
     (cd "$repo" && ./scripts/spdx-headers.sh >/dev/null) || { echo "FAIL the script"; failures=$((failures + 1)); }
     c='// SPDX-License-Identifier: GPL-3.0-or-later'
     h='# SPDX-License-Identifier: GPL-3.0-or-later'
@@ -57,18 +66,15 @@ case "$mode" in
     expect "header template" "$repo/src/version.h.in" "$c"$'\n#define V "@V@"'
     expect "not a source file" "$repo/README.md" 'Not a source file.'
     expect "a file git does not know" "$repo/src/untracked.cpp" 'int untracked;'
-    [[ -x "$repo/run.sh" ]] && echo "ok   the script stays executable" ||
-      { echo "FAIL run.sh lost its mode"; failures=$((failures + 1)); }
+    verdict "the script stays executable" test -x "$repo/run.sh"
     # A second run changes nothing.
     before=$(cd "$repo" && git diff | sha256sum)
     (cd "$repo" && ./scripts/spdx-headers.sh >"$work/again")
     after=$(cd "$repo" && git diff | sha256sum)
-    [[ $before == "$after" ]] && grep -q 'to 0 files' "$work/again" &&
-      echo "ok   a second run changes nothing" ||
-      { echo "FAIL a second run changed files"; failures=$((failures + 1)); }
-    (cd "$repo" && ./scripts/spdx-headers.sh --check >/dev/null) &&
-      echo "ok   --check passes afterwards" ||
-      { echo "FAIL --check after the run"; failures=$((failures + 1)); }
+    unchanged() { [[ $before == "$after" ]] && grep -q 'to 0 files' "$work/again"; }
+    verdict "a second run changes nothing" unchanged
+    checked() { (cd "$repo" && ./scripts/spdx-headers.sh --check >/dev/null); }
+    verdict "--check passes afterwards" checked
     ;;
   tree)
     git -C "$SRC" rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
