@@ -129,6 +129,13 @@ bool parseWindowSize(const std::string& text, int& width, int& height) {
   return true;
 }
 
+// A limit as the messages write it ("0.1", "100").
+std::string number(double value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
+}
+
 }  // namespace
 
 bool parseStartupOptions(int argc, char** argv, StartupOptions& options) {
@@ -184,7 +191,8 @@ bool parseStartupOptions(int argc, char** argv, StartupOptions& options) {
         break;
       case kDemoSpeed:
         if (!parseSpeed(value, options.speed))
-          return fail("invalid demo speed '" + value + "' (a number from 0.1 to 100)");
+          return fail("invalid demo speed '" + value + "' (a number from " + number(kMinSpeed) +
+                      " to " + number(kMaxSpeed) + ")");
         break;
       case kWindowSize:
         if (sizeSet) return fail("option '--window-size' given twice");
@@ -192,8 +200,10 @@ bool parseStartupOptions(int argc, char** argv, StartupOptions& options) {
         if (value == "fullscreen") {
           options.fullscreen = true;
         } else if (!parseWindowSize(value, options.windowWidth, options.windowHeight)) {
-          return fail("invalid window size '" + value +
-                      "' (WIDTHxHEIGHT from 850x650 to 8192x8192, or fullscreen)");
+          return fail("invalid window size '" + value + "' (WIDTHxHEIGHT from " +
+                      std::to_string(kMinWindowWidth) + "x" + std::to_string(kMinWindowHeight) +
+                      " to " + std::to_string(kMaxSide) + "x" + std::to_string(kMaxSide) +
+                      ", or fullscreen)");
         }
         break;
       case ':': return fail("option '" + nameOf(optopt) + "' needs a value");
