@@ -60,7 +60,9 @@ TEST(DefaultFont, ReadsOnlyFontFiles) {
   EXPECT_TRUE(readFontFile("").empty());
   // The build folder's copy of the font is a font.
   const std::string copy = std::string(TARNVIK_BIN_DIR) + "/../data/fonts/Vera.ttf";
-  if (fs::is_regular_file(copy)) EXPECT_EQ(readFontFile(copy).size(), gui_vera_ttf_size);
+  if (fs::is_regular_file(copy)) {
+    EXPECT_EQ(readFontFile(copy).size(), gui_vera_ttf_size);
+  }
 }
 
 // The toolkit gets the installed font's bytes, or the copy without it.
