@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian package tarnvik_<version>_<arch>.deb into build-deb/ with
+# Builds the Debian source package (tarnvik_<version>.dsc and .tar.xz) and the
+# binary package tarnvik_<version>_<arch>.deb into build-deb/ with
 # dpkg-buildpackage, from a copy of the source tree in which everything but
 # debian/ is read-only (the build writes only to its build folder beside the
-# copy), and checks it with lintian (errors fail the build). Prints the
-# package's path as its last line.
+# copy), and checks both with lintian --pedantic: any tag it reports, of any
+# level (error, warning, information, pedantic), fails the build. Prints the
+# binary package's path as its last line.
 #
 #   scripts/build-deb.sh [OUT_DIR]      (default build-deb)
 set -euo pipefail
@@ -21,7 +23,7 @@ find "$src" -path "$src/debian" -prune -o -exec chmod a-w {} +
 listing() { find "$src" -path "$src/debian" -prune -o -printf '%p %s %T@ %m\n' | sort; }
 before=$(listing)
 
-(cd "$src" && dpkg-buildpackage -us -uc -b -j"$(nproc)") >"$out/dpkg-buildpackage.log" 2>&1 || {
+(cd "$src" && dpkg-buildpackage -us -uc -j"$(nproc)") >"$out/dpkg-buildpackage.log" 2>&1 || {
   tail -n 40 "$out/dpkg-buildpackage.log" >&2
   echo "build-deb: dpkg-buildpackage failed (log: $out/dpkg-buildpackage.log)" >&2
   exit 1
@@ -34,5 +36,11 @@ if [[ "$(listing)" != "$before" ]]; then
 fi
 
 deb=$(ls "$out"/tarnvik_*.deb)
-lintian --fail-on error "$deb" 2>&1 | tee "$out/lintian.log" >&2
+changes=$(ls "$out"/tarnvik_*.changes)
+# The .changes file names the source package and the binary one.
+lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$changes" 2>&1 |
+  tee "$out/lintian.log" >&2 || {
+  echo "build-deb: lintian reported the tags above (log: $out/lintian.log)" >&2
+  exit 1
+}
 echo "$deb"

@@ -6,19 +6,35 @@
 #include <sstream>
 #include <system_error>
 
+#include <getopt.h>
+
 #include <SDL.h>
 
 #include "app/Locale.h"
 #include "tarnvik_version.h"
 
-const char* const kStartupUsage =
-    "Usage: tarnvik.bin [--window-size WIDTHxHEIGHT|fullscreen] [--testmode] [--log FILE] "
-    "[--demo-speed N] [TRACK.gpx] [MAP.osm]\n";
+#ifndef TARNVIK_BUILD_MARKER
+#error "the build names the marker file of its programs (TARNVIK_BUILD_MARKER)"
+#endif
+const char* const kBuildTreeMarker = TARNVIK_BUILD_MARKER;
+
+std::string programNameOf(const char* argv0) {
+  if (!argv0 || !*argv0) return "tarnvik";
+  std::string name = argv0;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  const std::size_t slash = name.rfind('/');
+  if (slash != std::string::npos && slash + 1 < name.size()) name.erase(0, slash + 1);
+  return name;
+}
+
+std::string startupUsageError(const std::string& program, const std::string& reason) {
+  return program + ": " + reason + "\nTry '" + program + " --help'.\n";
+}
 
 std::string startupHelpText(const std::string& program) {
   return "Usage: " + program +
          " [--window-size WIDTHxHEIGHT|fullscreen] [--testmode] [--log FILE]\n"
-         "       [--demo-speed N] [TRACK.gpx] [MAP.osm]\n"
+         "       [--demo-speed N] [--] [TRACK.gpx] [MAP.osm]\n"
          "\n"
          "Shows a GPS track (GPX) as a three-dimensional line over an OpenStreetMap\n"
          "background. Without a file, a sample walk on the default map.\n"
@@ -36,8 +52,12 @@ std::string startupHelpText(const std::string& program) {
          "                         with every status line, to FILE (emptied first)\n"
          "  --testmode             run the self-test tour; exit status 0 when it passes\n"
          "  --demo-speed N         pace of the self-test tour, 0.1 to 100 (default 1)\n"
-         "  --help                 show this help and exit\n"
+         "  -h, --help             show this help and exit\n"
          "  --version              show the version and exit\n"
+         "  --                     end of the options: every later argument is a file\n"
+         "\n"
+         "An option's value follows it as the next argument or after \"=\"\n"
+         "(--log=FILE); a long option may be shortened to any unique beginning.\n"
          "\n"
          "Keys:\n"
          "  Ctrl+O                 open a GPX file\n"
@@ -60,6 +80,8 @@ std::string startupHelpText(const std::string& program) {
          "                         from (default " TARNVIK_DEFAULT_OVERPASS_URL ")\n"
          "  XDG_CACHE_HOME         the cache folder is $XDG_CACHE_HOME/tarnvik/maps\n"
          "                         (default ~/.cache/tarnvik/maps)\n"
+         "  TARNVIK_MAP_CACHE_MB   size limit of the cache folder's maps in MB (default\n"
+         "                         1000); the maps used longest ago are removed first\n"
          "  LANGUAGE, LANG         the language of the window (English, German)\n"
          "\n"
          "Exit status: 0 normal end or a passed self-test, 1 a fatal error or a failed\n"
@@ -107,57 +129,108 @@ bool parseWindowSize(const std::string& text, int& width, int& height) {
   return true;
 }
 
+// A limit as the messages write it ("0.1", "100").
+std::string number(double value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
+}
+
 }  // namespace
 
 bool parseStartupOptions(int argc, char** argv, StartupOptions& options) {
+  enum : int { kWindowSize = 256, kTestmode, kLog, kDemoSpeed, kHelp, kVersion };
+  static const struct option kLongOptions[] = {
+      {"window-size", required_argument, nullptr, kWindowSize},
+      {"testmode", no_argument, nullptr, kTestmode},
+      {"log", required_argument, nullptr, kLog},
+      {"demo-speed", required_argument, nullptr, kDemoSpeed},
+      {"help", no_argument, nullptr, kHelp},
+      {"version", no_argument, nullptr, kVersion},
+      {nullptr, 0, nullptr, 0},
+  };
+  // The long name of an option's code ("--log"), for the messages.
+  const auto nameOf = [](int code) -> std::string {
+    if (code > 0 && code < 256) return std::string("-") + static_cast<char>(code);
+    for (const struct option* o = kLongOptions; o->name; ++o)
+      if (o->val == code) return std::string("--") + o->name;
+    return std::string();
+  };
+  const auto fail = [&options](const std::string& reason) {
+    options.error = reason;
+    return false;
+  };
+  // The argument at `index`, up to its "=".
+  const auto offending = [argv](int index) -> std::string {
+    const std::string text = index > 0 && argv[index] ? argv[index] : "";
+    return text.substr(0, text.find('='));
+  };
+
   bool logSet = false;
   bool sizeSet = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i] ? argv[i] : "";
-    const bool hasValue = i + 1 < argc && argv[i + 1];
-    if (arg == "--help") {
-      options.help = true;
-      return true;
+  // A fresh scan (glibc: optind 0 starts over), its messages our own.
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    const int code = getopt_long(argc, argv, ":h", kLongOptions, nullptr);
+    if (code == -1) break;
+    const std::string value = optarg ? optarg : "";
+    switch (code) {
+      case 'h':
+      case kHelp: options.help = true; return true;
+      case kVersion: options.version = true; return true;
+      case kTestmode:
+        if (options.testmode) return fail("option '--testmode' given twice");
+        options.testmode = true;
+        break;
+      case kLog:
+        if (logSet) return fail("option '--log' given twice");
+        if (value.empty()) return fail("option '--log' needs a file name");
+        options.log = value;
+        logSet = true;
+        break;
+      case kDemoSpeed:
+        if (!parseSpeed(value, options.speed))
+          return fail("invalid demo speed '" + value + "' (a number from " + number(kMinSpeed) +
+                      " to " + number(kMaxSpeed) + ")");
+        break;
+      case kWindowSize:
+        if (sizeSet) return fail("option '--window-size' given twice");
+        sizeSet = true;
+        if (value == "fullscreen") {
+          options.fullscreen = true;
+        } else if (!parseWindowSize(value, options.windowWidth, options.windowHeight)) {
+          return fail("invalid window size '" + value + "' (WIDTHxHEIGHT from " +
+                      std::to_string(kMinWindowWidth) + "x" + std::to_string(kMinWindowHeight) +
+                      " to " + std::to_string(kMaxSide) + "x" + std::to_string(kMaxSide) +
+                      ", or fullscreen)");
+        }
+        break;
+      case ':': return fail("option '" + nameOf(optopt) + "' needs a value");
+      default:
+        // An unknown short option, an unknown long one, or a value given to
+        // an option that takes none.
+        if (optopt >= 256) return fail("option '" + nameOf(optopt) + "' takes no value");
+        if (optopt > 0) return fail("unknown option '" + nameOf(optopt) + "'");
+        // (getopt_long has stepped past the unknown long option)
+        return fail("unknown option '" + offending(optind - 1) + "'");
     }
-    if (arg == "--version") {
-      options.version = true;
-      return true;
-    }
-    if (arg == "--testmode") {
-      if (options.testmode) return false;
-      options.testmode = true;
-    } else if (arg == "--log") {
-      if (logSet || !hasValue) return false;
-      const std::string value = argv[++i];
-      if (value.empty()) return false;
-      options.log = value;
-      logSet = true;
-    } else if (arg == "--demo-speed") {
-      if (!hasValue || !parseSpeed(argv[++i], options.speed)) return false;
-    } else if (arg == "--window-size") {
-      if (sizeSet || !hasValue) return false;
-      sizeSet = true;
-      const std::string value = argv[++i];
-      if (value == "fullscreen") {
-        options.fullscreen = true;
-      } else if (!parseWindowSize(value, options.windowWidth, options.windowHeight)) {
-        return false;
-      }
-    } else if (arg.compare(0, 2, "--") == 0) {
-      return false;
-    } else {
-      if (options.files.size() >= 2) return false;
-      options.files.push_back(arg);
-    }
+  }
+  for (int i = optind; i < argc; ++i) {
+    if (options.files.size() >= 2)
+      return fail(std::string("extra file '") + argv[i] + "' (at most a track and a map)");
+    options.files.push_back(argv[i]);
   }
   return true;
 }
 
 std::filesystem::path resolveAssetDirectory(const std::filesystem::path& base) {
   std::error_code error;
-  if (std::filesystem::is_directory(base / "data", error)) return base;
-  const std::filesystem::path root = base / ".." / "..";
-  if (std::filesystem::is_directory(root / "data", error)) return root;
+  if (std::filesystem::is_regular_file(base / kBuildTreeMarker, error)) {
+    if (std::filesystem::is_directory(base / "data", error)) return base;
+    const std::filesystem::path root = base / ".." / "..";
+    if (std::filesystem::is_directory(root / "data", error)) return root;
+  }
   const std::filesystem::path installed = base / ".." / "share" / "tarnvik";
   if (std::filesystem::is_directory(installed, error)) return installed.lexically_normal();
   return base;

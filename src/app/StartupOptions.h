@@ -18,29 +18,44 @@ struct StartupOptions {
   std::string log;                 // log file (UTF-8); empty: no redirection
   double speed = 1.0;              // pace factor of the self-test tour, 0.1 to 100
   std::vector<std::string> files;  // positional arguments, at most two, in order
-  bool help = false;               // "--help": print the usage text, exit 0
+  bool help = false;               // "-h", "--help": print the usage text, exit 0
   bool version = false;            // "--version": print the version string, exit 0
+  std::string error;               // why the command line was refused (a usage error)
 };
 
-// The usage text of a usage error, ending with a line break.
-extern const char* const kStartupUsage;
+// The name the program was started by, without its folder: the last part of
+// `argv0`, "tarnvik" when it is null or empty.
+std::string programNameOf(const char* argv0);
+
+// The text of a usage error, on standard error: "<program>: <reason>" and
+// "Try '<program> --help'.", each on its own line.
+std::string startupUsageError(const std::string& program, const std::string& reason);
 
 // The text of "--help": the usage line under `program` (the name the program
 // was started by, without its folder), the options, the keys, the files and
 // the environment. Ends with a line break.
 std::string startupHelpText(const std::string& program);
 
-// Reads argv[1 .. argc-1] into `options`, left to right, option names compared
-// exactly. Returns false for a usage error; `options` holds what was read up
-// to it. "--help" and "--version" end the reading at once (with true).
+// Reads the command line argv[0 .. argc-1] into `options` the way GNU
+// programs do (getopt_long): options and files in any order, "--opt=value" or
+// "--opt value", a long option shortened to any unique beginning, "--" ending
+// the options (every later argument is a file, "-h" too), "-" a file. Returns
+// false for a usage error with its reason in `options.error`; `options` holds
+// what was read up to it. "-h", "--help" and "--version" end the reading at
+// once (with true). `argv` may be permuted (files moved behind the options).
 bool parseStartupOptions(int argc, char** argv, StartupOptions& options);
 
+// The file the build writes beside the programs it builds; an installed copy
+// has none.
+extern const char* const kBuildTreeMarker;
+
 // The directory that start-up makes current, from `base` (the executable's
-// directory): `base` itself when it has a "data" folder; else base/../.. when
-// base/../../data is a directory (the build layout, where the programs lie in
-// build/bin below the project root); else the installed data folder
-// base/../share/tarnvik when it is a directory (an installed or unpacked
-// package, whatever its prefix); else `base`.
+// directory). A program of the build tree (`base` holds kBuildTreeMarker):
+// `base` itself when it has a "data" folder; else base/../.. when
+// base/../../data is a directory (build/bin below the project root); else the
+// data folder below the build folder, base/../share/tarnvik. Any other program
+// (installed or unpacked, whatever its prefix) only looks at
+// base/../share/tarnvik. `base` when the folder looked for is not there.
 std::filesystem::path resolveAssetDirectory(const std::filesystem::path& base);
 
 // The folder that holds the assets themselves (images/, the test files, the

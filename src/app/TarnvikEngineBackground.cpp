@@ -162,6 +162,11 @@ void TarnvikEngine::openMap(const std::string& path, bool chosen) {
 
 void TarnvikEngine::startMapRead(const std::string& path, bool chosen) {
   mState.background.downloadJob.cancel();
+  // A map of the cache folder is used now; the folder is kept within its
+  // size limit, never removing this map or the one shown.
+  for (const fs::path& removed : keepMapCacheWithinLimit(mapCacheFolder(), mapCacheLimit(),
+                                                         fs::u8path(path), {fs::u8path(mState.map.path)}))
+    SDL_Log("Map cache: removed %s", removed.u8string().c_str());
   mState.background.mapJobPath = path;
   mState.background.mapJobChosen = chosen;
   const Translator translate = _;

@@ -20,7 +20,7 @@
 
 #include "app/DeploymentRuntime.h"
 #include "gpx/Gpx.h"
-#include "GuiDefaultFontData.h"
+#include "app/DefaultFont.h"
 #include "app/Locale.h"
 #include "app/StartupOptions.h"
 #include "holmarkc.h"
@@ -107,12 +107,6 @@ void enterAssetDirectory() {
   setAssetFolder(fs::absolute(assetFolderOf(directory)).lexically_normal());
 }
 
-// The name the program was started by, without its folder ("tarnvik").
-std::string programName(int argc, char** argv) {
-  if (argc < 1 || !argv[0] || !*argv[0]) return "tarnvik";
-  return fs::u8path(argv[0]).filename().u8string();
-}
-
 // SDL's video subsystem, started once before the engine so that a missing
 // display is reported as such instead of as a failed window. Without X11 or
 // Wayland, SDL falls back to its invisible "offscreen" driver, which counts as
@@ -164,12 +158,13 @@ int runTarnvik(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
 #endif
   StartupOptions options;
+  const std::string program = programNameOf(argc >= 1 ? argv[0] : nullptr);
   if (!parseStartupOptions(argc, argv, options)) {
-    std::fputs(kStartupUsage, stderr);
+    std::fputs(startupUsageError(program, options.error).c_str(), stderr);
     return 2;
   }
   if (options.help) {
-    std::fputs(startupHelpText(programName(argc, argv)).c_str(), stdout);
+    std::fputs(startupHelpText(program).c_str(), stdout);
     return 0;
   }
   if (options.version) {
@@ -191,7 +186,7 @@ int runTarnvik(int argc, char** argv) {
     enterAssetDirectory();
     initializeLocale(argc >= 1 ? argv[0] : nullptr);
     CurlGlobal curl;
-    GuiSetDefaultFontMemory(gui_vera_ttf, gui_vera_ttf_size);
+    useDefaultFont();
     if (!probeDisplay()) return 1;
     TarnvikEngine engine;
     engine.setTestMode(options.testmode, options.speed);

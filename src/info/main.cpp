@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <getopt.h>
+
 #include "info/InfoCommands.h"
 #include "holmarkc.h"
 #include "tarnvik_version.h"
@@ -16,7 +18,7 @@ const char* const kUsage =
     "Usage: tarnvik-info [--points] TRACK.gpx...\n"
     "       tarnvik-info --stats [--ab A B] [--json] TRACK.gpx...\n"
     "       tarnvik-info --map [--ways] MAP.osm...\n"
-    "       tarnvik-info --help | --version\n"
+    "       tarnvik-info -h | --help | --version\n"
     "\n"
     "Prints tab-separated lines:\n"
     "  creator, version, bounds, track (and point with --points) for a GPX file;\n"
@@ -27,11 +29,17 @@ const char* const kUsage =
     "file, with named keys and numbers in SI units (distance_m, duration_s,\n"
     "ascent_m, moving_time_s, hr_avg_bpm, ...). With several files, each\n"
     "file's lines follow a line \"file<TAB>NAME\". \"-\" reads a GPX text from\n"
-    "standard input. FIT, TCX, KML and IGC files are read through gpsbabel.\n";
+    "standard input. FIT, TCX, KML and IGC files are read through gpsbabel.\n"
+    "Options and files may come in any order; \"--\" ends the options (every\n"
+    "later argument is a file). A long option may be shortened to any unique\n"
+    "beginning.\n";
 
+// The name the program was started by, without its folder.
+std::string gProgram = "tarnvik-info";
+
+// A usage error: the reason and where the help is, on standard error; status 2.
 int usageError(const std::string& message) {
-  if (!message.empty()) std::cerr << "tarnvik-info: " << message << "\n";
-  std::cerr << kUsage;
+  std::cerr << gProgram << ": " << message << "\nTry '" << gProgram << " --help'.\n";
   return 2;
 }
 
@@ -59,38 +67,64 @@ int main(int argc, char** argv) {
   long ab[2] = {0, 0};
   std::vector<std::string> files;
 
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help") {
-      std::cout << kUsage;
-      return 0;
-    }
-    if (arg == "--version") {
-      std::cout << TARNVIK_VERSION_STRING << "\n";
-      return 0;
-    }
-    if (arg == "--stats" || arg == "--map") {
-      const Mode wanted = arg == "--stats" ? Mode::Stats : Mode::Map;
-      if (modeSet && mode != wanted) return usageError("--stats and --map exclude each other");
-      mode = wanted;
-      modeSet = true;
-    } else if (arg == "--points") {
-      points = true;
-    } else if (arg == "--ways") {
-      ways = true;
-    } else if (arg == "--json") {
-      json = true;
-    } else if (arg == "--ab") {
-      if (i + 2 >= argc || !parseIndex(argv[i + 1], ab[0]) || !parseIndex(argv[i + 2], ab[1]))
-        return usageError("--ab needs two point indices");
-      haveAb = true;
-      i += 2;
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
-      return usageError("unknown option " + arg);
-    } else {
-      files.push_back(arg);
+  if (argc >= 1 && argv[0] && *argv[0]) {
+    gProgram = argv[0];
+    while (gProgram.size() > 1 && gProgram.back() == '/') gProgram.pop_back();
+    const size_t slash = gProgram.rfind('/');
+    if (slash != std::string::npos && slash + 1 < gProgram.size()) gProgram.erase(0, slash + 1);
+  }
+  enum : int { kPoints = 256, kStats, kMap, kWays, kJson, kAb, kHelp, kVersion };
+  static const struct option kLongOptions[] = {
+      {"points", no_argument, nullptr, kPoints}, {"stats", no_argument, nullptr, kStats},
+      {"map", no_argument, nullptr, kMap},       {"ways", no_argument, nullptr, kWays},
+      {"json", no_argument, nullptr, kJson},     {"ab", required_argument, nullptr, kAb},
+      {"help", no_argument, nullptr, kHelp},     {"version", no_argument, nullptr, kVersion},
+      {nullptr, 0, nullptr, 0},
+  };
+  const auto nameOf = [](int code) -> std::string {
+    for (const struct option* o = kLongOptions; o->name; ++o)
+      if (o->val == code) return std::string("--") + o->name;
+    return std::string("-") + static_cast<char>(code);
+  };
+  opterr = 0;  // the messages are our own
+  for (;;) {
+    const int code = getopt_long(argc, argv, ":h", kLongOptions, nullptr);
+    if (code == -1) break;
+    switch (code) {
+      case 'h':
+      case kHelp: std::cout << kUsage; return 0;
+      case kVersion: std::cout << TARNVIK_VERSION_STRING << "\n"; return 0;
+      case kStats:
+      case kMap: {
+        const Mode wanted = code == kStats ? Mode::Stats : Mode::Map;
+        if (modeSet && mode != wanted) return usageError("--stats and --map exclude each other");
+        mode = wanted;
+        modeSet = true;
+        break;
+      }
+      case kPoints: points = true; break;
+      case kWays: ways = true; break;
+      case kJson: json = true; break;
+      case kAb:
+        // The second index is the next argument, taken here past getopt_long.
+        if (optind >= argc || !parseIndex(optarg, ab[0]) || !parseIndex(argv[optind], ab[1]))
+          return usageError("--ab needs two point indices");
+        ++optind;
+        haveAb = true;
+        break;
+      case ':':
+        if (optopt == kAb) return usageError("--ab needs two point indices");
+        return usageError("option '" + nameOf(optopt) + "' needs a value");
+      default: {
+        if (optopt >= 256) return usageError("option '" + nameOf(optopt) + "' takes no value");
+        if (optopt > 0) return usageError("unknown option '" + nameOf(optopt) + "'");
+        // getopt_long has stepped past the unknown long option.
+        const std::string text = argv[optind - 1];
+        return usageError("unknown option '" + text.substr(0, text.find('=')) + "'");
+      }
     }
   }
+  for (int i = optind; i < argc; ++i) files.push_back(argv[i]);
 
   if (files.empty()) return usageError("no file given");
   if (points && mode != Mode::Gpx) return usageError("--points belongs to the GPX summary");

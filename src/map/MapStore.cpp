@@ -1,10 +1,12 @@
 #include "map/MapStore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#include <tuple>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,4 +104,72 @@ MapPlaces mapPlaces(const fs::path& gpx, const std::optional<MapBox>& box,
   places.beside = fs::path(gpx).replace_extension(".osm");
   if (box && !cacheFolder.empty()) places.cached = cacheFolder / mapCacheName(gpx, *box);
   return places;
+}
+
+std::uintmax_t mapCacheLimit(const char* megabytes) {
+  if (!megabytes || !*megabytes) return kDefaultMapCacheLimit;
+  std::uintmax_t value = 0;
+  for (const char* c = megabytes; *c; ++c) {
+    if (*c < '0' || *c > '9') return kDefaultMapCacheLimit;
+    // Beyond some 18 million terabytes the limit is no limit.
+    if (value > UINTMAX_MAX / 10 / 1000000) return UINTMAX_MAX;
+    value = value * 10 + static_cast<std::uintmax_t>(*c - '0');
+  }
+  if (value > UINTMAX_MAX / 1000000) return UINTMAX_MAX;
+  return value * 1000000;
+}
+
+std::uintmax_t mapCacheLimit() { return mapCacheLimit(std::getenv("TARNVIK_MAP_CACHE_MB")); }
+
+std::vector<fs::path> keepMapCacheWithinLimit(const fs::path& folder, std::uintmax_t limit,
+                                              const fs::path& opened,
+                                              const std::vector<fs::path>& inUse) {
+  std::vector<fs::path> removed;
+  if (folder.empty()) return removed;
+  std::error_code error;
+  // Paths compared as the same file whatever their spelling.
+  const auto same = [](const fs::path& a, const fs::path& b) {
+    std::error_code sameError;
+    return !a.empty() && !b.empty() && fs::equivalent(a, b, sameError);
+  };
+  if (!opened.empty() && fs::is_regular_file(opened, error) &&
+      fs::equivalent(opened.parent_path().empty() ? fs::path(".") : opened.parent_path(), folder,
+                     error)) {
+    fs::last_write_time(opened, fs::file_time_type::clock::now(), error);
+  }
+  struct Map {
+    fs::file_time_type used;
+    fs::path path;
+    std::uintmax_t size;
+  };
+  std::vector<Map> maps;
+  std::uintmax_t total = 0;
+  fs::directory_iterator entries(folder, error);
+  if (error) return removed;
+  for (const fs::directory_entry& entry : entries) {
+    std::error_code entryError;
+    if (entry.path().extension() != ".osm" || !entry.is_regular_file(entryError)) continue;
+    const std::uintmax_t size = entry.file_size(entryError);
+    if (entryError) continue;
+    const fs::file_time_type used = entry.last_write_time(entryError);
+    if (entryError) continue;
+    maps.push_back({used, entry.path(), size});
+    total += size;
+  }
+  if (total <= limit) return removed;
+  std::sort(maps.begin(), maps.end(), [](const Map& a, const Map& b) {
+    return std::tie(a.used, a.path) < std::tie(b.used, b.path);
+  });
+  for (const Map& map : maps) {
+    if (total <= limit) break;
+    if (same(map.path, opened) ||
+        std::any_of(inUse.begin(), inUse.end(), [&](const fs::path& p) { return same(map.path, p); }))
+      continue;
+    std::error_code removeError;
+    if (fs::remove(map.path, removeError)) {
+      total -= map.size;
+      removed.push_back(map.path);
+    }
+  }
+  return removed;
 }

@@ -3,10 +3,12 @@
 // (a mounted device, a shared read-only folder, a system folder).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "map/MapDownload.h"
 
@@ -50,3 +52,25 @@ bool prepareMapFolder(const std::filesystem::path& destination, std::error_code&
 // place), with the cache folder `cacheFolder`.
 MapPlaces mapPlaces(const std::filesystem::path& gpx, const std::optional<MapBox>& box,
                     const std::filesystem::path& cacheFolder);
+
+// The size limit of the cache folder's maps without a setting: 1 GB.
+constexpr std::uintmax_t kDefaultMapCacheLimit = 1000ull * 1000 * 1000;
+
+// The size limit of the cache folder's maps from the value of
+// TARNVIK_MAP_CACHE_MB (null when unset): a whole number of megabytes
+// (1 MB = 1000000 bytes), 0 keeping no map but those in use; unset, empty or
+// anything else: kDefaultMapCacheLimit.
+std::uintmax_t mapCacheLimit(const char* megabytes);
+// The same from this process's environment.
+std::uintmax_t mapCacheLimit();
+
+// Keeps the maps of the cache folder `folder` (its regular files ending in
+// ".osm"; the ".part" files of downloads under way are not counted) within
+// `limit` bytes together: removes the maps used longest ago first (by their
+// modification time, which `opened` gets anew), never `opened` nor any of
+// `inUse`, until the rest fits. `opened` is the map being read now (anywhere:
+// outside the folder it is only kept). Returns the maps removed, oldest
+// first; a folder that is missing or cannot be read removes nothing.
+std::vector<std::filesystem::path> keepMapCacheWithinLimit(
+    const std::filesystem::path& folder, std::uintmax_t limit,
+    const std::filesystem::path& opened, const std::vector<std::filesystem::path>& inUse);

@@ -70,11 +70,25 @@ TEST(StartupOptions, AcceptedCommandLines) {
       {{"--demo-speed", "1e1"}, 1100, 720, false, false, "", 10, {}},
       {{"a.gpx"}, 1100, 720, false, false, "", 1.0, {"a.gpx"}},
       {{"a.gpx", "b.osm"}, 1100, 720, false, false, "", 1.0, {"a.gpx", "b.osm"}},
-      // A single dash, or one dash in front, names a file.
+      // A single dash names a file.
       {{"-"}, 1100, 720, false, false, "", 1.0, {"-"}},
-      {{"-v", "x.gpx"}, 1100, 720, false, false, "", 1.0, {"-v", "x.gpx"}},
       // The value of --log is taken as it is, even when it looks like an option.
       {{"--log", "--testmode"}, 1100, 720, false, false, "--testmode", 1.0, {}},
+      // A value after "=", an empty one for --window-size's own check.
+      {{"--log=run.log"}, 1100, 720, false, false, "run.log", 1.0, {}},
+      {{"--log=a=b.log"}, 1100, 720, false, false, "a=b.log", 1.0, {}},
+      {{"--window-size=900x700"}, 900, 700, false, false, "", 1.0, {}},
+      {{"--window-size=fullscreen"}, 1100, 720, true, false, "", 1.0, {}},
+      {{"--demo-speed=5"}, 1100, 720, false, false, "", 5, {}},
+      // A unique beginning of a long option.
+      {{"--win", "900x700", "--test", "--demo=2"}, 900, 700, false, true, "", 2, {}},
+      // Options after the files, and between them.
+      {{"a.gpx", "--testmode", "b.osm", "--log", "t.log"}, 1100, 720, false, true, "t.log", 1.0,
+       {"a.gpx", "b.osm"}},
+      // "--" ends the options: what follows is a file, however it looks.
+      {{"--"}, 1100, 720, false, false, "", 1.0, {}},
+      {{"--", "-h"}, 1100, 720, false, false, "", 1.0, {"-h"}},
+      {{"--testmode", "--", "--log", "-"}, 1100, 720, false, true, "", 1.0, {"--log", "-"}},
       {{"--testmode", "--log", "t.log", "--demo-speed", "5", "--window-size", "900x700",
         "track.gpx", "map.osm"},
        900, 700, false, true, "t.log", 5, {"track.gpx", "map.osm"}},
@@ -92,52 +106,80 @@ TEST(StartupOptions, AcceptedCommandLines) {
   }
 }
 
-TEST(StartupOptions, UsageErrors) {
-  const std::vector<std::vector<std::string>> cases = {
+TEST(StartupOptions, UsageErrorsAndTheirReasons) {
+  const char* const size = "' (WIDTHxHEIGHT from 850x650 to 8192x8192, or fullscreen)";
+  const char* const speed = "' (a number from 0.1 to 100)";
+  const struct {
+    std::vector<std::string> args;
+    std::string reason;
+  } cases[] = {
       // window size out of range, malformed, or repeated
-      {"--window-size", "849x650"},
-      {"--window-size", "850x649"},
-      {"--window-size", "8193x700"},
-      {"--window-size", "1100x8193"},
-      {"--window-size", "1100X720"},
-      {"--window-size", "1100x720x"},
-      {"--window-size", "1100"},
-      {"--window-size", "x720"},
-      {"--window-size", ""},
-      {"--window-size", "Fullscreen"},
-      {"--window-size"},
-      {"--window-size", "900x700", "--window-size", "900x700"},
-      {"--window-size", "fullscreen", "--window-size", "fullscreen"},
+      {{"--window-size", "849x650"}, "invalid window size '849x650" + std::string(size)},
+      {{"--window-size", "850x649"}, "invalid window size '850x649" + std::string(size)},
+      {{"--window-size", "8193x700"}, "invalid window size '8193x700" + std::string(size)},
+      {{"--window-size", "1100x8193"}, "invalid window size '1100x8193" + std::string(size)},
+      {{"--window-size", "1100X720"}, "invalid window size '1100X720" + std::string(size)},
+      {{"--window-size", "1100x720x"}, "invalid window size '1100x720x" + std::string(size)},
+      {{"--window-size", "1100"}, "invalid window size '1100" + std::string(size)},
+      {{"--window-size", "x720"}, "invalid window size 'x720" + std::string(size)},
+      {{"--window-size", ""}, "invalid window size '" + std::string(size)},
+      {{"--window-size="}, "invalid window size '" + std::string(size)},
+      {{"--window-size", "Fullscreen"}, "invalid window size 'Fullscreen" + std::string(size)},
+      {{"--window-size"}, "option '--window-size' needs a value"},
+      {{"--window-size", "900x700", "--window-size", "900x700"},
+       "option '--window-size' given twice"},
+      {{"--window-size", "fullscreen", "--window-size=fullscreen"},
+       "option '--window-size' given twice"},
       // demo speed out of range or not entirely a finite number
-      {"--demo-speed", "0.09"},
-      {"--demo-speed", "100.5"},
-      {"--demo-speed", "abc"},
-      {"--demo-speed", "5x"},
-      {"--demo-speed", "inf"},
-      {"--demo-speed", "nan"},
-      {"--demo-speed", ""},
-      {"--demo-speed", "-5"},
-      {"--demo-speed"},
-      // repeated flags, empty or missing log, unknown options, a third file
-      {"--testmode", "--testmode"},
-      {"--log", "a.log", "--log", "b.log"},
-      {"--log", ""},
-      {"--log"},
-      {"--verbose"},
-      {"--TESTMODE"},
-      {"--"},
-      {"a.gpx", "b.osm", "c.gpx"},
+      {{"--demo-speed", "0.09"}, "invalid demo speed '0.09" + std::string(speed)},
+      {{"--demo-speed", "100.5"}, "invalid demo speed '100.5" + std::string(speed)},
+      {{"--demo-speed", "abc"}, "invalid demo speed 'abc" + std::string(speed)},
+      {{"--demo-speed", "5x"}, "invalid demo speed '5x" + std::string(speed)},
+      {{"--demo-speed", "inf"}, "invalid demo speed 'inf" + std::string(speed)},
+      {{"--demo-speed", "nan"}, "invalid demo speed 'nan" + std::string(speed)},
+      {{"--demo-speed", ""}, "invalid demo speed '" + std::string(speed)},
+      {{"--demo-speed", "-5"}, "invalid demo speed '-5" + std::string(speed)},
+      {{"--demo-speed"}, "option '--demo-speed' needs a value"},
+      // repeated flags, empty or missing log, values for flags
+      {{"--testmode", "--testmode"}, "option '--testmode' given twice"},
+      {{"--log", "a.log", "--log", "b.log"}, "option '--log' given twice"},
+      {{"--log", ""}, "option '--log' needs a file name"},
+      {{"--log="}, "option '--log' needs a file name"},
+      {{"--log"}, "option '--log' needs a value"},
+      {{"--testmode=yes"}, "option '--testmode' takes no value"},
+      {{"--help=all"}, "option '--help' takes no value"},
+      {{"--version=1"}, "option '--version' takes no value"},
+      // unknown options, long and short, and a beginning that is no option's
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--bogus=1", "a.gpx"}, "unknown option '--bogus'"},
+      {{"--verbose"}, "unknown option '--verbose'"},
+      {{"--TESTMODE"}, "unknown option '--TESTMODE'"},
+      {{"--testmodes"}, "unknown option '--testmodes'"},
+      {{"-v", "x.gpx"}, "unknown option '-v'"},
+      {{"a.gpx", "-x"}, "unknown option '-x'"},
+      {{"---log", "a"}, "unknown option '---log'"},
+      // a third file
+      {{"a.gpx", "b.osm", "c.gpx"}, "extra file 'c.gpx' (at most a track and a map)"},
+      {{"a.gpx", "--", "b.osm", "-h"}, "extra file '-h' (at most a track and a map)"},
   };
-  for (const auto& args : cases) {
+  for (const auto& c : cases) {
     StartupOptions options;
-    EXPECT_FALSE(parse(args, options)) << joined(args);
+    EXPECT_FALSE(parse(c.args, options)) << joined(c.args);
+    EXPECT_EQ(options.error, c.reason) << joined(c.args);
   }
 }
 
 TEST(StartupOptions, HelpAndVersionEndTheReading) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--testmode", "--help", "--bogus"},
+        std::vector<std::string>{"--testmode", "-h", "--bogus"},
+        std::vector<std::string>{"--testmode", "--he"}, std::vector<std::string>{"a.gpx", "-h"}}) {
+    StartupOptions help;
+    ASSERT_TRUE(parse(args, help)) << joined(args);
+    EXPECT_TRUE(help.help) << joined(args);
+  }
   StartupOptions help;
   ASSERT_TRUE(parse({"--testmode", "--help", "--bogus"}, help));
-  EXPECT_TRUE(help.help);
   EXPECT_TRUE(help.testmode);
 
   StartupOptions version;
@@ -147,12 +189,26 @@ TEST(StartupOptions, HelpAndVersionEndTheReading) {
   // An error before them still counts.
   StartupOptions early;
   EXPECT_FALSE(parse({"--bogus", "--help"}, early));
+  // After "--" they are files.
+  StartupOptions files;
+  ASSERT_TRUE(parse({"--", "--help"}, files));
+  EXPECT_FALSE(files.help);
+  EXPECT_EQ(files.files, std::vector<std::string>{"--help"});
 }
 
-TEST(StartupOptions, UsageTextNamesEveryOption) {
-  EXPECT_STREQ(kStartupUsage,
-               "Usage: tarnvik.bin [--window-size WIDTHxHEIGHT|fullscreen] [--testmode] "
-               "[--log FILE] [--demo-speed N] [TRACK.gpx] [MAP.osm]\n");
+TEST(StartupOptions, UsageErrorTextGivesTheReasonThenTheHelpOption) {
+  EXPECT_EQ(startupUsageError("tarnvik", "unknown option '--bogus'"),
+            "tarnvik: unknown option '--bogus'\nTry 'tarnvik --help'.\n");
+  const struct {
+    const char* argv0;
+    const char* name;
+  } names[] = {
+      {"/usr/bin/tarnvik", "tarnvik"}, {"tarnvik", "tarnvik"},
+      {"./build/bin/tarnvik-dev", "tarnvik-dev"}, {"/opt/x/bin/tv/", "tv"},
+      {"", "tarnvik"}, {nullptr, "tarnvik"},
+  };
+  for (const auto& n : names)
+    EXPECT_EQ(programNameOf(n.argv0), n.name) << (n.argv0 ? n.argv0 : "(null)");
 }
 
 TEST(StartupOptions, InitialContentFollowsTheFileArguments) {
@@ -195,24 +251,33 @@ TEST(StartupOptions, InitialContentFollowsTheFileArguments) {
 
 TEST(StartupOptions, AssetDirectoryRule) {
   ScratchFolder root("tarnvik-startup-assets");
-  // root/data beside the executable's folder: the folder itself.
+  const auto mark = [](const fs::path& bin) {
+    fs::create_directories(bin);
+    std::ofstream(bin / kBuildTreeMarker) << "build tree\n";
+  };
+  // A program of the build tree with data beside it: its own folder.
+  mark(root.dir / "beside");
   fs::create_directories(root.dir / "beside" / "data");
   EXPECT_EQ(resolveAssetDirectory(root.dir / "beside"), root.dir / "beside");
   // The build layout: project/build/bin with project/data.
   fs::create_directories(root.dir / "project" / "data");
-  fs::create_directories(root.dir / "project" / "build" / "bin");
+  mark(root.dir / "project" / "build" / "bin");
   EXPECT_EQ(fs::canonical(resolveAssetDirectory(root.dir / "project" / "build" / "bin")),
             fs::canonical(root.dir / "project"));
   // Both present: the executable's own data wins.
   fs::create_directories(root.dir / "project" / "build" / "bin" / "data");
   EXPECT_EQ(resolveAssetDirectory(root.dir / "project" / "build" / "bin"),
             root.dir / "project" / "build" / "bin");
+  // A build folder outside the source tree: its share/tarnvik.
+  mark(root.dir / "out" / "bin");
+  fs::create_directories(root.dir / "out" / "share" / "tarnvik");
+  EXPECT_EQ(resolveAssetDirectory(root.dir / "out" / "bin"), root.dir / "out" / "share" / "tarnvik");
   // A file named data does not count.
-  fs::create_directories(root.dir / "filed" / "x" / "y");
+  mark(root.dir / "filed" / "x" / "y");
   std::ofstream(root.dir / "filed" / "data") << "not a folder";
   EXPECT_EQ(resolveAssetDirectory(root.dir / "filed" / "x" / "y"),
             root.dir / "filed" / "x" / "y");
-  // Neither: the executable's folder.
+  // Nothing: the executable's folder.
   fs::create_directories(root.dir / "bare");
   EXPECT_EQ(resolveAssetDirectory(root.dir / "bare"), root.dir / "bare");
   // Installed under any prefix: prefix/bin with prefix/share/tarnvik, which
@@ -222,10 +287,17 @@ TEST(StartupOptions, AssetDirectoryRule) {
   const fs::path installed = resolveAssetDirectory(root.dir / "prefix" / "bin");
   EXPECT_EQ(installed, root.dir / "prefix" / "share" / "tarnvik");
   EXPECT_EQ(assetFolderOf(installed), installed);
-  // The build-tree rules come first.
+  // Data folders where the build tree would have them do not lead an
+  // installed program astray (/usr/bin/tarnvik and a folder /data).
   fs::create_directories(root.dir / "prefix" / "bin" / "data");
-  EXPECT_EQ(resolveAssetDirectory(root.dir / "prefix" / "bin"), root.dir / "prefix" / "bin");
-  EXPECT_EQ(assetFolderOf(root.dir / "prefix" / "bin"), root.dir / "prefix" / "bin" / "data");
+  fs::create_directories(root.dir / "data");
+  fs::create_directories(root.dir / "prefix" / "data");
+  EXPECT_EQ(resolveAssetDirectory(root.dir / "prefix" / "bin"), installed);
+  // Installed without its data: the executable's folder, not the project
+  // root two levels up.
+  fs::create_directories(root.dir / "lost" / "bin");
+  fs::create_directories(root.dir / "lost" / "data");
+  EXPECT_EQ(resolveAssetDirectory(root.dir / "lost" / "bin"), root.dir / "lost" / "bin");
 }
 
 TEST(StartupOptions, AssetPathsAndMissingAssets) {
@@ -250,8 +322,8 @@ TEST(StartupOptions, HelpTextUnderTheProgramsName) {
   EXPECT_EQ(help.rfind("Usage: tarnvik [--window-size", 0), 0u) << help;
   EXPECT_EQ(help.find("tarnvik.bin"), std::string::npos);
   for (const char* wanted : {"--window-size", "--testmode", "--log FILE", "--demo-speed N",
-                             "--help", "--version", "Ctrl+O", "Page Up", "F11", "A / B",
-                             "TARNVIK_OVERPASS_URL", "XDG_CACHE_HOME", "Exit status",
+                             "-h, --help", "--version", "--log=FILE", "Ctrl+O", "Page Up", "F11", "A / B",
+                             "TARNVIK_OVERPASS_URL", "XDG_CACHE_HOME", "TARNVIK_MAP_CACHE_MB", "Exit status",
                              "OpenStreetMap contributors"}) {
     EXPECT_NE(help.find(wanted), std::string::npos) << wanted;
   }

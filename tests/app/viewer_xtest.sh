@@ -996,6 +996,9 @@ PY
     work
     install_into "$WORK/stage"
     root=$WORK/stage/usr
+    # A data folder beside the prefix (for /usr/bin/tarnvik: /data) is not
+    # where the installed program looks.
+    mkdir "$WORK/stage/data"
     for file in bin/tarnvik bin/tarnvik-info share/tarnvik/data.osm share/tarnvik/test-track.gpx \
                 share/tarnvik/test-map.osm share/tarnvik/images/logo.png \
                 share/tarnvik/images/flag_start.png share/locale/de/LC_MESSAGES/tarnvik.mo \

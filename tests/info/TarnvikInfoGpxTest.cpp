@@ -255,15 +255,70 @@ TEST(TarnvikInfo, FailuresGiveOneLineAndStatusOne) {
   }
 }
 
-TEST(TarnvikInfo, UsageErrorsGiveTheUsageAndStatusTwo) {
-  for (const std::string& args : {std::string(""), std::string("--bogus ") + quoted(fixture("mixed.gpx")),
-                                 std::string("--map -"), std::string("--stats - -"),
-                                 std::string("--json ") + quoted(fixture("mixed.gpx")),
-                                 std::string("--points")}) {
+// A usage error: the reason and where the help is, on standard error, nothing
+// on standard output, status 2.
+TEST(TarnvikInfo, UsageErrorsGiveTheReasonAndStatusTwo) {
+  const std::string mixed = quoted(fixture("mixed.gpx"));
+  const struct {
+    std::string args;
+    std::string reason;
+  } cases[] = {
+      {"", "no file given"},
+      {"--", "no file given"},
+      {"--stats --", "no file given"},
+      {"--bogus " + mixed, "unknown option '--bogus'"},
+      {mixed + " --bogus=1", "unknown option '--bogus'"},
+      {"-x " + mixed, "unknown option '-x'"},
+      {"--statistics " + mixed, "unknown option '--statistics'"},
+      {"--json=yes --stats " + mixed, "option '--json' takes no value"},
+      {"--help=1", "option '--help' takes no value"},
+      {"--map -", "--map reads files, not standard input"},
+      {"--stats - -", "standard input can be read only once"},
+      {"--stats --map " + mixed, "--stats and --map exclude each other"},
+      {"--json " + mixed, "--json needs --stats"},
+      {"--ways " + mixed, "--ways needs --map"},
+      {"--stats --points " + mixed, "--points belongs to the GPX summary"},
+      {"--points", "no file given"},
+      {"--stats --ab", "--ab needs two point indices"},
+      {"--stats --ab 0", "--ab needs two point indices"},
+      {"--stats --ab 0 " + mixed, "--ab needs two point indices"},
+      {"--stats --ab -1 2 " + mixed, "--ab needs two point indices"},
+      {"--stats --ab=x 2 " + mixed, "--ab needs two point indices"},
+      {"--ab 0 2 " + mixed, "--ab needs --stats"},
+  };
+  for (const auto& c : cases) {
+    const InfoRun run = info(c.args);
+    EXPECT_EQ(run.status, 2) << c.args;
+    EXPECT_EQ(run.out, "") << c.args;
+    EXPECT_EQ(run.err, "tarnvik-info: " + c.reason + "\nTry 'tarnvik-info --help'.\n") << c.args;
+  }
+}
+
+// The accepted forms: options before, between and after the files, values
+// after "=", shortened long options, "--" before a file that looks like an
+// option, -h and --help.
+TEST(TarnvikInfo, CommandLinesOfTheGnuForm) {
+  const std::string mixed = quoted(fixture("mixed.gpx"));
+  const InfoRun reference = info("--stats --ab 0 2 " + mixed);
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  for (const std::string& args :
+       {mixed + " --stats --ab 0 2", "--ab 0 2 " + mixed + " --stats", "--ab=0 2 --stats " + mixed,
+        "--stat --ab 0 2 -- " + mixed}) {
     const InfoRun run = info(args);
-    EXPECT_EQ(run.status, 2) << args;
-    EXPECT_EQ(run.out, "") << args;
-    EXPECT_NE(run.err.find("Usage: tarnvik-info"), std::string::npos) << args << ": " << run.err;
+    EXPECT_EQ(run.status, 0) << args << ": " << run.err;
+    EXPECT_EQ(run.out, reference.out) << args;
+  }
+  // After "--" an argument is a file, however it looks.
+  const ScratchFolder scratch("tarnvik-info-dash");
+  std::ofstream(scratch.dir / "-h") << readAll(fixture("mixed.gpx"));
+  const InfoRun dashed = info("--stats --ab 0 2 -- " + quoted((scratch.dir / "-h").string()));
+  EXPECT_EQ(dashed.status, 0) << dashed.err;
+  EXPECT_EQ(dashed.out, reference.out);
+  for (const char* help : {"--help", "-h", "--he", "--stats -h"}) {
+    const InfoRun run = info(help);
+    EXPECT_EQ(run.status, 0) << help;
+    EXPECT_EQ(run.out.rfind("Usage: tarnvik-info [--points] TRACK.gpx...\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "") << help;
   }
 }
 
@@ -297,7 +352,7 @@ TEST(TarnvikInfo, StatisticsOfEveryTrack) {
 
   const InfoRun missing = info("--stats --ab 0 " + quoted(fixture("mixed.gpx")));
   EXPECT_EQ(missing.status, 2);
-  EXPECT_NE(missing.err.find("Usage: tarnvik-info"), std::string::npos);
+  EXPECT_NE(missing.err.find("--ab needs two point indices"), std::string::npos);
 }
 
 // Several files in one run: each file's lines after a "file" line, the

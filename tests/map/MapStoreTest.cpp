@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,4 +131,68 @@ TEST(MapStore, MissingCacheFoldersAreMadePrivate) {
   s.file("blocked");
   EXPECT_FALSE(prepareMapFolder(s.path / "blocked/maps/walk.osm", error));
   EXPECT_TRUE(error);
+}
+
+TEST(MapStore, CacheLimitSetting) {
+  const struct {
+    const char* value;
+    std::uintmax_t limit;
+  } cases[] = {
+      {nullptr, 1000000000u}, {"", 1000000000u},   {"250", 250000000u}, {"0", 0u},
+      {"1", 1000000u},        {"-5", 1000000000u}, {"1.5", 1000000000u}, {"20 MB", 1000000000u},
+      {"99999999999999999999999", UINTMAX_MAX},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(mapCacheLimit(c.value), c.limit) << (c.value ? c.value : "(unset)");
+  EXPECT_EQ(kDefaultMapCacheLimit, 1000000000u);
+}
+
+// The cache folder kept within its limit: the maps used longest ago go first,
+// never the map opened now or one in use, and nothing but maps is touched.
+TEST(MapStore, CacheLimitRemovesTheOldestMapsNotInUse) {
+  Scratch s;
+  const fs::path cache = s.path / "cache";
+  const auto now = fs::file_time_type::clock::now();
+  // Five maps of 100 bytes, a used a day ago, b two days, ... (e oldest).
+  const auto map = [&](const std::string& name, int daysAgo, std::size_t bytes = 100) {
+    const fs::path p = s.file("cache/" + name, std::string(bytes, 'x'));
+    fs::last_write_time(p, now - std::chrono::hours(24 * daysAgo));
+    return p;
+  };
+  const fs::path a = map("a-1.osm", 1), b = map("b-2.osm", 2), c = map("c-3.osm", 3),
+                 d = map("d-4.osm", 4), e = map("e-5.osm", 5);
+  // A download under way and other files are not maps of the cache.
+  const fs::path part = map("f-6.osm.part", 9, 1000);
+  const fs::path other = map("notes.txt", 9, 1000);
+  fs::create_directories(cache / "old.osm");  // a folder, not a map
+
+  // Within the limit: nothing goes.
+  EXPECT_TRUE(keepMapCacheWithinLimit(cache, 500, a, {}).empty());
+  // 300 bytes: the two oldest go, the rest stays.
+  EXPECT_EQ(keepMapCacheWithinLimit(cache, 300, a, {}), (std::vector<fs::path>{e, d}));
+  for (const fs::path& kept : {a, b, c, part, other, cache / "old.osm"}) EXPECT_TRUE(fs::exists(kept)) << kept;
+  // The map opened now and the one shown stay however old: the next oldest goes.
+  const fs::path shown = c;
+  EXPECT_EQ(keepMapCacheWithinLimit(cache, 150, b, {shown}), (std::vector<fs::path>{a}));
+  EXPECT_TRUE(fs::exists(b));
+  EXPECT_TRUE(fs::exists(c));
+  // Opening a map makes it the newest: c (three days old) goes after b (an hour).
+  fs::last_write_time(b, now - std::chrono::hours(1));
+  EXPECT_TRUE(keepMapCacheWithinLimit(cache, 200, c, {}).empty());
+  EXPECT_EQ(keepMapCacheWithinLimit(cache, 100, fs::path(), {}), (std::vector<fs::path>{b}));
+  EXPECT_TRUE(fs::exists(c));
+  // A limit of 0 keeps only the maps in use; paths in another spelling count.
+  const fs::path g = map("g-0.osm", 0);
+  EXPECT_EQ(keepMapCacheWithinLimit(cache, 0, s.path / "cache" / "." / "g-0.osm", {}),
+            (std::vector<fs::path>{c}));
+  EXPECT_TRUE(fs::exists(g));
+  // A map opened from elsewhere only counts as in use; its time stays.
+  const fs::path outside = s.file("walk.osm", "y");
+  fs::last_write_time(outside, now - std::chrono::hours(100));
+  const auto before = fs::last_write_time(outside);
+  EXPECT_EQ(keepMapCacheWithinLimit(cache, 0, outside, {}), (std::vector<fs::path>{g}));
+  EXPECT_EQ(fs::last_write_time(outside), before);
+  // A missing folder, or none: nothing.
+  EXPECT_TRUE(keepMapCacheWithinLimit(s.path / "no-such-cache", 0, a, {}).empty());
+  EXPECT_TRUE(keepMapCacheWithinLimit(fs::path(), 0, a, {}).empty());
 }
