@@ -375,7 +375,10 @@ class TarnvikEngine : public GuiEngine {
   std::string mPath;                    // its path ("sample.gpx" for the built-in sample)
   std::string mMapPath;                 // path of the loaded map, empty for none
   bool mMapChosen = false;              // the loaded map is one the user named
-  std::vector<OsmWay> mMapWays;         // the loaded map, empty for none
+  // The loaded map, empty for none (never null); the map picture's builds
+  // hold it too while they run.
+  std::shared_ptr<const std::vector<OsmWay>> mMapWays =
+      std::make_shared<const std::vector<OsmWay>>();
   // Work on worker threads (TarnvikEngineBackground.cpp): the GPX file being
   // read, the map being read, the map being downloaded, each with its path.
   struct GpxReading {
@@ -463,8 +466,7 @@ class TarnvikEngine : public GuiEngine {
   cairo_surface_t* mFlagB = nullptr;
   // The map picture, (3 W) x (3 H), with the track, canvas size, view and map
   // revision it was drawn for (mMapCache.key()), and its builds on a worker
-  // thread, which read mMapWays: mMapCache.stopBuilding() comes before any
-  // change of mMapWays (declared after it, so destroyed first).
+  // thread, each with its own reference to the ways it draws.
   MapCache mMapCache;
   size_t mMapRevision = 0;                // bumped whenever the map or the track file changes
   int mSelectedTrack = -1;   // index of the shown track, -1 none

@@ -58,7 +58,7 @@ TrackScene TarnvikEngine::canvasScene(const Track* track) const {
   scene.points = track->getWayPointCount();
   scene.bounds = projectionBounds(track);
   scene.view = mView;
-  scene.showMap = mShowMapEnabled && !mMapWays.empty();
+  scene.showMap = mShowMapEnabled && !mMapWays->empty();
   scene.showHeight = mShowHeightEnabled;
   scene.showDirect = mShowDirectEnabled;
   scene.showWaypoints = mShowWaypointsEnabled;

@@ -95,7 +95,7 @@ void TarnvikEngine::loadFile(const std::string& path, bool findMap) {
 void TarnvikEngine::findMapFor(const std::string& path, bool findMap) {
   // A map the user named stays: no map beside the track, no download.
   if (!findMap) return;
-  if (mMapChosen && currentTrack() && osmMapCoversTrack(mMapWays, *currentTrack())) return;
+  if (mMapChosen && currentTrack() && osmMapCoversTrack(*mMapWays, *currentTrack())) return;
   // The map beside the track, else the one in the cache folder, else a
   // download of the selected track's area into the first writable of them.
   const Track* track = currentTrack();

@@ -138,24 +138,24 @@ void TarnvikEngine::adoptMap(OsmReadResult result, const std::string& path) {
     setStatus(osmReadErrorText(result, _));
     return;
   }
-  mMapCache.stopBuilding();  // the worker reads the ways that are replaced here
-  mMapWays = std::move(result.ways);
+  mMapCache.stopBuilding();  // a picture of the old map is of no use
+  mMapWays = std::make_shared<const std::vector<OsmWay>>(std::move(result.ways));
   mMapPath = path;
   mMapChosen = false;
   ++mMapRevision;
-  showMapInfo(osmMapInfoText(path, mMapWays.size(), _), fs::u8path(path).filename().u8string());
+  showMapInfo(osmMapInfoText(path, mMapWays->size(), _), fs::u8path(path).filename().u8string());
   const Track* track = currentTrack();
-  const std::string loaded = osmMapLoadedText(path, mMapWays.size(), _);
+  const std::string loaded = osmMapLoadedText(path, mMapWays->size(), _);
   // A map of another place would be drawn as nothing at all: say so.
-  const bool elsewhere = track && track->getWayPointCount() > 0 && !mMapWays.empty() &&
-                         !mapOverlapsTrack(mMapWays, *track);
+  const bool elsewhere = track && track->getWayPointCount() > 0 && !mMapWays->empty() &&
+                         !mapOverlapsTrack(*mMapWays, *track);
   setStatus(elsewhere ? mapNotCoveringText(loaded, _) : loaded);
 }
 
 void TarnvikEngine::clearMap() {
   mMapJob.cancel();
   mMapCache.stopBuilding();
-  mMapWays.clear();
+  mMapWays = std::make_shared<const std::vector<OsmWay>>();
   mMapPath.clear();
   mMapChosen = false;
   ++mMapRevision;
@@ -192,13 +192,13 @@ void TarnvikEngine::updateLegendDefault() {
 
 void TarnvikEngine::drawMapGeometry(cairo_t* cr, Track* track) {
   if (!track || track->getWayPointCount() == 0) return;
-  renderMapGeometry(cr, mMapWays, mapProjector(*this, *track, canvasWidth(), canvasHeight()),
+  renderMapGeometry(cr, *mMapWays, mapProjector(*this, *track, canvasWidth(), canvasHeight()),
                     mZoom);
 }
 
 void TarnvikEngine::drawMapLabels(cairo_t* cr, Track* track) {
   if (!track || track->getWayPointCount() == 0) return;
-  renderMapLabels(cr, mMapWays, mapProjector(*this, *track, canvasWidth(), canvasHeight()),
+  renderMapLabels(cr, *mMapWays, mapProjector(*this, *track, canvasWidth(), canvasHeight()),
                   mZoom);
 }
 

@@ -32,7 +32,7 @@ void TarnvikEngine::runTestStep(AppWindow* aw) {
       Track* track = currentTrack();
       require(mGpx && mGpx->getTrackCount() > 1 && track && track->getWayPointCount() > 2,
               "Test GPX tracks missing");
-      require(!mMapWays.empty(), "Test OSM map missing");
+      require(!mMapWays->empty(), "Test OSM map missing");
       require(surfaceLoaded(mFlagStart) && surfaceLoaded(mFlagFinish) && surfaceLoaded(mFlagA) &&
                   surfaceLoaded(mFlagB),
               "Flag assets missing");

@@ -392,7 +392,7 @@ TEST_F(Engine, StartsWithTheSampleOnTheDefaultMap) {
   EXPECT_EQ(engine->mTrackChoice->mItems.size(), 1u);
   EXPECT_EQ(fs::path(engine->mMapPath).filename(), "data.osm");
   const OsmReadResult expected = readOsmMap((kSource / "data/data.osm").string());
-  EXPECT_EQ(engine->mMapWays.size(), expected.ways.size());
+  EXPECT_EQ(engine->mMapWays->size(), expected.ways.size());
   EXPECT_EQ(engine->mMapInfo->mText,
             "data.osm  |  " + std::to_string(expected.ways.size()) + " map ways");
   EXPECT_EQ(status(), "data.osm  |  " + std::to_string(expected.ways.size()) + " map ways loaded");
@@ -749,24 +749,24 @@ TEST_F(Engine, LongMapFileNameStaysInTheMapBox) {
       "Wanderung-rund-um-den-Grossen-Arber-und-den-Kleinen-Arbersee-Sommer-2024.osm";
   const fs::path map = scratch.copy(kSource / "data/test-map.osm", longName);
   engine->loadMap(map.u8string());
-  ASSERT_FALSE(engine->mMapWays.empty());
+  ASSERT_FALSE(engine->mMapWays->empty());
   GuiLabel* info = engine->mMapInfo;
   const std::string full =
-      longName + "  |  " + std::to_string(engine->mMapWays.size()) + " map ways";
+      longName + "  |  " + std::to_string(engine->mMapWays->size()) + " map ways";
   int w = 0;
   int h = 0;
   ASSERT_EQ(TTF_SizeUTF8(info->mFont, info->mText.c_str(), &w, &h), 0);
   EXPECT_LE(w, info->mW) << info->mText;
   // The name is shortened at its end, the way count stays whole.
   EXPECT_EQ(info->mText.rfind("Wanderung", 0), 0u) << info->mText;
-  EXPECT_NE(info->mText.find("\u2026  |  " + std::to_string(engine->mMapWays.size()) + " map ways"),
+  EXPECT_NE(info->mText.find("\u2026  |  " + std::to_string(engine->mMapWays->size()) + " map ways"),
             std::string::npos)
       << info->mText;
   EXPECT_EQ(info->mTooltip, full);
 
   // A name that fits is shown whole, without a tooltip.
   engine->loadMap(scratch.copy(kSource / "data/test-map.osm", "walk.osm").u8string());
-  EXPECT_EQ(info->mText, "walk.osm  |  " + std::to_string(engine->mMapWays.size()) + " map ways");
+  EXPECT_EQ(info->mText, "walk.osm  |  " + std::to_string(engine->mMapWays->size()) + " map ways");
   EXPECT_EQ(info->mTooltip, "");
 }
 
@@ -1325,7 +1325,7 @@ TEST_F(Engine, OpeningFiles) {
   EXPECT_EQ(engine->mPath, gpx.u8string());
   EXPECT_EQ(engine->mTrackChoice->mItems.size(), 6u);
   EXPECT_EQ(engine->mMapPath, (scratch.dir / "walk.osm").u8string());
-  EXPECT_EQ(engine->mMapWays.size(), map.ways.size());
+  EXPECT_EQ(engine->mMapWays->size(), map.ways.size());
   const size_t revision = engine->mMapRevision;
 
   // A file without tracks: reported, and the document and its map stay. No
@@ -1336,7 +1336,7 @@ TEST_F(Engine, OpeningFiles) {
   engine->loadFile(empty.u8string());
   EXPECT_EQ(status(), "No tracks found in " + empty.u8string());
   EXPECT_EQ(engine->mPath, gpx.u8string());
-  EXPECT_EQ(engine->mMapWays.size(), map.ways.size());
+  EXPECT_EQ(engine->mMapWays->size(), map.ways.size());
   EXPECT_EQ(engine->mMapRevision, revision);
   EXPECT_FALSE(fs::exists(scratch.dir / "empty.osm"));
   EXPECT_FALSE(fs::exists(scratch.dir / "empty.osm.part"));
@@ -1350,7 +1350,7 @@ TEST_F(Engine, OpeningFiles) {
   const fs::path alone = scratch.write("alone.gpx", kOneTrackGpx);
   engine->loadFile(alone.u8string());
   EXPECT_EQ(engine->mPath, alone.u8string());
-  EXPECT_TRUE(engine->mMapWays.empty());
+  EXPECT_TRUE(engine->mMapWays->empty());
   EXPECT_EQ(engine->mMapPath, "");
   EXPECT_EQ(engine->mMapInfo->mText, "No OSM map loaded");
   EXPECT_GT(engine->mMapRevision, revision);
@@ -1474,7 +1474,7 @@ TEST_F(Engine, CommandLineFiles) {
   engine->finishBackgroundWork();  // the files are read in the background
   EXPECT_EQ(engine->mPath, "sample.gpx");
   EXPECT_EQ(engine->mMapPath, (scratch.dir / "a.osm").u8string());
-  EXPECT_FALSE(engine->mMapWays.empty());
+  EXPECT_FALSE(engine->mMapWays->empty());
 }
 
 TEST_F(Engine, FileDialogsOpenModallyAndLoadWhatIsChosen) {
@@ -1730,7 +1730,7 @@ TEST_F(Engine, MissingMapIsDownloadedAndStoredBesideTheTrack) {
   EXPECT_TRUE(fs::is_regular_file(scratch.dir / "fresh.osm"));
   EXPECT_FALSE(fs::exists(scratch.dir / "fresh.osm.part"));
   EXPECT_EQ(engine->mMapPath, (scratch.dir / "fresh.osm").u8string());
-  EXPECT_EQ(engine->mMapWays.size(), 1u);
+  EXPECT_EQ(engine->mMapWays->size(), 1u);
   // The loopback answer's one way lies near 48.0 N 11.0 E, far from the track.
   EXPECT_EQ(status(), "fresh.osm  |  1 map ways loaded \u2013 the map does not cover the track");
   // The request asked for the track's area.
@@ -1989,7 +1989,7 @@ TEST_F(Engine, DownloadFromASilentServerKeepsTheWindowAnsweringAndCanBeCancelled
   if (overpass.skipped) GTEST_SKIP() << "python3 is not installed";
   ASSERT_EQ(overpass.error, "");
   engine->loadMap((kSource / "data/test-map.osm").u8string());
-  ASSERT_FALSE(engine->mMapWays.empty());
+  ASSERT_FALSE(engine->mMapWays->empty());
 
   const fs::path gpx = scratch.write("fresh.gpx", kOneTrackGpx);
   engine->openFile(gpx.u8string());
@@ -1999,7 +1999,7 @@ TEST_F(Engine, DownloadFromASilentServerKeepsTheWindowAnsweringAndCanBeCancelled
   }
   ASSERT_TRUE(engine->mDownloadJob.busy());
   EXPECT_EQ(engine->mPath, gpx.u8string());  // the track is there, without a map
-  EXPECT_TRUE(engine->mMapWays.empty());
+  EXPECT_TRUE(engine->mMapWays->empty());
   EXPECT_EQ(engine->mMapInfo->mText, "No OSM map loaded");
   EXPECT_EQ(status().rfind("Downloading OSM map for fresh.gpx …", 0), 0u) << status();
   // The window keeps answering while the server says nothing.
