@@ -132,7 +132,7 @@ for ((s = 0; s < switches; ++s)); do
   # stand in, it is built at once (and shows more of the map).
   sleep 1
   xdotool windowfocus --sync "$wid" 2>/dev/null || true
-  xdotool key plus plus plus plus plus plus plus plus plus plus plus plus plus plus plus plus plus plus plus plus
+  xdotool key minus minus minus minus
   sleep 0.05
   before=$(count 'Read bare.gpx in')
   from=$(frames)
