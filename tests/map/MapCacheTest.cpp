@@ -498,17 +498,27 @@ TEST_F(MapCacheDrawing, TheKeptPictureStandsInScaledUntilTheNewOneIsReady) {
   cache.stopBuilding();
 }
 
+namespace {
+
+// A map big enough that its picture takes a while.
+std::shared_ptr<std::vector<OsmWay>> manyRoads() {
+  auto roads = std::make_shared<std::vector<OsmWay>>();
+  for (int i = 0; i < 4000; ++i) {
+    const double lon = 10.99 + 0.00001 * i;
+    roads->push_back(line(OsmFeature::PrimaryRoad, {{-0.01, lon}, {0.02, lon + 0.001}},
+                          {"Road " + std::to_string(i % 50)}));
+  }
+  return roads;
+}
+
+}  // namespace
+
 TEST_F(MapCacheDrawing, AMapReplacedWhileItsPictureIsBuiltIsHeldByTheBuildUntilItEnds) {
   // A map big enough that its picture takes a while, replaced as soon as its
   // build has started: stopBuilding does not wait for the build, which keeps
   // its own reference to the ways until its thread ends (the address
   // sanitizer build checks that nothing reads them afterwards).
-  auto big = std::make_shared<std::vector<OsmWay>>();
-  for (int i = 0; i < 4000; ++i) {
-    const double lon = 10.99 + 0.00001 * i;
-    big->push_back(line(OsmFeature::PrimaryRoad, {{-0.01, lon}, {0.02, lon + 0.001}},
-                        {"Road " + std::to_string(i % 50)}));
-  }
+  std::shared_ptr<std::vector<OsmWay>> big = manyRoads();
   const std::weak_ptr<std::vector<OsmWay>> watched = big;
   ViewState view;
   view.zoom = 3;
@@ -581,6 +591,24 @@ TEST_F(MapCacheDrawing, StoppingABuildReturnsWhileItsThreadIsStillBusy) {
   EXPECT_EQ(held, 2);
   EXPECT_EQ(cache.key().revision, 2u) << "the new map's picture is kept";
   EXPECT_EQ(cache.rebuildCount(), 1u);
+}
+
+TEST_F(MapCacheDrawing, ACacheDestroyedWhileItBuildsNeverCallsBackAfterwards) {
+  // The cache goes while its build runs, and what its callback touches goes
+  // right after it: a thread calling back later, or reading the cache, would
+  // be caught by the address sanitizer build.
+  ViewState view;
+  view.zoom = 3;
+  Canvas canvas(kW, kH);
+  auto calls = std::make_unique<std::atomic<int>>(0);
+  {
+    MapCache doomed;
+    doomed.setBuildEndedCallback([counter = calls.get()] { ++*counter; });
+    doomed.drawAsync(canvas.cr, manyRoads(), *track, view, kW, kH, 1);
+    EXPECT_TRUE(doomed.building());
+  }
+  EXPECT_LE(calls->load(), 1);
+  calls.reset();
 }
 
 TEST_F(MapCacheDrawing, AMovingViewIsBuiltOnceItHasRested) {
