@@ -125,12 +125,14 @@ struct DocumentState {
 struct MapState {
   std::string path;         // path of the loaded map, empty for none
   bool chosen = false;      // the loaded map is one the user named
-  std::vector<OsmWay> ways; // the loaded map, empty for none
+  // The loaded map, empty for none (never null); the map picture's builds
+  // hold it too while they run.
+  std::shared_ptr<const std::vector<OsmWay>> ways =
+      std::make_shared<const std::vector<OsmWay>>();
   size_t revision = 0;      // bumped whenever the map or the track file changes
   // The map picture, (3 W) x (3 H), with the track, canvas size, view and map
   // revision it was drawn for (cache.key()), and its builds on a worker
-  // thread, which read `ways`: cache.stopBuilding() comes before any change
-  // of `ways` (declared after it, so destroyed first).
+  // thread, each with its own reference to the ways it draws.
   MapCache cache;
   bool buildFrameAsked = false;  // a frame was asked for at buildFrameDue for the map build
   Uint32 buildFrameDue = 0;      // SDL ticks, ms

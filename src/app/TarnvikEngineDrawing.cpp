@@ -58,7 +58,7 @@ TrackScene TarnvikEngine::canvasScene(const Track* track) const {
   scene.points = track->getWayPointCount();
   scene.bounds = projectionBounds(track);
   scene.view = mState.view;
-  scene.showMap = mState.options.showMap && !mState.map.ways.empty();
+  scene.showMap = mState.options.showMap && !mState.map.ways->empty();
   scene.showHeight = mState.options.showHeight;
   scene.showDirect = mState.options.showDirect;
   scene.showWaypoints = mState.options.showWaypoints;

@@ -94,7 +94,7 @@ void TarnvikEngine::loadFile(const std::string& path, bool findMap) {
 void TarnvikEngine::findMapFor(const std::string& path, bool findMap) {
   // A map the user named stays: no map beside the track, no download.
   if (!findMap) return;
-  if (mState.map.chosen && currentTrack() && osmMapCoversTrack(mState.map.ways, *currentTrack()))
+  if (mState.map.chosen && currentTrack() && osmMapCoversTrack(*mState.map.ways, *currentTrack()))
     return;
   // The map beside the track, else the one in the cache folder, else a
   // download of the selected track's area into the first writable of them.

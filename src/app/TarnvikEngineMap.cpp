@@ -136,25 +136,25 @@ void TarnvikEngine::adoptMap(OsmReadResult result, const std::string& path) {
     setStatus(osmReadErrorText(result, _));
     return;
   }
-  mState.map.cache.stopBuilding();  // the worker reads the ways that are replaced here
-  mState.map.ways = std::move(result.ways);
+  mState.map.cache.stopBuilding();  // a picture of the old map is of no use
+  mState.map.ways = std::make_shared<const std::vector<OsmWay>>(std::move(result.ways));
   mState.map.path = path;
   mState.map.chosen = false;
   ++mState.map.revision;
-  showMapInfo(osmMapInfoText(path, mState.map.ways.size(), _),
+  showMapInfo(osmMapInfoText(path, mState.map.ways->size(), _),
               fs::u8path(path).filename().u8string());
   const Track* track = currentTrack();
-  const std::string loaded = osmMapLoadedText(path, mState.map.ways.size(), _);
+  const std::string loaded = osmMapLoadedText(path, mState.map.ways->size(), _);
   // A map of another place would be drawn as nothing at all: say so.
-  const bool elsewhere = track && track->getWayPointCount() > 0 && !mState.map.ways.empty() &&
-                         !mapOverlapsTrack(mState.map.ways, *track);
+  const bool elsewhere = track && track->getWayPointCount() > 0 && !mState.map.ways->empty() &&
+                         !mapOverlapsTrack(*mState.map.ways, *track);
   setStatus(elsewhere ? mapNotCoveringText(loaded, _) : loaded);
 }
 
 void TarnvikEngine::clearMap() {
   mState.background.mapJob.cancel();
   mState.map.cache.stopBuilding();
-  mState.map.ways.clear();
+  mState.map.ways = std::make_shared<const std::vector<OsmWay>>();
   mState.map.path.clear();
   mState.map.chosen = false;
   ++mState.map.revision;

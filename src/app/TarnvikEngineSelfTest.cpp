@@ -35,7 +35,7 @@ void TarnvikEngine::runTestStep(AppWindow* aw) {
       require(mState.document.gpx && mState.document.gpx->getTrackCount() > 1 && track &&
                   track->getWayPointCount() > 2,
               "Test GPX tracks missing");
-      require(!mState.map.ways.empty(), "Test OSM map missing");
+      require(!mState.map.ways->empty(), "Test OSM map missing");
       require(surfaceLoaded(mState.drawing.flagStart) && surfaceLoaded(mState.drawing.flagFinish) &&
                   surfaceLoaded(mState.drawing.flagA) && surfaceLoaded(mState.drawing.flagB),
               "Flag assets missing");

@@ -1,9 +1,12 @@
 #include "map/MapCache.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -152,20 +155,62 @@ bool mapCacheStandInServes(const MapCacheKey& built, const MapCacheKey& current)
   return true;
 }
 
-// The state a build shares with its worker thread.
+// The state a build shares with its worker thread. Whoever lets it go last
+// (the cache, or a thread that was left to end on its own) frees it.
 struct MapCache::Build {
   MapCacheKey key;
   std::atomic<bool> cancelled{false};
-  std::atomic<bool> ended{false};
-  cairo_surface_t* surface = nullptr;  // written by the worker before `ended`
-  std::thread thread;
+  std::atomic<bool> ended{false};     // `surface` is written: the picture may be taken
+  std::atomic<bool> finished{false};  // the thread holds nothing more: joining it is at once
+  cairo_surface_t* surface = nullptr;  // written by the worker before `ended`, null once taken
+  ~Build() {
+    if (surface != nullptr) cairo_surface_destroy(surface);
+  }
 };
 
-MapCache::MapCache() = default;
+// What the cache and its threads share beyond a build: the ended callback,
+// which the cache's destructor clears (so that no thread calls it once the
+// cache is gone), and the signal of a thread that has finished.
+struct MapCache::Link {
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::function<void()> buildEnded;  // called with `mutex` held
+};
+
+MapCache::MapCache() : mLink(std::make_shared<Link>()) {}
 
 MapCache::~MapCache() {
   stopBuilding();
+  {
+    const std::lock_guard<std::mutex> lock(mLink->mutex);
+    mLink->buildEnded = nullptr;
+  }
+  // Cancelled builds stop at their next band; a moment is enough for all but
+  // a band of a very heavy map. A thread still running then is left to end
+  // on its own: it holds its ways, its build and the link, and nothing of
+  // the cache.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  {
+    std::unique_lock<std::mutex> lock(mLink->mutex);
+    mLink->finished.wait_until(lock, deadline, [this] {
+      return std::all_of(mRetired.begin(), mRetired.end(), [](const Worker& worker) {
+        return worker.build->finished.load(std::memory_order_acquire);
+      });
+    });
+  }
+  for (Worker& worker : mRetired) {
+    if (worker.build->finished.load(std::memory_order_acquire)) {
+      worker.thread.join();
+    } else {
+      worker.thread.detach();
+    }
+  }
   destroy();
+}
+
+void MapCache::setBuildEndedCallback(std::function<void()> callback) {
+  const std::lock_guard<std::mutex> lock(mLink->mutex);
+  mLink->buildEnded = std::move(callback);
 }
 
 void MapCache::destroy() {
@@ -190,13 +235,14 @@ bool MapCache::draw(cairo_t* cr, const std::vector<OsmWay>& ways, const Track& t
   return rebuild;
 }
 
-MapCache::Shown MapCache::drawAsync(cairo_t* cr, const std::vector<OsmWay>& ways,
+MapCache::Shown MapCache::drawAsync(cairo_t* cr, std::shared_ptr<const std::vector<OsmWay>> ways,
                                     const Track& track, const ViewState& view, int width,
                                     int height, size_t revision) {
-  return drawAsync(cr, ways, track, trackProjectionBounds(track), view, width, height, revision);
+  return drawAsync(cr, std::move(ways), track, trackProjectionBounds(track), view, width, height,
+                   revision);
 }
 
-MapCache::Shown MapCache::drawAsync(cairo_t* cr, const std::vector<OsmWay>& ways,
+MapCache::Shown MapCache::drawAsync(cairo_t* cr, std::shared_ptr<const std::vector<OsmWay>> ways,
                                     const Track& track, const ProjectionBounds& bounds,
                                     const ViewState& view, int width, int height,
                                     size_t revision) {
@@ -210,19 +256,19 @@ MapCache::Shown MapCache::drawAsync(cairo_t* cr, const std::vector<OsmWay>& ways
   if (!mapCacheNeedsRebuild(mSurface != nullptr, mKey, current)) {
     // The kept picture fits (again): what is built or waits is not needed.
     mPending.reset();
-    if (mBuild) mBuild->cancelled.store(true, std::memory_order_relaxed);
+    if (mBuild) mBuild->build->cancelled.store(true, std::memory_order_relaxed);
     paintMapCacheSurface(cr, mSurface, mKey, view.panX, view.panY);
     return Shown::Picture;
   }
-  const bool running = mBuild && !mBuild->cancelled.load(std::memory_order_relaxed);
-  const bool underway = running && !mapCacheNeedsRebuild(true, mBuild->key, current);
+  const bool running = mBuild && !mBuild->build->cancelled.load(std::memory_order_relaxed);
+  const bool underway = running && !mapCacheNeedsRebuild(true, mBuild->build->key, current);
   if (underway) {
     mPending.reset();
   } else if (!mPending || mapCacheNeedsRebuild(true, mPending->key, current)) {
     // (A request that waits already for this picture keeps its time.)
     Request request;
     request.key = current;
-    request.ways = &ways;
+    request.ways = ways ? std::move(ways) : std::make_shared<const std::vector<OsmWay>>();
     request.width = std::max(0, width);
     request.height = std::max(0, height);
     request.projector = projector;
@@ -239,8 +285,8 @@ MapCache::Shown MapCache::drawAsync(cairo_t* cr, const std::vector<OsmWay>& ways
     if (mBuild) {
       // A build whose picture will stand in as well is let end; any other
       // stops at its next band.
-      if (!(settling && running && mapCacheStandInServes(mBuild->key, current))) {
-        mBuild->cancelled.store(true, std::memory_order_relaxed);
+      if (!(settling && running && mapCacheStandInServes(mBuild->build->key, current))) {
+        mBuild->build->cancelled.store(true, std::memory_order_relaxed);
       }
       mPending = std::move(request);  // started when the running build has ended
     } else if (request.notBefore > now) {
@@ -266,30 +312,60 @@ MapCache::Shown MapCache::drawAsync(cairo_t* cr, const std::vector<OsmWay>& ways
 }
 
 void MapCache::start(Request request) {
-  auto build = std::make_unique<Build>();
+  reapFinished();
+  auto build = std::make_shared<Build>();
   build->key = request.key;
-  Build* shared = build.get();
-  const std::function<void()> ended = mBuildEnded;
+  Worker worker;
+  worker.build = build;
   try {
-    build->thread = std::thread([shared, request = std::move(request), ended] {
+    worker.thread = std::thread([build, request = std::move(request), link = mLink]() mutable {
       cairo_surface_t* surface = nullptr;
       try {
         surface = buildMapCacheSurface(*request.ways,
                                        request.projector ? &*request.projector : nullptr,
                                        request.key.view.zoom, request.width, request.height,
-                                       &shared->cancelled);
+                                       &build->cancelled);
       } catch (const std::exception&) {
         // No memory for the picture: the build ends without one.
       }
-      shared->surface = surface;
-      shared->ended.store(true, std::memory_order_release);
-      if (ended) ended();
+      build->surface = surface;
+      build->ended.store(true, std::memory_order_release);
+      {
+        const std::lock_guard<std::mutex> lock(link->mutex);
+        if (link->buildEnded) link->buildEnded();
+      }
+      // The ways go here when the owner has let them go meanwhile (freeing
+      // a big map takes a while, off the owner's thread).
+      request.ways.reset();
+      {
+        const std::lock_guard<std::mutex> lock(link->mutex);
+        build->finished.store(true, std::memory_order_release);
+      }
+      link->finished.notify_all();
     });
   } catch (const std::system_error&) {
     return;  // no thread to be had: asked for again by the next frame
   }
-  mBuild = std::move(build);
+  mBuild = std::move(worker);
   ++mBuildsStarted;
+}
+
+void MapCache::retire(Worker worker) {
+  if (!worker.thread.joinable()) return;  // joined already (finishBuilding)
+  if (worker.build->finished.load(std::memory_order_acquire)) {
+    worker.thread.join();
+  } else {
+    mRetired.push_back(std::move(worker));
+  }
+}
+
+void MapCache::reapFinished() {
+  const auto finished = [](Worker& worker) {
+    if (!worker.build->finished.load(std::memory_order_acquire)) return false;
+    worker.thread.join();
+    return true;
+  };
+  mRetired.erase(std::remove_if(mRetired.begin(), mRetired.end(), finished), mRetired.end());
 }
 
 void MapCache::setSettleTime(double ms, std::function<double()> clock) {
@@ -305,18 +381,21 @@ std::optional<double> MapCache::waitsUntil() const {
 bool MapCache::collect() { return collect(false); }
 
 bool MapCache::collect(bool now) {
+  reapFinished();
   bool kept = false;
-  if (mBuild && mBuild->ended.load(std::memory_order_acquire)) {
-    if (mBuild->thread.joinable()) mBuild->thread.join();
-    cairo_surface_t* surface = mBuild->surface;
-    if (mBuild->cancelled.load(std::memory_order_relaxed) || surface == nullptr ||
-        cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-      if (surface != nullptr) cairo_surface_destroy(surface);
-    } else {
-      adopt(surface, mBuild->key);
+  if (mBuild && mBuild->build->ended.load(std::memory_order_acquire)) {
+    Build& build = *mBuild->build;
+    cairo_surface_t* surface = build.surface;
+    if (!build.cancelled.load(std::memory_order_relaxed) && surface != nullptr &&
+        cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+      build.surface = nullptr;  // the cache's now
+      adopt(surface, build.key);
       kept = true;
     }
+    // Its thread is about to finish: joined then, not waited for here.
+    Worker worker = std::move(*mBuild);
     mBuild.reset();
+    retire(std::move(worker));
   }
   if (!mBuild && mPending && (now || mPending->notBefore <= clockNow())) {
     Request request = std::move(*mPending);
@@ -329,10 +408,10 @@ bool MapCache::collect(bool now) {
 void MapCache::stopBuilding() {
   mPending.reset();
   if (!mBuild) return;
-  mBuild->cancelled.store(true, std::memory_order_relaxed);
-  mBuild->thread.join();
-  if (mBuild->surface != nullptr) cairo_surface_destroy(mBuild->surface);
+  mBuild->build->cancelled.store(true, std::memory_order_relaxed);
+  Worker worker = std::move(*mBuild);
   mBuild.reset();
+  retire(std::move(worker));
 }
 
 bool MapCache::finishBuilding() {
@@ -341,5 +420,7 @@ bool MapCache::finishBuilding() {
     if (mBuild) mBuild->thread.join();
     kept = collect(true) || kept;
   }
+  for (Worker& worker : mRetired) worker.thread.join();
+  mRetired.clear();
   return kept;
 }

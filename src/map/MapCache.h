@@ -93,7 +93,10 @@ bool mapCacheStandInServes(const MapCacheKey& built, const MapCacheKey& current)
 class MapCache {
  public:
   MapCache();
-  ~MapCache();  // stops the build that runs
+  // Stops the builds that run and waits a moment (at most a second) for
+  // their threads; one that takes longer is left to end on its own, holding
+  // everything it reads.
+  ~MapCache();
   MapCache(const MapCache&) = delete;
   MapCache& operator=(const MapCache&) = delete;
 
@@ -109,18 +112,19 @@ class MapCache {
   // Paints the map as draw does, but never builds on the calling thread:
   // when the kept picture does not fit the view, a build of the right one is
   // asked for and the kept picture painted as mapCacheStandIn says meanwhile
-  // (nothing when it cannot stand in). The build reads `ways` (and nothing
-  // of `track`), which must stay unchanged until it ends: call stopBuilding
-  // before changing or destroying them. A request replaces the one waiting
-  // and cancels the build running unless that builds a picture that fits; a
-  // kept picture that fits again cancels both.
-  Shown drawAsync(cairo_t* cr, const std::vector<OsmWay>& ways, const Track& track,
-                  const ViewState& view, int width, int height, size_t revision);
+  // (nothing when it cannot stand in). The build holds its own reference to
+  // `ways` (null counts as no ways) and reads nothing of `track`, so the
+  // caller may replace or drop its map at any time. A request replaces the
+  // one waiting and cancels the build running unless that builds a picture
+  // that fits; a kept picture that fits again cancels both.
+  Shown drawAsync(cairo_t* cr, std::shared_ptr<const std::vector<OsmWay>> ways,
+                  const Track& track, const ViewState& view, int width, int height,
+                  size_t revision);
   // The same with the track's bounds (trackProjectionBounds) as the caller
   // keeps them, so that a frame makes no pass over the track's points.
-  Shown drawAsync(cairo_t* cr, const std::vector<OsmWay>& ways, const Track& track,
-                  const ProjectionBounds& bounds, const ViewState& view, int width, int height,
-                  size_t revision);
+  Shown drawAsync(cairo_t* cr, std::shared_ptr<const std::vector<OsmWay>> ways,
+                  const Track& track, const ProjectionBounds& bounds, const ViewState& view,
+                  int width, int height, size_t revision);
 
   // While the view moves, a picture for which the kept one stands in well
   // (mapCacheStandInServes) is built only once the view has rested `ms`
@@ -135,9 +139,10 @@ class MapCache {
   std::optional<double> waitsUntil() const;
 
   // Called on the worker thread whenever a build ends (done or cancelled),
-  // so that the owner's loop comes round to collect(). Set it before the
-  // first drawAsync.
-  void setBuildEndedCallback(std::function<void()> callback) { mBuildEnded = std::move(callback); }
+  // so that the owner's loop comes round to collect(). Never called once the
+  // cache is destroyed (the destructor waits for a call underway, so keep it
+  // short: a wake-up of the owner's loop).
+  void setBuildEndedCallback(std::function<void()> callback);
 
   // On the owner's thread, once a frame before drawing: takes a build that
   // has ended (its picture is kept when it was not cancelled) and starts the
@@ -145,18 +150,20 @@ class MapCache {
   // the canvas must be drawn again.
   bool collect();
 
-  // Cancels the build that runs, waits for its thread (a moment: a
-  // cancelled build stops at its next band) and forgets the request waiting.
-  // Afterwards no thread reads the ways; the kept picture stays.
+  // Cancels the build that runs and forgets the request waiting, without
+  // waiting for the build: its thread stops at its next band, drops what it
+  // holds (its ways among them) and is joined by a later collect() once it
+  // has finished. The kept picture stays.
   void stopBuilding();
 
   // Waits until no build runs or waits, collecting each and starting a
-  // request that waits for the view to rest at once (for tests and callers
-  // that need the picture now). True when a picture was kept.
+  // request that waits for the view to rest at once, and until the threads
+  // of stopped builds have finished (for tests and callers that need the
+  // picture now). True when a picture was kept.
   bool finishBuilding();
 
-  // A build runs or waits.
-  bool building() const { return mBuild != nullptr || mPending.has_value(); }
+  // A build runs or waits (a stopped build that has not finished does not count).
+  bool building() const { return mBuild.has_value() || mPending.has_value(); }
 
   // Releases the surface; the next draw rebuilds.
   void destroy();
@@ -171,15 +178,23 @@ class MapCache {
  private:
   struct Request {
     MapCacheKey key;
-    const std::vector<OsmWay>* ways = nullptr;
+    std::shared_ptr<const std::vector<OsmWay>> ways;  // never null
     std::optional<ViewProjector> projector;  // none: a track without points
     int width = 0, height = 0;
     double notBefore = 0;  // ms on mClock: started no earlier
   };
   struct Build;
+  struct Link;
+  // A build's shared state and the thread that runs it.
+  struct Worker {
+    std::shared_ptr<Build> build;
+    std::thread thread;
+  };
 
   void start(Request request);
   bool collect(bool now);
+  void retire(Worker worker);
+  void reapFinished();
   double clockNow() const { return mClock ? mClock() : 0; }
   void adopt(cairo_surface_t* surface, const MapCacheKey& key);
 
@@ -187,9 +202,12 @@ class MapCache {
   MapCacheKey mKey;
   unsigned long mRebuilds = 0;  // pictures kept since construction
   unsigned long mBuildsStarted = 0;
-  std::unique_ptr<Build> mBuild;    // the build on the worker, until collected
+  std::optional<Worker> mBuild;     // the build on the worker, until collected
   std::optional<Request> mPending;  // waits for the running build to end or its time
-  std::function<void()> mBuildEnded;
+  // Threads of builds that were stopped or collected but may still run: joined
+  // once they have finished, never waited for (but by finishBuilding).
+  std::vector<Worker> mRetired;
+  std::shared_ptr<Link> mLink;  // the ended callback, shared with the threads
   double mSettleMs = 0;
   std::function<double()> mClock;
 };

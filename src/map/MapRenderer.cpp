@@ -186,8 +186,10 @@ bool strokeIsDashed(const OsmWay& way, bool areaClass) {
   return areaClass ? way.boundary : (osmLineStyle(way.feature).dashed || way.tunnel);
 }
 
+// Stops early, with the ways so far, when `cancelled` turns true (the
+// picture is then thrown away).
 PreparedMap prepareGeometry(const std::vector<OsmWay>& ways, const ViewProjector& projector,
-                            double zoom) {
+                            double zoom, const std::atomic<bool>* cancelled = nullptr) {
   PreparedMap map;
   map.region = drawableRegion(projector);
   map.strokeScale = osmStrokeScale(zoom);
@@ -196,7 +198,11 @@ PreparedMap prepareGeometry(const std::vector<OsmWay>& ways, const ViewProjector
   // until the first line way of the pass sets round ones. That is decided here
   // over all ways drawn, so that it does not depend on what a band leaves out.
   bool lineSeen = false;
+  size_t seen = 0;
   for (const OsmWay* way : sortMapWaysForDrawing(ways)) {
+    if (cancelled != nullptr && ++seen % 1024 == 0 && cancelled->load(std::memory_order_relaxed)) {
+      break;
+    }
     if (way->points.size() < 2) continue;
     const bool areaClass = isOsmAreaFeature(way->feature);
     if (areaClass && !way->area) continue;  // an unclosed outline cannot be filled
@@ -491,7 +497,7 @@ void renderMapGeometryInBands(cairo_surface_t* image, double originX, double ori
                               const std::vector<OsmWay>& ways, const ViewProjector& projector,
                               double zoom, unsigned threads, const std::atomic<bool>* cancelled) {
   if (!drawableImage(image)) return;
-  const PreparedMap map = prepareGeometry(ways, projector, zoom);
+  const PreparedMap map = prepareGeometry(ways, projector, zoom, cancelled);
   if (map.ways.empty()) return;
   const int height = cairo_image_surface_get_height(image);
   forEachBand(image, originX, originY, geometryBands(map, height, originY, threads), threads,
@@ -860,8 +866,11 @@ MapLabelLayer prepareMapLabels(const std::vector<OsmWay>& ways, const ViewProjec
                                                         std::max(1, imageHeight));
   cairo_t* cr = cairo_create(scratch);
   cairo_translate(cr, originX, originY);
-  layer.placed = placeMapLabels(cr, collectMapLabelCandidates(ways, projector, zoom), zoom,
-                                projector.width(), projector.height());
+  std::vector<MapLabelCandidate> candidates = collectMapLabelCandidates(ways, projector, zoom);
+  if (cancelled == nullptr || !cancelled->load(std::memory_order_relaxed)) {
+    layer.placed = placeMapLabels(cr, std::move(candidates), zoom, projector.width(),
+                                  projector.height());
+  }
   // The same calls as drawLabels makes, so that the outlines hold the same
   // fixed-point coordinates; copied back into canvas coordinates, which the
   // integer origin keeps exact.
@@ -923,7 +932,7 @@ void renderMapInBands(cairo_surface_t* image, double originX, double originY,
       std::async(std::launch::async | std::launch::deferred, [&] {
         return prepareMapLabels(ways, projector, zoom, width, height, originX, originY, cancelled);
       });
-  const PreparedMap map = prepareGeometry(ways, projector, zoom);
+  const PreparedMap map = prepareGeometry(ways, projector, zoom, cancelled);
   const std::vector<int> geometry =
       map.ways.empty() ? std::vector<int>{0} : geometryBands(map, height, originY, threads);
   const int geometryCount = static_cast<int>(geometry.size()) - 1;

@@ -136,7 +136,8 @@ struct MapLabelLayer {
 // pixel (cairo leaves out of a text path the glyphs that fall outside the
 // surface, so the size must be the image's). Draws on a blank surface of its
 // own, so it may run while the geometry is drawn into the image. Stops early,
-// with fewer outlines than labels, when `cancelled` turns true.
+// with no labels placed or fewer outlines than labels, when `cancelled` turns
+// true.
 MapLabelLayer prepareMapLabels(const std::vector<OsmWay>& ways, const ViewProjector& projector,
                                double zoom, int imageWidth, int imageHeight, double originX,
                                double originY, const std::atomic<bool>* cancelled = nullptr);

@@ -394,7 +394,7 @@ TEST_F(Engine, StartsWithTheSampleOnTheDefaultMap) {
   EXPECT_EQ(engine->state().controls.trackChoice->mItems.size(), 1u);
   EXPECT_EQ(fs::path(engine->state().map.path).filename(), "data.osm");
   const OsmReadResult expected = readOsmMap((kSource / "data/data.osm").string());
-  EXPECT_EQ(engine->state().map.ways.size(), expected.ways.size());
+  EXPECT_EQ(engine->state().map.ways->size(), expected.ways.size());
   EXPECT_EQ(engine->state().controls.mapInfo->mText,
             "data.osm  |  " + std::to_string(expected.ways.size()) + " map ways");
   EXPECT_EQ(status(), "data.osm  |  " + std::to_string(expected.ways.size()) + " map ways loaded");
@@ -766,17 +766,17 @@ TEST_F(Engine, LongMapFileNameStaysInTheMapBox) {
       "Wanderung-rund-um-den-Grossen-Arber-und-den-Kleinen-Arbersee-Sommer-2024.osm";
   const fs::path map = scratch.copy(kSource / "data/test-map.osm", longName);
   engine->loadMap(map.u8string());
-  ASSERT_FALSE(engine->state().map.ways.empty());
+  ASSERT_FALSE(engine->state().map.ways->empty());
   GuiLabel* info = engine->state().controls.mapInfo;
   const std::string full =
-      longName + "  |  " + std::to_string(engine->state().map.ways.size()) + " map ways";
+      longName + "  |  " + std::to_string(engine->state().map.ways->size()) + " map ways";
   int w = 0;
   int h = 0;
   ASSERT_EQ(TTF_SizeUTF8(info->mFont, info->mText.c_str(), &w, &h), 0);
   EXPECT_LE(w, info->mW) << info->mText;
   // The name is shortened at its end, the way count stays whole.
   EXPECT_EQ(info->mText.rfind("Wanderung", 0), 0u) << info->mText;
-  EXPECT_NE(info->mText.find("\u2026  |  " + std::to_string(engine->state().map.ways.size()) +
+  EXPECT_NE(info->mText.find("\u2026  |  " + std::to_string(engine->state().map.ways->size()) +
                              " map ways"),
             std::string::npos)
       << info->mText;
@@ -785,7 +785,7 @@ TEST_F(Engine, LongMapFileNameStaysInTheMapBox) {
   // A name that fits is shown whole, without a tooltip.
   engine->loadMap(scratch.copy(kSource / "data/test-map.osm", "walk.osm").u8string());
   EXPECT_EQ(info->mText,
-            "walk.osm  |  " + std::to_string(engine->state().map.ways.size()) + " map ways");
+            "walk.osm  |  " + std::to_string(engine->state().map.ways->size()) + " map ways");
   EXPECT_EQ(info->mTooltip, "");
 }
 
@@ -1356,7 +1356,7 @@ TEST_F(Engine, OpeningFiles) {
   EXPECT_EQ(engine->state().document.path, gpx.u8string());
   EXPECT_EQ(engine->state().controls.trackChoice->mItems.size(), 6u);
   EXPECT_EQ(engine->state().map.path, (scratch.dir / "walk.osm").u8string());
-  EXPECT_EQ(engine->state().map.ways.size(), map.ways.size());
+  EXPECT_EQ(engine->state().map.ways->size(), map.ways.size());
   const size_t revision = engine->state().map.revision;
 
   // A file without tracks: reported, and the document and its map stay. No
@@ -1367,7 +1367,7 @@ TEST_F(Engine, OpeningFiles) {
   engine->loadFile(empty.u8string());
   EXPECT_EQ(status(), "No tracks found in " + empty.u8string());
   EXPECT_EQ(engine->state().document.path, gpx.u8string());
-  EXPECT_EQ(engine->state().map.ways.size(), map.ways.size());
+  EXPECT_EQ(engine->state().map.ways->size(), map.ways.size());
   EXPECT_EQ(engine->state().map.revision, revision);
   EXPECT_FALSE(fs::exists(scratch.dir / "empty.osm"));
   EXPECT_FALSE(fs::exists(scratch.dir / "empty.osm.part"));
@@ -1381,7 +1381,7 @@ TEST_F(Engine, OpeningFiles) {
   const fs::path alone = scratch.write("alone.gpx", kOneTrackGpx);
   engine->loadFile(alone.u8string());
   EXPECT_EQ(engine->state().document.path, alone.u8string());
-  EXPECT_TRUE(engine->state().map.ways.empty());
+  EXPECT_TRUE(engine->state().map.ways->empty());
   EXPECT_EQ(engine->state().map.path, "");
   EXPECT_EQ(engine->state().controls.mapInfo->mText, "No OSM map loaded");
   EXPECT_GT(engine->state().map.revision, revision);
@@ -1505,7 +1505,7 @@ TEST_F(Engine, CommandLineFiles) {
   engine->finishBackgroundWork();  // the files are read in the background
   EXPECT_EQ(engine->state().document.path, "sample.gpx");
   EXPECT_EQ(engine->state().map.path, (scratch.dir / "a.osm").u8string());
-  EXPECT_FALSE(engine->state().map.ways.empty());
+  EXPECT_FALSE(engine->state().map.ways->empty());
 }
 
 TEST_F(Engine, FileDialogsOpenModallyAndLoadWhatIsChosen) {
@@ -1762,7 +1762,7 @@ TEST_F(Engine, MissingMapIsDownloadedAndStoredBesideTheTrack) {
   EXPECT_TRUE(fs::is_regular_file(scratch.dir / "fresh.osm"));
   EXPECT_FALSE(fs::exists(scratch.dir / "fresh.osm.part"));
   EXPECT_EQ(engine->state().map.path, (scratch.dir / "fresh.osm").u8string());
-  EXPECT_EQ(engine->state().map.ways.size(), 1u);
+  EXPECT_EQ(engine->state().map.ways->size(), 1u);
   // The loopback answer's one way lies near 48.0 N 11.0 E, far from the track.
   EXPECT_EQ(status(), "fresh.osm  |  1 map ways loaded \u2013 the map does not cover the track");
   // The request asked for the track's area.
@@ -2034,7 +2034,7 @@ TEST_F(Engine, DownloadFromASilentServerKeepsTheWindowAnsweringAndCanBeCancelled
   if (overpass.skipped) GTEST_SKIP() << "python3 is not installed";
   ASSERT_EQ(overpass.error, "");
   engine->loadMap((kSource / "data/test-map.osm").u8string());
-  ASSERT_FALSE(engine->state().map.ways.empty());
+  ASSERT_FALSE(engine->state().map.ways->empty());
 
   const fs::path gpx = scratch.write("fresh.gpx", kOneTrackGpx);
   engine->openFile(gpx.u8string());
@@ -2044,7 +2044,7 @@ TEST_F(Engine, DownloadFromASilentServerKeepsTheWindowAnsweringAndCanBeCancelled
   }
   ASSERT_TRUE(engine->state().background.downloadJob.busy());
   EXPECT_EQ(engine->state().document.path, gpx.u8string());  // the track is there, without a map
-  EXPECT_TRUE(engine->state().map.ways.empty());
+  EXPECT_TRUE(engine->state().map.ways->empty());
   EXPECT_EQ(engine->state().controls.mapInfo->mText, "No OSM map loaded");
   EXPECT_EQ(status().rfind("Downloading OSM map for fresh.gpx …", 0), 0u) << status();
   // The window keeps answering while the server says nothing.

@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -223,7 +225,9 @@ class MapCacheDrawing : public ::testing::Test {
   }
 
   std::unique_ptr<Track> track;
-  std::vector<OsmWay> ways;
+  // The map as the cache's builds hold it, and the same ways for draw.
+  std::shared_ptr<std::vector<OsmWay>> shared = std::make_shared<std::vector<OsmWay>>();
+  std::vector<OsmWay>& ways = *shared;
   MapCache cache;
 };
 
@@ -402,7 +406,7 @@ TEST_F(MapCacheDrawing, AsynchronousBuildShowsTheSamePictureOnceCollected) {
   view.zoom = 1.5;
   view.panX = 30;
   Canvas first(kW, kH);
-  EXPECT_EQ(cache.drawAsync(first.cr, ways, *track, view, kW, kH, 1), MapCache::Shown::Nothing);
+  EXPECT_EQ(cache.drawAsync(first.cr, shared, *track, view, kW, kH, 1), MapCache::Shown::Nothing);
   EXPECT_TRUE(cache.building());
   EXPECT_EQ(cache.surface(), nullptr) << "nothing is kept before it is collected";
   EXPECT_EQ(compareCanvases(first, Canvas(kW, kH)).first, 0) << "nothing painted meanwhile";
@@ -412,7 +416,7 @@ TEST_F(MapCacheDrawing, AsynchronousBuildShowsTheSamePictureOnceCollected) {
   EXPECT_EQ(cache.rebuildCount(), 1u);
 
   Canvas shown(kW, kH);
-  EXPECT_EQ(cache.drawAsync(shown.cr, ways, *track, view, kW, kH, 1), MapCache::Shown::Picture);
+  EXPECT_EQ(cache.drawAsync(shown.cr, shared, *track, view, kW, kH, 1), MapCache::Shown::Picture);
   EXPECT_FALSE(cache.building());
   MapCache atOnce;
   Canvas expected(kW, kH);
@@ -431,7 +435,7 @@ TEST_F(MapCacheDrawing, ANewerRequestReplacesTheOlderOneAndNoneQueueUp) {
     ViewState view;
     view.zoom = zoom;
     view.panX = panX;
-    return cache.drawAsync(canvas.cr, ways, *track, view, kW, kH, 1);
+    return cache.drawAsync(canvas.cr, shared, *track, view, kW, kH, 1);
   };
   ask(1);
   ASSERT_TRUE(cache.finishBuilding());
@@ -463,11 +467,11 @@ TEST_F(MapCacheDrawing, ANewerRequestReplacesTheOlderOneAndNoneQueueUp) {
 TEST_F(MapCacheDrawing, TheKeptPictureStandsInScaledUntilTheNewOneIsReady) {
   ViewState view;
   Canvas canvas(kW, kH);
-  cache.drawAsync(canvas.cr, ways, *track, view, kW, kH, 1);
+  cache.drawAsync(canvas.cr, shared, *track, view, kW, kH, 1);
   ASSERT_TRUE(cache.finishBuilding());
   view.zoom = 1.5;
   Canvas standIn(kW, kH);
-  ASSERT_EQ(cache.drawAsync(standIn.cr, ways, *track, view, kW, kH, 1), MapCache::Shown::StandIn);
+  ASSERT_EQ(cache.drawAsync(standIn.cr, shared, *track, view, kW, kH, 1), MapCache::Shown::StandIn);
   // The pond and the road where the zoomed view puts them, before the
   // zoomed picture exists.
   const ViewProjector projector(view, trackProjectionBounds(*track), kW, kH, 250);
@@ -483,31 +487,43 @@ TEST_F(MapCacheDrawing, TheKeptPictureStandsInScaledUntilTheNewOneIsReady) {
   EXPECT_TRUE(cache.finishBuilding());
   // A smaller canvas (a window being resized): scaled to the new size.
   Canvas smaller(400, 300);
-  EXPECT_EQ(cache.drawAsync(smaller.cr, ways, *track, view, 400, 300, 1), MapCache::Shown::StandIn);
+  EXPECT_EQ(cache.drawAsync(smaller.cr, shared, *track, view, 400, 300, 1),
+            MapCache::Shown::StandIn);
   EXPECT_GT(compareCanvases(smaller, Canvas(400, 300)).first, 1000);
   EXPECT_TRUE(cache.finishBuilding());
   // Another map: the old picture does not stand in.
   Canvas other(kW, kH);
-  EXPECT_EQ(cache.drawAsync(other.cr, ways, *track, view, kW, kH, 2), MapCache::Shown::Nothing);
+  EXPECT_EQ(cache.drawAsync(other.cr, shared, *track, view, kW, kH, 2), MapCache::Shown::Nothing);
   EXPECT_EQ(compareCanvases(other, Canvas(kW, kH)).first, 0);
   cache.stopBuilding();
 }
 
-TEST_F(MapCacheDrawing, AMapReplacedWhileItsPictureIsBuiltStopsTheBuildFirst) {
-  // A map big enough that its picture takes a while, replaced as soon as its
-  // build has started: stopBuilding returns once no thread reads the ways,
-  // which are then destroyed (the address sanitizer build checks that
-  // nothing reads them afterwards).
-  auto big = std::make_unique<std::vector<OsmWay>>();
+namespace {
+
+// A map big enough that its picture takes a while.
+std::shared_ptr<std::vector<OsmWay>> manyRoads() {
+  auto roads = std::make_shared<std::vector<OsmWay>>();
   for (int i = 0; i < 4000; ++i) {
     const double lon = 10.99 + 0.00001 * i;
-    big->push_back(line(OsmFeature::PrimaryRoad, {{-0.01, lon}, {0.02, lon + 0.001}},
-                        {"Road " + std::to_string(i % 50)}));
+    roads->push_back(line(OsmFeature::PrimaryRoad, {{-0.01, lon}, {0.02, lon + 0.001}},
+                          {"Road " + std::to_string(i % 50)}));
   }
+  return roads;
+}
+
+}  // namespace
+
+TEST_F(MapCacheDrawing, AMapReplacedWhileItsPictureIsBuiltIsHeldByTheBuildUntilItEnds) {
+  // A map big enough that its picture takes a while, replaced as soon as its
+  // build has started: stopBuilding does not wait for the build, which keeps
+  // its own reference to the ways until its thread ends (the address
+  // sanitizer build checks that nothing reads them afterwards).
+  std::shared_ptr<std::vector<OsmWay>> big = manyRoads();
+  const std::weak_ptr<std::vector<OsmWay>> watched = big;
   ViewState view;
   view.zoom = 3;
   Canvas canvas(kW, kH);
-  cache.drawAsync(canvas.cr, *big, *track, view, kW, kH, 1);
+  cache.drawAsync(canvas.cr, big, *track, view, kW, kH, 1);
   EXPECT_TRUE(cache.building());
   cache.stopBuilding();
   EXPECT_FALSE(cache.building());
@@ -516,15 +532,83 @@ TEST_F(MapCacheDrawing, AMapReplacedWhileItsPictureIsBuiltStopsTheBuildFirst) {
   EXPECT_FALSE(cache.collect());
 
   // The new map (the fixture's) is built and shown.
-  cache.drawAsync(canvas.cr, ways, *track, view, kW, kH, 2);
+  cache.drawAsync(canvas.cr, shared, *track, view, kW, kH, 2);
   EXPECT_TRUE(cache.finishBuilding());
+  EXPECT_TRUE(watched.expired()) << "the stopped build let its ways go when it ended";
   EXPECT_EQ(cache.key().revision, 2u);
   Canvas shown(kW, kH);
-  EXPECT_EQ(cache.drawAsync(shown.cr, ways, *track, view, kW, kH, 2), MapCache::Shown::Picture);
+  EXPECT_EQ(cache.drawAsync(shown.cr, shared, *track, view, kW, kH, 2), MapCache::Shown::Picture);
   MapCache atOnce;
   Canvas expected(kW, kH);
   atOnce.draw(expected.cr, ways, *track, view, kW, kH, 2);
   EXPECT_EQ(compareCanvases(shown, expected).first, 0);
+}
+
+TEST_F(MapCacheDrawing, StoppingABuildReturnsWhileItsThreadIsStillBusy) {
+  // Every worker is held at the end of its build, in its ended callback,
+  // until the test lets them go, which it does only after stopBuilding has
+  // returned and a build of another map has been asked for: a stopBuilding
+  // (or drawAsync) that waited for the held worker would never return.
+  std::mutex mutex;
+  std::condition_variable changed;
+  int held = 0;
+  bool released = false;
+  cache.setBuildEndedCallback([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    ++held;
+    changed.notify_all();
+    changed.wait(lock, [&] { return released; });
+  });
+  auto old = std::make_shared<std::vector<OsmWay>>(ways);
+  const std::weak_ptr<std::vector<OsmWay>> watched = old;
+  ViewState view;
+  view.zoom = 2;
+  Canvas canvas(kW, kH);
+  EXPECT_EQ(cache.drawAsync(canvas.cr, old, *track, view, kW, kH, 1), MapCache::Shown::Nothing);
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return held == 1; });
+  }
+  cache.stopBuilding();
+  EXPECT_FALSE(cache.building());
+  old.reset();  // the owner replaces its map
+  EXPECT_FALSE(watched.expired()) << "the held build still holds its ways";
+  EXPECT_FALSE(cache.collect()) << "a stopped build's picture is not kept";
+  EXPECT_EQ(cache.surface(), nullptr);
+
+  // The new map's build starts while the old one's thread is held.
+  EXPECT_EQ(cache.drawAsync(canvas.cr, shared, *track, view, kW, kH, 2), MapCache::Shown::Nothing);
+  EXPECT_TRUE(cache.building());
+  EXPECT_EQ(cache.buildsStarted(), 2u);
+  EXPECT_FALSE(watched.expired());
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+  }
+  changed.notify_all();
+  EXPECT_TRUE(cache.finishBuilding());
+  EXPECT_TRUE(watched.expired()) << "the old ways went with the thread that held them";
+  EXPECT_EQ(held, 2);
+  EXPECT_EQ(cache.key().revision, 2u) << "the new map's picture is kept";
+  EXPECT_EQ(cache.rebuildCount(), 1u);
+}
+
+TEST_F(MapCacheDrawing, ACacheDestroyedWhileItBuildsNeverCallsBackAfterwards) {
+  // The cache goes while its build runs, and what its callback touches goes
+  // right after it: a thread calling back later, or reading the cache, would
+  // be caught by the address sanitizer build.
+  ViewState view;
+  view.zoom = 3;
+  Canvas canvas(kW, kH);
+  auto calls = std::make_unique<std::atomic<int>>(0);
+  {
+    MapCache doomed;
+    doomed.setBuildEndedCallback([counter = calls.get()] { ++*counter; });
+    doomed.drawAsync(canvas.cr, manyRoads(), *track, view, kW, kH, 1);
+    EXPECT_TRUE(doomed.building());
+  }
+  EXPECT_LE(calls->load(), 1);
+  calls.reset();
 }
 
 TEST_F(MapCacheDrawing, AMovingViewIsBuiltOnceItHasRested) {
@@ -537,7 +621,7 @@ TEST_F(MapCacheDrawing, AMovingViewIsBuiltOnceItHasRested) {
   auto ask = [&](double zoom) {
     ViewState view;
     view.zoom = zoom;
-    return cache.drawAsync(canvas.cr, ways, *track, view, kW, kH, 1);
+    return cache.drawAsync(canvas.cr, shared, *track, view, kW, kH, 1);
   };
   EXPECT_EQ(ask(1), MapCache::Shown::Nothing);
   EXPECT_EQ(cache.buildsStarted(), 1u) << "with nothing to stand in, built at once";
@@ -586,12 +670,12 @@ TEST_F(MapCacheDrawing, AMovingViewIsBuiltOnceItHasRested) {
     panned.zoom = 5.5;
     panned.panX = 0.9 * kW;
     const unsigned long started = cache.buildsStarted();
-    EXPECT_EQ(cache.drawAsync(canvas.cr, ways, *track, panned, kW, kH, 1),
+    EXPECT_EQ(cache.drawAsync(canvas.cr, shared, *track, panned, kW, kH, 1),
               MapCache::Shown::StandIn);
     EXPECT_EQ(cache.buildsStarted(), started + 1);
     ASSERT_TRUE(cache.finishBuilding());
     panned.panX = 0;
-    cache.drawAsync(canvas.cr, ways, *track, panned, kW, kH, 1);
+    cache.drawAsync(canvas.cr, shared, *track, panned, kW, kH, 1);
     ASSERT_TRUE(cache.finishBuilding());
   }
 
