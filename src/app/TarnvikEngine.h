@@ -352,9 +352,6 @@ class TarnvikEngine : public GuiEngine {
   // --- Map (TarnvikEngineMap.cpp) ------------------------------------------------------------
   // Makes a map that was read the current one, or reports why it was not.
   void adoptMap(OsmReadResult result, const std::string& path);
-  // openMap for a map the user named (command line, Open OSM dialog): it is
-  // kept for the tracks opened later that it covers, so no download replaces it.
-  void loadChosenMap(const std::string& path);
   // The map of a GPX file that was read (beside it, in the cache folder, or
   // downloaded), unless `findMap` is false or the chosen map covers the track.
   void findMapFor(const std::string& gpxPath, bool findMap);
@@ -391,7 +388,8 @@ class TarnvikEngine : public GuiEngine {
   // --- Background work (TarnvikEngineBackground.cpp) -----------------------------------------
   // Starts reading a map; a map being read or downloaded is dropped for it.
   // While a GPX file is read, the map waits for that file's own map.
-  // `chosen`: a map the user named (see loadChosenMap).
+  // `chosen`: a map the user named (command line, Open OSM dialog, a drop): it
+  // is kept for the tracks opened later that it covers, so no download replaces it.
   void openMap(const std::string& path, bool chosen = false);
   void startMapRead(const std::string& path, bool chosen = false);
   // Starts downloading the current track's area into `destination` (then

@@ -124,7 +124,7 @@ void TarnvikEngine::onDropFile(AppWindow* aw, char* file) {
   std::string extension = fs::u8path(path).extension().u8string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (extension == ".osm") {
-    loadChosenMap(path);
+    openMap(path, true);  // read in the background, as a map chosen in its dialog
   } else {
     openFile(path, true);  // read in the background, as from the dialog
   }

@@ -96,11 +96,6 @@ void TarnvikEngine::showMapInfo(const std::string& text, const std::string& file
 
 void TarnvikEngine::loadInitialMap(const std::string& path) { openMap(path, true); }
 
-void TarnvikEngine::loadChosenMap(const std::string& path) {
-  openMap(path, true);
-  finishBackgroundWork();
-}
-
 void TarnvikEngine::loadDefaultMap() {
   std::string executableDir;
   if (char* base = SDL_GetBasePath()) {
