@@ -49,6 +49,7 @@ void TarnvikEngine::onFrame(AppWindow* aw) {
   }
   presentFrame(aw);
   if (mLogFrames && aw == mWindow) SDL_Log("Frame presented %.1f ms after start", millisecondsSinceStart());
+  if (mLogFrames && aw != mWindow) SDL_Log("Dialog frame presented: %s", aw->title.c_str());
   if (mExitAfterFirstFrame && aw == mWindow) {
     mExitAfterFirstFrame = false;
     SDL_Log("First frame presented %.1f ms after start", millisecondsSinceStart());
