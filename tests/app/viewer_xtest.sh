@@ -84,10 +84,16 @@ STATUS_LINE='^\[[0-9]+\] Status: '
 # drawn: waits for the frame that shows the latest status line (one presented after it).
 drawn() { xs_wait_frame_after "$STATUS_LINE"; }
 
-# mark / redrawn: before an action that writes no status line, mark counts the frames; after
-# it, redrawn waits for the next one.
-mark() { xs_mark_frames; }
-redrawn() { xs_wait_frames 1; }
+# settled: after an action that writes no status line, waits until the window shows it: a
+# frame presented after the action, then one from a pass that began after that frame. Each is
+# asked for with a pointer move of one pixel (the viewer presents a frame for every event).
+settled() {
+  xs_mark_frames
+  xdotool mousemove_relative -- 1 0
+  xs_wait_frames 1
+  xdotool mousemove_relative -- -1 0
+  xs_wait_frames 1
+}
 
 # picture_follows_status: true when the map picture was drawn after the latest status line.
 picture_follows_status() {
@@ -125,14 +131,6 @@ open_dialog() {
   dialog_drawn "$1" "$before"
 }
 
-# dialog_redrawn TITLE: after typing into the dialog TITLE, waits for two more of its frames
-# (the caret blinks while it has the focus): the second comes from a pass after the typing.
-dialog_redrawn() {
-  local before
-  before=$(dialog_frames "$1")
-  xs_wait_until "$XS_TIMEOUT" "the dialog '$1' presented no frame after the typing" \
-    xs_has_lines "Dialog frame presented: $1\$" $((before + 2))
-}
 
 # shot_until NAME COMMAND...: the screenshot NAME, taken again after each new frame until
 # COMMAND (which looks at it) succeeds.
@@ -397,9 +395,8 @@ case $scenario in
     expect_status 'A: 10  B: 20  \|  A-B: [0-9]+ m, [0-9]+ s$'
     drawn
     for key in w h d; do
-      mark
       xs_key $key
-      redrawn
+      settled
     done
     shot keys
     # Buttons: next and previous track.
@@ -421,9 +418,8 @@ case $scenario in
     xs_press 600 303 3
     xs_move 650 330
     xs_move 700 360
-    mark
     xs_release 3
-    redrawn
+    settled
     shot after-drag
     canvas_changed "$SHOTS/files-before-drag.png" "$SHOTS/files-after-drag.png" ||
       xs_fail "the right-drag did not move the picture"
@@ -433,7 +429,7 @@ case $scenario in
     shot dialog
     focus
     xs_type "$WORK/second.gpx"
-    dialog_redrawn "Open GPX"
+    settled
     shot dialog-typed
     xs_key Return
     XS_WID=$main
@@ -852,9 +848,8 @@ PY
     shot before-graph
     expect_count "speed line before the switch" "$(colour_count \
       "$SHOTS/$scenario-before-graph.png" $GRAPH_RECT "$SPEED_SERIES")" -lt 5
-    mark
     xs_click $STAT_CHOICE
-    redrawn
+    settled
     shot stat-list
     xs_click $STAT_HEIGHT_SPEED
     # On the point-number axis (X three times from "Distance") a click in the
@@ -938,57 +933,48 @@ PY
     click_graph_at distance 0.25 0.5 0.8
     # Elapsed time ("X"), clock time ("X"), point numbers ("X").
     focus
-    mark
     xs_key x
-    redrawn
+    settled
     shot time
     click_graph_at time 0.25 0.5 0.8
     focus
-    mark
     xs_key x
-    redrawn
+    settled
     shot clock
     click_graph_at time 0.5
     # The axis selector's list, the points axis chosen with the mouse.
-    mark
     xs_click $GRAPH_AXIS
-    redrawn
+    settled
     shot axis-list
-    mark
     xs_click 1045 553  # the fourth item
-    redrawn
+    settled
     click_graph_at points 0.5
     drawn
     shot points
     # The data selector's list shows the new modes; "Gradient" is its fourth item.
-    mark
     xs_click $STAT_CHOICE
-    redrawn
+    settled
     shot stat-list
-    mark
     xs_click 925 553
-    redrawn
+    settled
     shot gradient
     # The track coloured by speed (T), then by height from its list.
     shot plain
     expect_count "colour scale before T" "$(colour_count "$SHOTS/$scenario-plain.png" \
       340 42 150 60 "rgb(217,38,26)")" -lt 3
     focus
-    mark
     xs_key t
-    redrawn
+    settled
     shot coloured-speed
     canvas_changed "$SHOTS/$scenario-plain.png" "$SHOTS/$scenario-coloured-speed.png" ||
       xs_fail "T did not colour the track"
     expect_count "the colour scale's red end" "$(colour_count \
       "$SHOTS/$scenario-coloured-speed.png" 440 63 40 12 "rgb(217,38,26)")" -gt 5
-    mark
     xs_click $TRACK_COLOUR
-    redrawn
+    settled
     shot colour-list
-    mark
     xs_click 1032 455  # the third item, "By height"
-    redrawn
+    settled
     shot coloured-height
     canvas_changed "$SHOTS/$scenario-coloured-speed.png" "$SHOTS/$scenario-coloured-height.png" ||
       xs_fail "colouring by height looks as by speed"
@@ -1227,9 +1213,8 @@ PY
     # L hides the legend, and its check box says so; P the markers.
     focus
     for key in l p; do
-      mark
       xs_key $key
-      redrawn
+      settled
     done
     shot no-legend
     # (the legend's first swatch, "Major road", is the only such orange here)
@@ -1331,12 +1316,10 @@ PY
     xs_click $MARK_B
     # 222.4 m by a haversine of our own; without a time the time reads "- s".
     expect_status "^clock\.gpx  \|  $point 3/3  \|  520 m  \|  A: 1  B: 3  \|  A-B: 222 m, - s$"
-    mark
     xs_click $STAT_CHOICE
-    redrawn
-    mark
+    settled
     xs_click $STAT_HEIGHT_SPEED
-    redrawn
+    settled
     shot graph
     expect_colour "speed line without time stamps" graph $GRAPH_RECT "$SPEED_SERIES" -lt 5
     expect_colour "height line without time stamps" graph $GRAPH_RECT "rgb(31,107,173)" -gt 100
@@ -1488,9 +1471,8 @@ PY
     xs_key Tab
     xs_type "x-3"
     xs_key shift+Tab
-    mark
     xs_key shift+Tab
-    redrawn
+    settled
     shot fields
     xs_key Return
     expect_status "^${applied}15°, Y 2°, Z 357°$"
@@ -1506,9 +1488,8 @@ PY
     expect_status "^walk\.gpx  \|  $point 1/92  \|"
 
     # Point dots on: the line still shows between them.
-    mark
     xs_key w
-    redrawn
+    settled
     shot dots
     expect_count "track line between the dots" "$(colour_count "$SHOTS/$scenario-dots.png" \
       $CANVAS_RECT "rgb(20,97,179)")" -gt 150
