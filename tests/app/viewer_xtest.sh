@@ -73,7 +73,7 @@ status_is() {
 
 # expect_status REGEX: waits until the latest status line matches.
 expect_status() {
-  xs_wait_until "$XS_TIMEOUT" "status '$(last_status)' does not match '$1'" status_is "$1"
+  xs_wait_until "$XS_TIMEOUT" "no status matching '$1' (the log's end below)" status_is "$1"
 }
 
 # The waits for the window: with TARNVIK_LOG_FRAMES (xsession.sh sets it) the viewer logs
@@ -106,7 +106,7 @@ picture_follows_status() {
 # map_drawn: waits until the map picture of the view the latest status line reports has been
 # drawn (on a worker, once the view rests) and a frame has shown it.
 map_drawn() {
-  xs_wait_until "$XS_TIMEOUT" "no map picture drawn after the status '$(last_status)'" \
+  xs_wait_until "$XS_TIMEOUT" "no map picture drawn after the latest status line" \
     picture_follows_status
   xs_wait_frame_after 'Drew the map picture'
 }

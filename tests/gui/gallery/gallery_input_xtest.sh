@@ -15,7 +15,7 @@ MAIN_WID=$XS_WID
 field_text() { sed -n 's/^field [0-9]* [0-9]* \{0,1\}//p' "$XS_LOG" | tail -n 1; }
 field_is() { [[ "$(field_text)" == "$1" ]]; }
 expect_field() {
-  xs_wait_until "$XS_TIMEOUT" "the field holds '$(field_text)', not '$1'," field_is "$1"
+  xs_wait_until "$XS_TIMEOUT" "the field does not hold '$1' (its reports below)" field_is "$1"
   xs_note "field: $1"
 }
 # Grey level of a window pixel in a screenshot.
