@@ -1023,7 +1023,8 @@ PY
     expect_status '^other\.osm  \|  [0-9]+ map ways loaded – the map does not cover the track$'
     # The other map's picture is built on a worker: on a loaded machine it
     # may take more than a moment.
-    shot_until other-map canvas_changed "$SHOTS/$scenario-own-map.png" "$SHOTS/$scenario-other-map.png"
+    shot_until other-map canvas_changed "$SHOTS/$scenario-own-map.png" \
+      "$SHOTS/$scenario-other-map.png"
     close_viewer
     ;;
 
@@ -1577,7 +1578,8 @@ GPX
       root=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) || return 1
       [[ $root == *'window id'* ]]
     }
-    xs_wait_until "$XS_TIMEOUT" "the window manager did not start: $(cat "$XS_DIR/wm.log")" wm_running
+    xs_wait_until "$XS_TIMEOUT" "the window manager did not start" \
+      wm_running
     start_viewer
     focus
     xs_click 980 610

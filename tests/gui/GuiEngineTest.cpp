@@ -843,7 +843,8 @@ TEST_F(EngineTest, IdleLoopFramesOnlyForEachKindOfChange) {
        [&] {
          wakerWaits = true;
          waker = std::thread([&] {
-           for (int ms = 0; !idle && ms < 10000; ++ms) SDL_Delay(1);  // bounded for a loop that never idles
+           // Bounded, for a loop that never goes idle.
+           for (int ms = 0; !idle && ms < 10000; ++ms) SDL_Delay(1);
            woken = true;
            GuiEngine::wake();
          });

@@ -22,11 +22,13 @@
 # The waits wait for what the next step needs, never for a fixed time: a window, a line of
 # the program's output or log, a file, or a presented frame. The programs write a line for
 # every frame they present while TARNVIK_LOG_FRAMES is set (xs_start_display sets it):
-# XS_FRAME_LINE matches it. A program that presents a frame only when something changed is
-# waited for with xs_mark_frames before the action and xs_wait_frames after it; one that
-# presents frames all the time with xs_next_frames after the action (the second frame
-# presented after it comes from a pass that started after the action). Every wait has a time
-# limit (XS_TIMEOUT unless told) and fails with a message that says what did not come.
+# XS_FRAME_LINE matches it. After an action, the second frame presented after it comes from
+# a pass that began after it: xs_next_frames waits for that in a program that presents frames
+# all the time; a program that presents one only when something changed is waited for with
+# xs_wait_frame_after (the frame after the line that reports the change), or is asked for
+# frames by events of no consequence (the viewer's test moves the pointer by a pixel). Every
+# wait has a time limit (XS_TIMEOUT unless told) and fails with a message that names what did
+# not come.
 
 XS_DIR=""         # scratch folder of this session (removed at exit)
 XS_XVFB_PID=""    # the X server
