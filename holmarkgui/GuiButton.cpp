@@ -128,7 +128,7 @@ void GuiButton::handleEvent(GuiEvent& event) {
     std::puts("BUTTON DOWN");
     mPressed = true;
     mRepeated = false;
-    mPressTime = mLastRepeat = SDL_GetTicks();
+    mPressTime = mLastRepeat = GuiEngine::ticks();
     invalidate();
     notifyListeners();
   } else if (raw.type == SDL_MOUSEBUTTONUP && !isToggle()) {

@@ -1,5 +1,6 @@
 #include "GuiCairoPanel.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "GuiEngine.h"
@@ -29,6 +30,15 @@ void GuiCairoPanel::releaseCanvas() {
   mPixels = nullptr;
 }
 
+void GuiCairoPanel::onWindowResized(SDL_Renderer* renderer, int oldW, int oldH, int w, int h) {
+  if (!mStretchWidth && !mStretchHeight) return;
+  int newW = mW;
+  int newH = mH;
+  if (mStretchWidth) newW = std::max(1, w - mX - (oldW - (mX + mW)));
+  if (mStretchHeight) newH = std::max(1, h - mY - (oldH - (mY + mH)));
+  if (newW != mW || newH != mH) resize(renderer, newW, newH);
+}
+
 void GuiCairoPanel::resize(SDL_Renderer* renderer, int w, int h) {
   mW = w;
   mH = h;
@@ -55,7 +65,7 @@ void GuiCairoPanel::resize(SDL_Renderer* renderer, int w, int h) {
 
 void GuiCairoPanel::render(SDL_Renderer* renderer) {
   if (!renderer || !mTexture) return;
-  const Uint32 now = SDL_GetTicks();
+  const Uint32 now = GuiEngine::ticks();
   if (uploadDue(now) && (mContentChanged || !mUploadOnlyWhenChanged)) {
     cairo_surface_flush(mSurface);
     SDL_UpdateTexture(mTexture, nullptr, mPixels, mStride);
@@ -72,7 +82,7 @@ void GuiCairoPanel::setTargetFPS(int fps) {
   mFrameInterval = fps > 0 ? static_cast<Uint32>(1000 / fps) : 0;
 }
 
-bool GuiCairoPanel::needsRedraw() const { return uploadDue(SDL_GetTicks()); }
+bool GuiCairoPanel::needsRedraw() const { return uploadDue(GuiEngine::ticks()); }
 
 bool GuiCairoPanel::uploadDue(Uint32 now) const {
   return mFrameInterval == 0 || static_cast<Uint32>(now - mLastUpload) >= mFrameInterval;

@@ -25,6 +25,9 @@ class GuiCairoPanel : public GuiObject {
   // painted); sets mContentChanged. A context taken before must not be used afterwards.
   void resize(SDL_Renderer* renderer, int w, int h) override;
   void handleEvent(GuiEvent& event) override;  // ignores every event
+  // Keeps the right margin (mStretchWidth) and the bottom margin (mStretchHeight): resizes to
+  // at least 1 x 1 when the size changes.
+  void onWindowResized(SDL_Renderer* renderer, int oldW, int oldH, int w, int h) override;
   // Releases texture, context, surface and buffer.
   ~GuiCairoPanel() override;
 

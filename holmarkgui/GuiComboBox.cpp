@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 
 #include "GuiComboBoxDropDown.h"
+#include "GuiEngine.h"
 #include "GuiWindow.h"
 #include "detail/GuiDrawing.h"
 #include "detail/GuiListLayout.h"
@@ -225,6 +226,8 @@ void GuiComboBox::handleEvent(GuiEvent& event) {
 // --- Drawing ---------------------------------------------------------------------------------
 
 const ComboArrowTexture& GuiComboBox::arrowFor(SDL_Renderer* renderer) {
+  static const bool hooked = (GuiAddRendererDestroyedHook(&GuiComboBox::ReleaseArrowTexture), true);
+  (void)hooked;
   auto& cache = ComboArrowCache();
   auto found = cache.find(renderer);
   if (found != cache.end()) return found->second;

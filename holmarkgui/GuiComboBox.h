@@ -87,7 +87,8 @@ class GuiComboBox : public GuiObject {
   void onDropDownSelected(int index);
   // The open list, or null.
   GuiComboBoxDropDown* getDropDown() const { return mDropDown; }
-  // Destroys and forgets the arrow texture of `renderer` (before the renderer is destroyed).
+  // Destroys and forgets the arrow texture of `renderer`; a renderer-destroyed hook, added on
+  // the first arrowFor.
   static void ReleaseArrowTexture(SDL_Renderer* renderer);
 
   // --- Fields --------------------------------------------------------------------------------

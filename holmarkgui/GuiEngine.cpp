@@ -21,7 +21,6 @@
 
 #include <SDL_image.h>
 
-#include "GuiComboBox.h"
 #include "GuiDialog.h"
 #include "GuiObject.h"
 #include "GuiWindow.h"
@@ -72,10 +71,22 @@ bool makeCanvas(AppWindow* window, int w, int h) {
   return true;
 }
 
-// Milliseconds since SDL started, with sub-millisecond precision.
+// Milliseconds with sub-millisecond precision: since SDL started, or on the clock of setClock.
 double preciseTicks() {
+  if (GuiEngine::sClockNow) return GuiEngine::sClockNow();
   return static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 /
          static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// run()'s sleeps, on the clock of setClock when one is set.
+void sleepFor(Uint32 ms, bool untilEvent) {
+  if (GuiEngine::sClockSleep) {
+    GuiEngine::sClockSleep(ms, untilEvent);
+  } else if (untilEvent) {
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+  } else {
+    SDL_Delay(ms);
+  }
 }
 
 // The id of the window an SDL event belongs to; 0 for events that name none (SDL_QUIT, user
@@ -224,14 +235,28 @@ void GuiDestroyAllRetiredTextures() {
   _retireMap().clear();
 }
 
+namespace {
+std::vector<GuiRendererDestroyedHook>& rendererDestroyedHooks() {
+  static std::vector<GuiRendererDestroyedHook> hooks;
+  return hooks;
+}
+}  // namespace
+
 void OnRendererDestroyed(SDL_Renderer* renderer) {
   auto& map = _retireMap();
   auto it = map.find(renderer);
-  if (it == map.end()) return;
-  for (auto& bin : it->second.bins) {
-    for (SDL_Texture* texture : bin) SDL_DestroyTexture(texture);
+  if (it != map.end()) {
+    for (auto& bin : it->second.bins) {
+      for (SDL_Texture* texture : bin) SDL_DestroyTexture(texture);
+    }
+    map.erase(it);
   }
-  map.erase(it);
+  for (GuiRendererDestroyedHook hook : rendererDestroyedHooks()) hook(renderer);
+}
+
+void GuiAddRendererDestroyedHook(GuiRendererDestroyedHook hook) {
+  auto& hooks = rendererDestroyedHooks();
+  if (hook && std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -372,7 +397,6 @@ void GuiEngine::discardBareAppWindow(AppWindow* window) {
   freeCanvas(window);
   if (window->renderer) {
     OnRendererDestroyed(window->renderer);
-    GuiComboBox::ReleaseArrowTexture(window->renderer);
     if (window->texture) SDL_DestroyTexture(window->texture);
     window->texture = nullptr;
     SDL_DestroyRenderer(window->renderer);
@@ -601,7 +625,7 @@ void GuiEngine::run() {
   SDL_Event discarded;
   SDL_PollEvent(&discarded);
   GuiFramePacer pacer(mTargetFps, preciseTicks());
-  GuiGlobalStartTime = SDL_GetTicks();
+  GuiGlobalStartTime = ticks();
   for (;;) {
     if (mQuitNow) {
       GuiDestroyAllRetiredTextures();
@@ -634,7 +658,7 @@ void GuiEngine::run() {
       }
       mQuitNow = true;
     }
-    const Uint32 now = SDL_GetTicks();
+    const Uint32 now = ticks();
     const auto isDue = [now](Uint32 due) { return static_cast<Sint32>(now - due) >= 0; };
     const size_t pending = sFrameDueTimes.size();
     sFrameDueTimes.erase(std::remove_if(sFrameDueTimes.begin(), sFrameDueTimes.end(), isDue),
@@ -645,18 +669,18 @@ void GuiEngine::run() {
     const Uint32 delay = pacer.delayAfterPass(preciseTicks());
     if (frameNeeded() || mQuitNow) {
       // Something moves (or the loop ends): the next pass comes at the frame rate.
-      if (delay > 0) SDL_Delay(delay);
+      if (delay > 0) sleepFor(delay, false);
       continue;
     }
     // Idle: sleep until an event (a wake() among them) or the earliest due frame, at least to
     // the end of the period. An event ends the wait and is handled by the next pass.
     int wait = kIdleWaitMs;
-    const Uint32 after = SDL_GetTicks();
+    const Uint32 after = ticks();
     for (Uint32 dueTime : sFrameDueTimes) {
       wait = std::min<int>(wait, std::max<Sint32>(static_cast<Sint32>(dueTime - after), 0));
     }
     wait = std::max<int>(wait, static_cast<int>(delay));
-    if (wait > 0) SDL_WaitEventTimeout(nullptr, wait);
+    if (wait > 0) sleepFor(static_cast<Uint32>(wait), true);
     // The frames after a wait are paced from its end, not from the last frame before it.
     pacer = GuiFramePacer(mTargetFps, preciseTicks());
   }
@@ -700,6 +724,16 @@ void GuiEngine::finishFrame() {
 
 bool GuiEngine::frameNeeded() const { return !mFrameOnDemand || sFrameRequested; }
 
+Uint32 GuiEngine::ticks() {
+  if (sClockNow) return static_cast<Uint32>(static_cast<Uint64>(sClockNow()));
+  return SDL_GetTicks();
+}
+
+void GuiEngine::setClock(std::function<double()> now, std::function<void(Uint32, bool)> sleep) {
+  sClockNow = std::move(now);
+  sClockSleep = std::move(sleep);
+}
+
 void GuiEngine::requestFrameAt(Uint32 dueTicks) {
   if (std::find(sFrameDueTimes.begin(), sFrameDueTimes.end(), dueTicks) != sFrameDueTimes.end()) {
     return;
@@ -718,4 +752,3 @@ void GuiEngine::wake() {
   SDL_PushEvent(&event);
 }
 
-Uint32 GuiEngine::wakeEventType() { return gWakeEventType.load(); }

@@ -10,6 +10,7 @@
 // one event); the engine never draws a widget itself.
 
 #include <array>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -142,7 +143,18 @@ class GuiEngine {
   static void finishFrame();
   // True when mFrameOnDemand is false, else sFrameRequested.
   bool frameNeeded() const;
-  // Asks for a frame at SDL_GetTicks() == `dueTicks` (or at once when that has passed): the
+  // --- The clock ------------------------------------------------------------------------------
+  // Milliseconds on the toolkit's clock (SDL_GetTicks() unless setClock replaced it): the time
+  // of run(), of requestFrameAt and of every widget's timers (tooltip delay, caret blink,
+  // button repeat, canvas upload interval).
+  static Uint32 ticks();
+  // Replaces the clock: `now` gives the time in milliseconds (with fractions, for the frame
+  // pacing); `sleep(ms, forEvent)` is how run() waits: forEvent false sleeps `ms`
+  // (SDL_Delay), true until an event is waiting or `ms` have passed
+  // (SDL_WaitEventTimeout). Tests drive time with it; empty functions restore SDL's clock.
+  static void setClock(std::function<double()> now, std::function<void(Uint32, bool)> sleep);
+
+  // Asks for a frame at ticks() == `dueTicks` (or at once when that has passed): the
   // timers of widgets (caret blink, tooltip delay, button repeat) and of applications. Each
   // time asked for gets its frame once (asking again for the same time, as update() does every
   // frame, adds nothing). With mFrameOnDemand the idle loop sleeps until the earliest.
@@ -152,8 +164,6 @@ class GuiEngine {
   // every window. A worker thread calls it when it has a result or news for the window; the
   // application picks them up in onFrame. Does nothing before the engine is constructed.
   static void wake();
-  // The SDL event type of wake(); 0 before the engine is constructed.
-  static Uint32 wakeEventType();
 
   // --- Fields --------------------------------------------------------------------------------
   bool mQuitRequested = false;     // shutdown requested (shutdown(), closing a window other than
@@ -176,6 +186,8 @@ class GuiEngine {
   inline static bool sFrameRequested = true;      // a frame was requested for this pass
   inline static bool sFrameRequestedNext = true;  // a frame was requested for the next pass
   inline static std::vector<Uint32> sFrameDueTimes;  // requestFrameAt times not yet framed
+  inline static std::function<double()> sClockNow;            // setClock's time; empty: SDL's
+  inline static std::function<void(Uint32, bool)> sClockSleep;  // setClock's sleep; empty: SDL's
 
  protected:
   // The engine's part of a window event (routeEvent): the close button (a dialog's cancels it,
@@ -183,7 +195,7 @@ class GuiEngine {
   // registered window, and the focus that makes a window the active one.
   void applyWindowEvent(SDL_Event& event);
   // Undoes createBareAppWindow for an unregistered record whose root is not (or no longer) set:
-  // frees a canvas, OnRendererDestroyed and GuiComboBox::ReleaseArrowTexture for its renderer,
+  // frees a canvas, OnRendererDestroyed (with its hooks) for its renderer,
   // destroys the application's texture, the renderer and the SDL window, deletes the record.
   // Null is ignored. destroyWindow ends with it, too.
   void discardBareAppWindow(AppWindow* window);
@@ -238,9 +250,15 @@ void GuiRetireTexture(SDL_Renderer* renderer, SDL_Texture* texture);
 void GuiAdvanceRetireBins(SDL_Renderer* renderer);
 // Destroys every texture held in any bin and clears the map (end of run()).
 void GuiDestroyAllRetiredTextures();
-// Destroys every texture still retired for `renderer` and removes its bins (before the renderer
-// itself is destroyed).
+// Destroys every texture still retired for `renderer` and removes its bins, then runs the
+// renderer-destroyed hooks for it in the order they were added (before the renderer itself is
+// destroyed).
 void OnRendererDestroyed(SDL_Renderer* renderer);
+// A function that frees what its owner keeps for a renderer about to be destroyed.
+using GuiRendererDestroyedHook = void (*)(SDL_Renderer* renderer);
+// Adds `hook` to the functions OnRendererDestroyed runs; a hook already added is not added
+// twice. Widget classes that cache textures per renderer register here on first use.
+void GuiAddRendererDestroyedHook(GuiRendererDestroyedHook hook);
 
 // ---------------------------------------------------------------------------------------------
 // Free functions

@@ -92,11 +92,6 @@ int GuiListCtrl::getSelectedId() const {
   return item ? item->id : -1;
 }
 
-void GuiListCtrl::scrollToTop() {
-  mScrollY = 0;
-  layoutChanged();
-}
-
 void GuiListCtrl::ensureSelectionVisible() {
   if (mSelected < 0 || mSelected >= static_cast<int>(mItems.size()) || mRowHeight <= 0) return;
   if (mLayoutDirty) updateScrollbarsLayout();  // the view height depends on the bars

@@ -56,8 +56,6 @@ class GuiListCtrl : public GuiObject {
   const Item* getSelectedItem() const;
   // Id of the selected item, -1 for none.
   int getSelectedId() const;
-  // Scrolls back to the first row (mScrollY = 0), invalidates.
-  void scrollToTop();
   // Scrolls so that the selected row is fully visible; lays out and invalidates.
   void ensureSelectionVisible();
   // Index of the item under the window point (x, y) inside the view area, -1 for none.

@@ -43,14 +43,6 @@ bool GuiObject::getValueText(std::string& /*out*/) const { return false; }
 
 bool GuiObject::setValueText(const std::string& /*value*/) { return false; }
 
-bool GuiObject::getValueTextOf(const std::string& /*part*/, std::string& /*out*/) const {
-  return false;
-}
-
-bool GuiObject::setValueTextOf(const std::string& /*part*/, const std::string& /*value*/) {
-  return false;
-}
-
 GuiObject* GuiObject::objectAt(int x, int y) { return containsPoint(x, y) ? this : nullptr; }
 
 bool GuiObject::wantsMouseWheel() const { return false; }
@@ -84,6 +76,9 @@ void GuiObject::onMouseLeave() {}
 void GuiObject::loseFocus() {}
 
 void GuiObject::refreshLayout() {}
+
+void GuiObject::onWindowResized(SDL_Renderer* /*renderer*/, int /*oldW*/, int /*oldH*/,
+                                int /*w*/, int /*h*/) {}
 
 void GuiObject::invalidate() {
   mDirty = true;

@@ -33,10 +33,6 @@ class GuiObject {
   virtual bool getValueText(std::string& out) const;
   // Sets the value from text; false when the text does not apply (the base: always false).
   virtual bool setValueText(const std::string& value);
-  // Value of a named sub-part; the base has none (false).
-  virtual bool getValueTextOf(const std::string& part, std::string& out) const;
-  // Sets the value of a named sub-part; the base has none (false).
-  virtual bool setValueTextOf(const std::string& part, const std::string& value);
   // This widget if (x, y) (window coordinates) lies inside it, else null.
   virtual GuiObject* objectAt(int x, int y);
   // Whether the widget scrolls with the mouse wheel while it is under the pointer.
@@ -47,7 +43,7 @@ class GuiObject {
   virtual bool wantsRenderCache() const;
   // The class's own name, exactly ("GuiObject", "GuiButton", ...).
   virtual const char* className() const;
-  // Called once per frame with SDL_GetTicks(); time-driven widgets animate or repeat here.
+  // Called once per frame with GuiEngine::ticks(); time-driven widgets animate or repeat here.
   virtual void update(Uint32 now);
   // Draws the widget in window coordinates; the base fills its rectangle with mBackground.
   virtual void render(SDL_Renderer* renderer);
@@ -63,6 +59,9 @@ class GuiObject {
   virtual void loseFocus();
   // Recomputes internal layout after a move or resize; the base does nothing.
   virtual void refreshLayout();
+  // The window (the parent) went from oldW x oldH to w x h pixels; a child that follows the
+  // window's size resizes itself here. The base does nothing.
+  virtual void onWindowResized(SDL_Renderer* renderer, int oldW, int oldH, int w, int h);
   // Retires mCacheTexture (GuiRetireTexture) when the widget has a window whose AppWindow has
   // a renderer; otherwise destroys it directly.
   virtual ~GuiObject();

@@ -64,7 +64,7 @@ GuiTextCtrl::GuiTextCtrl(GuiObject* parent, int id, int x, int y, int w, int h,
                   mFace->charmaps[i]->platform_id, mFace->charmaps[i]->encoding_id);
     }
   }
-  const Uint32 now = SDL_GetTicks();
+  const Uint32 now = GuiEngine::ticks();
   mLastActivity = now;
   mLastBlink = now;
   relayout();
@@ -462,7 +462,7 @@ void GuiTextCtrl::handlePress(const SDL_MouseButtonEvent& button) {
 
   // A press on the text; SDL's own click count is not used.
   mBarInteraction = false;
-  const Uint32 now = SDL_GetTicks();
+  const Uint32 now = GuiEngine::ticks();
   const bool doubleClick = now - mLastClickTime <= kDoubleClickMs &&
                            std::abs(x - mLastClickX) <= kDoubleClickSlop &&
                            std::abs(y - mLastClickY) <= kDoubleClickSlop;
@@ -730,7 +730,7 @@ void GuiTextCtrl::pageStep(bool up, bool extend) {
 // -----------------------------------------------------------------------------------------------
 
 void GuiTextCtrl::restartCaret() {
-  mLastActivity = SDL_GetTicks();
+  mLastActivity = GuiEngine::ticks();
   mCaretOn = true;
 }
 
@@ -854,7 +854,7 @@ void GuiTextCtrl::renderGlyph(SDL_Renderer* renderer, int i, bool selected) {
 
 void GuiTextCtrl::render(SDL_Renderer* renderer) {
   if (renderer == nullptr) return;
-  const Uint32 now = SDL_GetTicks();
+  const Uint32 now = GuiEngine::ticks();
   // Blink: solid for a second after input, then 500 ms phases.
   if (now - mLastActivity >= kCaretSolidMs) {
     if (now - mLastBlink >= kBlinkPhaseMs) {

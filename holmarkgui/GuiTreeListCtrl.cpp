@@ -245,11 +245,6 @@ std::string GuiTreeListCtrl::itemPath(int index) const {
   return path;
 }
 
-void GuiTreeListCtrl::scrollToTop() {
-  mScrollY = 0;
-  layoutChanged();
-}
-
 void GuiTreeListCtrl::ensureSelectionVisible() {
   if (!getItem(mSelected) || mRowHeight <= 0) return;
   const auto it = std::find(mVisibleRows.begin(), mVisibleRows.end(), mSelected);

@@ -94,8 +94,6 @@ class GuiTreeListCtrl : public GuiObject {
   // First-column texts from the top-level ancestor down to the item, joined with "/", every
   // "/" and "\" inside a text preceded by "\"; empty for an invalid index.
   std::string itemPath(int index) const;
-  // Scrolls back to the first row, invalidates.
-  void scrollToTop();
   // Scrolls so that the selected row (when visible) is fully in view; lays out, invalidates.
   void ensureSelectionVisible();
   // Visible row under the window point (x, y) inside the view area below the header, -1 none.

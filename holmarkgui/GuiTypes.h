@@ -141,7 +141,7 @@ extern std::vector<AppWindow*> GuiGlobalWindowList;
 // The application's main window, stored by the application after creating it; null after it
 // is destroyed.
 extern AppWindow* MainAppWindow;
-// SDL_GetTicks() when GuiEngine::run() started, in milliseconds.
+// GuiEngine::ticks() when GuiEngine::run() started, in milliseconds.
 extern Uint32 GuiGlobalStartTime;
 // A TrueType font in memory, not owned (null: use the file "data/fonts/Vera.ttf"). Set with
 // GuiSetDefaultFontMemory before the engine is constructed.

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 
-#include "GuiCairoPanel.h"
 #include "GuiEngine.h"
 #include "detail/GuiFontFallback.h"
 
@@ -219,7 +218,7 @@ void GuiWindow::handleButtonDown(GuiEvent& event) {
   // A press closes the popups it misses, then goes to the popup that is still active or to the
   // widget under the pointer, which takes the focus and the capture.
   mTooltipVisible = false;
-  mTooltipSince = SDL_GetTicks();
+  mTooltipSince = GuiEngine::ticks();
   const int x = event.raw->button.x;
   const int y = event.raw->button.y;
   if (!mPopups.empty() && !pointInAnyPopup(x, y)) {
@@ -620,18 +619,6 @@ void GuiWindow::resize(SDL_Renderer* renderer, int w, int h) {
   const int oldH = mH;
   mW = w;
   mH = h;
-  for (GuiObject* child : mChildren) {
-    GuiCairoPanel* panel = dynamic_cast<GuiCairoPanel*>(child);
-    if (!panel || (!panel->mStretchWidth && !panel->mStretchHeight)) continue;
-    int newW = panel->mW;
-    int newH = panel->mH;
-    if (panel->mStretchWidth) {
-      newW = std::max(1, w - panel->mX - (oldW - (panel->mX + panel->mW)));
-    }
-    if (panel->mStretchHeight) {
-      newH = std::max(1, h - panel->mY - (oldH - (panel->mY + panel->mH)));
-    }
-    if (newW != panel->mW || newH != panel->mH) panel->resize(renderer, newW, newH);
-  }
+  for (GuiObject* child : mChildren) child->onWindowResized(renderer, oldW, oldH, w, h);
   mCacheSuspendFrames = 15;
 }

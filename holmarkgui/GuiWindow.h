@@ -37,8 +37,8 @@ class GuiWindow : public GuiObject {
   void update(Uint32 now) override;
   // Background, children (through their caches where possible), tooltip.
   void render(SDL_Renderer* renderer) override;
-  // Sets the size, keeps the right/bottom margins of stretching cairo panels, and suspends
-  // render caching for the next 15 frames.
+  // Sets the size, tells every child (onWindowResized: stretching cairo panels keep their
+  // right/bottom margins), and suspends render caching for the next 15 frames.
   void resize(SDL_Renderer* renderer, int w, int h) override;
   // Routes one GE_RawSDL event (window coordinates) to the widgets; always ends with
   // processDestroyQueue().

@@ -56,6 +56,8 @@ void TarnvikEngine::onFrame(AppWindow* aw) {
   presentFrame(aw);
   if (mState.run.logFrames && aw == mState.window.main)
     SDL_Log("Frame presented %.1f ms after start", millisecondsSinceStart());
+  if (mState.run.logFrames && aw != mState.window.main)
+    SDL_Log("Dialog frame presented: %s", aw->title.c_str());
   if (mState.run.exitAfterFirstFrame && aw == mState.window.main) {
     mState.run.exitAfterFirstFrame = false;
     SDL_Log("First frame presented %.1f ms after start", millisecondsSinceStart());

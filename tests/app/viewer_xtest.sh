@@ -55,41 +55,98 @@ work() {
   mkdir -p "$WORK"
 }
 
-# expect_log REGEX: waits until the log file has a matching line.
+# expect_log REGEX [TIMEOUT]: waits until the log file has a matching line.
 expect_log() {
-  local pattern=$1 timeout=${2:-$XS_TIMEOUT} waited=0
-  until grep -Eq -- "$pattern" "$LOG" 2>/dev/null; do
-    if (( waited++ > timeout * 20 )); then
-      echo "--- log:" >&2
-      tail -n 30 "$LOG" >&2
-      xs_fail "no log line matching '$pattern'"
-    fi
-    sleep 0.05
-  done
+  xs_wait_until "${2:-$XS_TIMEOUT}" "no log line matching '$1'" xs_has_lines "$1" 1
 }
 
 # last_status: the latest status line of the log.
 last_status() { grep -E '^\[[0-9]+\] Status: ' "$LOG" | tail -n 1 | sed 's/^\[[0-9]*\] Status: //'; }
 
+# status_is REGEX: true when the latest status line matches (taken whole before it is
+# searched: see wait_window).
+status_is() {
+  local status
+  status=$(last_status)
+  grep -Eq -- "$1" <<<"$status"
+}
+
 # expect_status REGEX: waits until the latest status line matches.
 expect_status() {
-  local pattern=$1 waited=0
-  until last_status | grep -Eq -- "$pattern"; do
-    (( waited++ > XS_TIMEOUT * 20 )) && xs_fail "status '$(last_status)' does not match '$pattern'"
-    sleep 0.05
-  done
+  xs_wait_until "$XS_TIMEOUT" "no status matching '$1' (the log's end below)" status_is "$1"
 }
+
+# The waits for the window: with TARNVIK_LOG_FRAMES (xsession.sh sets it) the viewer logs
+# "Frame presented ..." for every frame of its main window and "Dialog frame presented: TITLE"
+# for every frame of a dialog; it presents a frame only when something changed.
+STATUS_LINE='^\[[0-9]+\] Status: '
+
+# drawn: waits for the frame that shows the latest status line (one presented after it).
+drawn() { xs_wait_frame_after "$STATUS_LINE"; }
+
+# settled: after an action that writes no status line, waits until the window shows it: a
+# frame presented after the action, then one from a pass that began after that frame. Each is
+# asked for with a pointer move of one pixel (the viewer presents a frame for every event).
+settled() {
+  xs_mark_frames
+  xdotool mousemove_relative -- 1 0
+  xs_wait_frames 1
+  xdotool mousemove_relative -- -1 0
+  xs_wait_frames 1
+}
+
+# picture_follows_status: true when the map picture was drawn after the latest status line.
+picture_follows_status() {
+  awk -v status="$STATUS_LINE" '
+    $0 ~ status { drawn = 0 }
+    /Drew the map picture/ { drawn = 1 }
+    END { exit !drawn }' "$LOG"
+}
+
+# map_drawn: waits until the map picture of the view the latest status line reports has been
+# drawn (on a worker, once the view rests) and a frame has shown it.
+map_drawn() {
+  xs_wait_until "$XS_TIMEOUT" "no map picture drawn after the latest status line" \
+    picture_follows_status
+  xs_wait_frame_after 'Drew the map picture'
+}
+
+# dialog_frames TITLE: how many frames the dialog TITLE has presented.
+dialog_frames() { xs_lines "Dialog frame presented: $1\$"; }
+
+# dialog_drawn TITLE COUNT: waits for the window TITLE (sets XS_WID) and for more than COUNT
+# frames of it.
+dialog_drawn() {
+  wait_window "$1"
+  xs_wait_until "$XS_TIMEOUT" "the dialog '$1' presented no frame" \
+    xs_has_lines "Dialog frame presented: $1\$" $(($2 + 1))
+}
+
+# open_dialog TITLE X Y: clicks the button at X Y that opens the dialog TITLE and waits for
+# the dialog's window (XS_WID) and its first frame.
+open_dialog() {
+  local before
+  before=$(dialog_frames "$1")
+  xs_click "$2" "$3"
+  dialog_drawn "$1" "$before"
+}
+
+
+# shot_until NAME COMMAND...: the screenshot NAME, taken again after each new frame until
+# COMMAND (which looks at it) succeeds.
+shot_until() { xs_shot_until "$SHOTS/$scenario-$1.png" "${@:2}"; }
 
 # start_viewer ARGS...: starts the viewer with a log file and waits for its window.
 start_viewer() {
   LOG=$XS_DIR/viewer.log
+  XS_WATCH=$LOG
   : >"$LOG"
   xs_start "$VIEWER" --log "$LOG" "$@"
   # SDL may replace the X window while it sets up the renderer; the first
   # status line comes after that, so the window found then is the final one.
   expect_log 'Status: '
   wait_window "$TITLE"
-  sleep 0.5  # a few frames
+  drawn
 }
 
 # close_viewer: closes the window as a window manager's close button does; status 0.
@@ -105,9 +162,7 @@ shot() { xs_screenshot "$SHOTS/$scenario-$1.png"; }
 # typed into the dialog's name field, Return; back on the main window.
 open_gpx() {
   local main=$XS_WID
-  xs_click $OPEN_GPX
-  wait_window "Open GPX"
-  sleep 0.3
+  open_dialog "Open GPX" $OPEN_GPX
   focus
   xs_type "$1"
   xs_key Return
@@ -149,13 +204,9 @@ dark_count() {
 # logged in $WORK/server/, which must exist), sets `server` to its process and
 # points the viewer at its answer ANSWER. The caller's EXIT trap stops it.
 start_overpass_server() {
-  local waited=0
   python3 "$SRC/tests/map/overpass_server.py" --log-dir "$WORK/server" >"$WORK/server.out" &
   server=$!
-  until grep -q '^PORT ' "$WORK/server.out"; do
-    (( waited++ > 100 )) && xs_fail "the test server did not start"
-    sleep 0.05
-  done
+  xs_wait_until 10 "the test server did not start" grep -q '^PORT ' "$WORK/server.out"
   export TARNVIK_OVERPASS_URL="http://127.0.0.1:$(sed -n 's/^PORT //p' "$WORK/server.out")/$1/api/interpreter"
 }
 
@@ -174,17 +225,17 @@ label_ink() {
 three_zooms() {
   local previous="" picture colours zoom
   window_origin
-  sleep 0.3
+  drawn
   shot zoom-1
   focus
   xs_key plus plus plus KP_Add KP_Add
   expect_status '^Zoom: 305%$'
-  sleep 0.3
+  map_drawn
   shot zoom-3
   xs_move $CANVAS_CENTRE
   for _ in 1 2 3; do xdotool click 4; done
   expect_status '^Zoom: 1030%$'
-  sleep 0.3
+  map_drawn
   shot zoom-10
   for zoom in 1 3 10; do
     picture="$SHOTS/$scenario-zoom-$zoom.png"
@@ -308,15 +359,12 @@ case $scenario in
     expect_status '^data\.osm  \|  [0-9]+ map ways loaded$'
     # The canvas shows more than its background: map and track are drawn (on a
     # busy machine the first frames may take a while to reach the screen).
-    tries=0
-    while :; do
-      shot window
+    canvas_colourful() {
       colours=$(convert "$SHOTS/start-window.png" -crop "520x522+$((250 + 340))+$((140 + 42))" \
         -unique-colors txt:- | wc -l)
-      (( colours > 50 )) && break
-      (( tries++ < 20 )) || xs_fail "the canvas holds only $colours colours"
-      sleep 0.25
-    done
+      (( colours > 50 ))
+    }
+    shot_until window canvas_colourful
     close_viewer
     ;;
 
@@ -345,8 +393,11 @@ case $scenario in
     xs_key ctrl+Prior
     xs_key b
     expect_status 'A: 10  B: 20  \|  A-B: [0-9]+ m, [0-9]+ s$'
-    xs_key w h d
-    sleep 0.3
+    drawn
+    for key in w h d; do
+      xs_key $key
+      settled
+    done
     shot keys
     # Buttons: next and previous track.
     xs_click $NEXT_TRACK
@@ -362,30 +413,29 @@ case $scenario in
     xdotool click 5
     expect_status '^Zoom: 100%$'
     # Right-drag pans the picture.
+    drawn
     shot before-drag
     xs_press 600 303 3
     xs_move 650 330
     xs_move 700 360
     xs_release 3
-    sleep 0.3
+    settled
     shot after-drag
     canvas_changed "$SHOTS/files-before-drag.png" "$SHOTS/files-after-drag.png" ||
       xs_fail "the right-drag did not move the picture"
     # Open GPX: the dialog, a file typed into its name field, Return.
-    xs_click $OPEN_GPX
     main=$XS_WID
-    wait_window "Open GPX"
-    sleep 0.3
+    open_dialog "Open GPX" $OPEN_GPX
     shot dialog
     focus
     xs_type "$WORK/second.gpx"
-    sleep 0.2
+    settled
     shot dialog-typed
     xs_key Return
     XS_WID=$main
     expect_log 'Status: second\.gpx  \|  Morning walk  \|  730 points'
     expect_status '^second\.osm  \|  [0-9]+ map ways loaded$'
-    sleep 0.3
+    drawn
     shot second
     close_viewer
     ;;
@@ -397,6 +447,7 @@ case $scenario in
     start_viewer "$SRC/data/test-map.osm"
     expect_log 'Status: sample\.gpx  \|  Morning walk'
     expect_status '^test-map\.osm  \|  [0-9]+ map ways loaded – the map does not cover the track$'
+    drawn
     shot window
     close_viewer
     ;;
@@ -448,7 +499,7 @@ PY
     start_viewer "$WORK/square.gpx" "$WORK/empty.osm"
     expect_status '^empty\.osm  \|  0 map ways loaded$'
     window_origin
-    sleep 0.3
+    drawn
     shot window
     # The track blue (0.08, 0.38, 0.70) in white, everything else black: the
     # bounding box of the white pixels is the square's extent on the canvas.
@@ -485,7 +536,8 @@ PY
     expect_status '^chosen\.osm  \|  [0-9]+ map ways loaded$'
     ways=$(last_status | sed -E 's/.*\|  ([0-9]+) map ways loaded$/\1/')
     (( ways > 0 )) || xs_fail "no map ways"
-    sleep 0.5
+    # A download would start when the map is looked for, before the frame of its status line.
+    drawn
     ! grep -q 'Downloading OSM map' "$LOG" || xs_fail "a download ran"
     [[ ! -e "$WORK/walk.osm" && ! -e "$WORK/walk.osm.part" ]] || xs_fail "a map file was written"
     [[ $(xwininfo -root -tree) != *'"OSM map unavailable"'* ]] || xs_fail "a message box came up"
@@ -494,9 +546,7 @@ PY
     main=$XS_WID
     for file in oneline notamap; do
       XS_WID=$main
-      xs_click $OPEN_MAP
-      wait_window "Open OSM map"
-      sleep 0.3
+      open_dialog "Open OSM map" $OPEN_MAP
       focus
       xs_type "$WORK/$file.osm"
       xs_key Return
@@ -506,7 +556,7 @@ PY
       else
         expect_status '^Invalid OSM map: the file has no <osm> root element$'
       fi
-      sleep 0.3
+      drawn
       shot "$file"
     done
     # The map still shown is the one-line map's: the canvas looks as before.
@@ -521,6 +571,7 @@ PY
     unset LANG LC_ALL LC_MESSAGES
     start_viewer
     expect_status '^data\.osm  \|  [0-9]+ Kartenwege geladen$'
+    drawn
     shot window
     close_viewer
     ;;
@@ -534,8 +585,7 @@ PY
     export TARNVIK_OVERPASS_URL="http://127.0.0.1:9/api/interpreter"
     start_viewer "$WORK/lonely.gpx"
     main=$XS_WID
-    wait_window "OSM map unavailable"
-    sleep 0.3
+    dialog_drawn "OSM map unavailable" 0
     shot message
     focus
     xs_key Return
@@ -543,19 +593,19 @@ PY
     expect_status '^Could not create the OSM map\. The map server could not be reached\. Download failed: '
     expect_log 'OSM download failed: '
     [[ ! -e "$WORK/lonely.osm" && ! -e "$WORK/lonely.osm.part" ]] || xs_fail "a map file was left"
-    sleep 0.3
+    drawn
     shot after
     # The same file again: the failure is in the status line, without a
     # second message box in this run.
+    boxes=$(dialog_frames "OSM map unavailable")
     open_gpx "$WORK/lonely.gpx"
-    for ((i = 0; i < XS_TIMEOUT * 20; ++i)); do
-      (( $(grep -c 'OSM download failed: ' "$LOG") >= 2 )) && break
-      sleep 0.05
-    done
-    (( $(grep -c 'OSM download failed: ' "$LOG") >= 2 )) || xs_fail "the second download was not tried"
+    xs_wait_until "$XS_TIMEOUT" "the second download was not tried" \
+      xs_has_lines 'OSM download failed: ' 2
     expect_status '^Could not create the OSM map\. The map server could not be reached\. Download failed: '
-    sleep 0.5
-    [[ $(xwininfo -root -tree 2>/dev/null) != *'"OSM map unavailable"'* ]] ||
+    # A message box would be opened with the failure, before the frame of its status line.
+    drawn
+    [[ $(xwininfo -root -tree 2>/dev/null) != *'"OSM map unavailable"'* &&
+       $(dialog_frames "OSM map unavailable") == "$boxes" ]] ||
       xs_fail "a second message box for the same map"
     shot again
     close_viewer
@@ -579,7 +629,7 @@ PY
     start_viewer "$WORK/ride.gpx"
     expect_log 'Read ride\.osm in [0-9]+ ms' 60
     expect_log 'Drew the map picture in [0-9]+ ms' 60
-    sleep 0.3
+    xs_wait_frame_after 'Drew the map picture'
     window_origin
     shot zoom-0
     focus
@@ -603,7 +653,7 @@ PY
       xs_note "zoom step $step: $frames frames while the picture was built;" \
         "$(grep 'Drew the map picture' "$LOG" | tail -n 1 | sed 's/^\[[0-9]*\] //')"
       (( frames >= 1 )) || xs_fail "zoom step $step: no frame presented while the picture was built"
-      sleep 0.3
+      xs_wait_frame_after 'Drew the map picture'
       shot zoom-$step
       colours=$(convert "$SHOTS/$scenario-zoom-$step.png" -crop "520x522+$((OX + 340))+$((OY + 42))" \
         -unique-colors txt:- | wc -l)
@@ -640,7 +690,7 @@ PY
     focus
     xs_key Escape
     expect_status '^Reading cancelled$'
-    sleep 0.3
+    drawn
     shot cancelled
     ! grep -q 'Status: big\.gpx' "$LOG" || xs_fail "the cancelled file was shown"
     # Again, read to its end.
@@ -648,7 +698,7 @@ PY
     expect_log 'Status: big\.gpx  \|  Big walk  \|  400000 points' 30
     expect_log 'Read big\.gpx in [0-9]+ ms; longest frame gap'
     expect_status '^big\.osm  \|  [0-9]+ map ways loaded'
-    sleep 0.5
+    drawn
     shot read
     close_viewer
     ;;
@@ -674,6 +724,7 @@ PY
     small_track "$WORK/tree/data/test-track.gpx" "Only one" 530 48.136,10.069 48.137,10.070 48.138,10.071
     VIEWER=$WORK/tree/tarnvik
     LOG=$XS_DIR/viewer.log
+    XS_WATCH=$LOG
     status=0
     "$VIEWER" --testmode --demo-speed 10 --log "$LOG" || status=$?
     [[ $status -eq 1 ]] || xs_fail "status $status instead of 1"
@@ -710,6 +761,7 @@ PY
     start_viewer "$WORK/walk.gpx"
     expect_status '^walk\.osm  \|  [0-9]+ '
     window_origin
+    drawn
     shot loaded
     expect_count "A-B red before the markers" "$(colour_count "$SHOTS/$scenario-loaded.png" \
       $CANVAS_RECT "$AB_RED")" -eq 0
@@ -728,6 +780,7 @@ PY
     expect_status "$point 11/92  \|"
     xs_click $MARK_A
     expect_status "$point 11/92  \|  [0-9.]+ m  \|  A: 11  B: -$"
+    drawn
     shot mark-a
     expect_count "tree rows below Waypoint B with one marker" \
       "$(dark_count "$SHOTS/$scenario-mark-a.png" $AB_VALUES_RECT)" -eq 0
@@ -744,7 +797,7 @@ PY
       'BEGIN {printf "%d:%02d:%02d %.2f km", t / 3600, t / 60 % 60, t % 60, m / 1000}')" == \
       "$tree" ]] ||
       xs_fail "status A-B '${ab}' and tree '${tree}' differ"
-    sleep 0.3
+    drawn
     shot marks
     expect_count "A-B red on the canvas" "$(colour_count "$SHOTS/$scenario-marks.png" \
       $CANVAS_RECT "$AB_RED")" -gt 100
@@ -755,24 +808,17 @@ PY
     # The creator is too long for its cell: it ends in "…", and resting the
     # pointer on it shows it in full in a tooltip.
     xs_move $TREE_CREATOR
-    sleep 1
-    shot creator-tooltip
+    creator_tooltip() {
+      (( $(colour_count "$SHOTS/$scenario-creator-tooltip.png" 150 190 600 60 "$TOOLTIP") > 1000 ))
+    }
+    shot_until creator-tooltip creator_tooltip
     expect_count "tooltip of the cut creator" "$(colour_count \
       "$SHOTS/$scenario-creator-tooltip.png" 150 190 600 60 "$TOOLTIP")" -gt 1000
     # Rotation: three clicks tilt the view by 15 degrees, one turns it by -5.
     for _ in 1 2 3; do xs_click $ROTATE_X_RIGHT; done
     xs_click $ROTATE_Z_LEFT
     # A busy machine may present the turned picture a little later.
-    turned=0
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-      sleep 0.3
-      shot rotated
-      if canvas_changed "$SHOTS/$scenario-marks.png" "$SHOTS/$scenario-rotated.png"; then
-        turned=1
-        break
-      fi
-    done
-    [[ $turned == 1 ]] || xs_fail "the rotation buttons did not turn the picture"
+    shot_until rotated canvas_changed "$SHOTS/$scenario-marks.png" "$SHOTS/$scenario-rotated.png"
     expect_count "A-B red after rotating" "$(colour_count "$SHOTS/$scenario-rotated.png" \
       $CANVAS_RECT "$AB_RED")" -gt 100
     # Typed angles, applied with Enter; a negative angle is normalised, the
@@ -786,7 +832,7 @@ PY
     expect_status "^${applied}40°, Y 45°, Z 330°$"
     set_angle $ANGLE_Y -
     expect_status "^$invalid"
-    sleep 0.3
+    drawn
     shot angles
     # A click on the canvas puts the cursor on the nearest point and gives the
     # keys back to the view: Home then moves the cursor, not the angle field's caret.
@@ -797,12 +843,13 @@ PY
     expect_status "^walk\.gpx  \|  $point 1/92  \|"
     xs_key Escape
     expect_status "^walk\.gpx  \|  $point 1/92  \|  [0-9.]+ m  \|  A: 11  B: 31  \|"
+    drawn
     # The graph: "Height + km/h" adds the speed line.
     shot before-graph
     expect_count "speed line before the switch" "$(colour_count \
       "$SHOTS/$scenario-before-graph.png" $GRAPH_RECT "$SPEED_SERIES")" -lt 5
     xs_click $STAT_CHOICE
-    sleep 0.3
+    settled
     shot stat-list
     xs_click $STAT_HEIGHT_SPEED
     # On the point-number axis (X three times from "Distance") a click in the
@@ -812,7 +859,7 @@ PY
     xs_key x x x
     xs_click 600 620
     expect_status "^walk\.gpx  \|  $point 47/92  \|"
-    sleep 0.3
+    drawn
     shot graph
     expect_count "speed line in Height + km/h" "$(colour_count "$SHOTS/$scenario-graph.png" \
       $GRAPH_RECT "$SPEED_SERIES")" -gt 100
@@ -879,7 +926,7 @@ PY
       done
     }
     # Distance first: the x labels are distances in metres, the y labels heights.
-    sleep 0.3
+    drawn
     shot distance
     expect_count "x-axis labels under the graph" "$(dark_count "$SHOTS/$scenario-distance.png" \
       380 684 480 10)" -gt 10
@@ -887,28 +934,29 @@ PY
     # Elapsed time ("X"), clock time ("X"), point numbers ("X").
     focus
     xs_key x
-    sleep 0.3
+    settled
     shot time
     click_graph_at time 0.25 0.5 0.8
     focus
     xs_key x
-    sleep 0.3
+    settled
     shot clock
     click_graph_at time 0.5
     # The axis selector's list, the points axis chosen with the mouse.
     xs_click $GRAPH_AXIS
-    sleep 0.3
+    settled
     shot axis-list
     xs_click 1045 553  # the fourth item
-    sleep 0.3
+    settled
     click_graph_at points 0.5
+    drawn
     shot points
     # The data selector's list shows the new modes; "Gradient" is its fourth item.
     xs_click $STAT_CHOICE
-    sleep 0.3
+    settled
     shot stat-list
     xs_click 925 553
-    sleep 0.3
+    settled
     shot gradient
     # The track coloured by speed (T), then by height from its list.
     shot plain
@@ -916,17 +964,17 @@ PY
       340 42 150 60 "rgb(217,38,26)")" -lt 3
     focus
     xs_key t
-    sleep 0.3
+    settled
     shot coloured-speed
     canvas_changed "$SHOTS/$scenario-plain.png" "$SHOTS/$scenario-coloured-speed.png" ||
       xs_fail "T did not colour the track"
     expect_count "the colour scale's red end" "$(colour_count \
       "$SHOTS/$scenario-coloured-speed.png" 440 63 40 12 "rgb(217,38,26)")" -gt 5
     xs_click $TRACK_COLOUR
-    sleep 0.3
+    settled
     shot colour-list
     xs_click 1032 455  # the third item, "By height"
-    sleep 0.3
+    settled
     shot coloured-height
     canvas_changed "$SHOTS/$scenario-coloured-speed.png" "$SHOTS/$scenario-coloured-height.png" ||
       xs_fail "colouring by height looks as by speed"
@@ -960,15 +1008,14 @@ PY
     # Another map for the same track and view, chosen through "Open OSM": the
     # canvas shows it at once, and the status line says it is of another town.
     xs_key Escape
-    sleep 0.3
+    expect_status '^walk\.gpx  \|  point 1/'
+    map_drawn
     shot own-map
     cp "$SRC/tests/fixtures/osm/west-oakland.osm" "$WORK/other.osm"
     [[ $scenario == map-zoom-oakland ]] &&
       cp "$SRC/tests/fixtures/osm/kirchberg-iller.osm" "$WORK/other.osm"
-    xs_click $OPEN_MAP
     main=$XS_WID
-    wait_window "Open OSM map"
-    sleep 0.3
+    open_dialog "Open OSM map" $OPEN_MAP
     focus
     xs_type "$WORK/other.osm"
     xs_key Return
@@ -976,13 +1023,8 @@ PY
     expect_status '^other\.osm  \|  [0-9]+ map ways loaded – the map does not cover the track$'
     # The other map's picture is built on a worker: on a loaded machine it
     # may take more than a moment.
-    waited=0
-    while :; do
-      sleep 0.3
-      shot other-map
-      canvas_changed "$SHOTS/$scenario-own-map.png" "$SHOTS/$scenario-other-map.png" && break
-      (( waited++ > 30 )) && xs_fail "the other map is not drawn"
-    done
+    shot_until other-map canvas_changed "$SHOTS/$scenario-own-map.png" \
+      "$SHOTS/$scenario-other-map.png"
     close_viewer
     ;;
 
@@ -1032,14 +1074,11 @@ PY
     expect_log 'GpxAnalyzer: |src/gpx/GpxAnalyzer\.cpp:'
     ! grep -q -F "$SRC/" "$LOG" || xs_fail "the log names the build machine's source folder"
     window_origin
-    tries=0
-    while :; do
-      shot window
+    roads_drawn() {
       roads=$(colour_count "$SHOTS/$scenario-window.png" $CANVAS_RECT "$LOCAL_ROAD")
-      (( roads > 500 )) && break
-      (( tries++ < 20 )) || xs_fail "the default map is not drawn ($roads road pixels)"
-      sleep 0.25
-    done
+      (( roads > 500 ))
+    }
+    shot_until window roads_drawn
     expect_count "logo tile" "$(colour_count "$SHOTS/$scenario-window.png" $LOGO_RECT "$LOGO_TILE")" -gt 300
     expect_count "start flag" "$(colour_count "$SHOTS/$scenario-window.png" $CANVAS_RECT "$START_FLAG")" -gt 40
     expect_count "finish flag" "$(colour_count "$SHOTS/$scenario-window.png" $CANVAS_RECT "$FLAG_INK")" -gt 40
@@ -1069,7 +1108,7 @@ PY
     expect_log "Missing file: $data/data\.osm\$"
     expect_status "^Missing file: $data/images/logo\.png \(and 2 more\)\$"
     window_origin
-    sleep 0.5
+    drawn
     shot window
     expect_count "logo tile" "$(colour_count "$SHOTS/$scenario-window.png" $LOGO_RECT "$LOGO_TILE")" -lt 10
     close_viewer
@@ -1113,7 +1152,7 @@ SH
     [[ $cached =~ ^ride-[0-9a-f]{16}\.osm$ ]] || xs_fail "cache folder holds: $cached"
     [[ $(stat -c %a "$WORK/cache/tarnvik/maps") == 700 ]] || xs_fail "the cache folder is not private"
     [[ -f "$WORK/server/good.request" ]] || xs_fail "the server was not asked"
-    sleep 0.3
+    drawn
     shot downloaded
     close_viewer
     [[ "$(find "$device" -printf '%p %s %T@\n' | sort; sha256sum "$device/ride.gpx")" == "$before" ]] ||
@@ -1124,7 +1163,7 @@ SH
     expect_status "^${cached//./\\.}  \|  1 map ways loaded\$"
     ! grep -q 'Downloading OSM map' "$LOG" || xs_fail "the map was downloaded again"
     [[ ! -e "$WORK/server/good.request" ]] || xs_fail "the server was asked again"
-    sleep 0.3
+    drawn
     shot from-cache
     close_viewer
     ;;
@@ -1177,8 +1216,10 @@ PY
       $CANVAS_RECT "rgb(133,41,143)")" -gt 20
     # L hides the legend, and its check box says so; P the markers.
     focus
-    xs_key l p
-    sleep 0.3
+    for key in l p; do
+      xs_key $key
+      settled
+    done
     shot no-legend
     # (the legend's first swatch, "Major road", is the only such orange here)
     expect_count "legend swatch before" "$(colour_count "$SHOTS/$scenario-zoom-10.png" 352 480 280 90 \
@@ -1193,7 +1234,7 @@ PY
     start_viewer --window-size 850x650 "$WORK/ride.gpx"
     expect_status '^ride\.osm  \|  [0-9]+ map ways loaded$'
     window_origin
-    sleep 0.3
+    drawn
     shot small-window
     expect_count "small window: no legend swatch" "$(colour_count \
       "$SHOTS/$scenario-small-window.png" 340 300 270 350 "rgb(224,122,51)")" -lt 5
@@ -1210,7 +1251,7 @@ PY
     start_viewer "$WORK/gap.gpx"
     expect_status '^gap\.osm  \|  [0-9]+ '
     window_origin
-    sleep 0.3
+    drawn
     shot loaded
     TRACK_BLUE="rgb(20,97,179)"
     GRAPH_BLUE="rgb(31,107,173)"
@@ -1231,7 +1272,7 @@ PY
     xs_key End
     xs_click $MARK_B
     expect_status '^gap\.gpx  \|  point 5/5  \|  131 m  \|  A: 1  B: 5  \|  A-B: 67 m, 310 s$'
-    sleep 0.3
+    drawn
     shot marks
     expect_colour "A-B section along the segments" marks $CANVAS_RECT "$AB_RED" -gt 100
     expect_colour "A-B section across the gap" marks $((340 + 245)) $((42 + 207)) 30 30 "$AB_RED" -eq 0
@@ -1248,12 +1289,12 @@ PY
     start_viewer "$WORK/latin1.gpx"
     expect_log 'Status: latin1\.gpx  \|  München - Grünwald  \|  2 points'
     expect_status '^latin1\.osm  \|  [0-9]+ '
-    sleep 0.3
+    drawn
     shot loaded
     # The waypoint, the second entry of the track box.
     xs_click $NEXT_TRACK
     expect_status '^latin1\.gpx  \|  WP: Marienplatz München  \|  1 point$'
-    sleep 0.3
+    drawn
     shot waypoint
     close_viewer
     ;;
@@ -1280,9 +1321,9 @@ PY
     # 222.4 m by a haversine of our own; without a time the time reads "- s".
     expect_status "^clock\.gpx  \|  $point 3/3  \|  520 m  \|  A: 1  B: 3  \|  A-B: 222 m, - s$"
     xs_click $STAT_CHOICE
-    sleep 0.3
+    settled
     xs_click $STAT_HEIGHT_SPEED
-    sleep 0.5
+    settled
     shot graph
     expect_colour "speed line without time stamps" graph $GRAPH_RECT "$SPEED_SERIES" -lt 5
     expect_colour "height line without time stamps" graph $GRAPH_RECT "rgb(31,107,173)" -gt 100
@@ -1318,7 +1359,7 @@ PY
     expect_log 'Status: ride\.igc  \|  .*  \|  20 '
     xs_key ctrl+n
     expect_log 'Status: ride\.tcx  \|  .*  \|  20 '
-    sleep 0.5
+    drawn
     shot tcx
     # The sensor rows below the moving average: heart rate, cadence.
     expect_count "sensor rows in the tree" \
@@ -1335,7 +1376,7 @@ PY
     chmod +x "$WORK/viewer"
     VIEWER=$WORK/viewer start_viewer "$WORK/ride.tcx"
     expect_log "Status: .*ride\.tcx: $missing"
-    sleep 0.3
+    drawn
     shot no-gpsbabel
     close_viewer
     ;;
@@ -1361,7 +1402,7 @@ PY
     "$BIN/xdnd_drop" "$XS_WID" "$WORK/dropped walk.gpx" || xs_fail "the drop of a GPX file failed"
     expect_log 'Status: dropped walk\.gpx  \|  .*  \|  92 '
     expect_status '^dropped walk\.osm  \|  [0-9]+ '
-    sleep 0.5
+    drawn
     shot gpx
     "$BIN/xdnd_drop" "$XS_WID" "$WORK/other.osm" || xs_fail "the drop of a map failed"
     expect_status '^other\.osm  \|  [0-9]+ '
@@ -1370,7 +1411,7 @@ PY
       cp "$SRC/data/test-map.osm" "$WORK/ride.osm"
       "$BIN/xdnd_drop" "$XS_WID" "$WORK/ride.tcx" || xs_fail "the drop of a TCX file failed"
       expect_log 'Status: ride\.tcx  \|  .*  \|  20 '
-      sleep 0.5
+      drawn
       shot tcx
     fi
     "$BIN/xdnd_drop" "$XS_WID" "$WORK/notes.txt" || xs_fail "the drop of a text file failed"
@@ -1409,15 +1450,17 @@ PY
     xs_key Home
     # The elevation of the first point with the locale's separator.
     expect_status "^walk\.gpx  \|  $point 1/92  \|  532${sep}2 m$"
-    sleep 0.3
+    drawn
     shot window
     # The map box keeps its text inside: nothing dark left of it over the
     # graph's right end, and the pointer on it shows the whole name.
     expect_count "map box text over the graph" \
       "$(dark_count "$SHOTS/$scenario-window.png" 820 566 40 24)" -lt 5
     xs_move 980 573
-    sleep 1.2
-    shot map-tooltip
+    map_tooltip() {
+      (( $(colour_count "$SHOTS/$scenario-map-tooltip.png" 500 540 600 100 "$TOOLTIP") > 1000 ))
+    }
+    shot_until map-tooltip map_tooltip
     expect_count "tooltip of the map box" "$(colour_count \
       "$SHOTS/$scenario-map-tooltip.png" 500 540 600 100 "$TOOLTIP")" -gt 1000
 
@@ -1431,8 +1474,9 @@ PY
     xs_type "2"
     xs_key Tab
     xs_type "x-3"
-    xs_key shift+Tab shift+Tab
-    sleep 0.2
+    xs_key shift+Tab
+    xs_key shift+Tab
+    settled
     shot fields
     xs_key Return
     expect_status "^${applied}15°, Y 2°, Z 357°$"
@@ -1449,7 +1493,7 @@ PY
 
     # Point dots on: the line still shows between them.
     xs_key w
-    sleep 0.4
+    settled
     shot dots
     expect_count "track line between the dots" "$(colour_count "$SHOTS/$scenario-dots.png" \
       $CANVAS_RECT "rgb(20,97,179)")" -gt 150
@@ -1475,13 +1519,12 @@ GPX
     start_viewer "$WORK/unnamed.gpx"
     expect_log "Status: unnamed\.gpx  \|  $track 1  \|  $onePoint$"
     main=$XS_WID
-    wait_window "$unavailable"
-    sleep 0.3
+    dialog_drawn "$unavailable" 0
     shot message
     focus
     xs_key Return
     XS_WID=$main
-    sleep 0.5
+    drawn
     shot unnamed
     close_viewer
     ;;
@@ -1495,13 +1538,23 @@ GPX
     work
     cp "$SRC/data/test-track.gpx" "$WORK/walk.gpx"
     cp "$SRC/data/test-map.osm" "$WORK/walk.osm"
-    "$VIEWER" "$WORK/walk.gpx" >"$WORK/out" 2>"$WORK/err" &
+    # As a person starts it: without the frame lines the other scenarios wait for.
+    env -u TARNVIK_LOG_FRAMES "$VIEWER" "$WORK/walk.gpx" >"$WORK/out" 2>"$WORK/err" &
     XS_PID=$!
     XS_LOG=$WORK/err  # shown if the window does not come
     wait_window "$TITLE" 60
-    sleep 1
-    # Found again: SDL may have replaced the first window while it set up the renderer.
-    wait_window "$TITLE"
+    # Nothing on the terminal says when the window is ready: the screen does, once the
+    # canvas shows the track on its map. Found again then: SDL may have replaced the first
+    # window while it set up the renderer.
+    canvas_shown() {
+      wait_window "$TITLE"
+      window_origin
+      shot quiet-window
+      colours=$(convert "$SHOTS/$scenario-quiet-window.png" \
+        -crop "520x522+$((OX + 340))+$((OY + 42))" -unique-colors txt:- | wc -l)
+      (( colours > 50 ))
+    }
+    xs_wait_until 60 "the window did not show its canvas" canvas_shown
     python3 "$XCLOSE" "$XS_WID" || xs_fail "could not ask the window to close"
     xs_wait_exit || xs_fail "the viewer ended with status $?"
     [[ ! -s "$WORK/out" ]] || xs_fail "standard output: $(head -n 3 "$WORK/out")"
@@ -1522,24 +1575,33 @@ GPX
     xs_start_display 1280x900x24
     openbox >"$XS_DIR/wm.log" 2>&1 &
     wm=$!
-    sleep 1
+    # The window manager is up once it names its check window on the root window.
+    wm_running() {
+      local root
+      root=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) || return 1
+      [[ $root == *'window id'* ]]
+    }
+    xs_wait_until "$XS_TIMEOUT" "the window manager did not start" \
+      wm_running
     start_viewer
     focus
     xs_click 980 610
     expect_status '^data\.osm|^sample\.gpx|^Zoom|.'  # any status: the click was handled
-    # The window manager moves and resizes the window in its own time.
-    waited=0
-    while :; do
-      sleep 0.5
-      geometry=$(xwininfo -id "$XS_WID")
+    # The window manager moves and resizes the window in its own time: the checks below
+    # are waited for, and the last geometry read is reported when they do not come.
+    geometry_read() {
+      local geometry
+      geometry=$(xwininfo -id "$XS_WID") || return 1
       y=$(sed -n 's/.*Absolute upper-left Y: *\([-0-9]*\).*/\1/p' <<<"$geometry")
       h=$(sed -n 's/.*Height: *\([0-9]*\).*/\1/p' <<<"$geometry")
-      (( h > 700 || waited++ > 20 )) && break
+    }
+    fitted() { geometry_read && (( y > 0 && y + h <= 900 && h > 700 )); }
+    waited=0
+    until fitted; do
+      (( waited++ > XS_TIMEOUT * 20 )) && break
+      sleep 0.05
     done
-    sleep 0.5
-    geometry=$(xwininfo -id "$XS_WID")
-    y=$(sed -n 's/.*Absolute upper-left Y: *\([-0-9]*\).*/\1/p' <<<"$geometry")
-    h=$(sed -n 's/.*Height: *\([0-9]*\).*/\1/p' <<<"$geometry")
+    drawn
     shot fitted
     kill "$wm" 2>/dev/null || true
     (( y > 0 )) || xs_fail "the title bar is above the screen (client y $y)"

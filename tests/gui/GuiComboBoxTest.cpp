@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GuiComboBoxDropDown.h"
+#include "GuiEngine.h"
 #include "GuiListCtrl.h"
 #include "ListsTestSupport.h"
 
@@ -539,7 +540,7 @@ TEST_F(ComboTest, DrawsBoxLabelCutAndArrowFromOneCachedTexture) {
   for (int x = 50 + 3; x < 50 + 133; ++x) inked = inked || readPixel(renderer, x, 52).r < 200;
   EXPECT_TRUE(inked) << "the label itself is drawn";
 
-  GuiComboBox::ReleaseArrowTexture(renderer);
+  OnRendererDestroyed(renderer);  // the hook the combo box added frees its arrow
   EXPECT_EQ(ComboArrowCache().count(renderer), 0u);
   GuiComboBox::ReleaseArrowTexture(renderer);  // twice is harmless
   combo->render(renderer);

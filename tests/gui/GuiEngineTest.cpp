@@ -782,8 +782,27 @@ TEST_F(EngineTest, IdleLoopFramesOnlyForEachKindOfChange) {
   // with requestFrameAt well after the change should have been shown. The frames before the
   // probe are counted and the step's result is read at the frame that should show it: a loop
   // that frames every pass makes dozens of frames per step, one that does not wake for the
-  // change shows it only at the probe. The probes leave twice the time the changes need, so
-  // that a loaded machine (a sanitizer build beside other tests) still shows them in time.
+  // change shows it only at the probe. The loop runs on the test's clock: time moves only while
+  // the loop sleeps, by as much as it asks for, and a sleep until an event ends at once when
+  // one is waiting; so the steps take no time of their own and a busy machine changes
+  // nothing.
+  double clockMs = SDL_GetTicks();
+  std::atomic<bool> wakerWaits{false};  // the waker thread waits for the loop to go idle
+  std::atomic<bool> idle{false};        // the loop sleeps until an event: the waker may wake it
+  GuiEngine::setClock([&] { return clockMs; },
+                      [&](Uint32 ms, bool untilEvent) {
+                        if (untilEvent && SDL_PollEvent(nullptr)) return;
+                        if (untilEvent && wakerWaits.exchange(false)) {
+                          idle = true;  // only wake() can end this wait
+                          SDL_WaitEventTimeout(nullptr, 20000);
+                          clockMs += 50;
+                          return;
+                        }
+                        clockMs += ms;
+                      });
+  struct ClockReset {
+    ~ClockReset() { GuiEngine::setClock(nullptr, nullptr); }
+  } clockReset;
   AppWindow* main = makeMain();
   GuiWindow* root = main->main_window;
   engine->mFrameOnDemand = true;
@@ -822,8 +841,10 @@ TEST_F(EngineTest, IdleLoopFramesOnlyForEachKindOfChange) {
        1, 3},
       {"wake from another thread", 1200,
        [&] {
+         wakerWaits = true;
          waker = std::thread([&] {
-           SDL_Delay(50);
+           // Bounded, for a loop that never goes idle.
+           for (int ms = 0; !idle && ms < 10000; ++ms) SDL_Delay(1);
            woken = true;
            GuiEngine::wake();
          });
@@ -853,7 +874,7 @@ TEST_F(EngineTest, IdleLoopFramesOnlyForEachKindOfChange) {
        [&] {
          root->setFocus(nullptr);
          canvas->contentChanged();
-         canvas->mLastUpload = SDL_GetTicks();  // as if just uploaded: the next one waits
+         canvas->mLastUpload = GuiEngine::ticks();  // as if just uploaded: the next one waits
        },
        [&] { return !canvas->mContentChanged; }, 1, 6},
       {"repeat button held", 2400,
@@ -876,7 +897,7 @@ TEST_F(EngineTest, IdleLoopFramesOnlyForEachKindOfChange) {
   bool shownBefore = false;
   std::vector<std::string> failures;
   engine->frameHook = [&](AppWindow* window) {
-    const Uint32 now = SDL_GetTicks();
+    const Uint32 now = GuiEngine::ticks();
     if (window != main || step == steps.size()) return;  // the pass that ends the loop
     if (!started) {
       if (engine->frames < 3) return;  // the frames every start asks for

@@ -48,7 +48,7 @@ inline void forwardRaw(AppWindow* window, GuiEvent& event) {
 // Updates, draws and presents the window's root, as an application's onFrame does.
 inline void presentRoot(AppWindow* window) {
   if (!window || !window->main_window || !window->renderer) return;
-  window->main_window->update(SDL_GetTicks());
+  window->main_window->update(GuiEngine::ticks());
   window->main_window->render(window->renderer);
   SDL_RenderPresent(window->renderer);
 }

@@ -18,6 +18,17 @@
 # them the keyboard focus; xs_focus does that (XSetInputFocus through xdotool windowfocus),
 # which is needed before xs_key or xs_type. Clicks need no focus. A test whose tools are
 # missing exits with status 77 (xs_require), which CTest reports as skipped.
+#
+# The waits wait for what the next step needs, never for a fixed time: a window, a line of
+# the program's output or log, a file, or a presented frame. The programs write a line for
+# every frame they present while TARNVIK_LOG_FRAMES is set (xs_start_display sets it):
+# XS_FRAME_LINE matches it. After an action, the second frame presented after it comes from
+# a pass that began after it: xs_next_frames waits for that in a program that presents frames
+# all the time; a program that presents one only when something changed is waited for with
+# xs_wait_frame_after (the frame after the line that reports the change), or is asked for
+# frames by events of no consequence (the viewer's test moves the pointer by a pixel). Every
+# wait has a time limit (XS_TIMEOUT unless told) and fails with a message that names what did
+# not come.
 
 XS_DIR=""         # scratch folder of this session (removed at exit)
 XS_XVFB_PID=""    # the X server
@@ -25,6 +36,9 @@ XS_PID=""         # the program under test
 XS_LOG=""         # its standard output and error
 XS_WID=""         # its window (xs_wait_window)
 XS_TIMEOUT=${XS_TIMEOUT:-20}  # seconds the waits allow by default
+XS_WATCH=""       # the file the output waits read; empty: XS_LOG
+XS_FRAME_LINE='Frame presented'  # regex of the line written for each presented frame
+XS_FRAMES=0       # frames presented at the last xs_mark_frames
 
 xs_fail() {
   echo "FAIL: $*" >&2
@@ -34,8 +48,12 @@ xs_fail() {
     echo "--- the program has ended, with status $status" >&2
   fi
   if [[ -n "$XS_LOG" && -f "$XS_LOG" ]]; then
-    echo "--- output of the program so far:" >&2
-    tail -n 40 "$XS_LOG" >&2
+    echo "--- output of the program so far (frame lines left out):" >&2
+    grep -Ev -- "$XS_FRAME_LINE" "$XS_LOG" | tail -n 40 >&2
+  fi
+  if [[ -n "$XS_WATCH" && -f "$XS_WATCH" && "$XS_WATCH" != "$XS_LOG" ]]; then
+    echo "--- $XS_WATCH so far (frame lines left out):" >&2
+    grep -Ev -- "$XS_FRAME_LINE" "$XS_WATCH" | tail -n 40 >&2
   fi
   exit 1
 }
@@ -83,6 +101,7 @@ xs_start_display() {
     sleep 0.1
   done
   export DISPLAY=":$(tr -d '[:space:]' <"$XS_DIR/display")"
+  export TARNVIK_LOG_FRAMES=1
   unset SDL_VIDEODRIVER
   xs_note "X server on $DISPLAY"
 }
@@ -97,6 +116,97 @@ xs_start() {
   XS_PID=$!
 }
 
+# xs_wait_until TIMEOUT WHAT COMMAND...: runs COMMAND every 50 ms until it succeeds; fails with
+# "WHAT within TIMEOUT s" when it has not after TIMEOUT seconds.
+xs_wait_until() {
+  local timeout=$1 what=$2 waited=0
+  shift 2
+  until "$@"; do
+    (( waited++ > timeout * 20 )) && xs_fail "$what within ${timeout}s"
+    sleep 0.05
+  done
+  return 0
+}
+
+# xs_watched: the file the output waits read (XS_WATCH, else the program's output).
+xs_watched() { echo "${XS_WATCH:-$XS_LOG}"; }
+
+# xs_lines REGEX: how many lines of the watched file match (0 when it does not exist yet).
+xs_lines() {
+  local n
+  n=$(grep -Ec -- "$1" "$(xs_watched)" 2>/dev/null) || true
+  echo "${n:-0}"
+}
+
+# xs_has_lines REGEX N: true when at least N lines of the watched file match.
+xs_has_lines() { (( $(xs_lines "$1") >= $2 )); }
+
+# xs_wait_lines REGEX N [TIMEOUT]: waits until at least N lines of the watched file match.
+xs_wait_lines() {
+  xs_wait_until "${3:-$XS_TIMEOUT}" "fewer than $2 lines matching '$1'" xs_has_lines "$1" "$2"
+}
+
+# xs_mark_frames: remembers how many frames have been presented (XS_FRAMES).
+xs_mark_frames() { XS_FRAMES=$(xs_lines "$XS_FRAME_LINE"); }
+
+# xs_wait_frames [N] [TIMEOUT]: waits until N frames (1 unless told) have been presented since
+# the last xs_mark_frames, then marks again.
+xs_wait_frames() {
+  local n=${1:-1}
+  xs_wait_until "${2:-$XS_TIMEOUT}" "no $n frame(s) presented after the action" \
+    xs_has_lines "$XS_FRAME_LINE" $((XS_FRAMES + n))
+  xs_mark_frames
+}
+
+# xs_next_frames [N] [TIMEOUT]: marks now, then waits for N frames (2 unless told): for a
+# program that presents frames all the time, the second one comes from a pass that began after
+# the action that preceded the call.
+xs_next_frames() {
+  xs_mark_frames
+  xs_wait_frames "${1:-2}" "${2:-$XS_TIMEOUT}"
+}
+
+# xs_frame_follows REGEX: true when a frame line comes after the last line matching REGEX.
+xs_frame_follows() {
+  local file
+  file=$(xs_watched)
+  [[ -f "$file" ]] || return 1
+  awk -v line="$1" -v frame="$XS_FRAME_LINE" '
+    $0 ~ line { seen = 1; after = 0 }
+    seen && $0 ~ frame { after = 1 }
+    END { exit !(seen && after) }' "$file"
+}
+
+# xs_wait_frame_after REGEX [TIMEOUT]: waits until a frame has been presented after the last
+# line matching REGEX (the frame that shows what the line reports), then marks.
+xs_wait_frame_after() {
+  xs_wait_until "${2:-$XS_TIMEOUT}" "no frame presented after a line matching '$1'" \
+    xs_frame_follows "$1"
+  xs_mark_frames
+}
+
+# xs_shot_until FILE COMMAND...: takes the screenshot FILE until COMMAND (which looks at it)
+# succeeds, again after each new frame; fails when neither comes within XS_TIMEOUT.
+xs_shot_until() {
+  local file=$1 name deadline=$((SECONDS + XS_TIMEOUT))
+  shift
+  name=$(basename "$file" .png)
+  while :; do
+    xs_mark_frames
+    xs_screenshot "$file"
+    "$@" && return 0
+    (( SECONDS < deadline )) || xs_fail "$name: the screen does not show it ($*)"
+    xs_wait_until $((deadline - SECONDS + 1)) \
+      "$name: no new frame, and the screen does not show it ($*)" \
+      xs_has_lines "$XS_FRAME_LINE" $((XS_FRAMES + 1))
+  done
+}
+
+# xs_wait_file PATH [TIMEOUT]: waits until the file exists and is not empty.
+xs_wait_file() {
+  xs_wait_until "${2:-$XS_TIMEOUT}" "no file $1" test -s "$1"
+}
+
 # xs_wait_window NAME [TIMEOUT]: waits until a visible window with that name exists; XS_WID.
 xs_wait_window() {
   local name=$1 timeout=${2:-$XS_TIMEOUT}
@@ -107,30 +217,26 @@ xs_wait_window() {
   [[ -n "$XS_WID" ]] || xs_fail "no window named '$name' appeared within ${timeout}s"
 }
 
-# xs_wait_output REGEX [TIMEOUT]: waits until a line of the program's output matches.
+# xs_wait_output REGEX [TIMEOUT]: waits until a line of the watched file matches.
 xs_wait_output() {
-  local pattern=$1 timeout=${2:-$XS_TIMEOUT}
-  local waited=0
-  until grep -Eq -- "$pattern" "$XS_LOG" 2>/dev/null; do
-    (( waited++ > timeout * 20 )) && xs_fail "no output line matching '$pattern' within ${timeout}s"
-    sleep 0.05
-  done
+  xs_wait_until "${2:-$XS_TIMEOUT}" "no output line matching '$1'" xs_has_lines "$1" 1
 }
 
-# xs_expect REGEX [TIMEOUT]: xs_wait_output (5 s unless told), then notes the line in the log.
+# xs_expect REGEX [TIMEOUT]: xs_wait_output, then notes the line in the log.
 xs_expect() {
-  xs_wait_output "$1" "${2:-5}"
+  xs_wait_output "$1" "${2:-$XS_TIMEOUT}"
   xs_note "saw: $1"
 }
 
-# xs_count_output REGEX: how many lines of the output match.
-xs_count_output() { grep -Ec -- "$1" "$XS_LOG" 2>/dev/null || true; }
+# xs_count_output REGEX: how many lines of the watched file match.
+xs_count_output() { xs_lines "$1"; }
 
 # xs_wait_count REGEX N [TIMEOUT]: waits until at least N lines of the output match (a window
-# may be mapped a moment before the program writes that it opened it); true when they do.
+# may be mapped a moment before the program writes that it opened it); true when they do,
+# false (no failure) when they do not within TIMEOUT (XS_TIMEOUT unless told).
 xs_wait_count() {
-  local timeout=${3:-5} waited=0
-  until (( $(xs_count_output "$1") >= $2 )); do
+  local timeout=${3:-$XS_TIMEOUT} waited=0
+  until xs_has_lines "$1" "$2"; do
     (( waited++ > timeout * 20 )) && return 1
     sleep 0.05
   done

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "../DemoFrameLog.h"
 #include "GuiButton.h"
 #include "GuiDefaultFontData.h"
 #include "GuiEngine.h"
@@ -66,6 +67,7 @@ class DemoEngine : public GuiEngine {
     window->main_window->update(SDL_GetTicks());
     window->main_window->render(window->renderer);
     SDL_RenderPresent(window->renderer);
+    logPresentedFrame(window);
     if (!announced && window == MainAppWindow) {
       announced = true;
       say("ready");

@@ -31,6 +31,14 @@ xs_wait_window "File dialog demo"
 MAIN_WID=$XS_WID
 xs_wait_output '^ready$'
 
+# shown [TITLE]: after an action, two more frames of the window TITLE ("Open GPX" unless
+# told): the demo presents a frame of every window in every pass of its loop, so the second
+# comes from a pass that began after the action.
+shown() {
+  local XS_FRAME_LINE="^Frame presented: ${1:-Open GPX}\$"
+  xs_next_frames 2
+}
+
 # Row number of the row with exactly TEXT in the listing printed last.
 row_of() {
   awk -v t="$1" '$1 == "dir" { n = 0; delete rows } $1 == "row" {
@@ -42,13 +50,12 @@ row_xy() {
   read -r lx ly lw _ rh <<<"$(awk '$1 == "list" { print $2, $3, $4, $5, $6 }' "$XS_LOG" | tail -n 1)"
   echo $((lx + 60)) $((ly + $1 * rh + rh / 2))
 }
+listed() { [[ -n "$(row_of "$1")" ]]; }
 click_row() {
-  local row waited=0
+  local row
   # The rows of a new listing follow its "dir" line: wait for them.
-  until row=$(row_of "$1"); [[ -n "$row" ]]; do
-    (( waited++ > 100 )) && xs_fail "no row '$1' in the listing"
-    sleep 0.05
-  done
+  xs_wait_until "$XS_TIMEOUT" "no row '$1' in the listing" listed "$1"
+  row=$(row_of "$1")
   # shellcheck disable=SC2046
   xs_move $(row_xy "$row")
   xdotool click --repeat "${2:-1}" --delay 120 1
@@ -66,7 +73,7 @@ ink_pixels() {
   rgb_of_region "$1" "$2" | awk '$1 < 150 || $2 < 150 || $3 < 150 { n++ } END { print n + 0 }'
 }
 
-sleep 0.3
+shown "File dialog demo"
 xs_screenshot "$SHOTS/1-main.png"
 
 # Open the dialog from the main window.
@@ -81,7 +88,7 @@ xs_expect '^row 1 \[Maps\]$'
 xs_expect '^row 2 \[Tracks\]$'
 xs_expect '^row 3 overview.gpx$'
 grep -q '^row .*cache' "$XS_LOG" && xs_fail "a hidden directory is listed"
-sleep 0.4
+shown
 xs_screenshot "$SHOTS/2-dialog.png"
 read -r ox oy <<<"$(xs_window_origin)"
 xs_note "dialog at $ox,$oy"
@@ -104,7 +111,7 @@ grep -q '^row .*draft' "$XS_LOG" && xs_fail "a hidden file is listed"
 # Open with an empty name field: a red warning, the dialog stays.
 xs_click $((560 - 218 + 50)) $((460 - 35 + 12))
 xs_expect '^warning Please select a file\.$'
-sleep 0.3
+shown
 xs_screenshot "$SHOTS/3-warning.png"
 red=$(red_pixels "$SHOTS/3-warning.png" "324x25+$((ox + 10))+$((oy + 425))")
 xs_note "red warning pixels: $red"
@@ -119,7 +126,7 @@ xs_type "Alp.gpx"
 xs_expect '^filename Alp.gpx$'
 xs_key Return
 xs_expect '^warning File not found\.$'
-sleep 0.3
+shown
 xs_screenshot "$SHOTS/4-not-found.png"
 
 # The drive selector from the keyboard: Down opens its list and moves in it, Escape closes
@@ -127,16 +134,16 @@ xs_screenshot "$SHOTS/4-not-found.png"
 xs_click 75 21
 xs_click 75 21
 xs_key Down
-sleep 0.2
+shown
 xs_key Down
-sleep 0.2
+shown
 xs_screenshot "$SHOTS/4b-drive-keys.png"
 xs_key Escape
-sleep 0.3
+shown
 grep -q '^closed accepted=' "$XS_LOG" && xs_fail "Escape in the drive list closed the dialog"
 # Chosen with the mouse, the root is entered; typing into the name field works at once.
 xs_click 75 21
-sleep 0.2
+shown
 xs_click 60 $((32 + 10))
 xs_expect '^dir /$'
 xs_click 100 $((460 - 65 + 11))
@@ -147,7 +154,7 @@ xs_key ctrl+a BackSpace
 xs_type "/dev/zero"
 xs_key Return
 xs_expect '^warning Not a regular file\.$'
-sleep 0.3
+shown
 xs_screenshot "$SHOTS/4c-device.png"
 xs_key ctrl+a BackSpace
 xs_type "$START/Tracks"
@@ -157,19 +164,16 @@ xs_expect "^dir $START/Tracks\$"
 # Pick the file with a single click: the name field takes its name.
 click_row "Alps.gpx"
 xs_expect '^filename Alps.gpx$'
-sleep 0.3
+shown
 xs_screenshot "$SHOTS/5-picked.png"
 
 # Press Open: the dialog closes with the path, its window goes away.
 xs_click $((560 - 218 + 50)) $((460 - 35 + 12))
 xs_expect "^closed accepted=1 path=$START/Tracks/Alps.gpx\$"
-waited=0
-while xdotool search --onlyvisible --name '^Open GPX$' >/dev/null 2>&1; do
-  (( waited++ > 40 )) && xs_fail "the dialog window did not go away"
-  sleep 0.05
-done
+dialog_gone() { ! xdotool search --onlyvisible --name '^Open GPX$' >/dev/null 2>&1; }
+xs_wait_until "$XS_TIMEOUT" "the dialog window did not go away" dialog_gone
 XS_WID=$MAIN_WID
-sleep 0.3
+shown "File dialog demo"
 xs_screenshot "$SHOTS/6-chosen.png"
 
 # Once more, and cancel: nothing is chosen.

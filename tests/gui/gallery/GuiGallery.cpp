@@ -24,6 +24,7 @@
 
 #include <cairo.h>
 
+#include "../DemoFrameLog.h"
 #include "GuiButton.h"
 #include "GuiButtonGroup.h"
 #include "GuiCairoPanel.h"
@@ -181,6 +182,7 @@ class GalleryEngine : public GuiEngine {
     window->main_window->update(SDL_GetTicks());
     window->main_window->render(window->renderer);
     SDL_RenderPresent(window->renderer);
+    logPresentedFrame(window);
     if (field && window == MainAppWindow && field->mText != shownText) {
       shownText = field->mText;
       say("field " + std::to_string(field->mChars.size()) + " " + std::to_string(wallMs()) +

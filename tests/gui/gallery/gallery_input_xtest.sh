@@ -13,12 +13,9 @@ MAIN_WID=$XS_WID
 
 # The text the field holds as last reported.
 field_text() { sed -n 's/^field [0-9]* [0-9]* \{0,1\}//p' "$XS_LOG" | tail -n 1; }
+field_is() { [[ "$(field_text)" == "$1" ]]; }
 expect_field() {
-  local waited=0
-  until [[ "$(field_text)" == "$1" ]]; do
-    (( waited++ > 60 )) && xs_fail "the field holds '$(field_text)', not '$1'"
-    sleep 0.05
-  done
+  xs_wait_until "$XS_TIMEOUT" "the field does not hold '$1' (its reports below)" field_is "$1"
   xs_note "field: $1"
 }
 # Grey level of a window pixel in a screenshot.
@@ -27,7 +24,6 @@ read -r fx fy fw fh <<<"$(gallery_rect field)"
 read -r cx cy cw ch <<<"$(gallery_rect combo)"
 read -r bx by bw bh <<<"$(gallery_rect bottom)"
 
-sleep 0.3
 xs_screenshot "$SHOTS/input-start.png"
 
 # Greek and Cyrillic names are drawn with a fallback face: the label holds as much ink as
@@ -40,7 +36,7 @@ xs_note "dark pixels of the Greek and Cyrillic label: $ink"
 
 # 1. Typing goes on after a drop-down was used: choose with the mouse, then type.
 gallery_click combo
-sleep 0.2
+shown
 xs_click $((cx + 40)) $((cy + ch + 21 + 10))   # the second row
 xs_expect '^command combobox_changed source=61 param=1$'
 gallery_click field
@@ -55,14 +51,14 @@ xs_type "X"
 expect_field "Xright click test here"
 xs_click $((fx + 60)) $((fy + fh / 2)) 2        # the middle button pastes what was selected:
 # nothing was selected with the mouse in this program yet, so the text stays.
-sleep 0.2
+shown
 expect_field "Xright click test here"
 # Select "Xright" with the mouse and paste it with the middle button at the end.
 xs_press $((fx + 3)) $((fy + fh / 2))
 xs_move $((fx + 48)) $((fy + fh / 2))
 xs_release
 xs_click $((fx + fw - 5)) $((fy + fh / 2)) 2
-sleep 0.3
+shown
 text=$(field_text)
 [[ "$text" == "Xright click test here"X* ]] || xs_fail "the middle click pasted nothing: '$text'"
 xs_note "after the middle click: $text"
@@ -70,21 +66,24 @@ xs_screenshot "$SHOTS/input-field.png"
 
 # 5. The combo box's list from the keyboard: Down opens, Down moves, Return applies.
 gallery_click combo
-sleep 0.1
+shown
 gallery_click combo                              # closed again, the box keeps the focus
+shown
 xs_key Down
-sleep 0.2
-xs_key Down Down
-sleep 0.2
+shown
+xs_key Down
+shown
+xs_key Down
+shown
 xs_screenshot "$SHOTS/input-keys-list.png"
 xs_key Return
 xs_expect '^command combobox_changed source=61 param=3$'
 
 # 8. Escape with the list open closes the list; the gallery stays.
 xs_key Down
-sleep 0.2
+shown
 xs_key Escape
-sleep 0.3
+shown
 grep -q '^closed$' "$XS_LOG" && xs_fail "Escape with an open list ended the gallery"
 xs_screenshot "$SHOTS/input-escape.png"
 [[ "$(pixel_at "$SHOTS/input-escape.png" $((cx + 40)) $((cy + ch + 30)))" != "240 240 240" ]] ||
@@ -94,7 +93,7 @@ kill -0 "$XS_PID" 2>/dev/null || xs_fail "the gallery ended"
 # 6. At the window's lower edge the list opens upwards; its last item can be reached.
 before=$(pixel_at "$SHOTS/input-escape.png" $((bx + 100)) $((by - 6)))
 gallery_click bottom
-sleep 0.3
+shown
 xs_screenshot "$SHOTS/input-upwards.png"
 after=$(pixel_at "$SHOTS/input-upwards.png" $((bx + 100)) $((by - 6)))
 xs_note "above the lower combo box: $before closed, $after open"
@@ -111,7 +110,7 @@ XS_WID=$MAIN_WID
 listeners=$(xs_count_output '^listener 22 ')
 gallery_click waypoints
 gallery_click combo
-sleep 0.3
+shown
 xs_screenshot "$SHOTS/input-modal.png"
 [[ $(xs_count_output '^listener 22 ') -eq $listeners ]] ||
   xs_fail "the check box behind the dialog changed"
@@ -134,7 +133,7 @@ sent=$(date +%s%3N)
 xs_wait_output '^field 50 ' 30
 shown=$(awk '$1 == "field" && $2 == 50 { print $3; exit }' "$XS_LOG")
 xs_note "the last of 50 fast-typed characters was drawn $((shown - sent)) ms after xdotool sent it"
-sleep 0.5
+shown
 expect_field "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWX"
 xs_screenshot "$SHOTS/input-typed.png"
 

@@ -20,7 +20,7 @@ screen_pixel() { xs_pixel "$1" $((ox + $2)) $((oy + $3)); }
 
 # Open the combo box: its list appears below it, over the list widget.
 xs_click $((cx + cw / 2)) $((cy + ch / 2))
-sleep 0.4
+shown
 xs_screenshot "$SHOTS/lists-combo-open.png"
 colour=$(screen_pixel "$SHOTS/lists-combo-open.png" "$px" "$py")
 [[ "$colour" == "0 120 215" ]] || xs_fail "the drop-down's selected row is not on top (saw $colour)"
@@ -29,7 +29,7 @@ colour=$(screen_pixel "$SHOTS/lists-combo-open.png" "$px" "$py")
 # Pick the third item with the mouse.
 xs_click $((cx + 40)) $((cy + ch + 2 * row + row / 2))
 xs_expect '^command combobox_changed source=61 param=2$'
-sleep 0.3
+shown
 xs_screenshot "$SHOTS/lists-combo-chosen.png"
 colour=$(screen_pixel "$SHOTS/lists-combo-chosen.png" "$px" "$py")
 [[ "$colour" == "255 255 255" ]] || xs_fail "the list below did not show again (saw $colour)"
@@ -39,19 +39,19 @@ xs_focus
 xs_key Up
 xs_expect '^command combobox_changed source=61 param=1$'
 xs_key Down
-sleep 0.3
+shown
 xs_screenshot "$SHOTS/lists-combo-keys.png"
 xs_key Return
+shown
 [[ $(xs_count_output '^command combobox_changed source=61 param=1$') -eq 2 ]] ||
-  { sleep 0.5; [[ $(xs_count_output '^command combobox_changed source=61 param=1$') -eq 2 ]]; } ||
   xs_fail "Return in the open list did not apply the selection"
 
 # A press beside every widget closes an open list without a command.
 before=$(commands)
 xs_click $((cx + cw / 2)) $((cy + ch / 2))
-sleep 0.3
+shown
 xs_click $((lx + lw + 10)) $((ly + lh - 5))
-sleep 0.3
+shown
 [[ $(commands) -eq $before ]] || xs_fail "closing the list raised a command"
 xs_screenshot "$SHOTS/lists-combo-closed.png"
 colour=$(screen_pixel "$SHOTS/lists-combo-closed.png" "$px" "$py")
@@ -66,9 +66,12 @@ xs_expect '^command treelist_selected source=63 param=5$'
 # List: the wheel scrolls it, a press selects a row (the list raises no command).
 before=$(commands)
 xs_move $((lx + 60)) $((ly + 60))
-for _ in 1 2 3 4 5; do xdotool click 5; sleep 0.05; done
+for _ in 1 2 3 4 5; do
+  xdotool click 5
+  shown
+done
 xs_click $((lx + 60)) $((ly + 10))
-sleep 0.3
+shown
 [[ $(commands) -eq $before ]] || xs_fail "the list raised a command"
 xs_screenshot "$SHOTS/lists-end.png"
 colour=$(screen_pixel "$SHOTS/lists-end.png" $((lx + lw - 30)) $((ly + 10)))

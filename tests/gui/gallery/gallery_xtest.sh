@@ -8,7 +8,6 @@ gallery_begin "$@"
 
 
 # A first look before anything is touched.
-sleep 0.3
 xs_screenshot "$SHOTS/gallery-start.png"
 
 # Push button: one command on release.
@@ -53,20 +52,21 @@ read -r px py <<<"$(gallery_centre push)"
 xs_press "$px" "$py"
 xs_move 600 420
 xs_release
-sleep 0.2
+shown
 [[ $(xs_count_output '^command button source=1 ') -eq 1 ]] ||
   xs_fail "a release outside the button clicked it"
 
 # Holding the repeat button fires after 400 ms and then every 60 ms, and once released no more.
 read -r rx ry <<<"$(gallery_centre repeat)"
 xs_press "$rx" "$ry"
-sleep 1.2
+sleep 1.2  # the button held for 1.2 s: the repeat's timing is what is checked
 xs_release
-sleep 0.2
+shown
 repeats=$(xs_count_output '^command button source=3 ')
 xs_note "repeat button fired $repeats times in 1.2 s"
 (( repeats >= 8 && repeats <= 16 )) || xs_fail "the repeat button fired $repeats times in 1.2 s"
-sleep 0.3
+# Repeats come from the frames' updates: twenty more frames (a third of a second) bring none.
+xs_next_frames 20
 [[ $(xs_count_output '^command button source=3 ') -eq $repeats ]] ||
   xs_fail "repeats went on after the release"
 
@@ -74,15 +74,16 @@ sleep 0.3
 # pointer: its pale yellow fill is on the screen there.
 xs_move 1 1
 xs_move "$px" "$py"
-sleep 0.9
-xs_screenshot "$SHOTS/gallery-tooltip.png"
-colour=$(xs_pixel "$SHOTS/gallery-tooltip.png" $((ox + px + 14 + 3)) $((oy + py + 18 + 1)))
-[[ "$colour" == "255 255 225" ]] || xs_fail "no tooltip below right of the pointer (saw $colour)"
+tooltip_shown() {
+  colour=$(xs_pixel "$SHOTS/gallery-tooltip.png" $((ox + px + 14 + 3)) $((oy + py + 18 + 1)))
+  [[ "$colour" == "255 255 225" ]]
+}
+xs_shot_until "$SHOTS/gallery-tooltip.png" tooltip_shown
 xs_note "tooltip shown"
 
 # The last command is shown in the status label.
 xs_move 600 420
-sleep 0.3
+shown
 xs_screenshot "$SHOTS/gallery-end.png"
 
 # Escape ends the program (the keyboard needs the focus first: no window manager gives it).

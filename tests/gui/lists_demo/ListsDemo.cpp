@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include "../DemoFrameLog.h"
 #include "GuiComboBox.h"
 #include "GuiDefaultFontData.h"
 #include "GuiEngine.h"
@@ -43,6 +44,7 @@ class DemoEngine : public GuiEngine {
     window->main_window->update(SDL_GetTicks());
     window->main_window->render(window->renderer);
     SDL_RenderPresent(window->renderer);
+    logPresentedFrame(window);
     if (mDeadline && SDL_TICKS_PASSED(SDL_GetTicks(), mDeadline)) shutdown();
   }
   void onEvent(AppWindow* window, GuiEvent& event) override {

@@ -11,32 +11,38 @@ source "$(dirname "$0")/../../support/xsession.sh"
 xs_start_display 1024x768x24
 mkdir -p "$SHOTS"
 rm -f "$SHOTS"/*.png
+# The demo presents a frame in every pass of its loop; shown waits for two more after an
+# action, the second from a pass that began after it.
+XS_FRAME_LINE='^Frame presented: Lists demo$'
+shown() { xs_next_frames 2; }
+
 xs_start "$DEMO" --seconds 120
 xs_wait_window "Lists demo"
 xs_wait_output '^READY$'
-sleep 0.5
+shown
 
 step=0
 shot() {
   step=$((step + 1))
-  sleep 0.3
+  shown
   xs_screenshot "$SHOTS/$(printf '%02d' "$step")-$1.png"
 }
 click_at() {
   xs_click "$1" "$2"
-  sleep 0.25
+  shown
 }
 keys() {
   local k
   for k in "$@"; do
     xs_key "$k"
-    sleep 0.2
+    shown
   done
 }
+# expect_no_command WHAT: after the action (already shown), no command came of it.
 expect_no_command() {
   local before
   before=$(xs_count_output '^COMMAND')
-  sleep 0.3
+  shown
   [[ $(xs_count_output '^COMMAND') -eq $before ]] || xs_fail "unexpected command: $1"
 }
 
@@ -85,13 +91,16 @@ shot tree
 # The 100,000-row list at (20, 80) 200 x 300: wheel down, select a row, drag the thumb to the
 # middle.
 xs_move 100 200
-for _ in $(seq 10); do xdotool click 5; sleep 0.05; done
+for _ in $(seq 10); do
+  xdotool click 5
+  shown
+done
 click_at 100 $((80 + 2 * row + 10))
 shot list-wheel
 xs_press 213 84
-sleep 0.1
+shown
 xs_move 213 220
-sleep 0.3
+shown
 xs_release
 shot list-dragged
 

@@ -15,6 +15,7 @@
 
 #include <SDL.h>
 
+#include "../DemoFrameLog.h"
 #include "GuiDefaultFontData.h"
 #include "GuiEngine.h"
 #include "GuiLabel.h"
@@ -48,6 +49,7 @@ class DemoEngine : public GuiEngine {
     window->main_window->update(SDL_GetTicks());
     window->main_window->render(window->renderer);
     SDL_RenderPresent(window->renderer);
+    logPresentedFrame(window);
     if (mDeadline != 0 && SDL_TICKS_PASSED(SDL_GetTicks(), mDeadline)) shutdown();
   }
   void onEvent(AppWindow* window, GuiEvent& event) override {

@@ -14,6 +14,8 @@ xs_start_display
 xs_require import convert
 mkdir -p "$SHOTS"
 rm -f "$SHOTS"/*.png
+# The demo presents a frame in every pass of its loop: the waits count them.
+XS_FRAME_LINE='^Frame presented: Text demo$'
 xs_start "$DEMO" --quit-after 90000
 xs_wait_window "Text demo"
 xs_wait_output '^ready$'
@@ -32,7 +34,9 @@ read -r OX OY <<<"$(xs_window_origin)"
 step=0
 shot() {
   step=$((step + 1))
-  sleep 0.4  # a frame or two, and the caret's solid second
+  # Two more frames, the second from a pass after the action; the caret stays solid for a
+  # while after each action, so it is on in the picture.
+  xs_next_frames 2
   xs_screenshot "$SHOTS/$(printf '%02d' "$step")-$1.png"
   LAST_SHOT="$SHOTS/$(printf '%02d' "$step")-$1.png"
 }
@@ -56,8 +60,9 @@ dark=0
 for x in $(seq $((NX + 5)) $((NX + 16))); do
   for y in $(seq $((NY + 6)) $((NY + 16))); do
     read -r r g b <<<"$(pixel "$x" "$y")"
-    (( r < 80 && g < 80 && b < 80 )) && dark=1
+    (( r < 80 && g < 80 && b < 80 )) && dark=1 && break
   done
+  (( dark )) && break
 done
 (( dark )) || xs_fail "no dark glyph pixels in the name field"
 expect_pixel $((NX + 250)) $((NY + 12)) "255 255 255" "background right of the text"
