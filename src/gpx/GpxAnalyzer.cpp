@@ -60,6 +60,13 @@ namespace {
 // Tidy drops control characters (other than tab, line feed and carriage
 // return) wherever they stand, and decodes UTF-16 after a byte order mark:
 // the gauge does the same, so that it measures the nesting Tidy will see.
+//
+// Tidy takes a tag only when a letter of ASCII follows "<" or "</"; another
+// character there it prints as text and then as a byte of its code (U+0174
+// after "<" comes out as "&lt;" and then "<t"), so that "<\u0174rkpt>"
+// would become a track point. The gauge notes where such a name starts
+// (nameStarts()), and the text gets a letter in front of it before Tidy
+// sees it: the element stays one under a name that is no GPX element.
 class NestingGauge {
  public:
   // Feeds the next piece of the text, given as bytes in UTF-8 (or any
@@ -72,6 +79,7 @@ class NestingGauge {
   // Feeds the next code unit of a UTF-16 text. Every unit beyond ASCII is a
   // letter as far as markup goes.
   bool feedUnit(unsigned unit) {
+    mBytes = false;
     if (mRefusal == GpxRefusal::None) step(unit < 0x80 ? static_cast<char>(unit) : '\x80');
     return mRefusal == GpxRefusal::None;
   }
@@ -81,6 +89,10 @@ class NestingGauge {
   size_t ampersands() const { return mAmpersands; }
   // The blanks that Tidy's indentation of the text so far will print.
   size_t indentation() const { return mIndentation; }
+
+  // Offsets of the names (in start and end tags) that begin with a byte
+  // beyond ASCII, in a text fed as bytes.
+  const std::vector<size_t>& nameStarts() const { return mNameStarts; }
 
   // Where an XML declaration begins that the text, fed to its end, leaves
   // unfinished, or npos. Tidy loses memory on such a text, and nothing of
@@ -175,6 +187,7 @@ class NestingGauge {
           mMarkupStart = mOffset - 1;
           mState = State::PiTarget;
         } else if (isNameStart(c)) {
+          if (u >= 0x80 && mBytes) mNameStarts.push_back(mOffset);
           mName.push_back(c);
           mTagLength = 2;
           mAttributes = 0;
@@ -289,6 +302,7 @@ class NestingGauge {
         }
         break;
       case State::EndName:
+        if (u >= 0x80 && mBytes && mName.empty()) mNameStarts.push_back(mOffset);
         if (c == '>') {
           closeElement();
           mState = State::Text;
@@ -321,6 +335,8 @@ class NestingGauge {
   bool mInAttributeName = false;   // inside an attribute name of that tag
   size_t mAmpersands = 0;
   size_t mIndentation = 0;
+  bool mBytes = true;                  // fed as bytes, not as UTF-16 units
+  std::vector<size_t> mNameStarts;
   GpxRefusal mRefusal = GpxRefusal::None;
 };
 
@@ -328,6 +344,7 @@ class NestingGauge {
 struct TextCheck {
   GpxRefusal refusal = GpxRefusal::None;
   size_t cut = std::string::npos;  // length to hand to Tidy, npos for all
+  std::vector<size_t> nameStarts;  // where a name needs a letter in front
 };
 
 TextCheck checkText(const char* text, size_t size) {
@@ -355,6 +372,7 @@ TextCheck checkText(const char* text, size_t size) {
   // (A UTF-16 text is handed over whole: the arena takes back what Tidy
   // would lose on it.)
   if (!little && !big) check.cut = gauge.unfinishedDeclaration();
+  check.nameStarts = gauge.nameStarts();
   return check;
 }
 
@@ -720,6 +738,23 @@ namespace {
 char* tidyText(const char* text, size_t size, std::string* owner, const TextCheck& check,
                GpxRefusal& refusal) {
   if (check.cut != std::string::npos) size = std::min(size, check.cut);
+  std::string marked;
+  if (!check.nameStarts.empty()) {
+    // The names Tidy would misread get a letter in front ("x"), which makes
+    // them names that no GPX element has.
+    marked.reserve(size + check.nameStarts.size());
+    size_t from = 0;
+    for (size_t at : check.nameStarts) {
+      if (at >= size) break;
+      marked.append(text + from, at - from).push_back('x');
+      from = at;
+    }
+    marked.append(text + from, size - from);
+    releaseText(owner);
+    owner = &marked;
+    text = marked.data();
+    size = marked.size();
+  }
   if (size > UINT_MAX) {  // Tidy counts in unsigned int
     refusal = GpxRefusal::TooLarge;
     logRefusal(refusal);
