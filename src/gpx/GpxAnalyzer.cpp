@@ -676,7 +676,8 @@ constexpr unsigned fieldBit(GpxField field) { return 1u << static_cast<unsigned>
 unsigned readTexts(mxml_node_t* node, GpxElement element, Track* track, WayPoint* point,
                    std::string& scratch) {
   unsigned found = 0;
-  for (const GpxElementRule& rule : kGpxElementRules) {
+  for (size_t r = 0; r < kGpxElementRuleCount; ++r) {
+    const GpxElementRule& rule = kGpxElementRules[r];
     if (rule.parent != element || rule.place != GpxPlace::Child) continue;
     if (rule.parse == GpxParse::None || rule.parse == GpxParse::Sensors) continue;
     if (!childText(node, GpxElementName(rule.element), scratch)) continue;
@@ -691,7 +692,8 @@ unsigned readTexts(mxml_node_t* node, GpxElement element, Track* track, WayPoint
 // kind, at any depth inside.
 void readSensors(mxml_node_t* node, GpxElement element, Track& track, size_t index,
                  std::string& scratch) {
-  for (const GpxElementRule& rule : kGpxElementRules) {
+  for (size_t r = 0; r < kGpxElementRuleCount; ++r) {
+    const GpxElementRule& rule = kGpxElementRules[r];
     if (rule.parent != element || rule.parse != GpxParse::Sensors) continue;
     mxml_node_t* extensions = childElement(node, GpxElementName(rule.element));
     if (!extensions) continue;
@@ -896,7 +898,8 @@ void AnalyzeTracks(Gpx* gpx, mxml_node_t* gpxNode) {
 void AnalyzeTrackSegments(Track* track, mxml_node_t* trk) {
   if (!track || !trk) return;
   int count = 0;
-  for (mxml_node_t* seg = nextElement(trk, trk, GpxElement::Trkseg); seg; seg = nextElement(seg, trk, GpxElement::Trkseg)) {
+  for (mxml_node_t* seg = nextElement(trk, trk, GpxElement::Trkseg); seg;
+       seg = nextElement(seg, trk, GpxElement::Trkseg)) {
     HM_INFO("Found track-segment for track \"%s\"", track->getTrackName().c_str());
     track->beginSegment();
     AnalyzeTrackPoints(track, seg);
@@ -949,7 +952,8 @@ void AnalyzeRoutePoints(Track* track, mxml_node_t* rte) {
   if (!track || !rte) return;
   std::string scratch;
   int count = 0, skipped = 0;
-  for (mxml_node_t* pt = nextElement(rte, rte, GpxElement::Rtept); pt; pt = nextElement(pt, rte, GpxElement::Rtept)) {
+  for (mxml_node_t* pt = nextElement(rte, rte, GpxElement::Rtept); pt;
+       pt = nextElement(pt, rte, GpxElement::Rtept)) {
     auto point = std::make_unique<WayPoint>();
     if (!readPosition(pt, *point)) {
       ++skipped;
@@ -1018,7 +1022,9 @@ mxml_node_t* LoadXmlTree(const char* cleaned) {
 
 Gpx* AnalyzeGpxTree(mxml_node_t* tree) {
   if (!tree) return nullptr;
-  mxml_node_t* gpxNode = isElement(tree, GpxElementName(GpxElement::Gpx)) ? tree : nextElement(tree, tree, GpxElement::Gpx);
+  mxml_node_t* gpxNode = isElement(tree, GpxElementName(GpxElement::Gpx))
+                             ? tree
+                             : nextElement(tree, tree, GpxElement::Gpx);
   if (!gpxNode) return nullptr;
 
   auto gpx = std::make_unique<Gpx>();

@@ -338,7 +338,8 @@ class DirectReader {
       if (SensorOfElement(name, sensor)) {
         mCollecting = true;
         startText();
-        mStack.push_back({Kind::Sensor, GpxElement::Other, static_cast<uint16_t>(sensorSlot(sensor))});
+        const auto slot = static_cast<uint16_t>(sensorSlot(sensor));
+        mStack.push_back({Kind::Sensor, GpxElement::Other, slot});
       } else {
         mStack.push_back({Kind::InExtensions, GpxElement::Other, 0});
       }
@@ -558,7 +559,8 @@ class DirectReader {
     mCollecting = false;
     if (!finishText()) return;
     const GpxElement owner = mStack.back().element;
-    Track* track = owner == GpxElement::Trk || owner == GpxElement::Rte ? &currentTrack(owner) : nullptr;
+    const bool ofTrack = owner == GpxElement::Trk || owner == GpxElement::Rte;
+    Track* track = ofTrack ? &currentTrack(owner) : nullptr;
     StoreGpxText(rule, mText, track, mPoint);
     if (rule.field == GpxField::Elevation) mPointHasEle = true;
   }

@@ -9,6 +9,42 @@
 
 namespace {
 
+using E = GpxElement;
+using F = GpxField;
+using P = GpxParse;
+constexpr GpxPlace kChild = GpxPlace::Child;
+constexpr GpxPlace kBelow = GpxPlace::Below;
+
+}  // namespace
+
+constexpr GpxElementRule kGpxElementRules[] = {
+    // element     parent (Other: root)  place   field            parse
+    {E::Gpx,        E::Other,  kChild, F::Document,    P::None},
+    {E::Bounds,     E::Gpx,    kBelow, F::Bounds,      P::None},
+    {E::Trk,        E::Gpx,    kChild, F::Track,       P::None},
+    {E::Rte,        E::Gpx,    kChild, F::Route,       P::None},
+    {E::Wpt,        E::Gpx,    kChild, F::Waypoint,    P::None},
+    {E::Trkseg,     E::Trk,    kChild, F::Segment,     P::None},
+    {E::Trkpt,      E::Trkseg, kChild, F::TrackPoint,  P::None},
+    {E::Rtept,      E::Rte,    kChild, F::RoutePoint,  P::None},
+    {E::Name,       E::Trk,    kChild, F::TrackName,   P::Text},
+    {E::Number,     E::Trk,    kChild, F::TrackNumber, P::Integer},
+    {E::Name,       E::Rte,    kChild, F::TrackName,   P::Text},
+    {E::Number,     E::Rte,    kChild, F::TrackNumber, P::Integer},
+    {E::Ele,        E::Trkpt,  kChild, F::Elevation,   P::Decimal},
+    {E::Time,       E::Trkpt,  kChild, F::Time,        P::TimeStamp},
+    {E::Extensions, E::Trkpt,  kChild, F::Sensors,     P::Sensors},
+    {E::Ele,        E::Rtept,  kChild, F::Elevation,   P::Decimal},
+    {E::Ele,        E::Wpt,    kChild, F::Elevation,   P::Decimal},
+    {E::Time,       E::Wpt,    kChild, F::Time,        P::TimeStamp},
+    {E::Name,       E::Wpt,    kChild, F::PointName,   P::Text},
+    {E::Cmt,        E::Wpt,    kChild, F::Comment,     P::Text},
+    {E::Desc,       E::Wpt,    kChild, F::Description, P::Text},
+};
+constexpr size_t kGpxElementRuleCount = sizeof kGpxElementRules / sizeof kGpxElementRules[0];
+
+namespace {
+
 constexpr size_t index(GpxElement element) { return static_cast<size_t>(element); }
 
 // The elements by the first letter of their names, so that a name is

@@ -76,33 +76,11 @@ struct GpxElementRule {
   GpxParse parse;
 };
 
-// The table. The structural elements (those without text, except bounds)
-// have one row each; an element with a text may belong to several.
-inline constexpr GpxElementRule kGpxElementRules[] = {
-    // element                parent               place            field                    parse
-    {GpxElement::Gpx,        GpxElement::Other,  GpxPlace::Child, GpxField::Document,    GpxParse::None},
-    {GpxElement::Bounds,     GpxElement::Gpx,    GpxPlace::Below, GpxField::Bounds,      GpxParse::None},
-    {GpxElement::Trk,        GpxElement::Gpx,    GpxPlace::Child, GpxField::Track,       GpxParse::None},
-    {GpxElement::Rte,        GpxElement::Gpx,    GpxPlace::Child, GpxField::Route,       GpxParse::None},
-    {GpxElement::Wpt,        GpxElement::Gpx,    GpxPlace::Child, GpxField::Waypoint,    GpxParse::None},
-    {GpxElement::Trkseg,     GpxElement::Trk,    GpxPlace::Child, GpxField::Segment,     GpxParse::None},
-    {GpxElement::Trkpt,      GpxElement::Trkseg, GpxPlace::Child, GpxField::TrackPoint,  GpxParse::None},
-    {GpxElement::Rtept,      GpxElement::Rte,    GpxPlace::Child, GpxField::RoutePoint,  GpxParse::None},
-    {GpxElement::Name,       GpxElement::Trk,    GpxPlace::Child, GpxField::TrackName,   GpxParse::Text},
-    {GpxElement::Number,     GpxElement::Trk,    GpxPlace::Child, GpxField::TrackNumber, GpxParse::Integer},
-    {GpxElement::Name,       GpxElement::Rte,    GpxPlace::Child, GpxField::TrackName,   GpxParse::Text},
-    {GpxElement::Number,     GpxElement::Rte,    GpxPlace::Child, GpxField::TrackNumber, GpxParse::Integer},
-    {GpxElement::Ele,        GpxElement::Trkpt,  GpxPlace::Child, GpxField::Elevation,   GpxParse::Decimal},
-    {GpxElement::Time,       GpxElement::Trkpt,  GpxPlace::Child, GpxField::Time,        GpxParse::TimeStamp},
-    {GpxElement::Extensions, GpxElement::Trkpt,  GpxPlace::Child, GpxField::Sensors,     GpxParse::Sensors},
-    {GpxElement::Ele,        GpxElement::Rtept,  GpxPlace::Child, GpxField::Elevation,   GpxParse::Decimal},
-    {GpxElement::Ele,        GpxElement::Wpt,    GpxPlace::Child, GpxField::Elevation,   GpxParse::Decimal},
-    {GpxElement::Time,       GpxElement::Wpt,    GpxPlace::Child, GpxField::Time,        GpxParse::TimeStamp},
-    {GpxElement::Name,       GpxElement::Wpt,    GpxPlace::Child, GpxField::PointName,   GpxParse::Text},
-    {GpxElement::Cmt,        GpxElement::Wpt,    GpxPlace::Child, GpxField::Comment,     GpxParse::Text},
-    {GpxElement::Desc,       GpxElement::Wpt,    GpxPlace::Child, GpxField::Description, GpxParse::Text},
-};
-constexpr size_t kGpxElementRuleCount = sizeof kGpxElementRules / sizeof kGpxElementRules[0];
+// The table (GpxElements.cpp). The structural elements (those without text,
+// except bounds) have one row each; an element with a text may belong to
+// several parents.
+extern const GpxElementRule kGpxElementRules[];
+extern const size_t kGpxElementRuleCount;
 
 constexpr const char* GpxElementName(GpxElement element) {
   return kGpxElementNames[static_cast<size_t>(element)];

@@ -249,11 +249,13 @@ TEST(GpxPaths, OnlyTheExactNameMakesAnElement) {
   };
   auto lookalike = [](char letter) {
     const unsigned code = 0x100u + static_cast<unsigned char>(letter);
-    return std::string{static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
+    return std::string{static_cast<char>(0xC0 | (code >> 6)),
+                       static_cast<char>(0x80 | (code & 0x3F))};
   };
   int read = 0;
-  for (const char* element : {"bounds", "wpt", "ele", "time", "name", "cmt", "desc", "rte", "number",
-                              "rtept", "trk", "trkseg", "trkpt", "extensions", "hr", "cad"}) {
+  for (const char* element : {"bounds", "wpt", "ele", "time", "name", "cmt", "desc", "rte",
+                              "number", "rtept", "trk", "trkseg", "trkpt", "extensions", "hr",
+                              "cad"}) {
     SCOPED_TRACE(element);
     const std::string lookalikeText = renamed(element, lookalike(element[0]), false);
     const std::string unknownText = renamed(element, "x", true);
