@@ -5,10 +5,12 @@
 //
 // The direct reader takes only well-formed UTF-8, which byte-wise mutations
 // rarely make of a character beyond ASCII; one mutation in four therefore
-// puts such a character, well encoded, in place of a byte (in a name, it
-// shows how each path reads a name that is almost that of a GPX element).
+// puts such a character, well encoded, in place of a byte, half of those
+// into an element's name (start and end tag alike): a name that is almost
+// that of a GPX element shows whether both paths read names alike.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "GpxDump.h"
 #include "gpx/Gpx.h"
@@ -82,13 +85,31 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
                                           unsigned int seed) {
   std::minstd_rand random(seed);
   if (size == 0 || random() % 4 != 0) return LLVMFuzzerMutate(data, size, maxSize);
-  uint8_t character[4];
-  const size_t length = randomCharacter(random, character);
-  if (size - 1 + length > maxSize) return LLVMFuzzerMutate(data, size, maxSize);
-  const size_t at = static_cast<size_t>(random() % size);
-  std::memmove(data + at + length, data + at + 1, size - at - 1);
-  std::memcpy(data + at, character, length);
-  return size - 1 + length;
+  uint8_t bytes[4];
+  const std::string character(reinterpret_cast<const char*>(bytes), randomCharacter(random, bytes));
+  std::string text(reinterpret_cast<const char*>(data), size);
+  // Half the time one character of an element's name, in its start tag and
+  // in the end tag that follows; otherwise any byte.
+  std::vector<size_t> starts;
+  for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+    if (at + 1 < size && std::isalpha(static_cast<unsigned char>(text[at + 1])))
+      starts.push_back(at + 1);
+  }
+  if (!starts.empty() && random() % 2 == 0) {
+    const size_t start = starts[random() % starts.size()];
+    size_t end = start;
+    while (end < size && !std::strchr(" \t\r\n/>", text[end])) ++end;
+    const std::string name = text.substr(start, end - start);
+    const size_t at = random() % name.size();
+    const size_t close = text.find("</" + name + ">", end);
+    if (close != std::string::npos) text.replace(close + 2 + at, 1, character);
+    text.replace(start + at, 1, character);
+  } else {
+    text.replace(random() % size, 1, character);
+  }
+  if (text.size() > maxSize) return LLVMFuzzerMutate(data, size, maxSize);
+  std::memcpy(data, text.data(), text.size());
+  return text.size();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
