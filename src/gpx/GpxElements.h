@@ -82,6 +82,7 @@ struct GpxElementRule {
 extern const GpxElementRule kGpxElementRules[];
 extern const size_t kGpxElementRuleCount;
 
+// The name of an element of the table (not of Other).
 constexpr const char* GpxElementName(GpxElement element) {
   return kGpxElementNames[static_cast<size_t>(element)];
 }
