@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 export BUILD_DIR=build-fuzz
 export CMAKE_ARGS="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTARNVIK_FUZZ=ON -DTARNVIK_BUILD_TESTS=OFF -DTARNVIK_BUILD_BENCH=OFF"
 BUILD_TARGET=fuzzers ./scripts/build.sh
-declare -A seconds=([fuzz_gpx]=30 [fuzz_gpx_paths]=20)
+declare -A seconds=([fuzz_gpx]=30 [fuzz_gpx_paths]=180)
 declare -A options=([fuzz_gpx]="-max_len=524288 -dict=tests/fuzz/gpx.dict"
                     [fuzz_gpx_paths]="-dict=tests/fuzz/gpx.dict")
 # Targets that start from another target's seeds.

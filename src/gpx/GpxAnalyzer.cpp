@@ -35,12 +35,12 @@
 #include "translation.h"
 
 #include "gpx/Gpx.h"
+#include "gpx/GpxElements.h"
 #include "gpx/PointExtensions.h"
 #include "gpx/TextEncoding.h"
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
 #include "holmark.h"
-#include "gpx/strptime.h"
 
 namespace {
 
@@ -60,6 +60,13 @@ namespace {
 // Tidy drops control characters (other than tab, line feed and carriage
 // return) wherever they stand, and decodes UTF-16 after a byte order mark:
 // the gauge does the same, so that it measures the nesting Tidy will see.
+//
+// Tidy takes a tag only when a letter of ASCII follows "<" or "</"; another
+// character there it prints as text and then as a byte of its code (U+0174
+// after "<" comes out as "&lt;" and then "<t"), so that "<\u0174rkpt>"
+// would become a track point. The gauge notes where such a name starts
+// (nameStarts()), and the text gets a letter in front of it before Tidy
+// sees it: the element stays one under a name that is no GPX element.
 class NestingGauge {
  public:
   // Feeds the next piece of the text, given as bytes in UTF-8 (or any
@@ -72,6 +79,7 @@ class NestingGauge {
   // Feeds the next code unit of a UTF-16 text. Every unit beyond ASCII is a
   // letter as far as markup goes.
   bool feedUnit(unsigned unit) {
+    mBytes = false;
     if (mRefusal == GpxRefusal::None) step(unit < 0x80 ? static_cast<char>(unit) : '\x80');
     return mRefusal == GpxRefusal::None;
   }
@@ -81,6 +89,10 @@ class NestingGauge {
   size_t ampersands() const { return mAmpersands; }
   // The blanks that Tidy's indentation of the text so far will print.
   size_t indentation() const { return mIndentation; }
+
+  // Offsets of the names (in start and end tags) that begin with a byte
+  // beyond ASCII, in a text fed as bytes.
+  const std::vector<size_t>& nameStarts() const { return mNameStarts; }
 
   // Where an XML declaration begins that the text, fed to its end, leaves
   // unfinished, or npos. Tidy loses memory on such a text, and nothing of
@@ -175,6 +187,7 @@ class NestingGauge {
           mMarkupStart = mOffset - 1;
           mState = State::PiTarget;
         } else if (isNameStart(c)) {
+          if (u >= 0x80 && mBytes) mNameStarts.push_back(mOffset);
           mName.push_back(c);
           mTagLength = 2;
           mAttributes = 0;
@@ -289,6 +302,7 @@ class NestingGauge {
         }
         break;
       case State::EndName:
+        if (u >= 0x80 && mBytes && mName.empty()) mNameStarts.push_back(mOffset);
         if (c == '>') {
           closeElement();
           mState = State::Text;
@@ -321,6 +335,8 @@ class NestingGauge {
   bool mInAttributeName = false;   // inside an attribute name of that tag
   size_t mAmpersands = 0;
   size_t mIndentation = 0;
+  bool mBytes = true;                  // fed as bytes, not as UTF-16 units
+  std::vector<size_t> mNameStarts;
   GpxRefusal mRefusal = GpxRefusal::None;
 };
 
@@ -328,6 +344,7 @@ class NestingGauge {
 struct TextCheck {
   GpxRefusal refusal = GpxRefusal::None;
   size_t cut = std::string::npos;  // length to hand to Tidy, npos for all
+  std::vector<size_t> nameStarts;  // where a name needs a letter in front
 };
 
 TextCheck checkText(const char* text, size_t size) {
@@ -355,6 +372,7 @@ TextCheck checkText(const char* text, size_t size) {
   // (A UTF-16 text is handed over whole: the arena takes back what Tidy
   // would lose on it.)
   if (!little && !big) check.cut = gauge.unfinishedDeclaration();
+  check.nameStarts = gauge.nameStarts();
   return check;
 }
 
@@ -649,51 +667,53 @@ void logSkipped(int skipped) {
   if (skipped > 0) HM_WARN("Skipped %d point(s) with coordinates out of range", skipped);
 }
 
-// True when the point has an ele element with text.
-bool readElevation(mxml_node_t* node, WayPoint& point, std::string& scratch) {
-  if (!childText(node, "ele", scratch)) return false;
-  point.setElevation(ParseXmlDouble(scratch.c_str()));
-  return true;
+// A bit per GpxField.
+constexpr unsigned fieldBit(GpxField field) { return 1u << static_cast<unsigned>(field); }
+
+// The texts that the table reads from the direct children of `node`, an
+// element `element`: of each the first such child, stored in `track` or
+// `point`. The fields that had a text (fieldBit).
+unsigned readTexts(mxml_node_t* node, GpxElement element, Track* track, WayPoint* point,
+                   std::string& scratch) {
+  unsigned found = 0;
+  for (size_t r = 0; r < kGpxElementRuleCount; ++r) {
+    const GpxElementRule& rule = kGpxElementRules[r];
+    if (rule.parent != element || rule.place != GpxPlace::Child) continue;
+    if (rule.parse == GpxParse::None || rule.parse == GpxParse::Sensors) continue;
+    if (!childText(node, GpxElementName(rule.element), scratch)) continue;
+    StoreGpxText(rule, scratch, track, point);
+    found |= fieldBit(rule.field);
+  }
+  return found;
 }
 
-// The sensor values in the extensions element of `node`, for point `index`
-// of `track`: the first readable value of each kind, at any depth inside.
-void readSensors(mxml_node_t* node, Track& track, size_t index, std::string& scratch) {
-  mxml_node_t* extensions = childElement(node, "extensions");
-  if (!extensions) return;
-  bool taken[kSensorCount] = {};
-  for (mxml_node_t* child = mxmlWalkNext(extensions, extensions, MXML_DESCEND); child;
-       child = mxmlWalkNext(child, extensions, MXML_DESCEND)) {
-    if (mxmlGetType(child) != MXML_ELEMENT) continue;
-    Sensor sensor = Sensor::HeartRate;
-    if (!SensorOfElement(mxmlGetElement(child), sensor) || taken[sensorSlot(sensor)]) continue;
-    float value = 0;
-    if (elementText(child, scratch) && ParseSensorValue(sensor, scratch.c_str(), value)) {
-      track.setSensorValue(sensor, index, value);
-      taken[sensorSlot(sensor)] = true;
+// The sensor values in the extensions element of `node` (an element
+// `element`), for point `index` of `track`: the first readable value of each
+// kind, at any depth inside.
+void readSensors(mxml_node_t* node, GpxElement element, Track& track, size_t index,
+                 std::string& scratch) {
+  for (size_t r = 0; r < kGpxElementRuleCount; ++r) {
+    const GpxElementRule& rule = kGpxElementRules[r];
+    if (rule.parent != element || rule.parse != GpxParse::Sensors) continue;
+    mxml_node_t* extensions = childElement(node, GpxElementName(rule.element));
+    if (!extensions) continue;
+    bool taken[kSensorCount] = {};
+    for (mxml_node_t* child = mxmlWalkNext(extensions, extensions, MXML_DESCEND); child;
+         child = mxmlWalkNext(child, extensions, MXML_DESCEND)) {
+      if (mxmlGetType(child) != MXML_ELEMENT) continue;
+      Sensor sensor = Sensor::HeartRate;
+      if (!SensorOfElement(mxmlGetElement(child), sensor) || taken[sensorSlot(sensor)]) continue;
+      float value = 0;
+      if (elementText(child, scratch) && ParseSensorValue(sensor, scratch.c_str(), value)) {
+        track.setSensorValue(sensor, index, value);
+        taken[sensorSlot(sensor)] = true;
+      }
     }
   }
 }
 
-void readTime(mxml_node_t* node, WayPoint& point, std::string& scratch) {
-  if (!childText(node, "time", scratch)) return;
-  point.setTime(scratch);
-  long seconds = 0;
-  if (ParseGpxTime(scratch.c_str(), &seconds)) {
-    point.setSecond(seconds);
-  } else {
-    point.setUnreadableTime();
-  }
-}
-
-// Name and number of a trk or rte, from its own children.
-void readTrackHeader(mxml_node_t* node, Track& track, std::string& scratch) {
-  if (childText(node, "name", scratch)) track.setTrackName(scratch);
-  if (childText(node, "number", scratch)) track.setTrackNumber(scratch);
-}
-
-mxml_node_t* nextElement(mxml_node_t* after, mxml_node_t* top, const char* name) {
-  return mxmlFindElement(after, top, name, nullptr, nullptr, MXML_DESCEND);
+mxml_node_t* nextElement(mxml_node_t* after, mxml_node_t* top, GpxElement element) {
+  return mxmlFindElement(after, top, GpxElementName(element), nullptr, nullptr, MXML_DESCEND);
 }
 
 }  // namespace
@@ -720,6 +740,23 @@ namespace {
 char* tidyText(const char* text, size_t size, std::string* owner, const TextCheck& check,
                GpxRefusal& refusal) {
   if (check.cut != std::string::npos) size = std::min(size, check.cut);
+  std::string marked;
+  if (!check.nameStarts.empty()) {
+    // The names Tidy would misread get a letter in front ("x"), which makes
+    // them names that no GPX element has.
+    marked.reserve(size + check.nameStarts.size());
+    size_t from = 0;
+    for (size_t at : check.nameStarts) {
+      if (at >= size) break;
+      marked.append(text + from, at - from).push_back('x');
+      from = at;
+    }
+    marked.append(text + from, size - from);
+    releaseText(owner);
+    owner = &marked;
+    text = marked.data();
+    size = marked.size();
+  }
   if (size > UINT_MAX) {  // Tidy counts in unsigned int
     refusal = GpxRefusal::TooLarge;
     logRefusal(refusal);
@@ -845,10 +882,10 @@ void AnalyzeTracks(Gpx* gpx, mxml_node_t* gpxNode) {
   if (!gpx || !gpxNode) return;
   std::string scratch;
   int count = 0;
-  for (mxml_node_t* trk = nextElement(gpxNode, gpxNode, "trk"); trk;
-       trk = nextElement(trk, gpxNode, "trk")) {
+  for (mxml_node_t* trk = nextElement(gpxNode, gpxNode, GpxElement::Trk); trk;
+       trk = nextElement(trk, gpxNode, GpxElement::Trk)) {
     auto track = std::make_unique<Track>();
-    readTrackHeader(trk, *track, scratch);
+    readTexts(trk, GpxElement::Trk, track.get(), nullptr, scratch);
     HM_INFO("Found track: \"%s\" (%d)", track->getTrackName().c_str(), track->getTrackNumber());
     AnalyzeTrackSegments(track.get(), trk);
     gpx->addTrack(track.get());
@@ -861,7 +898,8 @@ void AnalyzeTracks(Gpx* gpx, mxml_node_t* gpxNode) {
 void AnalyzeTrackSegments(Track* track, mxml_node_t* trk) {
   if (!track || !trk) return;
   int count = 0;
-  for (mxml_node_t* seg = nextElement(trk, trk, "trkseg"); seg; seg = nextElement(seg, trk, "trkseg")) {
+  for (mxml_node_t* seg = nextElement(trk, trk, GpxElement::Trkseg); seg;
+       seg = nextElement(seg, trk, GpxElement::Trkseg)) {
     HM_INFO("Found track-segment for track \"%s\"", track->getTrackName().c_str());
     track->beginSegment();
     AnalyzeTrackPoints(track, seg);
@@ -874,20 +912,19 @@ void AnalyzeTrackPoints(Track* track, mxml_node_t* trkseg) {
   if (!track || !trkseg) return;
   std::string scratch;
   int count = 0, skipped = 0;
-  for (mxml_node_t* pt = nextElement(trkseg, trkseg, "trkpt"); pt;
-       pt = nextElement(pt, trkseg, "trkpt")) {
+  for (mxml_node_t* pt = nextElement(trkseg, trkseg, GpxElement::Trkpt); pt;
+       pt = nextElement(pt, trkseg, GpxElement::Trkpt)) {
     auto point = std::make_unique<WayPoint>();
     if (!readPosition(pt, *point)) {
       ++skipped;
       continue;
     }
-    const bool elevation = readElevation(pt, *point, scratch);
-    readTime(pt, *point, scratch);
+    const unsigned found = readTexts(pt, GpxElement::Trkpt, nullptr, point.get(), scratch);
     track->addWayPoint(point.get());
     point.release();
     const size_t index = track->getWayPointCount() - 1;
-    if (!elevation) track->setElevationMissing(index);
-    readSensors(pt, *track, index, scratch);
+    if (!(found & fieldBit(GpxField::Elevation))) track->setElevationMissing(index);
+    readSensors(pt, GpxElement::Trkpt, *track, index, scratch);
     ++count;
   }
   HM_INFO("Found %d trackpoint(s) in the current track-segment", count);
@@ -898,10 +935,10 @@ void AnalyzeRoutes(Gpx* gpx, mxml_node_t* gpxNode) {
   if (!gpx || !gpxNode) return;
   std::string scratch;
   int count = 0;
-  for (mxml_node_t* rte = nextElement(gpxNode, gpxNode, "rte"); rte;
-       rte = nextElement(rte, gpxNode, "rte")) {
+  for (mxml_node_t* rte = nextElement(gpxNode, gpxNode, GpxElement::Rte); rte;
+       rte = nextElement(rte, gpxNode, GpxElement::Rte)) {
     auto track = std::make_unique<Track>();
-    readTrackHeader(rte, *track, scratch);
+    readTexts(rte, GpxElement::Rte, track.get(), nullptr, scratch);
     HM_INFO("Found route: \"%s\" (%d)", track->getTrackName().c_str(), track->getTrackNumber());
     AnalyzeRoutePoints(track.get(), rte);
     gpx->addTrack(track.get());
@@ -915,16 +952,18 @@ void AnalyzeRoutePoints(Track* track, mxml_node_t* rte) {
   if (!track || !rte) return;
   std::string scratch;
   int count = 0, skipped = 0;
-  for (mxml_node_t* pt = nextElement(rte, rte, "rtept"); pt; pt = nextElement(pt, rte, "rtept")) {
+  for (mxml_node_t* pt = nextElement(rte, rte, GpxElement::Rtept); pt;
+       pt = nextElement(pt, rte, GpxElement::Rtept)) {
     auto point = std::make_unique<WayPoint>();
     if (!readPosition(pt, *point)) {
       ++skipped;
       continue;
     }
-    const bool elevation = readElevation(pt, *point, scratch);
+    const unsigned found = readTexts(pt, GpxElement::Rtept, nullptr, point.get(), scratch);
     track->addWayPoint(point.get());
     point.release();
-    if (!elevation) track->setElevationMissing(track->getWayPointCount() - 1);
+    if (!(found & fieldBit(GpxField::Elevation)))
+      track->setElevationMissing(track->getWayPointCount() - 1);
     ++count;
   }
   HM_INFO("Found %d routepoint(s) in the current route", count);
@@ -935,32 +974,23 @@ void AnalyzeWaypoints(Gpx* gpx, mxml_node_t* gpxNode) {
   if (!gpx || !gpxNode) return;
   std::string scratch;
   int skipped = 0;
-  for (mxml_node_t* wpt = nextElement(gpxNode, gpxNode, "wpt"); wpt;
-       wpt = nextElement(wpt, gpxNode, "wpt")) {
+  for (mxml_node_t* wpt = nextElement(gpxNode, gpxNode, GpxElement::Wpt); wpt;
+       wpt = nextElement(wpt, gpxNode, GpxElement::Wpt)) {
     auto point = std::make_unique<WayPoint>();
     if (!readPosition(wpt, *point)) {
       ++skipped;
       continue;
     }
-    const bool elevation = readElevation(wpt, *point, scratch);
-    readTime(wpt, *point, scratch);
-    if (childText(wpt, "name", scratch)) {
-      HM_INFO("Name: %s", scratch.c_str());
-      point->setName(scratch);
-    }
-    if (childText(wpt, "cmt", scratch)) {
-      HM_INFO("Cmt: %s", scratch.c_str());
-      point->setComment(scratch);
-    }
-    if (childText(wpt, "desc", scratch)) {
-      HM_INFO("Desc: %s", scratch.c_str());
-      point->setDescription(scratch);
-    }
+    const unsigned found = readTexts(wpt, GpxElement::Wpt, nullptr, point.get(), scratch);
+    if (found & fieldBit(GpxField::PointName)) HM_INFO("Name: %s", point->getName().c_str());
+    if (found & fieldBit(GpxField::Comment)) HM_INFO("Cmt: %s", point->getComment().c_str());
+    if (found & fieldBit(GpxField::Description))
+      HM_INFO("Desc: %s", point->getDescription().c_str());
     auto track = std::make_unique<Track>();
     track->setTrackName("WP: " + point->getName());
     track->addWayPoint(point.get());
     point.release();
-    if (!elevation) track->setElevationMissing(0);
+    if (!(found & fieldBit(GpxField::Elevation))) track->setElevationMissing(0);
     gpx->addTrack(track.get());
     track.release();
   }
@@ -992,14 +1022,16 @@ mxml_node_t* LoadXmlTree(const char* cleaned) {
 
 Gpx* AnalyzeGpxTree(mxml_node_t* tree) {
   if (!tree) return nullptr;
-  mxml_node_t* gpxNode = isElement(tree, "gpx") ? tree : nextElement(tree, tree, "gpx");
+  mxml_node_t* gpxNode = isElement(tree, GpxElementName(GpxElement::Gpx))
+                             ? tree
+                             : nextElement(tree, tree, GpxElement::Gpx);
   if (!gpxNode) return nullptr;
 
   auto gpx = std::make_unique<Gpx>();
   if (const char* creator = mxmlElementGetAttr(gpxNode, "creator")) gpx->setCreator(creator);
   if (const char* version = mxmlElementGetAttr(gpxNode, "version")) gpx->setVersion(version);
 
-  if (mxml_node_t* bounds = nextElement(gpxNode, gpxNode, "bounds")) {
+  if (mxml_node_t* bounds = nextElement(gpxNode, gpxNode, GpxElement::Bounds)) {
     HM_INFO("Found boundaries in GPX-header");
     SetGpxBounds(*gpx, [bounds](const char* name) { return mxmlElementGetAttr(bounds, name); });
   }

@@ -30,12 +30,12 @@
 
 #include "gpx/Gpx.h"
 #include "gpx/GpxAnalyzer.h"
+#include "gpx/GpxElements.h"
 #include "gpx/GpxLimits.h"
 #include "gpx/PointExtensions.h"
 #include "gpx/TextEncoding.h"
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
-#include "gpx/strptime.h"
 #include "holmark.h"
 
 namespace {
@@ -97,90 +97,19 @@ void collapseWhiteSpace(std::string& text) {
   text.resize(to);
 }
 
-// The elements whose place in the document decides what is read: the
-// structural elements, the texts of their direct children (Field), and a
-// track point's first extensions element (Extensions) with all that is in it
-// (InExtensions, and Sensor for an element holding a sensor value).
-enum class Kind : uint8_t {
-  Gpx, Trk, Rte, Wpt, Trkseg, Trkpt, Rtept, Other, Field, Extensions, InExtensions, Sensor
-};
+// What an open element is to the reader: an element of the structure
+// (Structure, with its element of the table), the text of a direct child
+// that is read (Text), a track point's first extensions element
+// (Extensions) with all that is in it (InExtensions, and Sensor for an
+// element holding a sensor value), or anything else (Other).
+enum class Kind : uint8_t { Structure, Text, Extensions, InExtensions, Sensor, Other };
 
-// The texts read from the direct children of an element, and the text of a
-// sensor element.
-enum class Field : uint8_t { None, Name, Number, Ele, Time, Cmt, Desc, Sensor };
-
-// The bit of a track point's Frame::seen that marks its first extensions
-// element as met (the bits below are those of the Field values).
-constexpr uint8_t kExtensionsSeen = 1u << 7;
-
-Kind structuralKind(const char* name) {
-  switch (name[0]) {
-    case 'g':
-      if (std::strcmp(name, "gpx") == 0) return Kind::Gpx;
-      break;
-    case 't':
-      if (std::strcmp(name, "trk") == 0) return Kind::Trk;
-      if (std::strcmp(name, "trkseg") == 0) return Kind::Trkseg;
-      if (std::strcmp(name, "trkpt") == 0) return Kind::Trkpt;
-      break;
-    case 'r':
-      if (std::strcmp(name, "rte") == 0) return Kind::Rte;
-      if (std::strcmp(name, "rtept") == 0) return Kind::Rtept;
-      break;
-    case 'w':
-      if (std::strcmp(name, "wpt") == 0) return Kind::Wpt;
-      break;
-    default:
-      break;
-  }
-  return Kind::Other;
+// The bit of Frame::seen for the first child `element` of a structural
+// element.
+constexpr uint16_t seenBit(GpxElement element) {
+  return static_cast<uint16_t>(1u << static_cast<unsigned>(element));
 }
-
-// The element each structural element must sit in directly.
-Kind requiredParent(Kind kind) {
-  switch (kind) {
-    case Kind::Trk:
-    case Kind::Rte:
-    case Kind::Wpt:
-      return Kind::Gpx;
-    case Kind::Trkseg:
-      return Kind::Trk;
-    case Kind::Trkpt:
-      return Kind::Trkseg;
-    case Kind::Rtept:
-      return Kind::Rte;
-    default:
-      return Kind::Other;
-  }
-}
-
-// The text `name` read from a direct child of an element of `parent`.
-Field fieldOf(Kind parent, const char* name) {
-  switch (parent) {
-    case Kind::Trk:
-    case Kind::Rte:
-      if (std::strcmp(name, "name") == 0) return Field::Name;
-      if (std::strcmp(name, "number") == 0) return Field::Number;
-      break;
-    case Kind::Trkpt:
-      if (std::strcmp(name, "ele") == 0) return Field::Ele;
-      if (std::strcmp(name, "time") == 0) return Field::Time;
-      break;
-    case Kind::Rtept:
-      if (std::strcmp(name, "ele") == 0) return Field::Ele;
-      break;
-    case Kind::Wpt:
-      if (std::strcmp(name, "ele") == 0) return Field::Ele;
-      if (std::strcmp(name, "time") == 0) return Field::Time;
-      if (std::strcmp(name, "name") == 0) return Field::Name;
-      if (std::strcmp(name, "cmt") == 0) return Field::Cmt;
-      if (std::strcmp(name, "desc") == 0) return Field::Desc;
-      break;
-    default:
-      break;
-  }
-  return Field::None;
-}
+static_assert(kGpxElementCount <= 16, "Frame::seen has a bit per element");
 
 // True when the value of the creator or version attribute in the start tag
 // `tag` (`size` bytes from "<" to ">", as written) holds a tab or a line
@@ -235,8 +164,9 @@ const char* attribute(const XML_Char** attributes, const char* name) {
 
 struct Frame {
   Kind kind;
-  uint8_t seen;  // bit per Field: the first such child was met; for a
-                 // Sensor, the slot of its kind
+  GpxElement element;  // of a Structure frame (Other for the others)
+  uint16_t seen;       // of a Structure frame, bit per element (seenBit): the
+                       // first such child was met; of a Sensor, the slot of its kind
 };
 
 // A track or route being read, with what its debug records name.
@@ -324,11 +254,11 @@ class DirectReader {
     if (!mStack.empty() && readsText(mStack.back().kind)) decline("markup inside a text");
   }
 
-  static bool readsText(Kind kind) { return kind == Kind::Field || kind == Kind::Sensor; }
+  static bool readsText(Kind kind) { return kind == Kind::Text || kind == Kind::Sensor; }
 
   static void XMLCALL onText(void* data, const XML_Char* text, int length) {
     DirectReader& reader = self(data);
-    if (reader.mField == Field::None) return;
+    if (!reader.mCollecting) return;
     if (reader.mInCData) {
       reader.mCData.append(text, static_cast<size_t>(length));
       // The XML parser turns a carriage return in it into a line feed; the
@@ -381,89 +311,102 @@ class DirectReader {
     if (mStack.empty()) {
       // The cleaning path looks for the gpx element anywhere; the direct
       // reader takes it only as the root.
-      if (std::strcmp(name, "gpx") != 0) return decline("another root element than gpx");
+      if (GpxElementNamed(name) != GpxElement::Gpx)
+        return decline("another root element than gpx");
       startGpx(attributes);
-      mStack.push_back({Kind::Gpx, 0});
+      mStack.push_back({Kind::Structure, GpxElement::Gpx, 0});
       return;
     }
     Frame& parent = mStack.back();
     if (readsText(parent.kind)) return decline("an element inside a text");
-    if (!mHaveBounds && std::strcmp(name, "bounds") == 0) readBounds(attributes);
-    const Kind kind = structuralKind(name);
-    if (kind != Kind::Other) {
+    const GpxElement element = GpxElementNamed(name);
+    // The first bounds anywhere below the root.
+    if (element == GpxElement::Bounds && !mHaveBounds) readBounds(attributes);
+    if (const GpxElementRule* structure = GpxStructureRule(element)) {
       // A gpx element inside the document, or a structural element out of
       // its place, is found by the cleaning path's descending searches.
-      if (kind == Kind::Gpx || parent.kind != requiredParent(kind))
+      if (element == GpxElement::Gpx || parent.kind != Kind::Structure ||
+          parent.element != structure->parent)
         return decline("a structural element out of its place");
-      startStructural(kind, attributes);
-      mStack.push_back({kind, 0});
+      startStructural(element, attributes);
+      mStack.push_back({Kind::Structure, element, 0});
       return;
     }
     if (parent.kind == Kind::Extensions || parent.kind == Kind::InExtensions) {
       // Sensor values, at any depth in the extensions (PointExtensions.h).
       Sensor sensor = Sensor::HeartRate;
       if (SensorOfElement(name, sensor)) {
-        mField = Field::Sensor;
+        mCollecting = true;
         startText();
-        mStack.push_back({Kind::Sensor, static_cast<uint8_t>(sensorSlot(sensor))});
+        const auto slot = static_cast<uint16_t>(sensorSlot(sensor));
+        mStack.push_back({Kind::Sensor, GpxElement::Other, slot});
       } else {
-        mStack.push_back({Kind::InExtensions, 0});
+        mStack.push_back({Kind::InExtensions, GpxElement::Other, 0});
       }
       return;
     }
-    if (parent.kind == Kind::Trkpt && !(parent.seen & kExtensionsSeen) &&
-        std::strcmp(name, "extensions") == 0) {
-      // Only the point's first extensions element holds its sensor values.
-      parent.seen |= kExtensionsSeen;
-      mStack.push_back({Kind::Extensions, 0});
-      return;
-    }
-    const Field field = fieldOf(parent.kind, name);
-    if (field != Field::None) {
-      const auto bit = static_cast<uint8_t>(1u << static_cast<unsigned>(field));
-      if (!(parent.seen & bit)) {
-        // Only the first such child counts, with or without a text.
-        parent.seen |= bit;
-        mField = field;
+    if (parent.kind == Kind::Structure) {
+      const GpxElementRule* rule = GpxRuleOf(parent.element, element);
+      // Only the first such child counts, with or without a text (and only
+      // a point's first extensions element holds its sensor values).
+      if (rule && rule->place == GpxPlace::Child && rule->parse != GpxParse::None &&
+          !(parent.seen & seenBit(element))) {
+        parent.seen |= seenBit(element);
+        if (rule->parse == GpxParse::Sensors) {
+          mStack.push_back({Kind::Extensions, GpxElement::Other, 0});
+          return;
+        }
+        mTextRule = rule;
+        mCollecting = true;
         startText();
-        mStack.push_back({Kind::Field, 0});
+        mStack.push_back({Kind::Text, GpxElement::Other, 0});
         return;
       }
     }
-    mStack.push_back({Kind::Other, 0});
+    mStack.push_back({Kind::Other, GpxElement::Other, 0});
   }
 
   void end() {
     if (mDeclined || mStack.empty()) return;
-    const Kind kind = mStack.back().kind;
-    const uint8_t seen = mStack.back().seen;
+    const Frame frame = mStack.back();
     mStack.pop_back();
     if (XML_GetCurrentByteCount(mParser) == 0) {
       mIndentation -= 2 * mStack.size();  // "<x/>": neither line is printed
     } else {
       mIndentation += 2 * mStack.size();
     }
-    // A point without a height text is marked as such, as the cleaning path does.
-    if ((kind == Kind::Trkpt || kind == Kind::Rtept) && mPoint != &mSkipped && !mPointHasEle) {
-      Track& track = *(kind == Kind::Trkpt ? mTracks : mRoutes).back().track;
-      track.setElevationMissing(track.getWayPointCount() - 1);
-    }
-    if (kind == Kind::Wpt && mPoint != &mSkipped) mWaypointHasEle.push_back(mPointHasEle);
-    switch (kind) {
-      case Kind::Field:
-        endField();
+    switch (frame.kind) {
+      case Kind::Text:
+        endText();
         break;
       case Kind::Sensor:
-        endSensor(kSensors[seen]);
+        endSensor(kSensors[frame.seen]);
         break;
-      case Kind::Trkpt:
+      case Kind::Structure:
+        endStructural(frame.element);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void endStructural(GpxElement element) {
+    const bool point = element == GpxElement::Trkpt || element == GpxElement::Rtept;
+    // A point without a height text is marked as such, as the cleaning path does.
+    if (point && mPoint != &mSkipped && !mPointHasEle) {
+      Track& track = *(element == GpxElement::Trkpt ? mTracks : mRoutes).back().track;
+      track.setElevationMissing(track.getWayPointCount() - 1);
+    }
+    if (element == GpxElement::Wpt && mPoint != &mSkipped) mWaypointHasEle.push_back(mPointHasEle);
+    switch (element) {
+      case GpxElement::Trkpt:
         if (mPoint != &mSkipped) ++mTracks.back().segmentPoints.back();
         mPoint = nullptr;
         break;
-      case Kind::Rtept:
+      case GpxElement::Rtept:
         mPoint = nullptr;
         break;
-      case Kind::Wpt:
+      case GpxElement::Wpt:
         if (mPoint != &mSkipped) mWaypoints.push_back(std::move(mWaypoint));
         mWaypoint.reset();
         mPoint = nullptr;
@@ -498,29 +441,29 @@ class DirectReader {
     SetGpxBounds(*mGpx, [attributes](const char* name) { return attribute(attributes, name); });
   }
 
-  void startStructural(Kind kind, const char** attributes) {
-    switch (kind) {
-      case Kind::Trk:
+  void startStructural(GpxElement element, const char** attributes) {
+    switch (element) {
+      case GpxElement::Trk:
         mTracks.emplace_back();
         mTracks.back().track = std::make_unique<Track>();
         break;
-      case Kind::Rte:
+      case GpxElement::Rte:
         mRoutes.emplace_back();
         mRoutes.back().track = std::make_unique<Track>();
         break;
-      case Kind::Trkseg:
+      case GpxElement::Trkseg:
         mTracks.back().track->beginSegment();
         mTracks.back().segmentPoints.push_back(0);
         mTracks.back().segmentSkipped.push_back(0);
         break;
-      case Kind::Trkpt:
-      case Kind::Rtept: {
+      case GpxElement::Trkpt:
+      case GpxElement::Rtept: {
         mPointHasEle = false;
-        TrackBuild& build = (kind == Kind::Trkpt ? mTracks : mRoutes).back();
+        TrackBuild& build = (element == GpxElement::Trkpt ? mTracks : mRoutes).back();
         if (!positionInRange(attributes)) {
           // A point that lies nowhere is left out; its texts go nowhere.
           mPoint = &mSkipped;
-          if (kind == Kind::Trkpt) {
+          if (element == GpxElement::Trkpt) {
             ++build.segmentSkipped.back();
           } else {
             ++build.skipped;
@@ -532,7 +475,7 @@ class DirectReader {
         readPosition(attributes);
         break;
       }
-      case Kind::Wpt:
+      case GpxElement::Wpt:
         mPointHasEle = false;
         if (!positionInRange(attributes)) {
           mPoint = &mSkipped;
@@ -609,51 +552,22 @@ class DirectReader {
     return text.find_first_not_of(" \t\n\r") == std::string::npos;
   }
 
-  void endField() {
-    const Field field = mField;
-    mField = Field::None;
+  // Stores the text of a direct child by its rule (GpxElements.h).
+  void endText() {
+    const GpxElementRule& rule = *mTextRule;
+    mTextRule = nullptr;
+    mCollecting = false;
     if (!finishText()) return;
-    const Kind owner = mStack.back().kind;
-    switch (field) {
-      case Field::Name:
-        if (owner == Kind::Wpt) {
-          mPoint->setName(mText);
-        } else {
-          currentTrack(owner).setTrackName(mText);
-        }
-        break;
-      case Field::Number:
-        currentTrack(owner).setTrackNumber(mText);
-        break;
-      case Field::Ele:
-        mPoint->setElevation(ParseXmlDouble(mText.c_str()));
-        mPointHasEle = true;
-        break;
-      case Field::Time: {
-        mPoint->setTime(mText);
-        long seconds = 0;
-        if (ParseGpxTime(mText.c_str(), &seconds)) {
-          mPoint->setSecond(seconds);
-        } else {
-          mPoint->setUnreadableTime();
-        }
-        break;
-      }
-      case Field::Cmt:
-        mPoint->setComment(mText);
-        break;
-      case Field::Desc:
-        mPoint->setDescription(mText);
-        break;
-      case Field::Sensor:
-      case Field::None:
-        break;
-    }
+    const GpxElement owner = mStack.back().element;
+    const bool ofTrack = owner == GpxElement::Trk || owner == GpxElement::Rte;
+    Track* track = ofTrack ? &currentTrack(owner) : nullptr;
+    StoreGpxText(rule, mText, track, mPoint);
+    if (rule.field == GpxField::Elevation) mPointHasEle = true;
   }
 
   // The first readable value of each kind counts, as in the cleaning path.
   void endSensor(Sensor sensor) {
-    mField = Field::None;
+    mCollecting = false;
     if (!finishText() || mPoint == &mSkipped) return;
     const auto bit = static_cast<uint8_t>(1u << sensorSlot(sensor));
     float value = 0;
@@ -663,8 +577,8 @@ class DirectReader {
     track.setSensorValue(sensor, track.getWayPointCount() - 1, value);
   }
 
-  Track& currentTrack(Kind owner) {
-    return *(owner == Kind::Trk ? mTracks : mRoutes).back().track;
+  Track& currentTrack(GpxElement owner) {
+    return *(owner == GpxElement::Trk ? mTracks : mRoutes).back().track;
   }
 
   // Adds tracks, routes and waypoints in this order, with the debug records
@@ -719,7 +633,8 @@ class DirectReader {
   bool mHaveBounds = false;
   uint8_t mSensorsTaken = 0;  // bit per sensor slot: the track point has its value
   std::vector<Frame> mStack;
-  Field mField = Field::None;  // the text being collected
+  bool mCollecting = false;  // a text that is read is being collected
+  const GpxElementRule* mTextRule = nullptr;  // that of a direct child (not a sensor's)
   std::string mText;
   bool mTextReferenced = false;  // a piece of mText came from a reference
   std::string mCData;            // the text's CDATA sections, joined

@@ -216,6 +216,68 @@ TEST(GpxPaths, TextsAtTheEdgesGiveTheSameDocumentBothWays) {
   }
 }
 
+// An element is read only under its exact name: one whose first letter is
+// written as another character is an unknown element on both paths, as if
+// a letter were put in front of its name. The characters are U+0100 plus
+// the letter (U+0174 for "t"), which a byte-wide view of the text would
+// take for the letter itself.
+TEST(GpxPaths, OnlyTheExactNameMakesAnElement) {
+  const std::string text =
+      "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\">"
+      "<metadata><bounds minlat=\"1\" minlon=\"2\" maxlat=\"3\" maxlon=\"4\"/></metadata>\n"
+      "<wpt lat=\"1\" lon=\"2\"><ele>3</ele><time>2020-01-01T00:00:00Z</time><name>W</name>"
+      "<cmt>C</cmt><desc>D</desc></wpt>\n"
+      "<rte><name>R</name><number>2</number><rtept lat=\"3\" lon=\"4\"><ele>5</ele></rtept></rte>\n"
+      "<trk><name>T</name><number>3</number><trkseg>\n"
+      "<trkpt lat=\"5\" lon=\"6\"><ele>7</ele><time>2020-01-01T00:00:01Z</time>"
+      "<extensions><a:hr>120</a:hr><cad>80</cad></extensions></trkpt>\n"
+      "<trkpt lat=\"7\" lon=\"8\"/></trkseg></trk></gpx>\n";
+  // `text` with every start and end tag of `element` renamed: its first
+  // letter replaced by `first` (or `first` put in front when `before`).
+  auto renamed = [&text](const std::string& element, const std::string& first, bool before) {
+    std::string out = text;
+    for (const char* open : {"<", "</", "<a:", "</a:"}) {
+      const std::string tag = open + element;
+      for (size_t at = out.find(tag); at != std::string::npos; at = out.find(tag, at + 1)) {
+        const char next = out[at + tag.size()];
+        if (next != ' ' && next != '>' && next != '/') continue;
+        const size_t letter = at + std::string(open).size();
+        out.replace(letter, before ? 0 : 1, first);
+      }
+    }
+    return out;
+  };
+  auto lookalike = [](char letter) {
+    const unsigned code = 0x100u + static_cast<unsigned char>(letter);
+    return std::string{static_cast<char>(0xC0 | (code >> 6)),
+                       static_cast<char>(0x80 | (code & 0x3F))};
+  };
+  int read = 0;
+  for (const char* element : {"bounds", "wpt", "ele", "time", "name", "cmt", "desc", "rte",
+                              "number", "rtept", "trk", "trkseg", "trkpt", "extensions", "hr",
+                              "cad"}) {
+    SCOPED_TRACE(element);
+    const std::string lookalikeText = renamed(element, lookalike(element[0]), false);
+    const std::string unknownText = renamed(element, "x", true);
+    // (Without its trk, rte or trkseg the points are out of their place,
+    // which the direct reader leaves to the cleaning path.)
+    const GpxDirectResult direct = ReadGpxDirectText(lookalikeText.data(), lookalikeText.size());
+    if (direct.status == GpxDirectStatus::Read) ++read;
+    const std::unique_ptr<Gpx> cleaned(AnalyzeXmlBufCleaned(lookalikeText.c_str()));
+    const std::unique_ptr<Gpx> chosen(AnalyzeXmlBuf(lookalikeText.c_str()));
+    const std::unique_ptr<Gpx> unknown(AnalyzeXmlBufCleaned(unknownText.c_str()));
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_EQ(dumpGpx(cleaned.get()), dumpGpx(unknown.get()));
+    EXPECT_EQ(dumpGpx(chosen.get()), dumpGpx(unknown.get()));
+  }
+  EXPECT_EQ(read, 13);
+  // The same for the root: no gpx element, no document.
+  const std::string root = renamed("gpx", lookalike('g'), false);
+  EXPECT_EQ(dumpGpx(std::unique_ptr<Gpx>(AnalyzeXmlBufCleaned(root.c_str())).get()),
+            dumpGpx(nullptr));
+  EXPECT_EQ(dumpGpx(std::unique_ptr<Gpx>(AnalyzeXmlBuf(root.c_str())).get()), dumpGpx(nullptr));
+}
+
 TEST(GpxPaths, ProgressReachesTheEndAndCancelStops) {
   const fs::path file = fs::path(TARNVIK_SOURCE_DIR) / "src/app/res/sample.gpx";
   const uint64_t size = fs::file_size(file);

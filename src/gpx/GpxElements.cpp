@@ -1,0 +1,198 @@
+#include "gpx/GpxElements.h"
+
+#include <cstring>
+
+#include "gpx/GpxAnalyzer.h"
+#include "gpx/Track.h"
+#include "gpx/WayPoint.h"
+#include "gpx/strptime.h"
+
+namespace {
+
+using E = GpxElement;
+using F = GpxField;
+using P = GpxParse;
+constexpr GpxPlace kChild = GpxPlace::Child;
+constexpr GpxPlace kBelow = GpxPlace::Below;
+
+}  // namespace
+
+constexpr GpxElementRule kGpxElementRules[] = {
+    // element     parent (Other: root)  place   field            parse
+    {E::Gpx,        E::Other,  kChild, F::Document,    P::None},
+    {E::Bounds,     E::Gpx,    kBelow, F::Bounds,      P::None},
+    {E::Trk,        E::Gpx,    kChild, F::Track,       P::None},
+    {E::Rte,        E::Gpx,    kChild, F::Route,       P::None},
+    {E::Wpt,        E::Gpx,    kChild, F::Waypoint,    P::None},
+    {E::Trkseg,     E::Trk,    kChild, F::Segment,     P::None},
+    {E::Trkpt,      E::Trkseg, kChild, F::TrackPoint,  P::None},
+    {E::Rtept,      E::Rte,    kChild, F::RoutePoint,  P::None},
+    {E::Name,       E::Trk,    kChild, F::TrackName,   P::Text},
+    {E::Number,     E::Trk,    kChild, F::TrackNumber, P::Integer},
+    {E::Name,       E::Rte,    kChild, F::TrackName,   P::Text},
+    {E::Number,     E::Rte,    kChild, F::TrackNumber, P::Integer},
+    {E::Ele,        E::Trkpt,  kChild, F::Elevation,   P::Decimal},
+    {E::Time,       E::Trkpt,  kChild, F::Time,        P::TimeStamp},
+    {E::Extensions, E::Trkpt,  kChild, F::Sensors,     P::Sensors},
+    {E::Ele,        E::Rtept,  kChild, F::Elevation,   P::Decimal},
+    {E::Ele,        E::Wpt,    kChild, F::Elevation,   P::Decimal},
+    {E::Time,       E::Wpt,    kChild, F::Time,        P::TimeStamp},
+    {E::Name,       E::Wpt,    kChild, F::PointName,   P::Text},
+    {E::Cmt,        E::Wpt,    kChild, F::Comment,     P::Text},
+    {E::Desc,       E::Wpt,    kChild, F::Description, P::Text},
+};
+constexpr size_t kGpxElementRuleCount = sizeof kGpxElementRules / sizeof kGpxElementRules[0];
+
+namespace {
+
+constexpr size_t index(GpxElement element) { return static_cast<size_t>(element); }
+
+// The elements by the first letter of their names, so that a name is
+// compared with at most a few (a name is looked up for every element of a
+// file; "t" has the most, four).
+constexpr size_t kPerLetter = 4;
+struct ByFirstLetter {
+  GpxElement elements[26][kPerLetter];
+  uint8_t count[26];
+};
+
+constexpr ByFirstLetter byFirstLetter() {
+  ByFirstLetter table{};
+  for (size_t e = 0; e < kGpxElementCount; ++e) {
+    const auto letter = static_cast<size_t>(kGpxElementNames[e][0] - 'a');
+    table.elements[letter][table.count[letter]++] = static_cast<GpxElement>(e);
+  }
+  return table;
+}
+constexpr ByFirstLetter kByFirstLetter = byFirstLetter();
+
+// The rule of every element in every parent (the parent Other for the
+// root), as a row number plus one; 0 where there is none.
+struct RuleIndex {
+  uint8_t row[kGpxElementCount + 1][kGpxElementCount];
+  uint8_t structure[kGpxElementCount];  // the row of a structural element, plus one
+};
+
+constexpr bool isStructure(const GpxElementRule& rule) {
+  return rule.parse == GpxParse::None && rule.place == GpxPlace::Child;
+}
+
+constexpr RuleIndex ruleIndex() {
+  RuleIndex table{};
+  for (size_t r = 0; r < kGpxElementRuleCount; ++r) {
+    const GpxElementRule& rule = kGpxElementRules[r];
+    table.row[index(rule.parent)][index(rule.element)] = static_cast<uint8_t>(r + 1);
+    if (isStructure(rule)) table.structure[index(rule.element)] = static_cast<uint8_t>(r + 1);
+  }
+  return table;
+}
+constexpr RuleIndex kRuleIndex = ruleIndex();
+
+// The fields each way of reading a text fills (StoreGpxText).
+constexpr bool parsedAs(GpxField field, GpxParse parse) {
+  switch (parse) {
+    case GpxParse::None:
+      return field <= GpxField::RoutePoint;
+    case GpxParse::Text:
+      return field == GpxField::TrackName || field == GpxField::PointName ||
+             field == GpxField::Comment || field == GpxField::Description;
+    case GpxParse::Integer:
+      return field == GpxField::TrackNumber;
+    case GpxParse::Decimal:
+      return field == GpxField::Elevation;
+    case GpxParse::TimeStamp:
+      return field == GpxField::Time;
+    case GpxParse::Sensors:
+      return field == GpxField::Sensors;
+  }
+  return false;
+}
+
+// Every element's name is of lower-case letters; each way of reading a text
+// goes with the fields it fills; each element has at most
+// one rule in a parent, and each structural element one rule in all.
+constexpr bool tableIsSound() {
+  for (size_t e = 0; e < kGpxElementCount; ++e) {
+    for (const char* c = kGpxElementNames[e]; *c; ++c) {
+      if (*c < 'a' || *c > 'z') return false;
+    }
+  }
+  size_t structures[kGpxElementCount] = {};
+  for (size_t r = 0; r < kGpxElementRuleCount; ++r) {
+    const GpxElementRule& rule = kGpxElementRules[r];
+    if (rule.element == GpxElement::Other) return false;
+    for (size_t s = 0; s < r; ++s) {
+      if (kGpxElementRules[s].element == rule.element && kGpxElementRules[s].parent == rule.parent)
+        return false;
+    }
+    if (isStructure(rule) && ++structures[index(rule.element)] > 1) return false;
+    if (!parsedAs(rule.field, rule.parse)) return false;
+  }
+  for (size_t r = 0; r < kGpxElementRuleCount; ++r) {
+    if (isStructure(kGpxElementRules[r]) && structures[index(kGpxElementRules[r].element)] != 1)
+      return false;
+  }
+  return true;
+}
+static_assert(tableIsSound(), "the GPX element table is inconsistent");
+static_assert(kGpxElementRuleCount < 255, "rows are counted in a byte");
+
+}  // namespace
+
+GpxElement GpxElementNamed(const char* name) {
+  const auto letter = static_cast<unsigned>(static_cast<unsigned char>(name[0]) - 'a');
+  if (letter >= 26) return GpxElement::Other;
+  const GpxElement* candidates = kByFirstLetter.elements[letter];
+  for (size_t i = 0; i < kByFirstLetter.count[letter]; ++i) {
+    if (std::strcmp(name + 1, GpxElementName(candidates[i]) + 1) == 0) return candidates[i];
+  }
+  return GpxElement::Other;
+}
+
+const GpxElementRule* GpxRuleOf(GpxElement parent, GpxElement element) {
+  if (element == GpxElement::Other) return nullptr;
+  const uint8_t row = kRuleIndex.row[index(parent)][index(element)];
+  return row ? &kGpxElementRules[row - 1] : nullptr;
+}
+
+const GpxElementRule* GpxStructureRule(GpxElement element) {
+  if (element == GpxElement::Other) return nullptr;
+  const uint8_t row = kRuleIndex.structure[index(element)];
+  return row ? &kGpxElementRules[row - 1] : nullptr;
+}
+
+void StoreGpxText(const GpxElementRule& rule, const std::string& text, Track* track,
+                  WayPoint* point) {
+  switch (rule.parse) {
+    case GpxParse::Text:
+      if (rule.field == GpxField::TrackName) {
+        track->setTrackName(text);
+      } else if (rule.field == GpxField::PointName) {
+        point->setName(text);
+      } else if (rule.field == GpxField::Comment) {
+        point->setComment(text);
+      } else {
+        point->setDescription(text);
+      }
+      return;
+    case GpxParse::Integer:
+      track->setTrackNumber(text);
+      return;
+    case GpxParse::Decimal:
+      point->setElevation(ParseXmlDouble(text.c_str()));
+      return;
+    case GpxParse::TimeStamp: {
+      point->setTime(text);
+      long seconds = 0;
+      if (ParseGpxTime(text.c_str(), &seconds)) {
+        point->setSecond(seconds);
+      } else {
+        point->setUnreadableTime();
+      }
+      return;
+    }
+    case GpxParse::None:
+    case GpxParse::Sensors:
+      return;
+  }
+}
