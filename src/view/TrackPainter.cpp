@@ -1408,8 +1408,6 @@ void seriesValues(const Track& track, int mode, std::vector<double>& out) {
   }
 }
 
-bool hasSpeeds(const Track& track) { return hasValues(track, kSpeed); }
-
 bool hasValues(const Track& track, int mode) {
   if (mode == kHeight || mode == kGradient) return track.getWayPointCount() > 0;
   if (mode >= kHeartRate && mode - kHeartRate < static_cast<int>(kSensorCount))

@@ -137,9 +137,6 @@ constexpr double kNoSpeed = std::numeric_limits<double>::quiet_NaN();
 // (gpsmath::timeStep); such samples are left out of the series.
 double valueAt(const Track& track, size_t index, int mode);
 
-// True when some step of the track has a speed.
-bool hasSpeeds(const Track& track);
-
 // "352 m" for mode 0, "12.3 km/h" for the speed modes, "4.5 %", "142 bpm",
 // "85 rpm", "230 W", "18.5 °C" for the others, with `decimalPoint` as the
 // separator; "-" for a value that is not finite.

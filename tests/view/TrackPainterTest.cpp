@@ -684,7 +684,7 @@ TEST(TrackGraph, NoLineAcrossASegmentBreak) {
 TEST(TrackGraph, NoSpeedSeriesWithoutTimeStamps) {
   auto untimed = std::make_unique<Track>();
   for (int i = 0; i <= 20; ++i) untimed->addWayPoint(makePoint({48 + 0.001 * i, 11, 100.0 + i}));
-  EXPECT_FALSE(TrackGraph::hasSpeeds(*untimed));
+  EXPECT_FALSE(TrackGraph::hasValues(*untimed, TrackGraph::kSpeed));
   EXPECT_EQ(TrackGraph::formatValue(TrackGraph::valueAt(*untimed, 5, 1), 1), "-");
   TrackPainter painter;
   GraphScene speed;
@@ -707,9 +707,9 @@ TEST(TrackGraph, NoSpeedSeriesWithoutTimeStamps) {
   // Times that never move forward give no speed either; one step that does
   // is enough for a series.
   auto standing = makeTrack({{48, 11, 0, 500}, {48.001, 11, 0, 500}, {48.002, 11, 0, 400}});
-  EXPECT_FALSE(TrackGraph::hasSpeeds(*standing));
+  EXPECT_FALSE(TrackGraph::hasValues(*standing, TrackGraph::kSpeed));
   auto once = makeTrack({{48, 11, 0, 500}, {48.001, 11, 0, 500}, {48.002, 11, 0, 510}});
-  EXPECT_TRUE(TrackGraph::hasSpeeds(*once));
+  EXPECT_TRUE(TrackGraph::hasValues(*once, TrackGraph::kSpeed));
   EXPECT_TRUE(std::isnan(TrackGraph::valueAt(*once, 1, 1)));
 }
 
