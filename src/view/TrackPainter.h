@@ -1,9 +1,9 @@
 // The drawing of the track canvas (background grid, map, height lines, track
-// line, direct line, flags, point dots, A-B section, cursor, marker flags)
-// and of the statistics graph below it (grid, height and speed series,
-// maximum and cursor labels), on cairo contexts the caller owns. The pure
-// arithmetic of the graph (values, coordinates, label placement) is exposed
-// for tests.
+// line, direct line, flags, point dots, A-B section, cursor, marker flags) on
+// cairo contexts the caller owns, and the colouring of the track line. The
+// painter also draws the statistics graph below the canvas, through its
+// GraphPainter (view/GraphPainter.h; the graph's arithmetic in
+// view/TrackGraph.h).
 #pragma once
 
 #include <cairo.h>
@@ -11,13 +11,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "translation.h"
+#include "view/GraphPainter.h"
 #include "view/StrokeBands.h"
+#include "view/TrackGraph.h"
 #include "view/ViewProjection.h"
 
 class LineLevels;
@@ -73,153 +74,10 @@ struct TrackScene {
   bool operator!=(const TrackScene& o) const { return !(*this == o); }
 };
 
-// The note the graph shows instead of a speed series when the track has no
-// speed anywhere (message id; the caller passes its translation).
-constexpr const char* kNoSpeedNote = N_("No speeds: the track has no usable time stamps");
-
-namespace TrackGraph {
-// The graph's data, in the order of the data selector.
-enum Mode : int {
-  kHeight = 0,
-  kSpeed = 1,
-  kHeightSpeed = 2,  // height, with the speed on its own scale
-  kGradient = 3,
-  kHeartRate = 4,
-  kCadence = 5,
-  kPower = 6,
-  kTemperature = 7,
-};
-constexpr int kModeCount = 8;
-// The note shown instead of the series when the track has no value of `mode`
-// (message id), null for the height, which every point has.
-const char* missingNote(int mode);
-}  // namespace TrackGraph
-
-// What the statistics graph shows.
-struct GraphScene {
-  const Track* track = nullptr;  // null or empty: the graph is left as it is
-  size_t points = 0;             // its point count when the scene was taken
-  int mode = 0;                  // TrackGraph::Mode
-  int axis = 3;                  // GraphAxis::Kind of the x-axis (3: point number)
-  int cursor = -1;               // cursor point index, -1 for none
-  std::string maxText = "Max: "; // translated prefix of the maximum label
-  std::string decimalPoint = ".";  // decimal separator of the labels' numbers
-  // Translated note of a graph whose track has no value of the mode (missingNote).
-  std::string noSpeedText = kNoSpeedNote;
-  // Change counter of the document: the painter keeps the picture of the
-  // series for a track until the track (address or point count), the mode,
-  // the size or this number changes. Bump it when a document is loaded, since
-  // a new track may reuse the address of a destroyed one; tracks must not be
-  // changed in place otherwise.
-  unsigned long revision = 0;
-
-  bool operator==(const GraphScene& o) const;
-  bool operator!=(const GraphScene& o) const { return !(*this == o); }
-};
-
 // Draws the map and what lies on it under the track: called once, right after
 // the grid, when the scene's showMap or showPlaces is set and a track is
 // drawable.
 using MapPainter = std::function<void(cairo_t*)>;
-
-// [SECTION] Graph arithmetic
-
-namespace TrackGraph {
-
-constexpr double kInset = 12;  // pixels of margin on every side
-
-// The value of a point that has none: no speed ends there.
-constexpr double kNoSpeed = std::numeric_limits<double>::quiet_NaN();
-
-// The graph value of point `index`: mode 0 the elevation in metres, any other
-// mode the speed in km/h of the step ending there (0 for index 0), kNoSpeed
-// when the point starts a track segment or the step has no time
-// (gpsmath::timeStep); such samples are left out of the series.
-double valueAt(const Track& track, size_t index, int mode);
-
-// "352 m" for mode 0, "12.3 km/h" for the speed modes, "4.5 %", "142 bpm",
-// "85 rpm", "230 W", "18.5 °C" for the others, with `decimalPoint` as the
-// separator; "-" for a value that is not finite.
-std::string formatValue(double value, int mode, const std::string& decimalPoint = ".");
-// The unit of a mode's values as formatValue writes it (" m", " km/h", ...).
-const char* unitOf(int mode);
-
-// The sensor value of point `index` for the modes from kHeartRate on; NaN
-// where the point has none.
-double sensorValue(const Track& track, size_t index, int mode);
-
-// The gradient in percent at point `index`: the height difference over the
-// distance from the point up to kGradientReach metres back to the point up
-// to that far ahead, within the point's segment; NaN when those lie less than
-// kGradientMinRun metres apart. Smooths the noise of single steps.
-constexpr double kGradientReach = 25;
-constexpr double kGradientMinRun = 10;
-double gradientAt(const Track& track, size_t index);
-
-// The values of a whole series (valueAt for every point, in one pass).
-void seriesValues(const Track& track, int mode, std::vector<double>& out);
-
-// True when some point of the track has a value of `mode`.
-bool hasValues(const Track& track, int mode);
-
-// What the graph's series take from every point of a track, for one mode and
-// x-axis: all the graph needs besides its size. Made by the painter when the
-// graph is drawn for a new track, mode or axis; made beforehand (on a worker
-// thread, for a long track) and handed to TrackPainter::offerGraphSeries, it
-// spares the drawing thread the passes over every point.
-struct Series {
-  const Track* track = nullptr;  // made for this track, its point count, mode and axis
-  size_t points = 0;
-  int mode = 0;
-  int axis = 0;
-  int axisKind = 0;               // GraphAxis::effectiveKind of `axis`
-  std::vector<double> positions;  // every point along the x-axis
-  std::vector<double> metres;     // every point's distance from the start
-  std::vector<double> primary;    // the primary series' values
-  std::vector<double> secondary;  // the speeds of the combined mode, else empty
-  bool speedless = false;         // the track has no value of the mode: no series is drawn
-  bool madeFor(const Track& t, int mode, int axis) const;
-};
-// Fills `out` for `track` in `mode` over `axis` (GraphAxis::Kind).
-void makeSeries(const Track& track, int mode, int axis, Series& out);
-
-// The cursor's figures: the graph's value there ("352 m", in mode 2 "352 m /
-// 12.3 km/h"), then the distance from the start (`metres`), the time (time
-// of day on the clock axis, elapsed time otherwise), and height, speed and
-// heart rate where the point has them and the graph's value is not already
-// one of them; joined by two spaces.
-std::string cursorText(const Track& track, size_t index, int mode, int axis, double metres,
-                       const std::string& decimalPoint = ".");
-
-// Vertical range of a series: span is max(1, maximum - minimum).
-struct Range {
-  double minimum = 0;
-  double maximum = 0;
-  double span = 1;
-};
-Range rangeOf(const double* values, size_t count);
-
-// Sample positions on a `width` x `height` graph of `count` samples.
-double sampleX(size_t index, size_t count, double width);
-double sampleY(double value, const Range& range, double height);
-
-// A text's baseline position.
-struct LabelPosition {
-  double x = 0;
-  double y = 0;
-};
-
-// The position drawStatLabel uses: x clamped into [4, max(4, W - w - 10)],
-// y into [13, max(13, H - 5)].
-LabelPosition clampLabel(LabelPosition at, double textWidth, double width, double height);
-
-// The cursor label's requested baseline: right of the cursor line when it
-// fits, else left of it, 6 pixels above the sample; moved down to baseline 32
-// when its box would run into the maximum label's box at the top left.
-LabelPosition cursorLabel(double cursorX, double cursorY, double textWidth, double maxTextWidth,
-                          double width, double height);
-
-}  // namespace TrackGraph
 
 // The points of a projected track line that a picture can show, as indices
 // into the track, for the points begin .. end (inclusive). `xy` holds the
@@ -304,11 +162,13 @@ class TrackPainter {
 
   // Paints the whole statistics graph; returns false, touching nothing, when
   // the scene's track is null or has no points.
-  bool drawGraph(cairo_t* cr, int width, int height, const GraphScene& scene);
+  bool drawGraph(cairo_t* cr, int width, int height, const GraphScene& scene) {
+    return mGraph.drawGraph(cr, width, height, scene);
+  }
   // Series made beforehand (TrackGraph::makeSeries): the next graph drawn anew
   // for their track, point count, mode and axis takes them instead of making
   // its own. Any other graph drawn anew lets them go.
-  void offerGraphSeries(TrackGraph::Series series);
+  void offerGraphSeries(TrackGraph::Series series) { mGraph.offerGraphSeries(std::move(series)); }
 
   // The simplifications of the track line (LineLevels) are made once per
   // track and height option; for a long track on a worker thread, while the
@@ -345,8 +205,6 @@ class TrackPainter {
   static constexpr double kDotSpacing = 16;
 
  private:
-  void drawGraphSeries(cairo_t* cr, int width, int height, const Track& track, int mode,
-                       int axis);
   // The track line in the colours of the values in mColourValues; leaves
   // their scale in mColourScale.
   void drawColouredLine(cairo_t* cr, const Track& track, double width, double height);
@@ -366,24 +224,6 @@ class TrackPainter {
     }
   };
 
-  // What the cached picture of the graph's series was drawn for.
-  struct GraphCacheKey {
-    const Track* track = nullptr;
-    size_t pointCount = 0;
-    int mode = 0;
-    int axis = 0;
-    int width = 0;
-    int height = 0;
-    unsigned long revision = 0;
-    cairo_format_t format = CAIRO_FORMAT_INVALID;  // of the target surface
-    std::string decimalPoint;
-    bool operator==(const GraphCacheKey& o) const {
-      return decimalPoint == o.decimalPoint && track == o.track && pointCount == o.pointCount &&
-             mode == o.mode && axis == o.axis &&
-             width == o.width && height == o.height && revision == o.revision &&
-             format == o.format;
-    }
-  };
   cairo_surface_t* dotImage(DotKind kind, int phaseX, int phaseY);
 
   // The projection of every point before the pan, and the simplified line,
@@ -451,9 +291,6 @@ class TrackPainter {
   LayerKey mDirectKey;
   bool mDirectValid = false;
   double mDirectPanX = 0, mDirectPanY = 0;
-  TrackGraph::Series mSeries;      // of the graph as last drawn
-  TrackGraph::Series mOfferedSeries;  // offerGraphSeries, until taken
-  std::vector<double> mSampleX;    // the points' graph x
   std::vector<double> mColourValues;  // the values the track line is coloured by
   TrackColour::ValueSums mColourSums; // of mColourValues
   struct ColourKey {
@@ -476,8 +313,6 @@ class TrackPainter {
   std::vector<std::uint32_t> mSamples;  // scratch: points chosen along a step
   std::vector<double> mClassPath[TrackColour::kClasses];  // per colour class: x, y, move
   StrokeRecord mClassStrokes[TrackColour::kClasses];      // their strokes, as stroked
-  int mAxisKind = 0;               // the x-axis the graph was drawn on
-  std::string mDecimalPoint = "."; // of the graph's numbers as last drawn
   TrackColour::Scale mColourScale; // of the coloured track line as last drawn
   // Each dot drawn once per kind and quarter-pixel phase, then copied: far
   // cheaper than a fill and a stroke per point. Created on first use.
@@ -485,10 +320,6 @@ class TrackPainter {
   // The canvas under the cursor as last drawn.
   cairo_surface_t* mCanvasImage = nullptr;
   CanvasCacheKey mCanvasKey;
-  // Background, grid and series of the graph as last drawn, with their ranges.
-  cairo_surface_t* mGraphImage = nullptr;
-  GraphCacheKey mGraphKey;
-  TrackGraph::Range mRange;
-  TrackGraph::Range mSpeedRange;
-  bool mSpeedless = false;  // the series is left out: the track has no value of the mode
+  // The statistics graph, which drawGraph and offerGraphSeries hand on to.
+  GraphPainter mGraph;
 };
