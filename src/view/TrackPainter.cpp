@@ -1,6 +1,9 @@
 // Index of this file:
 // [SECTION] Helpers
 // [SECTION] Track canvas
+// [SECTION] Point sources
+// [SECTION] Layers
+// [SECTION] Dots
 // [SECTION] Track colouring
 #include "view/TrackPainter.h"
 
@@ -323,6 +326,16 @@ bool TrackScene::operator==(const TrackScene& o) const {
          flagA == o.flagA && flagB == o.flagB;
 }
 
+TrackPainter::TrackPainter() = default;
+
+TrackPainter::~TrackPainter() {
+  for (auto& kind : mDots)
+    for (cairo_surface_t*& image : kind)
+      if (image) cairo_surface_destroy(image);
+  if (mCanvasImage) cairo_surface_destroy(mCanvasImage);
+  if (mLayer) cairo_surface_destroy(mLayer);
+}
+
 bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackScene& scene,
                               const MapPainter& map) {
   if (!scene.track || scene.track->getWayPointCount() == 0) {
@@ -469,103 +482,6 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);  // as the track line leaves it
 }
 
-// The track's elements over the background: height lines, track line, direct
-// line, start and finish flags, dots, A-B section; at the points of mXY (the
-// projection moved by offsetX, offsetY) on a `width` x `height` surface.
-void TrackPainter::drawTrackElements(cairo_t* cr, int width, int height, const TrackScene& scene,
-                                     const TrackProjection& projection, double offsetX,
-                                     double offsetY) {
-  const double W = width;
-  const double H = height;
-  const Track& track = *scene.track;
-  const size_t n = track.getWayPointCount();
-  auto px = [this](size_t i) { return mXY[2 * i]; };
-  auto py = [this](size_t i) { return mXY[2 * i + 1]; };
-
-  // Height lines from each point down to the ground level of the view.
-  if (scene.showHeight) {
-    cairo_set_source_rgba(cr, 0.30, 0.34, 0.38, 0.42);
-    cairo_set_line_width(cr, 1);
-    const double ground = projection.groundElevation();
-    StrokeRecord heightLines;
-    int lines = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const WayPoint* point = track.getWayPoint(static_cast<long>(i));
-      double gx = 0, gy = 0;
-      projection.project(point->getLatitude(), point->getLongitude(), ground, gx, gy, false);
-      addHeightLine(heightLines, px(i), py(i), gx + offsetX, gy + offsetY, lines);
-    }
-    heightLines.stroke();
-    strokeRecord(cr, heightLines);
-  }
-
-  // Track line, in strokes of at most 128 segments, one piece per track
-  // segment (nothing crosses the gap between two). Points that are not
-  // finite are skipped, the first point included.
-  setTrackLinePen(cr);
-  prepareColours(scene, track);
-  const bool coloured = mColourable;
-  if (coloured) {
-    drawColouredLine(cr, track, W, H);
-  } else {
-    CanvasPolyline line(cr, W, H, kSegmentsPerStroke);
-    for (const std::uint32_t i : mLine) {
-      if (i == kLineBreak) {
-        line.breakLine();
-      } else {
-        line.add(px(i), py(i));
-      }
-    }
-    line.finish();
-  }
-
-  const bool haveA = validIndex(scene.markA, n);
-  const bool haveB = validIndex(scene.markB, n);
-  const size_t a = haveA ? static_cast<size_t>(scene.markA) : 0;
-  const size_t b = haveB ? static_cast<size_t>(scene.markB) : 0;
-
-  // Direct line from A to B.
-  if (scene.showDirect && haveA && haveB && finite(px(a), py(a)) && finite(px(b), py(b))) {
-    cairo_set_source_rgb(cr, 0.75, 0.25, 0.12);
-    cairo_set_line_width(cr, 1.5);
-    cairo_move_to(cr, px(a), py(a));
-    cairo_line_to(cr, px(b), py(b));
-    cairo_stroke(cr);
-  }
-
-  // Start and finish flags; on a one-point track the finish stands on top.
-  drawFlag(cr, scene.flagStart, px(0), py(0));
-  drawFlag(cr, scene.flagFinish, px(n - 1), py(n - 1));
-
-  // Point dots.
-  if (scene.showWaypoints) drawDots(cr, kWaypointDot, 0, n - 1, W, H);
-
-  // A-B section, in track order whichever marker comes first.
-  if (haveA && haveB) {
-    const size_t begin = std::min(a, b), end = std::max(a, b);
-    setSectionPen(cr);
-    // The markers are points of the simplified line: the section is its part
-    // between them.
-    CanvasPolyline section(cr, W, H, 0);
-    const auto from = std::find_if(mLine.begin(), mLine.end(), [begin](std::uint32_t i) {
-      return i != kLineBreak && i >= begin;
-    });
-    for (auto it = from; it != mLine.end(); ++it) {
-      if (*it == kLineBreak) {
-        section.breakLine();
-        continue;
-      }
-      if (*it > end) break;
-      section.add(px(*it), py(*it));
-    }
-    section.finish();
-    drawDots(cr, kSectionDot, begin, end, W, H);
-  }
-
-  if (coloured)
-    drawColourScale(cr, scene.colourTitle, mColourScale, TrackColour::graphMode(scene.colourBy));
-}
-
 // The levels of one track line, made on the drawing thread or on a worker
 // of their own from a copy of the points (so the track may go meanwhile).
 struct TrackPainter::LevelJob {
@@ -663,29 +579,159 @@ void TrackPainter::prepareColours(const TrackScene& scene, const Track& track) {
   mColoursKept = true;
 }
 
-void TrackPainter::drawElements(cairo_t* cr, int width, int height, const TrackScene& scene,
-                                const TrackProjection& projection, double offsetX,
-                                double offsetY) {
-  if (const LineLevels* levels = mUseLevels ? lineLevels(scene, *scene.track) : nullptr) {
-    if (levels->count() > 0) {
-      drawLevelElements(cr, width, height, scene, projection, offsetX, offsetY, *levels);
-      if (mLineKept) {
-        // The projection of every point is not needed any more.
-        mXY = std::vector<double>();
-        mUnpannedXY = std::vector<double>();
-        mLine = std::vector<std::uint32_t>();
-        mLineKept = false;
-      }
-      return;
-    }
-  }
-  // Every point through the point form (kept while only the pan changes).
-  prepareLine(scene, projection, width, height);
-  panPoints(offsetX, offsetY);
-  drawTrackElements(cr, width, height, scene, projection, offsetX, offsetY);
-}
+//-----------------------------------------------------------------------------
+// [SECTION] Point sources
+//-----------------------------------------------------------------------------
+
+// The layers of the track's elements are drawn through one of two sources of
+// points, which answer the same questions: where a point lies on the surface
+// (at), which points get a height line (heightPoints), the track line fed to
+// a CanvasPolyline (line; strokes of kLineChunk segments when it is not 0),
+// the A-B section's part of it (section), which points get a dot
+// (dotPoints), and the pieces of the coloured line sorted into their colour
+// classes (colourPaths).
 
 namespace {
+
+constexpr double kHeightLinesPerPixel = 4;  // along the line, at most
+constexpr double kColourPiece = 2;          // pixels: the longest piece of one colour
+constexpr double kColourReach = 4;          // pixels: pieces further off the canvas are left out
+
+// The values the line is coloured by, their running sums and their scale.
+struct LineColours {
+  const std::vector<double>& values;
+  const TrackColour::ValueSums& sums;
+  const TrackColour::Scale& scale;
+};
+
+// True when the piece from (x0, y0) to (x1, y1) lies wholly beyond one edge
+// of a `width` x `height` surface, further than a coloured stroke reaches.
+bool pieceOutside(double x0, double y0, double x1, double y1, double width, double height) {
+  return (x0 < -kColourReach && x1 < -kColourReach) ||
+         (y0 < -kColourReach && y1 < -kColourReach) ||
+         (x0 > width + kColourReach && x1 > width + kColourReach) ||
+         (y0 > height + kColourReach && y1 > height + kColourReach);
+}
+
+// Every point of the track, projected (xy: x and y interleaved, the pan
+// added); the line through its simplification (simplifyProjectedLine, of
+// which the markers are points).
+class EveryPoint {
+ public:
+  static constexpr int kLineChunk = kSegmentsPerStroke;
+
+  EveryPoint(const Track& track, const std::vector<double>& xy,
+             const std::vector<std::uint32_t>& line)
+      : mTrack(track), mXY(xy), mLine(line) {}
+
+  void at(size_t i, double& x, double& y) const {
+    x = mXY[2 * i];
+    y = mXY[2 * i + 1];
+  }
+
+  template <typename Point>
+  void heightPoints(Point point) const {
+    const size_t n = mTrack.getWayPointCount();
+    for (size_t i = 0; i < n; ++i) point(i);
+  }
+
+  // Strokes of at most kLineChunk segments, one piece per track segment
+  // (nothing crosses the gap between two). Points that are not finite are
+  // not in the simplification, the first point included.
+  void line(CanvasPolyline& line) const {
+    for (const std::uint32_t i : mLine) {
+      if (i == kLineBreak) {
+        line.breakLine();
+      } else {
+        line.add(mXY[2 * i], mXY[2 * i + 1]);
+      }
+    }
+  }
+
+  // The markers are points of the simplified line: the section is its part
+  // between them.
+  void section(CanvasPolyline& line, size_t begin, size_t end) const {
+    const auto from = std::find_if(mLine.begin(), mLine.end(), [begin](std::uint32_t i) {
+      return i != kLineBreak && i >= begin;
+    });
+    for (auto it = from; it != mLine.end(); ++it) {
+      if (*it == kLineBreak) {
+        line.breakLine();
+        continue;
+      }
+      if (*it > end) break;
+      line.add(mXY[2 * *it], mXY[2 * *it + 1]);
+    }
+  }
+
+  // The points first .. last, in that order, leaving out every point nearer
+  // than kDotSpacing to the point kept last, on the canvas or off it (zoomed
+  // in far enough, every point has its dot). Which points keep a dot is
+  // decided along the whole track, so a pan (or a kept layer wider than the
+  // canvas) keeps the same dots in place.
+  template <typename Place>
+  void dotPoints(size_t first, size_t last, Place place) const {
+    constexpr double spacing = TrackPainter::kDotSpacing;
+    bool drawnOne = false;
+    double lastX = 0, lastY = 0;
+    for (size_t i = first; i <= last; ++i) {
+      const double x = mXY[2 * i], y = mXY[2 * i + 1];
+      if (drawnOne) {
+        const double dx = x - lastX, dy = y - lastY;
+        if (dx * dx + dy * dy < spacing * spacing) continue;
+      }
+      drawnOne = true;
+      lastX = x;
+      lastY = y;
+      place(x, y);
+    }
+  }
+
+  // Each step of the line takes the colour of the value at its end point
+  // (the speed of that step, the height there); a step whose end has no
+  // value (the first step after a pause without time) takes the value of
+  // its start. A class's path runs on through consecutive steps, so that the
+  // joins stay round.
+  void colourPaths(const LineColours& colours, ClassPaths& paths, double width,
+                   double height) const {
+    using namespace TrackColour;
+    const size_t n = mTrack.getWayPointCount();
+    // The end point of the last step added to each class, to continue its run.
+    std::vector<size_t> lastStep(kClasses, static_cast<size_t>(-1));
+    // Steps shorter than half a pixel are joined to the next one (the line
+    // covers the same pixels; its colour then comes from the joined step's end).
+    constexpr double kMinColourStepSquared = 0.25;
+    const std::vector<double>& xy = mXY;
+    size_t from = 0;  // the point the next step starts at
+    for (size_t i = 1; i < n; ++i) {
+      const double x1 = xy[2 * i], y1 = xy[2 * i + 1];
+      if (!mTrack.continuesSegment(i) || !finite(xy[2 * from], xy[2 * from + 1])) {
+        from = i;
+        continue;
+      }
+      if (!finite(x1, y1)) continue;
+      const double x0 = xy[2 * from], y0 = xy[2 * from + 1];
+      const double dx = x1 - x0, dy = y1 - y0;
+      const bool segmentGoesOn = i + 1 < n && mTrack.continuesSegment(i + 1);
+      if (dx * dx + dy * dy < kMinColourStepSquared && segmentGoesOn) continue;
+      if (!pieceOutside(x0, y0, x1, y1, width, height)) {
+        double value = colours.values[i];
+        if (!std::isfinite(value)) value = colours.values[from];
+        const int c = std::max(0, classOf(value, colours.scale));
+        std::vector<double>& path = paths[c];
+        if (lastStep[c] != from) path.insert(path.end(), {x0, y0, 1.0});
+        path.insert(path.end(), {x1, y1, 0.0});
+        lastStep[c] = i;
+      }
+      from = i;
+    }
+  }
+
+ private:
+  const Track& mTrack;
+  const std::vector<double>& mXY;
+  const std::vector<std::uint32_t>& mLine;
+};
 
 // The points of the step from `from` to `to` (from < to) chosen `count`
 // times evenly by their number, `to` last.
@@ -712,137 +758,200 @@ void forEachStep(const LineLevel& level, const std::vector<EntryRange>& ranges, 
     }
 }
 
-constexpr double kHeightLinesPerPixel = 4;  // along the line, at most
-constexpr double kColourPiece = 2;          // pixels: the longest piece of one colour
+// The points of one of the line's levels, in the entry ranges that reach the
+// surface (visibleRanges), projected one by one with the pan added. The
+// points of the level make the line; what runs between two of them (a step
+// of the level, standing for the track's points in between) is drawn from
+// those points where a picture shows more than the line: height lines and
+// dots from points chosen evenly along the step, colours from the points each
+// pixel of it stands for. `markers` (sorted) are points of the line.
+class LevelPoints {
+ public:
+  static constexpr int kLineChunk = 0;  // cut by the level's entries instead
 
-}  // namespace
+  LevelPoints(const TrackProjection& projection, double offsetX, double offsetY,
+              const LineLevel& level, const std::vector<EntryRange>& ranges,
+              const std::vector<size_t>& markers, std::vector<std::uint32_t>& samples)
+      : mProjection(projection), mOffsetX(offsetX), mOffsetY(offsetY),
+        mScale(projection.projector().scale()), mLevel(level), mIndex(level.index),
+        mRanges(ranges), mMarkers(markers), mSamples(samples) {}
 
-// The points of a level make the line; what runs between two of them (a
-// step of the level, standing for the track's points in between) is drawn
-// from those points where a picture shows more than the line: height lines
-// and dots from points chosen evenly along the step, colours from the points
-// each pixel of it stands for.
-void TrackPainter::drawLevelElements(cairo_t* cr, int width, int height, const TrackScene& scene,
-                                     const TrackProjection& projection, double offsetX,
-                                     double offsetY, const LineLevels& levels) {
-  const double W = width;
-  const double H = height;
-  const Track& track = *scene.track;
-  const size_t n = track.getWayPointCount();
-  const ViewProjector& projector = projection.projector();
-  const double scale = projector.scale();
-  const LineLevel& level = levels.level(levels.pick(scale, kLineTolerance));
-  const std::vector<std::uint32_t>& index = level.index;
-  auto at = [&](size_t i, double& x, double& y) {
-    projection.project(i, x, y, false);
-    x += offsetX;
-    y += offsetY;
-  };
-  // The chunks that reach the canvas: within the widest stroke and dot, and
-  // the pixel a chosen point may lie off the level's line.
-  const LocalToCanvas map(projector);
-  const double reach = 9 + level.tolerance * scale;
-  std::vector<EntryRange> ranges;
-  visibleRanges(level, map, offsetX, offsetY, W, H, reach, scene.showHeight, ranges);
+  void at(size_t i, double& x, double& y) const {
+    mProjection.project(i, x, y, false);
+    x += mOffsetX;
+    y += mOffsetY;
+  }
 
-  // Height lines from points down to the ground level of the view.
-  if (scene.showHeight) {
-    cairo_set_source_rgba(cr, 0.30, 0.34, 0.38, 0.42);
-    cairo_set_line_width(cr, 1);
-    const double ground = projection.groundElevation();
-    StrokeRecord heightLines;
-    int lines = 0;
-    auto heightLine = [&](size_t i) {
-      const WayPoint* point = track.getWayPoint(static_cast<long>(i));
-      double x = 0, y = 0, gx = 0, gy = 0;
-      at(i, x, y);
-      projection.project(point->getLatitude(), point->getLongitude(), ground, gx, gy, false);
-      addHeightLine(heightLines, x, y, gx + offsetX, gy + offsetY, lines);
-    };
+  // The points of the level and, along each step, up to
+  // kHeightLinesPerPixel points per pixel of its length.
+  template <typename Point>
+  void heightPoints(Point point) const {
     double lastX = 0, lastY = 0;
     forEachStep(
-        level, ranges,
+        mLevel, mRanges,
         [&](size_t e) {
-          heightLine(index[e]);
-          at(index[e], lastX, lastY);
+          point(mIndex[e]);
+          at(mIndex[e], lastX, lastY);
         },
         [&](size_t e) {
           double x = 0, y = 0;
-          at(index[e], x, y);
+          at(mIndex[e], x, y);
           const double pixels = std::hypot(x - lastX, y - lastY);
           const size_t count = std::isfinite(pixels)
                                    ? static_cast<size_t>(std::ceil(pixels * kHeightLinesPerPixel))
                                    : 1;
-          stepSamples(index[e - 1], index[e], count, mSamples);
-          for (const std::uint32_t i : mSamples) heightLine(i);
+          stepSamples(mIndex[e - 1], mIndex[e], count, mSamples);
+          for (const std::uint32_t i : mSamples) point(i);
           lastX = x;
           lastY = y;
         });
-    heightLines.stroke();
-    strokeRecord(cr, heightLines);
   }
 
-  // Track line, in strokes of at most 128 segments of the level (so that a
-  // bigger surface strokes the same pieces), one piece per track segment.
-  // The markers are points of it.
-  setTrackLinePen(cr);
-  prepareColours(scene, track);
-  const bool haveA = validIndex(scene.markA, n);
-  const bool haveB = validIndex(scene.markB, n);
-  const size_t a = haveA ? static_cast<size_t>(scene.markA) : 0;
-  const size_t b = haveB ? static_cast<size_t>(scene.markB) : 0;
-  std::vector<size_t> exact;
-  if (haveA) exact.push_back(a);
-  if (haveB) exact.push_back(b);
-  std::sort(exact.begin(), exact.end());
-  if (mColourable) {
-    // Each step in pieces of at most kColourPiece pixels, each in the colour
-    // of the mean value of the points it stands for (or of the value at its
-    // start, when none of them has one). The pieces are cut by the step's
-    // length in the track's own coordinates, in units of a power of two at
-    // most kColourPiece pixels long: turning the view, or zooming within an
-    // octave, keeps every piece and its colour, so noisy values do not
-    // flicker. Consecutive pieces of one class make one run of the class's
-    // path, and within a step one segment.
+  // Strokes of at most kSegmentsPerStroke segments of the level (so that a
+  // bigger surface strokes the same pieces), one piece per track segment,
+  // through the markers.
+  void line(CanvasPolyline& line) const {
+    double x = 0, y = 0;
+    for (const EntryRange& range : mRanges) {
+      line.breakLine();
+      for (size_t e = range.begin; e <= range.end; ++e) {
+        if (e > range.begin && mLevel.pieceStart[e]) {
+          line.breakLine();
+        } else if (e > range.begin) {
+          for (const size_t m : mMarkers)
+            if (m > mIndex[e - 1] && m < mIndex[e]) {
+              at(m, x, y);
+              if (finite(x, y)) line.add(x, y);
+            }
+        }
+        at(mIndex[e], x, y);
+        if (finite(x, y)) line.add(x, y);
+        if (e % kSegmentsPerStroke == 0) line.cut();
+      }
+    }
+  }
+
+  // The line's part between the markers, from the one to the other exactly.
+  void section(CanvasPolyline& line, size_t begin, size_t end) const {
+    const std::vector<std::uint32_t>& index = mIndex;
+    // Entries s .. t hold the section; s stands for `begin` and t for `end`
+    // where those are no points of the level.
+    const size_t e0 = static_cast<size_t>(
+        std::lower_bound(index.begin(), index.end(), begin) - index.begin());
+    const size_t e1 = static_cast<size_t>(
+        std::upper_bound(index.begin(), index.end(), end) - index.begin());
+    const bool keptBegin = e0 < index.size() && index[e0] == begin;
+    const bool keptEnd = e1 > 0 && index[e1 - 1] == end;
+    const size_t s = keptBegin || e0 == 0 ? e0 : e0 - 1;
+    const size_t t = keptEnd || e1 == index.size() ? e1 - 1 : e1;
+    auto pointOf = [&](size_t e) {
+      if (e == s && !keptBegin && e0 > 0) return begin;
+      if (e == t && !keptEnd && e1 < index.size()) return end;
+      return static_cast<size_t>(index[e]);
+    };
+    if (e1 > 0 && s <= t && t < index.size()) {
+      double x = 0, y = 0;
+      for (const EntryRange& range : mRanges) {
+        const size_t from = std::max(range.begin, s), to = std::min(range.end, t);
+        line.breakLine();
+        for (size_t e = from; e <= to && from <= to; ++e) {
+          if (e > from && mLevel.pieceStart[e]) line.breakLine();
+          at(pointOf(e), x, y);
+          if (finite(x, y)) line.add(x, y);
+        }
+      }
+    }
+  }
+
+  // The points between `first` and `last` that get a dot: the first point,
+  // then where the level's line has run on another kDotSpacing pixels at this
+  // zoom (its length in the track's own coordinates times the scale, so that
+  // the same points keep their dots however the view is panned or cut into
+  // chunks), the point there, unless it lies nearer than three quarters of
+  // that to the dot before (a steep or turned-away stretch).
+  template <typename Place>
+  void dotPoints(size_t first, size_t last, Place place) const {
+    constexpr double kSpacing = TrackPainter::kDotSpacing;
+    const double spacing = kSpacing / mScale;
+    double lastX = 0, lastY = 0;
+    bool any = false;
+    auto dot = [&](size_t i) {
+      double px = 0, py = 0;
+      at(i, px, py);
+      if (!finite(px, py)) return;
+      if (any && std::hypot(px - lastX, py - lastY) < 0.75 * kSpacing) return;
+      any = true;
+      lastX = px;
+      lastY = py;
+      place(px, py);
+    };
+    dot(first);
+    if (!(spacing > 0) || !std::isfinite(spacing)) return;
+    for (const EntryRange& range : mRanges)
+      for (size_t e = std::max<size_t>(range.begin, 1); e <= range.end; ++e) {
+        const size_t from = mIndex[e - 1], to = mIndex[e];
+        if (mLevel.pieceStart[e] || to <= first || from >= last) continue;
+        const double a0 = mLevel.arc[e - 1], a1 = mLevel.arc[e];
+        const double k0 = std::floor(a0 / spacing) + 1, k1 = std::floor(a1 / spacing);
+        if (k1 < k0) continue;
+        if (k1 - k0 + 1 >= static_cast<double>(to - from)) {
+          for (size_t i = from + 1; i <= to; ++i)
+            if (i > first && i <= last) dot(i);
+          continue;
+        }
+        for (double k = k0; k <= k1; ++k) {
+          const double f = (k * spacing - a0) / (a1 - a0);
+          const size_t i =
+              from + static_cast<size_t>(std::ceil(f * static_cast<double>(to - from)));
+          if (i > first && i <= last) dot(std::min(i, to));
+        }
+      }
+  }
+
+  // Each step in pieces of at most kColourPiece pixels, each in the colour
+  // of the mean value of the points it stands for (or of the value at its
+  // start, when none of them has one). The pieces are cut by the step's
+  // length in the track's own coordinates, in units of a power of two at
+  // most kColourPiece pixels long: turning the view, or zooming within an
+  // octave, keeps every piece and its colour, so noisy values do not
+  // flicker. Consecutive pieces of one class make one run of the class's
+  // path, and within a step one segment.
+  void colourPaths(const LineColours& colours, ClassPaths& paths, double width,
+                   double height) const {
     using namespace TrackColour;
-    for (auto& path : mClassPath) path.clear();
-    const double unit = std::exp2(std::floor(std::log2(kColourPiece / scale)));
+    const double unit = std::exp2(std::floor(std::log2(kColourPiece / mScale)));
     const bool cut = unit > 0 && std::isfinite(unit);
-    int runClass = -1;     // the class of the piece drawn last, -1 when none adjoins
+    int runClass = -1;       // the class of the piece drawn last, -1 when none adjoins
     bool runInStep = false;  // that piece lies in the step being drawn
     double lastX = 0, lastY = 0;
-    const double margin = 4;
-    auto outside = [&](double x0, double y0, double x1, double y1) {
-      return (x0 < -margin && x1 < -margin) || (y0 < -margin && y1 < -margin) ||
-             (x0 > W + margin && x1 > W + margin) || (y0 > H + margin && y1 > H + margin);
-    };
     forEachStep(
-        level, ranges,
+        mLevel, mRanges,
         [&](size_t e) {
-          at(index[e], lastX, lastY);
+          at(mIndex[e], lastX, lastY);
           runClass = -1;
         },
         [&](size_t e) {
           double x = 0, y = 0;
-          at(index[e], x, y);
-          const size_t from = index[e - 1], to = index[e];
-          if (!finite(x, y) || !finite(lastX, lastY) || outside(lastX, lastY, x, y)) {
+          at(mIndex[e], x, y);
+          const size_t from = mIndex[e - 1], to = mIndex[e];
+          if (!finite(x, y) || !finite(lastX, lastY) ||
+              pieceOutside(lastX, lastY, x, y, width, height)) {
             runClass = -1;
           } else {
             const size_t span = to - from;
-            const double length = level.arc[e] - level.arc[e - 1];
+            const double length = mLevel.arc[e] - mLevel.arc[e - 1];
             const size_t pieces =
                 cut && length > 0 ? static_cast<size_t>(std::ceil(length / unit)) : 1;
             const size_t count = std::max<size_t>(1, std::min(span, pieces));
             runInStep = false;
             for (size_t q = 1; q <= count; ++q) {
               const size_t lo = from + span * (q - 1) / count, hi = from + span * q / count;
-              double value = mColourSums.mean(lo + 1, hi);
-              if (!std::isfinite(value)) value = mColourValues[lo];
-              const int c = std::max(0, classOf(value, mColourScale));
+              double value = colours.sums.mean(lo + 1, hi);
+              if (!std::isfinite(value)) value = colours.values[lo];
+              const int c = std::max(0, classOf(value, colours.scale));
               const double f = static_cast<double>(q) / count;
               const double x1 = lastX + (x - lastX) * f, y1 = lastY + (y - lastY) * f;
-              std::vector<double>& path = mClassPath[c];
+              std::vector<double>& path = paths[c];
               if (c == runClass && runInStep) {
                 path[path.size() - 3] = x1;  // the same segment, longer
                 path[path.size() - 2] = y1;
@@ -861,34 +970,139 @@ void TrackPainter::drawLevelElements(cairo_t* cr, int width, int height, const T
           lastX = x;
           lastY = y;
         });
-    strokeClassPaths(cr, mClassPath, mClassStrokes);
-  } else {
-    CanvasPolyline line(cr, W, H, 0);
-    double x = 0, y = 0;
-    for (const EntryRange& range : ranges) {
-      line.breakLine();
-      for (size_t e = range.begin; e <= range.end; ++e) {
-        if (e > range.begin && level.pieceStart[e]) {
-          line.breakLine();
-        } else if (e > range.begin) {
-          for (const size_t m : exact)
-            if (m > index[e - 1] && m < index[e]) {
-              at(m, x, y);
-              if (finite(x, y)) line.add(x, y);
-            }
-        }
-        at(index[e], x, y);
-        if (finite(x, y)) line.add(x, y);
-        if (e % kSegmentsPerStroke == 0) line.cut();
-      }
-    }
-    line.finish();
   }
 
-  // Direct line from A to B.
+ private:
+  const TrackProjection& mProjection;
+  double mOffsetX, mOffsetY;
+  double mScale;  // pixels per degree of latitude
+  const LineLevel& mLevel;
+  const std::vector<std::uint32_t>& mIndex;  // of mLevel
+  const std::vector<EntryRange>& mRanges;
+  const std::vector<size_t>& mMarkers;
+  std::vector<std::uint32_t>& mSamples;  // scratch: points chosen along a step
+};
+
+}  // namespace
+
+void TrackPainter::drawElements(cairo_t* cr, int width, int height, const TrackScene& scene,
+                                const TrackProjection& projection, double offsetX,
+                                double offsetY) {
+  const double W = width;
+  const double H = height;
+  const Track& track = *scene.track;
+  if (const LineLevels* levels = mUseLevels ? lineLevels(scene, track) : nullptr) {
+    if (levels->count() > 0) {
+      // Only what reaches the canvas, through the points of the coarsest
+      // level its pixels cannot tell from the track.
+      const double scale = projection.projector().scale();
+      const LineLevel& level = levels->level(levels->pick(scale, kLineTolerance));
+      // The chunks that reach the canvas: within the widest stroke and dot,
+      // and the pixel a chosen point may lie off the level's line.
+      const LocalToCanvas map(projection.projector());
+      const double reach = 9 + level.tolerance * scale;
+      std::vector<EntryRange> ranges;
+      visibleRanges(level, map, offsetX, offsetY, W, H, reach, scene.showHeight, ranges);
+      std::vector<size_t> markers;
+      for (int mark : {scene.markA, scene.markB})
+        if (validIndex(mark, track.getWayPointCount()))
+          markers.push_back(static_cast<size_t>(mark));
+      std::sort(markers.begin(), markers.end());
+      LevelPoints points(projection, offsetX, offsetY, level, ranges, markers, mSamples);
+      drawLayers(cr, W, H, scene, projection, offsetX, offsetY, points);
+      if (mLineKept) {
+        // The projection of every point is not needed any more.
+        mXY = std::vector<double>();
+        mUnpannedXY = std::vector<double>();
+        mLine = std::vector<std::uint32_t>();
+        mLineKept = false;
+      }
+      return;
+    }
+  }
+  // Every point through the point form (kept while only the pan changes).
+  prepareLine(scene, projection, width, height);
+  panPoints(offsetX, offsetY);
+  EveryPoint points(track, mXY, mLine);
+  drawLayers(cr, W, H, scene, projection, offsetX, offsetY, points);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Layers
+//-----------------------------------------------------------------------------
+
+// The track's elements over the background, each layer over the one before:
+// height lines, track line, direct line, start and finish flags, dots, A-B
+// section and the colour scale, on a `width` x `height` surface at the
+// points of `points` (the projection moved by offsetX, offsetY).
+template <typename Points>
+void TrackPainter::drawLayers(cairo_t* cr, double width, double height, const TrackScene& scene,
+                              const TrackProjection& projection, double offsetX,
+                              double offsetY, Points& points) {
+  const Track& track = *scene.track;
+  const size_t n = track.getWayPointCount();
+  if (scene.showHeight) drawHeightLines(cr, track, projection, offsetX, offsetY, points);
+  prepareColours(scene, track);
+  drawTrackLine(cr, width, height, points);
+  drawMarkers(cr, scene, points);
+  if (scene.showWaypoints) drawDots(cr, kWaypointDot, 0, n - 1, width, height, points);
+  // In track order whichever marker comes first.
+  if (validIndex(scene.markA, n) && validIndex(scene.markB, n)) {
+    const size_t a = static_cast<size_t>(scene.markA), b = static_cast<size_t>(scene.markB);
+    drawSection(cr, std::min(a, b), std::max(a, b), width, height, points);
+  }
+  if (mColourable)
+    drawColourScale(cr, scene.colourTitle, mColourScale, TrackColour::graphMode(scene.colourBy));
+}
+
+// Lines from points down to the ground level of the view.
+template <typename Points>
+void TrackPainter::drawHeightLines(cairo_t* cr, const Track& track,
+                                   const TrackProjection& projection, double offsetX,
+                                   double offsetY, Points& points) {
+  cairo_set_source_rgba(cr, 0.30, 0.34, 0.38, 0.42);
+  cairo_set_line_width(cr, 1);
+  const double ground = projection.groundElevation();
+  StrokeRecord heightLines;
+  int lines = 0;
+  points.heightPoints([&](size_t i) {
+    const WayPoint* point = track.getWayPoint(static_cast<long>(i));
+    double x = 0, y = 0, gx = 0, gy = 0;
+    points.at(i, x, y);
+    projection.project(point->getLatitude(), point->getLongitude(), ground, gx, gy, false);
+    addHeightLine(heightLines, x, y, gx + offsetX, gy + offsetY, lines);
+  });
+  heightLines.stroke();
+  strokeRecord(cr, heightLines);
+}
+
+// The track line, in one colour or in the colour classes of mColourValues
+// (prepareColours).
+template <typename Points>
+void TrackPainter::drawTrackLine(cairo_t* cr, double width, double height, Points& points) {
+  setTrackLinePen(cr);
+  if (mColourable) {
+    for (auto& path : mClassPath) path.clear();
+    points.colourPaths(LineColours{mColourValues, mColourSums, mColourScale}, mClassPath, width,
+                       height);
+    strokeClassPaths(cr, mClassPath, mClassStrokes);
+    return;
+  }
+  CanvasPolyline line(cr, width, height, Points::kLineChunk);
+  points.line(line);
+  line.finish();
+}
+
+// The direct line from marker A to B, when asked for, and the start and
+// finish flags; on a one-point track the finish stands on top.
+template <typename Points>
+void TrackPainter::drawMarkers(cairo_t* cr, const TrackScene& scene, Points& points) {
+  const size_t n = scene.track->getWayPointCount();
+  const bool haveA = validIndex(scene.markA, n);
+  const bool haveB = validIndex(scene.markB, n);
   double ax = 0, ay = 0, bx = 0, by = 0;
-  if (haveA) at(a, ax, ay);
-  if (haveB) at(b, bx, by);
+  if (haveA) points.at(static_cast<size_t>(scene.markA), ax, ay);
+  if (haveB) points.at(static_cast<size_t>(scene.markB), bx, by);
   if (scene.showDirect && haveA && haveB && finite(ax, ay) && finite(bx, by)) {
     cairo_set_source_rgb(cr, 0.75, 0.25, 0.12);
     cairo_set_line_width(cr, 1.5);
@@ -896,108 +1110,40 @@ void TrackPainter::drawLevelElements(cairo_t* cr, int width, int height, const T
     cairo_line_to(cr, bx, by);
     cairo_stroke(cr);
   }
-
-  // Start and finish flags; on a one-point track the finish stands on top.
   double x = 0, y = 0;
-  at(0, x, y);
+  points.at(0, x, y);
   drawFlag(cr, scene.flagStart, x, y);
-  at(n - 1, x, y);
+  points.at(n - 1, x, y);
   drawFlag(cr, scene.flagFinish, x, y);
+}
 
-  // Point dots between `first` and `last`: the first point, then where the
-  // level's line has run on another kDotSpacing pixels at this zoom (its
-  // length in the track's own coordinates times the scale, so that the same
-  // points keep their dots however the view is panned or cut into chunks),
-  // the point there, unless it lies nearer than three quarters of that to
-  // the dot before (a steep or turned-away stretch).
+// The dots of the points first .. last that the source spaces out
+// (dotPoints), in that order, each over the ones before. A dot is copied
+// from the image of its quarter-pixel phase (at most 1/8 pixel from its
+// exact place); dots wholly off the surface are skipped.
+template <typename Points>
+void TrackPainter::drawDots(cairo_t* cr, DotKind kind, size_t first, size_t last, double width,
+                            double height, Points& points) {
   const bool copy = identityMatrix(cr);
-  auto dots = [&](DotKind kind, size_t first, size_t last) {
-    const double spacing = kDotSpacing / scale;
-    double lastX = 0, lastY = 0;
-    bool any = false;
-    auto dot = [&](size_t i) {
-      double px = 0, py = 0;
-      at(i, px, py);
-      if (!finite(px, py)) return;
-      if (any && std::hypot(px - lastX, py - lastY) < 0.75 * kDotSpacing) return;
-      any = true;
-      lastX = px;
-      lastY = py;
-      placeDot(cr, kind, px, py, copy, W, H);
-    };
-    dot(first);
-    if (!(spacing > 0) || !std::isfinite(spacing)) return;
-    for (const EntryRange& range : ranges)
-      for (size_t e = std::max<size_t>(range.begin, 1); e <= range.end; ++e) {
-        const size_t from = index[e - 1], to = index[e];
-        if (level.pieceStart[e] || to <= first || from >= last) continue;
-        const double a0 = level.arc[e - 1], a1 = level.arc[e];
-        const double k0 = std::floor(a0 / spacing) + 1, k1 = std::floor(a1 / spacing);
-        if (k1 < k0) continue;
-        if (k1 - k0 + 1 >= static_cast<double>(to - from)) {
-          for (size_t i = from + 1; i <= to; ++i)
-            if (i > first && i <= last) dot(i);
-          continue;
-        }
-        for (double k = k0; k <= k1; ++k) {
-          const double f = (k * spacing - a0) / (a1 - a0);
-          const size_t i =
-              from + static_cast<size_t>(std::ceil(f * static_cast<double>(to - from)));
-          if (i > first && i <= last) dot(std::min(i, to));
-        }
-      }
-  };
-  if (scene.showWaypoints) dots(kWaypointDot, 0, n - 1);
-
-  // A-B section, in track order whichever marker comes first: the line's
-  // part between them, from the one to the other exactly.
-  if (haveA && haveB) {
-    const size_t begin = std::min(a, b), end = std::max(a, b);
-    setSectionPen(cr);
-    CanvasPolyline section(cr, W, H, 0);
-    // Entries s .. t hold the section; s stands for `begin` and t for `end`
-    // where those are no points of the level.
-    const size_t e0 = static_cast<size_t>(
-        std::lower_bound(index.begin(), index.end(), begin) - index.begin());
-    const size_t e1 = static_cast<size_t>(
-        std::upper_bound(index.begin(), index.end(), end) - index.begin());
-    const bool keptBegin = e0 < index.size() && index[e0] == begin;
-    const bool keptEnd = e1 > 0 && index[e1 - 1] == end;
-    const size_t s = keptBegin || e0 == 0 ? e0 : e0 - 1;
-    const size_t t = keptEnd || e1 == index.size() ? e1 - 1 : e1;
-    auto pointOf = [&](size_t e) {
-      if (e == s && !keptBegin && e0 > 0) return begin;
-      if (e == t && !keptEnd && e1 < index.size()) return end;
-      return static_cast<size_t>(index[e]);
-    };
-    if (e1 > 0 && s <= t && t < index.size()) {
-      for (const EntryRange& range : ranges) {
-        const size_t from = std::max(range.begin, s), to = std::min(range.end, t);
-        section.breakLine();
-        for (size_t e = from; e <= to && from <= to; ++e) {
-          if (e > from && level.pieceStart[e]) section.breakLine();
-          at(pointOf(e), x, y);
-          if (finite(x, y)) section.add(x, y);
-        }
-      }
-    }
-    section.finish();
-    dots(kSectionDot, begin, end);
-  }
-
-  if (mColourable)
-    drawColourScale(cr, scene.colourTitle, mColourScale, TrackColour::graphMode(scene.colourBy));
+  points.dotPoints(first, last,
+                   [&](double x, double y) { placeDot(cr, kind, x, y, copy, width, height); });
 }
 
-TrackPainter::TrackPainter() = default;
-
-TrackPainter::~TrackPainter() {
-  for (auto& kind : mDots)
-    for (cairo_surface_t*& image : kind)
-      if (image) cairo_surface_destroy(image);
-  if (mCanvasImage) cairo_surface_destroy(mCanvasImage);
-  if (mLayer) cairo_surface_destroy(mLayer);
+// The A-B section from point `begin` to point `end`: the line's part between
+// them in the section's pen, with its dots.
+template <typename Points>
+void TrackPainter::drawSection(cairo_t* cr, size_t begin, size_t end, double width,
+                               double height, Points& points) {
+  setSectionPen(cr);
+  CanvasPolyline section(cr, width, height, 0);
+  points.section(section, begin, end);
+  section.finish();
+  drawDots(cr, kSectionDot, begin, end, width, height, points);
 }
+
+//-----------------------------------------------------------------------------
+// [SECTION] Dots
+//-----------------------------------------------------------------------------
 
 cairo_surface_t* TrackPainter::dotImage(DotKind kind, int phaseX, int phaseY) {
   cairo_surface_t*& image = mDots[kind][phaseY * kPhases + phaseX];
@@ -1009,32 +1155,6 @@ cairo_surface_t* TrackPainter::dotImage(DotKind kind, int phaseX, int phaseY) {
     cairo_destroy(cr);
   }
   return image;
-}
-
-// The dots of the points begin .. end, in that order, each over the ones
-// before, leaving out every point nearer than kDotSpacing to the point kept
-// last, on the canvas or off it (zoomed in far enough, every point has its dot). A dot is copied from
-// the image of its quarter-pixel phase (at most 1/8 pixel from its exact
-// place); dots wholly off the canvas are skipped.
-void TrackPainter::drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end, double width,
-                            double height) {
-  const bool copy = identityMatrix(cr);
-  bool drawnOne = false;
-  double lastX = 0, lastY = 0;
-  for (size_t i = begin; i <= end; ++i) {
-    const double x = mXY[2 * i], y = mXY[2 * i + 1];
-    // Which points keep a dot is decided along the whole track, on the canvas
-    // or not, so a pan (or a kept layer wider than the canvas) keeps the same
-    // dots in place.
-    if (drawnOne) {
-      const double dx = x - lastX, dy = y - lastY;
-      if (dx * dx + dy * dy < kDotSpacing * kDotSpacing) continue;
-    }
-    drawnOne = true;
-    lastX = x;
-    lastY = y;
-    placeDot(cr, kind, x, y, copy, width, height);
-  }
 }
 
 void TrackPainter::placeDot(cairo_t* cr, DotKind kind, double x, double y, bool copy,
@@ -1184,53 +1304,6 @@ void strokeClassPaths(cairo_t* cr, const ClassPaths& paths, ClassStrokes& record
 }
 
 }  // namespace
-
-// Each step of the line takes the colour of the value at its end point (the
-// speed of that step, the height there); a step whose end has no value (the
-// first step after a pause without time) takes the value of its start. The
-// steps are sorted into colour classes and each class is stroked once, in
-// runs of consecutive steps so that the joins stay round.
-void TrackPainter::drawColouredLine(cairo_t* cr, const Track& track, double width,
-                                    double height) {
-  using namespace TrackColour;
-  const size_t n = track.getWayPointCount();
-  for (auto& path : mClassPath) path.clear();
-  // The end point of the last step added to each class, to continue its run.
-  std::vector<size_t> lastStep(kClasses, static_cast<size_t>(-1));
-  const double reach = 4;
-  auto outside = [&](double x0, double y0, double x1, double y1) {
-    return (x0 < -reach && x1 < -reach) || (y0 < -reach && y1 < -reach) ||
-           (x0 > width + reach && x1 > width + reach) ||
-           (y0 > height + reach && y1 > height + reach);
-  };
-  // Steps shorter than half a pixel are joined to the next one (the line
-  // covers the same pixels; its colour then comes from the joined step's end).
-  constexpr double kMinColourStepSquared = 0.25;
-  size_t from = 0;  // the point the next step starts at
-  for (size_t i = 1; i < n; ++i) {
-    const double x1 = mXY[2 * i], y1 = mXY[2 * i + 1];
-    if (!track.continuesSegment(i) || !finite(mXY[2 * from], mXY[2 * from + 1])) {
-      from = i;
-      continue;
-    }
-    if (!finite(x1, y1)) continue;
-    const double x0 = mXY[2 * from], y0 = mXY[2 * from + 1];
-    const double dx = x1 - x0, dy = y1 - y0;
-    const bool segmentGoesOn = i + 1 < n && track.continuesSegment(i + 1);
-    if (dx * dx + dy * dy < kMinColourStepSquared && segmentGoesOn) continue;
-    if (!outside(x0, y0, x1, y1)) {
-      double value = mColourValues[i];
-      if (!std::isfinite(value)) value = mColourValues[from];
-      const int c = std::max(0, classOf(value, mColourScale));
-      std::vector<double>& path = mClassPath[c];
-      if (lastStep[c] != from) path.insert(path.end(), {x0, y0, 1.0});
-      path.insert(path.end(), {x1, y1, 0.0});
-      lastStep[c] = i;
-    }
-    from = i;
-  }
-  strokeClassPaths(cr, mClassPath, mClassStrokes);
-}
 
 namespace {
 

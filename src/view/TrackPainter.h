@@ -193,8 +193,6 @@ class TrackPainter {
   enum DotKind { kWaypointDot = 0, kSectionDot = 1, kDotKinds = 2 };
   static constexpr int kPhases = 4;  // sub-pixel positions per axis of a dot image
 
-  void drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end, double width,
-                double height);
   // One dot at (x, y), copied from its image when `copy`; none when it lies
   // wholly off the `width` x `height` canvas.
   void placeDot(cairo_t* cr, DotKind kind, double x, double y, bool copy, double width,
@@ -205,9 +203,6 @@ class TrackPainter {
   static constexpr double kDotSpacing = 16;
 
  private:
-  // The track line in the colours of the values in mColourValues; leaves
-  // their scale in mColourScale.
-  void drawColouredLine(cairo_t* cr, const Track& track, double width, double height);
   void drawCanvasBase(cairo_t* cr, int width, int height, const TrackScene& scene,
                       const TrackProjection& projection, const MapPainter& map);
 
@@ -245,16 +240,29 @@ class TrackPainter {
                    int height);
   // mXY = mUnpannedXY moved by the offset.
   void panPoints(double offsetX, double offsetY);
-  void drawTrackElements(cairo_t* cr, int width, int height, const TrackScene& scene,
-                         const TrackProjection& projection, double offsetX, double offsetY);
-  // The same from the line's levels: only what reaches the canvas, through
-  // the points of the coarsest level its pixels cannot tell from the track.
-  void drawLevelElements(cairo_t* cr, int width, int height, const TrackScene& scene,
-                         const TrackProjection& projection, double offsetX, double offsetY,
-                         const LineLevels& levels);
-  // drawLevelElements when the levels are ready, else drawTrackElements.
+  // The track's elements at the projection moved by offsetX, offsetY: from
+  // the line's levels when they are ready, else through every point.
   void drawElements(cairo_t* cr, int width, int height, const TrackScene& scene,
                     const TrackProjection& projection, double offsetX, double offsetY);
+  // The layers of the track's elements, each written once for both sources
+  // of points (every projected point, or the line's levels; TrackPainter.cpp).
+  template <typename Points>
+  void drawLayers(cairo_t* cr, double width, double height, const TrackScene& scene,
+                  const TrackProjection& projection, double offsetX, double offsetY,
+                  Points& points);
+  template <typename Points>
+  void drawHeightLines(cairo_t* cr, const Track& track, const TrackProjection& projection,
+                       double offsetX, double offsetY, Points& points);
+  template <typename Points>
+  void drawTrackLine(cairo_t* cr, double width, double height, Points& points);
+  template <typename Points>
+  void drawMarkers(cairo_t* cr, const TrackScene& scene, Points& points);
+  template <typename Points>
+  void drawDots(cairo_t* cr, DotKind kind, size_t first, size_t last, double width,
+                double height, Points& points);
+  template <typename Points>
+  void drawSection(cairo_t* cr, size_t begin, size_t end, double width, double height,
+                   Points& points);
   // The levels of the scene's track line when they are ready; starts making
   // them when they are not being made yet.
   const LineLevels* lineLevels(const TrackScene& scene, const Track& track);
