@@ -7,13 +7,6 @@
 #include "view/GraphAxis.h"
 #include "view/KeptPicture.h"
 
-bool GraphScene::operator==(const GraphScene& o) const {
-  return track == o.track && points == o.points && mode == o.mode && axis == o.axis &&
-         cursor == o.cursor && maxText == o.maxText && noSpeedText == o.noSpeedText &&
-         decimalPoint == o.decimalPoint &&
-         revision == o.revision;
-}
-
 GraphPainter::~GraphPainter() {
   if (mGraphImage) cairo_surface_destroy(mGraphImage);
 }

@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "view/RecordFields.h"
 #include "view/TrackGraph.h"
 
 class Track;
@@ -31,7 +33,14 @@ struct GraphScene {
   // changed in place otherwise.
   unsigned long revision = 0;
 
-  bool operator==(const GraphScene& o) const;
+  auto tie() const {
+    return std::tie(track, points, mode, axis, cursor, maxText, decimalPoint, noSpeedText,
+                    revision);
+  }
+  bool operator==(const GraphScene& o) const {
+    static_assert(RecordFields::tiesEveryField<GraphScene>(), "a field of GraphScene is not in tie()");
+    return tie() == o.tie();
+  }
   bool operator!=(const GraphScene& o) const { return !(*this == o); }
 };
 
@@ -68,11 +77,14 @@ class GraphPainter {
     unsigned long revision = 0;
     cairo_format_t format = CAIRO_FORMAT_INVALID;  // of the target surface
     std::string decimalPoint;
+    auto tie() const {
+      return std::tie(track, pointCount, mode, axis, width, height, revision, format,
+                      decimalPoint);
+    }
     bool operator==(const GraphCacheKey& o) const {
-      return decimalPoint == o.decimalPoint && track == o.track && pointCount == o.pointCount &&
-             mode == o.mode && axis == o.axis &&
-             width == o.width && height == o.height && revision == o.revision &&
-             format == o.format;
+      static_assert(RecordFields::tiesEveryField<GraphCacheKey>(),
+                    "a field of GraphCacheKey is not in tie()");
+      return tie() == o.tie();
     }
   };
 

@@ -255,12 +255,6 @@ void simplifyProjectedLine(const Track& track, const double* xy, size_t begin, s
   if (held) out.push_back(static_cast<std::uint32_t>(heldIndex));
 }
 
-bool TrackPainter::LineCacheKey::operator==(const LineCacheKey& o) const {
-  return track == o.track && points == o.points && revision == o.revision &&
-         bounds == o.bounds && view == o.view && showHeight == o.showHeight &&
-         markA == o.markA && markB == o.markB && width == o.width && height == o.height;
-}
-
 TrackPainter::LineCacheKey TrackPainter::lineKey(const TrackScene& scene, const Track& track,
                                                  int width, int height) const {
   LineCacheKey key;
@@ -310,22 +304,6 @@ void TrackPainter::panPoints(double offsetX, double offsetY) {
   }
 }
 
-bool TrackScene::sameBase(const TrackScene& o) const {
-  return track == o.track && points == o.points && bounds == o.bounds && view == o.view &&
-         showMap == o.showMap && showHeight == o.showHeight && showDirect == o.showDirect &&
-         showWaypoints == o.showWaypoints && showLegend == o.showLegend &&
-         showPlaces == o.showPlaces && markA == o.markA && markB == o.markB &&
-         colourBy == o.colourBy && colourTitle == o.colourTitle && flagStart == o.flagStart &&
-         flagFinish == o.flagFinish && revision == o.revision &&
-         mapRevision == o.mapRevision;
-}
-
-bool TrackScene::operator==(const TrackScene& o) const {
-  return sameBase(o) && cursor == o.cursor && freeCursorMode == o.freeCursorMode &&
-         freeLatitude == o.freeLatitude && freeLongitude == o.freeLongitude &&
-         flagA == o.flagA && flagB == o.flagB;
-}
-
 TrackPainter::TrackPainter() = default;
 
 TrackPainter::~TrackPainter() {
@@ -352,7 +330,7 @@ bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackSce
   // frames).
   bool copied = false;
   if (keepsPictures(cr)) {
-    const CanvasCacheKey key{scene, width, height,
+    const CanvasCacheKey key{{scene}, width, height,
                              cairo_image_surface_get_format(cairo_get_target(cr))};
     const bool stale = !(key == mCanvasKey);
     mCanvasKey = key;

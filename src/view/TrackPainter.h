@@ -13,10 +13,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "view/GraphPainter.h"
+#include "view/RecordFields.h"
 #include "view/StrokeBands.h"
 #include "view/TrackGraph.h"
 #include "view/ViewProjection.h"
@@ -66,11 +68,27 @@ struct TrackScene {
   cairo_surface_t* flagA = nullptr;
   cairo_surface_t* flagB = nullptr;
 
+  // The fields of the picture under the cursor (down to mapRevision), and
+  // those drawn over it.
+  auto baseTie() const {
+    return std::tie(track, points, bounds, view, showMap, showHeight, showDirect, showWaypoints,
+                    showLegend, showPlaces, markA, markB, colourBy, colourTitle, flagStart,
+                    flagFinish, revision, mapRevision);
+  }
+  auto overTie() const {
+    return std::tie(cursor, freeCursorMode, freeLatitude, freeLongitude, flagA, flagB);
+  }
   // The picture under the cursor is the same (every field down to mapRevision).
-  bool sameBase(const TrackScene& o) const;
+  bool sameBase(const TrackScene& o) const { return baseTie() == o.baseTie(); }
   // The whole picture is the same. A NaN anywhere compares unequal, which
   // only draws once more.
-  bool operator==(const TrackScene& o) const;
+  bool operator==(const TrackScene& o) const {
+    static_assert(RecordFields::fieldCount<TrackScene>() ==
+                      std::tuple_size<decltype(baseTie())>::value +
+                          std::tuple_size<decltype(overTie())>::value,
+                  "a field of TrackScene is in neither baseTie() nor overTie()");
+    return sameBase(o) && overTie() == o.overTie();
+  }
   bool operator!=(const TrackScene& o) const { return !(*this == o); }
 };
 
@@ -206,16 +224,24 @@ class TrackPainter {
   void drawCanvasBase(cairo_t* cr, int width, int height, const TrackScene& scene,
                       const TrackProjection& projection, const MapPainter& map);
 
-  // What the kept picture under the cursor was drawn for: the scene (its
-  // base part counts) on a canvas of this size and pixel format.
-  struct CanvasCacheKey {
+  // A scene compared by the picture under the cursor alone (sameBase): the
+  // cursor and the marker flags are drawn over the kept picture each frame.
+  struct SceneBase {
     TrackScene scene;
+    bool operator==(const SceneBase& o) const { return scene.sameBase(o.scene); }
+  };
+  // What the kept picture under the cursor was drawn for: the scene's base
+  // on a canvas of this size and pixel format.
+  struct CanvasCacheKey {
+    SceneBase base;
     int width = 0;
     int height = 0;
     cairo_format_t format = CAIRO_FORMAT_INVALID;
+    auto tie() const { return std::tie(base, width, height, format); }
     bool operator==(const CanvasCacheKey& o) const {
-      return scene.sameBase(o.scene) && width == o.width && height == o.height &&
-             format == o.format;
+      static_assert(RecordFields::tiesEveryField<CanvasCacheKey>(),
+                    "a field of CanvasCacheKey is not in tie()");
+      return tie() == o.tie();
     }
   };
 
@@ -232,7 +258,15 @@ class TrackPainter {
     bool showHeight = false;
     int markA = -1, markB = -1;
     int width = 0, height = 0;
-    bool operator==(const LineCacheKey& o) const;
+    auto tie() const {
+      return std::tie(track, points, revision, bounds, view, showHeight, markA, markB, width,
+                      height);
+    }
+    bool operator==(const LineCacheKey& o) const {
+      static_assert(RecordFields::tiesEveryField<LineCacheKey>(),
+                    "a field of LineCacheKey is not in tie()");
+      return tie() == o.tie();
+    }
   };
   // Projects the points (when the key changed) into mUnpannedXY and makes
   // mLine for them.
@@ -277,9 +311,10 @@ class TrackPainter {
     bool showWaypoints = false;
     cairo_surface_t* flagStart = nullptr;
     cairo_surface_t* flagFinish = nullptr;
+    auto tie() const { return std::tie(line, showDirect, showWaypoints, flagStart, flagFinish); }
     bool operator==(const LayerKey& o) const {
-      return line == o.line && showDirect == o.showDirect && showWaypoints == o.showWaypoints &&
-             flagStart == o.flagStart && flagFinish == o.flagFinish;
+      static_assert(RecordFields::tiesEveryField<LayerKey>(), "a field of LayerKey is not in tie()");
+      return tie() == o.tie();
     }
   };
 
@@ -306,8 +341,10 @@ class TrackPainter {
     size_t points = 0;
     unsigned long revision = 0;
     int kind = 0;
+    auto tie() const { return std::tie(track, points, revision, kind); }
     bool operator==(const ColourKey& o) const {
-      return track == o.track && points == o.points && revision == o.revision && kind == o.kind;
+      static_assert(RecordFields::tiesEveryField<ColourKey>(), "a field of ColourKey is not in tie()");
+      return tie() == o.tie();
     }
   };
   ColourKey mColourKey;
