@@ -963,48 +963,6 @@ class LevelPoints {
 
 }  // namespace
 
-void TrackPainter::drawElements(cairo_t* cr, int width, int height, const TrackScene& scene,
-                                const TrackProjection& projection, double offsetX,
-                                double offsetY) {
-  const double W = width;
-  const double H = height;
-  const Track& track = *scene.track;
-  if (const LineLevels* levels = mUseLevels ? lineLevels(scene, track) : nullptr) {
-    if (levels->count() > 0) {
-      // Only what reaches the canvas, through the points of the coarsest
-      // level its pixels cannot tell from the track.
-      const double scale = projection.projector().scale();
-      const LineLevel& level = levels->level(levels->pick(scale, kLineTolerance));
-      // The chunks that reach the canvas: within the widest stroke and dot,
-      // and the pixel a chosen point may lie off the level's line.
-      const LocalToCanvas map(projection.projector());
-      const double reach = 9 + level.tolerance * scale;
-      std::vector<EntryRange> ranges;
-      visibleRanges(level, map, offsetX, offsetY, W, H, reach, scene.showHeight, ranges);
-      std::vector<size_t> markers;
-      for (int mark : {scene.markA, scene.markB})
-        if (validIndex(mark, track.getWayPointCount()))
-          markers.push_back(static_cast<size_t>(mark));
-      std::sort(markers.begin(), markers.end());
-      LevelPoints points(projection, offsetX, offsetY, level, ranges, markers, mSamples);
-      drawLayers(cr, W, H, scene, projection, offsetX, offsetY, points);
-      if (mLineKept) {
-        // The projection of every point is not needed any more.
-        mXY = std::vector<double>();
-        mUnpannedXY = std::vector<double>();
-        mLine = std::vector<std::uint32_t>();
-        mLineKept = false;
-      }
-      return;
-    }
-  }
-  // Every point through the point form (kept while only the pan changes).
-  prepareLine(scene, projection, width, height);
-  panPoints(offsetX, offsetY);
-  EveryPoint points(track, mXY, mLine);
-  drawLayers(cr, W, H, scene, projection, offsetX, offsetY, points);
-}
-
 //-----------------------------------------------------------------------------
 // [SECTION] Layers
 //-----------------------------------------------------------------------------
@@ -1117,6 +1075,50 @@ void TrackPainter::drawSection(cairo_t* cr, size_t begin, size_t end, double wid
   points.section(section, begin, end);
   section.finish();
   drawDots(cr, kSectionDot, begin, end, width, height, points);
+}
+
+// The track's elements through the line's levels when they are ready, else
+// through every projected point.
+void TrackPainter::drawElements(cairo_t* cr, int width, int height, const TrackScene& scene,
+                                const TrackProjection& projection, double offsetX,
+                                double offsetY) {
+  const double W = width;
+  const double H = height;
+  const Track& track = *scene.track;
+  if (const LineLevels* levels = mUseLevels ? lineLevels(scene, track) : nullptr) {
+    if (levels->count() > 0) {
+      // Only what reaches the canvas, through the points of the coarsest
+      // level its pixels cannot tell from the track.
+      const double scale = projection.projector().scale();
+      const LineLevel& level = levels->level(levels->pick(scale, kLineTolerance));
+      // The chunks that reach the canvas: within the widest stroke and dot,
+      // and the pixel a chosen point may lie off the level's line.
+      const LocalToCanvas map(projection.projector());
+      const double reach = 9 + level.tolerance * scale;
+      std::vector<EntryRange> ranges;
+      visibleRanges(level, map, offsetX, offsetY, W, H, reach, scene.showHeight, ranges);
+      std::vector<size_t> markers;
+      for (int mark : {scene.markA, scene.markB})
+        if (validIndex(mark, track.getWayPointCount()))
+          markers.push_back(static_cast<size_t>(mark));
+      std::sort(markers.begin(), markers.end());
+      LevelPoints points(projection, offsetX, offsetY, level, ranges, markers, mSamples);
+      drawLayers(cr, W, H, scene, projection, offsetX, offsetY, points);
+      if (mLineKept) {
+        // The projection of every point is not needed any more.
+        mXY = std::vector<double>();
+        mUnpannedXY = std::vector<double>();
+        mLine = std::vector<std::uint32_t>();
+        mLineKept = false;
+      }
+      return;
+    }
+  }
+  // Every point through the point form (kept while only the pan changes).
+  prepareLine(scene, projection, width, height);
+  panPoints(offsetX, offsetY);
+  EveryPoint points(track, mXY, mLine);
+  drawLayers(cr, W, H, scene, projection, offsetX, offsetY, points);
 }
 
 //-----------------------------------------------------------------------------
