@@ -362,6 +362,29 @@ void SelectTrack(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+// The canvas drawn through every projected point, as the first frames of a
+// long track are while its line's levels are being made: turning by a degree
+// every frame with all options on (height lines, dots, direct line, the A-B
+// section), the line in one colour or coloured by speed. Peer: PlainPolylineView.
+void EveryPointCanvas(benchmark::State& state) {
+  Fixture f(static_cast<size_t>(state.range(0)));
+  Surface canvas(kCanvasW, kCanvasH);
+  TrackPainter painter;
+  painter.useLineLevels(false);
+  int frame = 0;
+  for (auto _ : state) {
+    ++frame;
+    f.view.angleZ = (frame % 2) ? 16 : 15;
+    const TrackProjection projection(*f.track, f.view, f.bounds, kCanvasW, kCanvasH, true);
+    TrackScene scene = f.scene(projection, true);
+    scene.colourBy = static_cast<int>(state.range(1));
+    scene.colourTitle = "Speed";
+    painter.drawCanvas(canvas.cr, kCanvasW, kCanvasH, scene);
+    cairo_surface_flush(canvas.surface);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
 }  // namespace
 
 BENCHMARK(PlainPolyline)
@@ -409,6 +432,10 @@ BENCHMARK(TurnColoured)
 BENCHMARK(LeaveDragLayer)
     ->ArgsProduct({{100000, 1000000}, {0, 1}, {1, 8}})
     ->ArgNames({"points", "tour", "zoom"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(EveryPointCanvas)
+    ->ArgsProduct({{100000, 1000000}, {0, 1}})
+    ->ArgNames({"points", "colour"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BuildLineLevels)
     ->ArgsProduct({{100000, 1000000}, {0, 1}, {0, 1, 2}})

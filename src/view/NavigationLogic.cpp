@@ -4,10 +4,6 @@
 
 namespace NavigationLogic {
 
-int responsiveX(int initialX, int windowWidth, int initialWindowWidth) {
-  return initialX + windowWidth - initialWindowWidth;
-}
-
 int parseAngle(const std::string& text) {
   size_t used = 0;
   const int value = std::stoi(text, &used, 10);

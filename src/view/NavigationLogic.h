@@ -1,15 +1,10 @@
-// Small pure helpers of the viewer's navigation: the responsive placement of
-// the right-hand column and the text and range of the view angles.
+// Small pure helpers of the viewer's navigation: the text and range of the
+// view angles.
 #pragma once
 
 #include <string>
 
 namespace NavigationLogic {
-
-// The x of a control placed at `initialX` for a window `initialWindowWidth`
-// wide, once the window is `windowWidth` wide: it keeps its distance from the
-// right edge.
-int responsiveX(int initialX, int windowWidth, int initialWindowWidth);
 
 // The angle in whole degrees, 0 to 359, that `text` names. Leading white space
 // and a sign are accepted; anything after the number is not. Throws

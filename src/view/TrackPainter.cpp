@@ -1,8 +1,10 @@
 // Index of this file:
 // [SECTION] Helpers
 // [SECTION] Track canvas
-// [SECTION] Graph arithmetic
-// [SECTION] Statistics graph
+// [SECTION] Point sources
+// [SECTION] Layers
+// [SECTION] Dots
+// [SECTION] Track colouring
 #include "view/TrackPainter.h"
 
 #include <algorithm>
@@ -10,12 +12,10 @@
 #include <cmath>
 #include <thread>
 
-#include "gpx/Sensor.h"
 #include "gpx/Track.h"
-#include "view/GraphAxis.h"
+#include "view/KeptPicture.h"
 #include "view/LineLevels.h"
 #include "view/StrokeBands.h"
-#include "view/TrackAnalysis.h"
 #include "view/TrackProjection.h"
 #include "gpx/WayPoint.h"
 #include "view/gpsmath.h"
@@ -80,45 +80,6 @@ void drawDot(cairo_t* cr, const DotStyle& style, double x, double y) {
 // kDotOrigin plus the phase: room for radius 4, the outline and antialiasing.
 constexpr int kDotImageSize = 14;
 constexpr int kDotOrigin = 6;
-
-// True when a picture of the target can be kept between frames: the target is
-// a plain image surface and user space is device space. Other targets are
-// drawn on directly.
-bool keepsPictures(cairo_t* cr) {
-  return identityMatrix(cr) &&
-         cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
-}
-
-// Copies the kept picture `image` onto `cr` (which keepsPictures), first
-// drawing it anew with draw(context of the image) into an image of the
-// target's format when `stale` or when there is none. False, with `image`
-// released, when no image could be had; the caller then draws directly.
-template <typename Draw>
-bool copyKeptPicture(cairo_t* cr, cairo_surface_t*& image, bool stale, int width, int height,
-                     Draw draw) {
-  if (!image || stale) {
-    if (image) cairo_surface_destroy(image);
-    cairo_surface_t* target = cairo_get_target(cr);
-    image = cairo_surface_create_similar_image(target, cairo_image_surface_get_format(target),
-                                               width, height);
-    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
-      cairo_t* context = cairo_create(image);
-      draw(context);
-      cairo_destroy(context);
-    }
-  }
-  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(image);
-    image = nullptr;
-    return false;
-  }
-  cairo_save(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, image, 0, 0);
-  cairo_paint(cr);
-  cairo_restore(cr);
-  return true;
-}
 
 // Builds a stroked polyline, leaving out the segments that lie wholly beyond
 // one edge of the canvas (further out than any stroke of the canvas reaches),
@@ -294,12 +255,6 @@ void simplifyProjectedLine(const Track& track, const double* xy, size_t begin, s
   if (held) out.push_back(static_cast<std::uint32_t>(heldIndex));
 }
 
-bool TrackPainter::LineCacheKey::operator==(const LineCacheKey& o) const {
-  return track == o.track && points == o.points && revision == o.revision &&
-         bounds == o.bounds && view == o.view && showHeight == o.showHeight &&
-         markA == o.markA && markB == o.markB && width == o.width && height == o.height;
-}
-
 TrackPainter::LineCacheKey TrackPainter::lineKey(const TrackScene& scene, const Track& track,
                                                  int width, int height) const {
   LineCacheKey key;
@@ -349,27 +304,14 @@ void TrackPainter::panPoints(double offsetX, double offsetY) {
   }
 }
 
-bool TrackScene::sameBase(const TrackScene& o) const {
-  return track == o.track && points == o.points && bounds == o.bounds && view == o.view &&
-         showMap == o.showMap && showHeight == o.showHeight && showDirect == o.showDirect &&
-         showWaypoints == o.showWaypoints && showLegend == o.showLegend &&
-         showPlaces == o.showPlaces && markA == o.markA && markB == o.markB &&
-         colourBy == o.colourBy && colourTitle == o.colourTitle && flagStart == o.flagStart &&
-         flagFinish == o.flagFinish && revision == o.revision &&
-         mapRevision == o.mapRevision;
-}
+TrackPainter::TrackPainter() = default;
 
-bool TrackScene::operator==(const TrackScene& o) const {
-  return sameBase(o) && cursor == o.cursor && freeCursorMode == o.freeCursorMode &&
-         freeLatitude == o.freeLatitude && freeLongitude == o.freeLongitude &&
-         flagA == o.flagA && flagB == o.flagB;
-}
-
-bool GraphScene::operator==(const GraphScene& o) const {
-  return track == o.track && points == o.points && mode == o.mode && axis == o.axis &&
-         cursor == o.cursor && maxText == o.maxText && noSpeedText == o.noSpeedText &&
-         decimalPoint == o.decimalPoint &&
-         revision == o.revision;
+TrackPainter::~TrackPainter() {
+  for (auto& kind : mDots)
+    for (cairo_surface_t*& image : kind)
+      if (image) cairo_surface_destroy(image);
+  if (mCanvasImage) cairo_surface_destroy(mCanvasImage);
+  if (mLayer) cairo_surface_destroy(mLayer);
 }
 
 bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackScene& scene,
@@ -388,7 +330,7 @@ bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackSce
   // frames).
   bool copied = false;
   if (keepsPictures(cr)) {
-    const CanvasCacheKey key{scene, width, height,
+    const CanvasCacheKey key{{scene}, width, height,
                              cairo_image_surface_get_format(cairo_get_target(cr))};
     const bool stale = !(key == mCanvasKey);
     mCanvasKey = key;
@@ -518,103 +460,6 @@ void TrackPainter::drawCanvasBase(cairo_t* cr, int width, int height, const Trac
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);  // as the track line leaves it
 }
 
-// The track's elements over the background: height lines, track line, direct
-// line, start and finish flags, dots, A-B section; at the points of mXY (the
-// projection moved by offsetX, offsetY) on a `width` x `height` surface.
-void TrackPainter::drawTrackElements(cairo_t* cr, int width, int height, const TrackScene& scene,
-                                     const TrackProjection& projection, double offsetX,
-                                     double offsetY) {
-  const double W = width;
-  const double H = height;
-  const Track& track = *scene.track;
-  const size_t n = track.getWayPointCount();
-  auto px = [this](size_t i) { return mXY[2 * i]; };
-  auto py = [this](size_t i) { return mXY[2 * i + 1]; };
-
-  // Height lines from each point down to the ground level of the view.
-  if (scene.showHeight) {
-    cairo_set_source_rgba(cr, 0.30, 0.34, 0.38, 0.42);
-    cairo_set_line_width(cr, 1);
-    const double ground = projection.groundElevation();
-    StrokeRecord heightLines;
-    int lines = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const WayPoint* point = track.getWayPoint(static_cast<long>(i));
-      double gx = 0, gy = 0;
-      projection.project(point->getLatitude(), point->getLongitude(), ground, gx, gy, false);
-      addHeightLine(heightLines, px(i), py(i), gx + offsetX, gy + offsetY, lines);
-    }
-    heightLines.stroke();
-    strokeRecord(cr, heightLines);
-  }
-
-  // Track line, in strokes of at most 128 segments, one piece per track
-  // segment (nothing crosses the gap between two). Points that are not
-  // finite are skipped, the first point included.
-  setTrackLinePen(cr);
-  prepareColours(scene, track);
-  const bool coloured = mColourable;
-  if (coloured) {
-    drawColouredLine(cr, track, W, H);
-  } else {
-    CanvasPolyline line(cr, W, H, kSegmentsPerStroke);
-    for (const std::uint32_t i : mLine) {
-      if (i == kLineBreak) {
-        line.breakLine();
-      } else {
-        line.add(px(i), py(i));
-      }
-    }
-    line.finish();
-  }
-
-  const bool haveA = validIndex(scene.markA, n);
-  const bool haveB = validIndex(scene.markB, n);
-  const size_t a = haveA ? static_cast<size_t>(scene.markA) : 0;
-  const size_t b = haveB ? static_cast<size_t>(scene.markB) : 0;
-
-  // Direct line from A to B.
-  if (scene.showDirect && haveA && haveB && finite(px(a), py(a)) && finite(px(b), py(b))) {
-    cairo_set_source_rgb(cr, 0.75, 0.25, 0.12);
-    cairo_set_line_width(cr, 1.5);
-    cairo_move_to(cr, px(a), py(a));
-    cairo_line_to(cr, px(b), py(b));
-    cairo_stroke(cr);
-  }
-
-  // Start and finish flags; on a one-point track the finish stands on top.
-  drawFlag(cr, scene.flagStart, px(0), py(0));
-  drawFlag(cr, scene.flagFinish, px(n - 1), py(n - 1));
-
-  // Point dots.
-  if (scene.showWaypoints) drawDots(cr, kWaypointDot, 0, n - 1, W, H);
-
-  // A-B section, in track order whichever marker comes first.
-  if (haveA && haveB) {
-    const size_t begin = std::min(a, b), end = std::max(a, b);
-    setSectionPen(cr);
-    // The markers are points of the simplified line: the section is its part
-    // between them.
-    CanvasPolyline section(cr, W, H, 0);
-    const auto from = std::find_if(mLine.begin(), mLine.end(), [begin](std::uint32_t i) {
-      return i != kLineBreak && i >= begin;
-    });
-    for (auto it = from; it != mLine.end(); ++it) {
-      if (*it == kLineBreak) {
-        section.breakLine();
-        continue;
-      }
-      if (*it > end) break;
-      section.add(px(*it), py(*it));
-    }
-    section.finish();
-    drawDots(cr, kSectionDot, begin, end, W, H);
-  }
-
-  if (coloured)
-    drawColourScale(cr, scene.colourTitle, mColourScale, TrackColour::graphMode(scene.colourBy));
-}
-
 // The levels of one track line, made on the drawing thread or on a worker
 // of their own from a copy of the points (so the track may go meanwhile).
 struct TrackPainter::LevelJob {
@@ -712,29 +557,159 @@ void TrackPainter::prepareColours(const TrackScene& scene, const Track& track) {
   mColoursKept = true;
 }
 
-void TrackPainter::drawElements(cairo_t* cr, int width, int height, const TrackScene& scene,
-                                const TrackProjection& projection, double offsetX,
-                                double offsetY) {
-  if (const LineLevels* levels = mUseLevels ? lineLevels(scene, *scene.track) : nullptr) {
-    if (levels->count() > 0) {
-      drawLevelElements(cr, width, height, scene, projection, offsetX, offsetY, *levels);
-      if (mLineKept) {
-        // The projection of every point is not needed any more.
-        mXY = std::vector<double>();
-        mUnpannedXY = std::vector<double>();
-        mLine = std::vector<std::uint32_t>();
-        mLineKept = false;
-      }
-      return;
-    }
-  }
-  // Every point through the point form (kept while only the pan changes).
-  prepareLine(scene, projection, width, height);
-  panPoints(offsetX, offsetY);
-  drawTrackElements(cr, width, height, scene, projection, offsetX, offsetY);
-}
+//-----------------------------------------------------------------------------
+// [SECTION] Point sources
+//-----------------------------------------------------------------------------
+
+// The layers of the track's elements are drawn through one of two sources of
+// points, which answer the same questions: where a point lies on the surface
+// (at), which points get a height line (heightPoints), the track line fed to
+// a CanvasPolyline (line; strokes of kLineChunk segments when it is not 0),
+// the A-B section's part of it (section), which points get a dot
+// (dotPoints), and the pieces of the coloured line sorted into their colour
+// classes (colourPaths).
 
 namespace {
+
+constexpr double kHeightLinesPerPixel = 4;  // along the line, at most
+constexpr double kColourPiece = 2;          // pixels: the longest piece of one colour
+constexpr double kColourReach = 4;          // pixels: pieces further off the canvas are left out
+
+// The values the line is coloured by, their running sums and their scale.
+struct LineColours {
+  const std::vector<double>& values;
+  const TrackColour::ValueSums& sums;
+  const TrackColour::Scale& scale;
+};
+
+// True when the piece from (x0, y0) to (x1, y1) lies wholly beyond one edge
+// of a `width` x `height` surface, further than a coloured stroke reaches.
+bool pieceOutside(double x0, double y0, double x1, double y1, double width, double height) {
+  return (x0 < -kColourReach && x1 < -kColourReach) ||
+         (y0 < -kColourReach && y1 < -kColourReach) ||
+         (x0 > width + kColourReach && x1 > width + kColourReach) ||
+         (y0 > height + kColourReach && y1 > height + kColourReach);
+}
+
+// Every point of the track, projected (xy: x and y interleaved, the pan
+// added); the line through its simplification (simplifyProjectedLine, of
+// which the markers are points).
+class EveryPoint {
+ public:
+  static constexpr int kLineChunk = kSegmentsPerStroke;
+
+  EveryPoint(const Track& track, const std::vector<double>& xy,
+             const std::vector<std::uint32_t>& line)
+      : mTrack(track), mXY(xy), mLine(line) {}
+
+  void at(size_t i, double& x, double& y) const {
+    x = mXY[2 * i];
+    y = mXY[2 * i + 1];
+  }
+
+  template <typename Point>
+  void heightPoints(Point point) const {
+    const size_t n = mTrack.getWayPointCount();
+    for (size_t i = 0; i < n; ++i) point(i);
+  }
+
+  // Strokes of at most kLineChunk segments, one piece per track segment
+  // (nothing crosses the gap between two). Points that are not finite are
+  // not in the simplification, the first point included.
+  void line(CanvasPolyline& line) const {
+    for (const std::uint32_t i : mLine) {
+      if (i == kLineBreak) {
+        line.breakLine();
+      } else {
+        line.add(mXY[2 * i], mXY[2 * i + 1]);
+      }
+    }
+  }
+
+  // The markers are points of the simplified line: the section is its part
+  // between them.
+  void section(CanvasPolyline& line, size_t begin, size_t end) const {
+    const auto from = std::find_if(mLine.begin(), mLine.end(), [begin](std::uint32_t i) {
+      return i != kLineBreak && i >= begin;
+    });
+    for (auto it = from; it != mLine.end(); ++it) {
+      if (*it == kLineBreak) {
+        line.breakLine();
+        continue;
+      }
+      if (*it > end) break;
+      line.add(mXY[2 * *it], mXY[2 * *it + 1]);
+    }
+  }
+
+  // The points first .. last, in that order, leaving out every point nearer
+  // than kDotSpacing to the point kept last, on the canvas or off it (zoomed
+  // in far enough, every point has its dot). Which points keep a dot is
+  // decided along the whole track, so a pan (or a kept layer wider than the
+  // canvas) keeps the same dots in place.
+  template <typename Place>
+  void dotPoints(size_t first, size_t last, Place place) const {
+    constexpr double spacing = TrackPainter::kDotSpacing;
+    bool drawnOne = false;
+    double lastX = 0, lastY = 0;
+    for (size_t i = first; i <= last; ++i) {
+      const double x = mXY[2 * i], y = mXY[2 * i + 1];
+      if (drawnOne) {
+        const double dx = x - lastX, dy = y - lastY;
+        if (dx * dx + dy * dy < spacing * spacing) continue;
+      }
+      drawnOne = true;
+      lastX = x;
+      lastY = y;
+      place(x, y);
+    }
+  }
+
+  // Each step of the line takes the colour of the value at its end point
+  // (the speed of that step, the height there); a step whose end has no
+  // value (the first step after a pause without time) takes the value of
+  // its start. A class's path runs on through consecutive steps, so that the
+  // joins stay round.
+  void colourPaths(const LineColours& colours, ClassPaths& paths, double width,
+                   double height) const {
+    using namespace TrackColour;
+    const size_t n = mTrack.getWayPointCount();
+    // The end point of the last step added to each class, to continue its run.
+    std::vector<size_t> lastStep(kClasses, static_cast<size_t>(-1));
+    // Steps shorter than half a pixel are joined to the next one (the line
+    // covers the same pixels; its colour then comes from the joined step's end).
+    constexpr double kMinColourStepSquared = 0.25;
+    const std::vector<double>& xy = mXY;
+    size_t from = 0;  // the point the next step starts at
+    for (size_t i = 1; i < n; ++i) {
+      const double x1 = xy[2 * i], y1 = xy[2 * i + 1];
+      if (!mTrack.continuesSegment(i) || !finite(xy[2 * from], xy[2 * from + 1])) {
+        from = i;
+        continue;
+      }
+      if (!finite(x1, y1)) continue;
+      const double x0 = xy[2 * from], y0 = xy[2 * from + 1];
+      const double dx = x1 - x0, dy = y1 - y0;
+      const bool segmentGoesOn = i + 1 < n && mTrack.continuesSegment(i + 1);
+      if (dx * dx + dy * dy < kMinColourStepSquared && segmentGoesOn) continue;
+      if (!pieceOutside(x0, y0, x1, y1, width, height)) {
+        double value = colours.values[i];
+        if (!std::isfinite(value)) value = colours.values[from];
+        const int c = std::max(0, classOf(value, colours.scale));
+        std::vector<double>& path = paths[c];
+        if (lastStep[c] != from) path.insert(path.end(), {x0, y0, 1.0});
+        path.insert(path.end(), {x1, y1, 0.0});
+        lastStep[c] = i;
+      }
+      from = i;
+    }
+  }
+
+ private:
+  const Track& mTrack;
+  const std::vector<double>& mXY;
+  const std::vector<std::uint32_t>& mLine;
+};
 
 // The points of the step from `from` to `to` (from < to) chosen `count`
 // times evenly by their number, `to` last.
@@ -761,137 +736,200 @@ void forEachStep(const LineLevel& level, const std::vector<EntryRange>& ranges, 
     }
 }
 
-constexpr double kHeightLinesPerPixel = 4;  // along the line, at most
-constexpr double kColourPiece = 2;          // pixels: the longest piece of one colour
+// The points of one of the line's levels, in the entry ranges that reach the
+// surface (visibleRanges), projected one by one with the pan added. The
+// points of the level make the line; what runs between two of them (a step
+// of the level, standing for the track's points in between) is drawn from
+// those points where a picture shows more than the line: height lines and
+// dots from points chosen evenly along the step, colours from the points each
+// pixel of it stands for. `markers` (sorted) are points of the line.
+class LevelPoints {
+ public:
+  static constexpr int kLineChunk = 0;  // cut by the level's entries instead
 
-}  // namespace
+  LevelPoints(const TrackProjection& projection, double offsetX, double offsetY,
+              const LineLevel& level, const std::vector<EntryRange>& ranges,
+              const std::vector<size_t>& markers, std::vector<std::uint32_t>& samples)
+      : mProjection(projection), mOffsetX(offsetX), mOffsetY(offsetY),
+        mScale(projection.projector().scale()), mLevel(level), mIndex(level.index),
+        mRanges(ranges), mMarkers(markers), mSamples(samples) {}
 
-// The points of a level make the line; what runs between two of them (a
-// step of the level, standing for the track's points in between) is drawn
-// from those points where a picture shows more than the line: height lines
-// and dots from points chosen evenly along the step, colours from the points
-// each pixel of it stands for.
-void TrackPainter::drawLevelElements(cairo_t* cr, int width, int height, const TrackScene& scene,
-                                     const TrackProjection& projection, double offsetX,
-                                     double offsetY, const LineLevels& levels) {
-  const double W = width;
-  const double H = height;
-  const Track& track = *scene.track;
-  const size_t n = track.getWayPointCount();
-  const ViewProjector& projector = projection.projector();
-  const double scale = projector.scale();
-  const LineLevel& level = levels.level(levels.pick(scale, kLineTolerance));
-  const std::vector<std::uint32_t>& index = level.index;
-  auto at = [&](size_t i, double& x, double& y) {
-    projection.project(i, x, y, false);
-    x += offsetX;
-    y += offsetY;
-  };
-  // The chunks that reach the canvas: within the widest stroke and dot, and
-  // the pixel a chosen point may lie off the level's line.
-  const LocalToCanvas map(projector);
-  const double reach = 9 + level.tolerance * scale;
-  std::vector<EntryRange> ranges;
-  visibleRanges(level, map, offsetX, offsetY, W, H, reach, scene.showHeight, ranges);
+  void at(size_t i, double& x, double& y) const {
+    mProjection.project(i, x, y, false);
+    x += mOffsetX;
+    y += mOffsetY;
+  }
 
-  // Height lines from points down to the ground level of the view.
-  if (scene.showHeight) {
-    cairo_set_source_rgba(cr, 0.30, 0.34, 0.38, 0.42);
-    cairo_set_line_width(cr, 1);
-    const double ground = projection.groundElevation();
-    StrokeRecord heightLines;
-    int lines = 0;
-    auto heightLine = [&](size_t i) {
-      const WayPoint* point = track.getWayPoint(static_cast<long>(i));
-      double x = 0, y = 0, gx = 0, gy = 0;
-      at(i, x, y);
-      projection.project(point->getLatitude(), point->getLongitude(), ground, gx, gy, false);
-      addHeightLine(heightLines, x, y, gx + offsetX, gy + offsetY, lines);
-    };
+  // The points of the level and, along each step, up to
+  // kHeightLinesPerPixel points per pixel of its length.
+  template <typename Point>
+  void heightPoints(Point point) const {
     double lastX = 0, lastY = 0;
     forEachStep(
-        level, ranges,
+        mLevel, mRanges,
         [&](size_t e) {
-          heightLine(index[e]);
-          at(index[e], lastX, lastY);
+          point(mIndex[e]);
+          at(mIndex[e], lastX, lastY);
         },
         [&](size_t e) {
           double x = 0, y = 0;
-          at(index[e], x, y);
+          at(mIndex[e], x, y);
           const double pixels = std::hypot(x - lastX, y - lastY);
           const size_t count = std::isfinite(pixels)
                                    ? static_cast<size_t>(std::ceil(pixels * kHeightLinesPerPixel))
                                    : 1;
-          stepSamples(index[e - 1], index[e], count, mSamples);
-          for (const std::uint32_t i : mSamples) heightLine(i);
+          stepSamples(mIndex[e - 1], mIndex[e], count, mSamples);
+          for (const std::uint32_t i : mSamples) point(i);
           lastX = x;
           lastY = y;
         });
-    heightLines.stroke();
-    strokeRecord(cr, heightLines);
   }
 
-  // Track line, in strokes of at most 128 segments of the level (so that a
-  // bigger surface strokes the same pieces), one piece per track segment.
-  // The markers are points of it.
-  setTrackLinePen(cr);
-  prepareColours(scene, track);
-  const bool haveA = validIndex(scene.markA, n);
-  const bool haveB = validIndex(scene.markB, n);
-  const size_t a = haveA ? static_cast<size_t>(scene.markA) : 0;
-  const size_t b = haveB ? static_cast<size_t>(scene.markB) : 0;
-  std::vector<size_t> exact;
-  if (haveA) exact.push_back(a);
-  if (haveB) exact.push_back(b);
-  std::sort(exact.begin(), exact.end());
-  if (mColourable) {
-    // Each step in pieces of at most kColourPiece pixels, each in the colour
-    // of the mean value of the points it stands for (or of the value at its
-    // start, when none of them has one). The pieces are cut by the step's
-    // length in the track's own coordinates, in units of a power of two at
-    // most kColourPiece pixels long: turning the view, or zooming within an
-    // octave, keeps every piece and its colour, so noisy values do not
-    // flicker. Consecutive pieces of one class make one run of the class's
-    // path, and within a step one segment.
+  // Strokes of at most kSegmentsPerStroke segments of the level (so that a
+  // bigger surface strokes the same pieces), one piece per track segment,
+  // through the markers.
+  void line(CanvasPolyline& line) const {
+    double x = 0, y = 0;
+    for (const EntryRange& range : mRanges) {
+      line.breakLine();
+      for (size_t e = range.begin; e <= range.end; ++e) {
+        if (e > range.begin && mLevel.pieceStart[e]) {
+          line.breakLine();
+        } else if (e > range.begin) {
+          for (const size_t m : mMarkers)
+            if (m > mIndex[e - 1] && m < mIndex[e]) {
+              at(m, x, y);
+              if (finite(x, y)) line.add(x, y);
+            }
+        }
+        at(mIndex[e], x, y);
+        if (finite(x, y)) line.add(x, y);
+        if (e % kSegmentsPerStroke == 0) line.cut();
+      }
+    }
+  }
+
+  // The line's part between the markers, from the one to the other exactly.
+  void section(CanvasPolyline& line, size_t begin, size_t end) const {
+    const std::vector<std::uint32_t>& index = mIndex;
+    // Entries s .. t hold the section; s stands for `begin` and t for `end`
+    // where those are no points of the level.
+    const size_t e0 = static_cast<size_t>(
+        std::lower_bound(index.begin(), index.end(), begin) - index.begin());
+    const size_t e1 = static_cast<size_t>(
+        std::upper_bound(index.begin(), index.end(), end) - index.begin());
+    const bool keptBegin = e0 < index.size() && index[e0] == begin;
+    const bool keptEnd = e1 > 0 && index[e1 - 1] == end;
+    const size_t s = keptBegin || e0 == 0 ? e0 : e0 - 1;
+    const size_t t = keptEnd || e1 == index.size() ? e1 - 1 : e1;
+    auto pointOf = [&](size_t e) {
+      if (e == s && !keptBegin && e0 > 0) return begin;
+      if (e == t && !keptEnd && e1 < index.size()) return end;
+      return static_cast<size_t>(index[e]);
+    };
+    if (e1 > 0 && s <= t && t < index.size()) {
+      double x = 0, y = 0;
+      for (const EntryRange& range : mRanges) {
+        const size_t from = std::max(range.begin, s), to = std::min(range.end, t);
+        line.breakLine();
+        for (size_t e = from; e <= to && from <= to; ++e) {
+          if (e > from && mLevel.pieceStart[e]) line.breakLine();
+          at(pointOf(e), x, y);
+          if (finite(x, y)) line.add(x, y);
+        }
+      }
+    }
+  }
+
+  // The points between `first` and `last` that get a dot: the first point,
+  // then where the level's line has run on another kDotSpacing pixels at this
+  // zoom (its length in the track's own coordinates times the scale, so that
+  // the same points keep their dots however the view is panned or cut into
+  // chunks), the point there, unless it lies nearer than three quarters of
+  // that to the dot before (a steep or turned-away stretch).
+  template <typename Place>
+  void dotPoints(size_t first, size_t last, Place place) const {
+    constexpr double kSpacing = TrackPainter::kDotSpacing;
+    const double spacing = kSpacing / mScale;
+    double lastX = 0, lastY = 0;
+    bool any = false;
+    auto dot = [&](size_t i) {
+      double px = 0, py = 0;
+      at(i, px, py);
+      if (!finite(px, py)) return;
+      if (any && std::hypot(px - lastX, py - lastY) < 0.75 * kSpacing) return;
+      any = true;
+      lastX = px;
+      lastY = py;
+      place(px, py);
+    };
+    dot(first);
+    if (!(spacing > 0) || !std::isfinite(spacing)) return;
+    for (const EntryRange& range : mRanges)
+      for (size_t e = std::max<size_t>(range.begin, 1); e <= range.end; ++e) {
+        const size_t from = mIndex[e - 1], to = mIndex[e];
+        if (mLevel.pieceStart[e] || to <= first || from >= last) continue;
+        const double a0 = mLevel.arc[e - 1], a1 = mLevel.arc[e];
+        const double k0 = std::floor(a0 / spacing) + 1, k1 = std::floor(a1 / spacing);
+        if (k1 < k0) continue;
+        if (k1 - k0 + 1 >= static_cast<double>(to - from)) {
+          for (size_t i = from + 1; i <= to; ++i)
+            if (i > first && i <= last) dot(i);
+          continue;
+        }
+        for (double k = k0; k <= k1; ++k) {
+          const double f = (k * spacing - a0) / (a1 - a0);
+          const size_t i =
+              from + static_cast<size_t>(std::ceil(f * static_cast<double>(to - from)));
+          if (i > first && i <= last) dot(std::min(i, to));
+        }
+      }
+  }
+
+  // Each step in pieces of at most kColourPiece pixels, each in the colour
+  // of the mean value of the points it stands for (or of the value at its
+  // start, when none of them has one). The pieces are cut by the step's
+  // length in the track's own coordinates, in units of a power of two at
+  // most kColourPiece pixels long: turning the view, or zooming within an
+  // octave, keeps every piece and its colour, so noisy values do not
+  // flicker. Consecutive pieces of one class make one run of the class's
+  // path, and within a step one segment.
+  void colourPaths(const LineColours& colours, ClassPaths& paths, double width,
+                   double height) const {
     using namespace TrackColour;
-    for (auto& path : mClassPath) path.clear();
-    const double unit = std::exp2(std::floor(std::log2(kColourPiece / scale)));
+    const double unit = std::exp2(std::floor(std::log2(kColourPiece / mScale)));
     const bool cut = unit > 0 && std::isfinite(unit);
-    int runClass = -1;     // the class of the piece drawn last, -1 when none adjoins
+    int runClass = -1;       // the class of the piece drawn last, -1 when none adjoins
     bool runInStep = false;  // that piece lies in the step being drawn
     double lastX = 0, lastY = 0;
-    const double margin = 4;
-    auto outside = [&](double x0, double y0, double x1, double y1) {
-      return (x0 < -margin && x1 < -margin) || (y0 < -margin && y1 < -margin) ||
-             (x0 > W + margin && x1 > W + margin) || (y0 > H + margin && y1 > H + margin);
-    };
     forEachStep(
-        level, ranges,
+        mLevel, mRanges,
         [&](size_t e) {
-          at(index[e], lastX, lastY);
+          at(mIndex[e], lastX, lastY);
           runClass = -1;
         },
         [&](size_t e) {
           double x = 0, y = 0;
-          at(index[e], x, y);
-          const size_t from = index[e - 1], to = index[e];
-          if (!finite(x, y) || !finite(lastX, lastY) || outside(lastX, lastY, x, y)) {
+          at(mIndex[e], x, y);
+          const size_t from = mIndex[e - 1], to = mIndex[e];
+          if (!finite(x, y) || !finite(lastX, lastY) ||
+              pieceOutside(lastX, lastY, x, y, width, height)) {
             runClass = -1;
           } else {
             const size_t span = to - from;
-            const double length = level.arc[e] - level.arc[e - 1];
+            const double length = mLevel.arc[e] - mLevel.arc[e - 1];
             const size_t pieces =
                 cut && length > 0 ? static_cast<size_t>(std::ceil(length / unit)) : 1;
             const size_t count = std::max<size_t>(1, std::min(span, pieces));
             runInStep = false;
             for (size_t q = 1; q <= count; ++q) {
               const size_t lo = from + span * (q - 1) / count, hi = from + span * q / count;
-              double value = mColourSums.mean(lo + 1, hi);
-              if (!std::isfinite(value)) value = mColourValues[lo];
-              const int c = std::max(0, classOf(value, mColourScale));
+              double value = colours.sums.mean(lo + 1, hi);
+              if (!std::isfinite(value)) value = colours.values[lo];
+              const int c = std::max(0, classOf(value, colours.scale));
               const double f = static_cast<double>(q) / count;
               const double x1 = lastX + (x - lastX) * f, y1 = lastY + (y - lastY) * f;
-              std::vector<double>& path = mClassPath[c];
+              std::vector<double>& path = paths[c];
               if (c == runClass && runInStep) {
                 path[path.size() - 3] = x1;  // the same segment, longer
                 path[path.size() - 2] = y1;
@@ -910,34 +948,97 @@ void TrackPainter::drawLevelElements(cairo_t* cr, int width, int height, const T
           lastX = x;
           lastY = y;
         });
-    strokeClassPaths(cr, mClassPath, mClassStrokes);
-  } else {
-    CanvasPolyline line(cr, W, H, 0);
-    double x = 0, y = 0;
-    for (const EntryRange& range : ranges) {
-      line.breakLine();
-      for (size_t e = range.begin; e <= range.end; ++e) {
-        if (e > range.begin && level.pieceStart[e]) {
-          line.breakLine();
-        } else if (e > range.begin) {
-          for (const size_t m : exact)
-            if (m > index[e - 1] && m < index[e]) {
-              at(m, x, y);
-              if (finite(x, y)) line.add(x, y);
-            }
-        }
-        at(index[e], x, y);
-        if (finite(x, y)) line.add(x, y);
-        if (e % kSegmentsPerStroke == 0) line.cut();
-      }
-    }
-    line.finish();
   }
 
-  // Direct line from A to B.
+ private:
+  const TrackProjection& mProjection;
+  double mOffsetX, mOffsetY;
+  double mScale;  // pixels per degree of latitude
+  const LineLevel& mLevel;
+  const std::vector<std::uint32_t>& mIndex;  // of mLevel
+  const std::vector<EntryRange>& mRanges;
+  const std::vector<size_t>& mMarkers;
+  std::vector<std::uint32_t>& mSamples;  // scratch: points chosen along a step
+};
+
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [SECTION] Layers
+//-----------------------------------------------------------------------------
+
+// The track's elements over the background, each layer over the one before:
+// height lines, track line, direct line, start and finish flags, dots, A-B
+// section and the colour scale, on a `width` x `height` surface at the
+// points of `points` (the projection moved by offsetX, offsetY).
+template <typename Points>
+void TrackPainter::drawLayers(cairo_t* cr, double width, double height, const TrackScene& scene,
+                              const TrackProjection& projection, double offsetX,
+                              double offsetY, Points& points) {
+  const Track& track = *scene.track;
+  const size_t n = track.getWayPointCount();
+  if (scene.showHeight) drawHeightLines(cr, track, projection, offsetX, offsetY, points);
+  prepareColours(scene, track);
+  drawTrackLine(cr, width, height, points);
+  drawMarkers(cr, scene, points);
+  if (scene.showWaypoints) drawDots(cr, kWaypointDot, 0, n - 1, width, height, points);
+  // In track order whichever marker comes first.
+  if (validIndex(scene.markA, n) && validIndex(scene.markB, n)) {
+    const size_t a = static_cast<size_t>(scene.markA), b = static_cast<size_t>(scene.markB);
+    drawSection(cr, std::min(a, b), std::max(a, b), width, height, points);
+  }
+  if (mColourable)
+    drawColourScale(cr, scene.colourTitle, mColourScale, TrackColour::graphMode(scene.colourBy));
+}
+
+// Lines from points down to the ground level of the view.
+template <typename Points>
+void TrackPainter::drawHeightLines(cairo_t* cr, const Track& track,
+                                   const TrackProjection& projection, double offsetX,
+                                   double offsetY, Points& points) {
+  cairo_set_source_rgba(cr, 0.30, 0.34, 0.38, 0.42);
+  cairo_set_line_width(cr, 1);
+  const double ground = projection.groundElevation();
+  StrokeRecord heightLines;
+  int lines = 0;
+  points.heightPoints([&](size_t i) {
+    const WayPoint* point = track.getWayPoint(static_cast<long>(i));
+    double x = 0, y = 0, gx = 0, gy = 0;
+    points.at(i, x, y);
+    projection.project(point->getLatitude(), point->getLongitude(), ground, gx, gy, false);
+    addHeightLine(heightLines, x, y, gx + offsetX, gy + offsetY, lines);
+  });
+  heightLines.stroke();
+  strokeRecord(cr, heightLines);
+}
+
+// The track line, in one colour or in the colour classes of mColourValues
+// (prepareColours).
+template <typename Points>
+void TrackPainter::drawTrackLine(cairo_t* cr, double width, double height, Points& points) {
+  setTrackLinePen(cr);
+  if (mColourable) {
+    for (auto& path : mClassPath) path.clear();
+    points.colourPaths(LineColours{mColourValues, mColourSums, mColourScale}, mClassPath, width,
+                       height);
+    strokeClassPaths(cr, mClassPath, mClassStrokes);
+    return;
+  }
+  CanvasPolyline line(cr, width, height, Points::kLineChunk);
+  points.line(line);
+  line.finish();
+}
+
+// The direct line from marker A to B, when asked for, and the start and
+// finish flags; on a one-point track the finish stands on top.
+template <typename Points>
+void TrackPainter::drawMarkers(cairo_t* cr, const TrackScene& scene, Points& points) {
+  const size_t n = scene.track->getWayPointCount();
+  const bool haveA = validIndex(scene.markA, n);
+  const bool haveB = validIndex(scene.markB, n);
   double ax = 0, ay = 0, bx = 0, by = 0;
-  if (haveA) at(a, ax, ay);
-  if (haveB) at(b, bx, by);
+  if (haveA) points.at(static_cast<size_t>(scene.markA), ax, ay);
+  if (haveB) points.at(static_cast<size_t>(scene.markB), bx, by);
   if (scene.showDirect && haveA && haveB && finite(ax, ay) && finite(bx, by)) {
     cairo_set_source_rgb(cr, 0.75, 0.25, 0.12);
     cairo_set_line_width(cr, 1.5);
@@ -945,109 +1046,84 @@ void TrackPainter::drawLevelElements(cairo_t* cr, int width, int height, const T
     cairo_line_to(cr, bx, by);
     cairo_stroke(cr);
   }
-
-  // Start and finish flags; on a one-point track the finish stands on top.
   double x = 0, y = 0;
-  at(0, x, y);
+  points.at(0, x, y);
   drawFlag(cr, scene.flagStart, x, y);
-  at(n - 1, x, y);
+  points.at(n - 1, x, y);
   drawFlag(cr, scene.flagFinish, x, y);
+}
 
-  // Point dots between `first` and `last`: the first point, then where the
-  // level's line has run on another kDotSpacing pixels at this zoom (its
-  // length in the track's own coordinates times the scale, so that the same
-  // points keep their dots however the view is panned or cut into chunks),
-  // the point there, unless it lies nearer than three quarters of that to
-  // the dot before (a steep or turned-away stretch).
+// The dots of the points first .. last that the source spaces out
+// (dotPoints), in that order, each over the ones before. A dot is copied
+// from the image of its quarter-pixel phase (at most 1/8 pixel from its
+// exact place); dots wholly off the surface are skipped.
+template <typename Points>
+void TrackPainter::drawDots(cairo_t* cr, DotKind kind, size_t first, size_t last, double width,
+                            double height, Points& points) {
   const bool copy = identityMatrix(cr);
-  auto dots = [&](DotKind kind, size_t first, size_t last) {
-    const double spacing = kDotSpacing / scale;
-    double lastX = 0, lastY = 0;
-    bool any = false;
-    auto dot = [&](size_t i) {
-      double px = 0, py = 0;
-      at(i, px, py);
-      if (!finite(px, py)) return;
-      if (any && std::hypot(px - lastX, py - lastY) < 0.75 * kDotSpacing) return;
-      any = true;
-      lastX = px;
-      lastY = py;
-      placeDot(cr, kind, px, py, copy, W, H);
-    };
-    dot(first);
-    if (!(spacing > 0) || !std::isfinite(spacing)) return;
-    for (const EntryRange& range : ranges)
-      for (size_t e = std::max<size_t>(range.begin, 1); e <= range.end; ++e) {
-        const size_t from = index[e - 1], to = index[e];
-        if (level.pieceStart[e] || to <= first || from >= last) continue;
-        const double a0 = level.arc[e - 1], a1 = level.arc[e];
-        const double k0 = std::floor(a0 / spacing) + 1, k1 = std::floor(a1 / spacing);
-        if (k1 < k0) continue;
-        if (k1 - k0 + 1 >= static_cast<double>(to - from)) {
-          for (size_t i = from + 1; i <= to; ++i)
-            if (i > first && i <= last) dot(i);
-          continue;
-        }
-        for (double k = k0; k <= k1; ++k) {
-          const double f = (k * spacing - a0) / (a1 - a0);
-          const size_t i =
-              from + static_cast<size_t>(std::ceil(f * static_cast<double>(to - from)));
-          if (i > first && i <= last) dot(std::min(i, to));
-        }
-      }
-  };
-  if (scene.showWaypoints) dots(kWaypointDot, 0, n - 1);
+  points.dotPoints(first, last,
+                   [&](double x, double y) { placeDot(cr, kind, x, y, copy, width, height); });
+}
 
-  // A-B section, in track order whichever marker comes first: the line's
-  // part between them, from the one to the other exactly.
-  if (haveA && haveB) {
-    const size_t begin = std::min(a, b), end = std::max(a, b);
-    setSectionPen(cr);
-    CanvasPolyline section(cr, W, H, 0);
-    // Entries s .. t hold the section; s stands for `begin` and t for `end`
-    // where those are no points of the level.
-    const size_t e0 = static_cast<size_t>(
-        std::lower_bound(index.begin(), index.end(), begin) - index.begin());
-    const size_t e1 = static_cast<size_t>(
-        std::upper_bound(index.begin(), index.end(), end) - index.begin());
-    const bool keptBegin = e0 < index.size() && index[e0] == begin;
-    const bool keptEnd = e1 > 0 && index[e1 - 1] == end;
-    const size_t s = keptBegin || e0 == 0 ? e0 : e0 - 1;
-    const size_t t = keptEnd || e1 == index.size() ? e1 - 1 : e1;
-    auto pointOf = [&](size_t e) {
-      if (e == s && !keptBegin && e0 > 0) return begin;
-      if (e == t && !keptEnd && e1 < index.size()) return end;
-      return static_cast<size_t>(index[e]);
-    };
-    if (e1 > 0 && s <= t && t < index.size()) {
-      for (const EntryRange& range : ranges) {
-        const size_t from = std::max(range.begin, s), to = std::min(range.end, t);
-        section.breakLine();
-        for (size_t e = from; e <= to && from <= to; ++e) {
-          if (e > from && level.pieceStart[e]) section.breakLine();
-          at(pointOf(e), x, y);
-          if (finite(x, y)) section.add(x, y);
-        }
+// The A-B section from point `begin` to point `end`: the line's part between
+// them in the section's pen, with its dots.
+template <typename Points>
+void TrackPainter::drawSection(cairo_t* cr, size_t begin, size_t end, double width,
+                               double height, Points& points) {
+  setSectionPen(cr);
+  CanvasPolyline section(cr, width, height, 0);
+  points.section(section, begin, end);
+  section.finish();
+  drawDots(cr, kSectionDot, begin, end, width, height, points);
+}
+
+// The track's elements through the line's levels when they are ready, else
+// through every projected point.
+void TrackPainter::drawElements(cairo_t* cr, int width, int height, const TrackScene& scene,
+                                const TrackProjection& projection, double offsetX,
+                                double offsetY) {
+  const double W = width;
+  const double H = height;
+  const Track& track = *scene.track;
+  if (const LineLevels* levels = mUseLevels ? lineLevels(scene, track) : nullptr) {
+    if (levels->count() > 0) {
+      // Only what reaches the canvas, through the points of the coarsest
+      // level its pixels cannot tell from the track.
+      const double scale = projection.projector().scale();
+      const LineLevel& level = levels->level(levels->pick(scale, kLineTolerance));
+      // The chunks that reach the canvas: within the widest stroke and dot,
+      // and the pixel a chosen point may lie off the level's line.
+      const LocalToCanvas map(projection.projector());
+      const double reach = 9 + level.tolerance * scale;
+      std::vector<EntryRange> ranges;
+      visibleRanges(level, map, offsetX, offsetY, W, H, reach, scene.showHeight, ranges);
+      std::vector<size_t> markers;
+      for (int mark : {scene.markA, scene.markB})
+        if (validIndex(mark, track.getWayPointCount()))
+          markers.push_back(static_cast<size_t>(mark));
+      std::sort(markers.begin(), markers.end());
+      LevelPoints points(projection, offsetX, offsetY, level, ranges, markers, mSamples);
+      drawLayers(cr, W, H, scene, projection, offsetX, offsetY, points);
+      if (mLineKept) {
+        // The projection of every point is not needed any more.
+        mXY = std::vector<double>();
+        mUnpannedXY = std::vector<double>();
+        mLine = std::vector<std::uint32_t>();
+        mLineKept = false;
       }
+      return;
     }
-    section.finish();
-    dots(kSectionDot, begin, end);
   }
-
-  if (mColourable)
-    drawColourScale(cr, scene.colourTitle, mColourScale, TrackColour::graphMode(scene.colourBy));
+  // Every point through the point form (kept while only the pan changes).
+  prepareLine(scene, projection, width, height);
+  panPoints(offsetX, offsetY);
+  EveryPoint points(track, mXY, mLine);
+  drawLayers(cr, W, H, scene, projection, offsetX, offsetY, points);
 }
 
-TrackPainter::TrackPainter() = default;
-
-TrackPainter::~TrackPainter() {
-  for (auto& kind : mDots)
-    for (cairo_surface_t*& image : kind)
-      if (image) cairo_surface_destroy(image);
-  if (mGraphImage) cairo_surface_destroy(mGraphImage);
-  if (mCanvasImage) cairo_surface_destroy(mCanvasImage);
-  if (mLayer) cairo_surface_destroy(mLayer);
-}
+//-----------------------------------------------------------------------------
+// [SECTION] Dots
+//-----------------------------------------------------------------------------
 
 cairo_surface_t* TrackPainter::dotImage(DotKind kind, int phaseX, int phaseY) {
   cairo_surface_t*& image = mDots[kind][phaseY * kPhases + phaseX];
@@ -1059,32 +1135,6 @@ cairo_surface_t* TrackPainter::dotImage(DotKind kind, int phaseX, int phaseY) {
     cairo_destroy(cr);
   }
   return image;
-}
-
-// The dots of the points begin .. end, in that order, each over the ones
-// before, leaving out every point nearer than kDotSpacing to the point kept
-// last, on the canvas or off it (zoomed in far enough, every point has its dot). A dot is copied from
-// the image of its quarter-pixel phase (at most 1/8 pixel from its exact
-// place); dots wholly off the canvas are skipped.
-void TrackPainter::drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end, double width,
-                            double height) {
-  const bool copy = identityMatrix(cr);
-  bool drawnOne = false;
-  double lastX = 0, lastY = 0;
-  for (size_t i = begin; i <= end; ++i) {
-    const double x = mXY[2 * i], y = mXY[2 * i + 1];
-    // Which points keep a dot is decided along the whole track, on the canvas
-    // or not, so a pan (or a kept layer wider than the canvas) keeps the same
-    // dots in place.
-    if (drawnOne) {
-      const double dx = x - lastX, dy = y - lastY;
-      if (dx * dx + dy * dy < kDotSpacing * kDotSpacing) continue;
-    }
-    drawnOne = true;
-    lastX = x;
-    lastY = y;
-    placeDot(cr, kind, x, y, copy, width, height);
-  }
 }
 
 void TrackPainter::placeDot(cairo_t* cr, DotKind kind, double x, double y, bool copy,
@@ -1235,53 +1285,6 @@ void strokeClassPaths(cairo_t* cr, const ClassPaths& paths, ClassStrokes& record
 
 }  // namespace
 
-// Each step of the line takes the colour of the value at its end point (the
-// speed of that step, the height there); a step whose end has no value (the
-// first step after a pause without time) takes the value of its start. The
-// steps are sorted into colour classes and each class is stroked once, in
-// runs of consecutive steps so that the joins stay round.
-void TrackPainter::drawColouredLine(cairo_t* cr, const Track& track, double width,
-                                    double height) {
-  using namespace TrackColour;
-  const size_t n = track.getWayPointCount();
-  for (auto& path : mClassPath) path.clear();
-  // The end point of the last step added to each class, to continue its run.
-  std::vector<size_t> lastStep(kClasses, static_cast<size_t>(-1));
-  const double reach = 4;
-  auto outside = [&](double x0, double y0, double x1, double y1) {
-    return (x0 < -reach && x1 < -reach) || (y0 < -reach && y1 < -reach) ||
-           (x0 > width + reach && x1 > width + reach) ||
-           (y0 > height + reach && y1 > height + reach);
-  };
-  // Steps shorter than half a pixel are joined to the next one (the line
-  // covers the same pixels; its colour then comes from the joined step's end).
-  constexpr double kMinColourStepSquared = 0.25;
-  size_t from = 0;  // the point the next step starts at
-  for (size_t i = 1; i < n; ++i) {
-    const double x1 = mXY[2 * i], y1 = mXY[2 * i + 1];
-    if (!track.continuesSegment(i) || !finite(mXY[2 * from], mXY[2 * from + 1])) {
-      from = i;
-      continue;
-    }
-    if (!finite(x1, y1)) continue;
-    const double x0 = mXY[2 * from], y0 = mXY[2 * from + 1];
-    const double dx = x1 - x0, dy = y1 - y0;
-    const bool segmentGoesOn = i + 1 < n && track.continuesSegment(i + 1);
-    if (dx * dx + dy * dy < kMinColourStepSquared && segmentGoesOn) continue;
-    if (!outside(x0, y0, x1, y1)) {
-      double value = mColourValues[i];
-      if (!std::isfinite(value)) value = mColourValues[from];
-      const int c = std::max(0, classOf(value, mColourScale));
-      std::vector<double>& path = mClassPath[c];
-      if (lastStep[c] != from) path.insert(path.end(), {x0, y0, 1.0});
-      path.insert(path.end(), {x1, y1, 0.0});
-      lastStep[c] = i;
-    }
-    from = i;
-  }
-  strokeClassPaths(cr, mClassPath, mClassStrokes);
-}
-
 namespace {
 
 // The colour scale of a coloured track in the canvas's top left corner: the
@@ -1323,533 +1326,3 @@ void drawColourScale(cairo_t* cr, const std::string& title, const TrackColour::S
 }
 
 }  // namespace
-
-//-----------------------------------------------------------------------------
-// [SECTION] Graph arithmetic
-//-----------------------------------------------------------------------------
-
-namespace TrackGraph {
-
-double sensorValue(const Track& track, size_t index, int mode) {
-  // The sensor modes follow the order of the sensor kinds.
-  const int slot = mode - kHeartRate;
-  if (slot < 0 || slot >= static_cast<int>(kSensorCount)) return kNoSpeed;
-  const Sensor sensor = kSensors[slot];
-  double value = 0;
-  if (!track.hasSensor(sensor) || !track.getSensorValue(sensor, index, value)) return kNoSpeed;
-  return value;
-}
-
-double gradientAt(const Track& track, size_t index) {
-  const size_t n = track.getWayPointCount();
-  if (index >= n) return kNoSpeed;
-  auto point = [&](size_t i) { return track.getWayPoint(static_cast<long>(i)); };
-  size_t back = index;
-  double behind = 0;
-  while (back > 0 && track.continuesSegment(back)) {
-    const double step = gpsmath::pointDistance(point(back - 1), point(back));
-    if (behind + step > kGradientReach) break;
-    behind += step;
-    --back;
-  }
-  size_t ahead = index;
-  double before = 0;
-  while (ahead + 1 < n && track.continuesSegment(ahead + 1)) {
-    const double step = gpsmath::pointDistance(point(ahead), point(ahead + 1));
-    if (before + step > kGradientReach) break;
-    before += step;
-    ++ahead;
-  }
-  const double run = behind + before;
-  if (run < kGradientMinRun) return kNoSpeed;
-  return 100 * (point(ahead)->getElevation() - point(back)->getElevation()) / run;
-}
-
-double valueAt(const Track& track, size_t index, int mode) {
-  if (mode == kHeight) return track.getWayPoint(static_cast<long>(index))->getElevation();
-  if (mode == kGradient) return gradientAt(track, index);
-  if (mode >= kHeartRate) return sensorValue(track, index, mode);
-  if (index == 0) return 0;
-  const WayPoint& p = *track.getWayPoint(static_cast<long>(index - 1));
-  const WayPoint& q = *track.getWayPoint(static_cast<long>(index));
-  long seconds = 0;
-  if (!track.continuesSegment(index) || !gpsmath::timeStep(p, q, seconds)) return kNoSpeed;
-  return gpsmath::segmentSpeedKmh(p, q);
-}
-
-void seriesValues(const Track& track, int mode, std::vector<double>& out) {
-  const size_t n = track.getWayPointCount();
-  out.resize(n);
-  if (mode != kGradient) {
-    for (size_t i = 0; i < n; ++i) out[i] = valueAt(track, i, mode);
-    return;
-  }
-  // The gradient of every point with two moving ends: `metres` holds the
-  // distance from the segment's start, the window [back, ahead] of each
-  // point is the one gradientAt walks to.
-  std::vector<double> metres(n);
-  auto point = [&](size_t i) { return track.getWayPoint(static_cast<long>(i)); };
-  for (size_t i = 0; i < n; ++i)
-    metres[i] = i > 0 && track.continuesSegment(i)
-                    ? metres[i - 1] + gpsmath::pointDistance(point(i - 1), point(i))
-                    : 0;
-  size_t back = 0, ahead = 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (i == 0 || !track.continuesSegment(i)) back = ahead = i;
-    while (back < i && metres[i] - metres[back] > kGradientReach) ++back;
-    if (ahead < i) ahead = i;
-    while (ahead + 1 < n && track.continuesSegment(ahead + 1) &&
-           metres[ahead + 1] - metres[i] <= kGradientReach)
-      ++ahead;
-    const double run = metres[ahead] - metres[back];
-    out[i] = run < kGradientMinRun
-                 ? kNoSpeed
-                 : 100 * (point(ahead)->getElevation() - point(back)->getElevation()) / run;
-  }
-}
-
-bool hasSpeeds(const Track& track) { return hasValues(track, kSpeed); }
-
-bool hasValues(const Track& track, int mode) {
-  if (mode == kHeight || mode == kGradient) return track.getWayPointCount() > 0;
-  if (mode >= kHeartRate && mode - kHeartRate < static_cast<int>(kSensorCount))
-    return track.hasSensor(kSensors[mode - kHeartRate]);
-  const size_t first = mode == kSpeed || mode == kHeightSpeed ? 1 : 0;
-  for (size_t i = first; i < track.getWayPointCount(); ++i)
-    if (std::isfinite(valueAt(track, i, mode))) return true;
-  return false;
-}
-
-bool Series::madeFor(const Track& t, int m, int a) const {
-  return track == &t && points == t.getWayPointCount() && mode == m && axis == a;
-}
-
-void makeSeries(const Track& track, int mode, int axis, Series& out) {
-  out.track = &track;
-  out.points = track.getWayPointCount();
-  out.mode = mode;
-  out.axis = axis;
-  out.axisKind = GraphAxis::effectiveKind(track, axis);
-  GraphAxis::positions(track, out.axisKind, out.positions);
-  if (out.axisKind == GraphAxis::kDistance) {
-    out.metres = out.positions;
-  } else {
-    GraphAxis::positions(track, GraphAxis::kDistance, out.metres);
-  }
-  out.speedless = missingNote(mode) != nullptr && !hasValues(track, mode);
-  seriesValues(track, mode == kHeightSpeed ? kHeight : mode, out.primary);
-  out.secondary.clear();
-  if (mode == kHeightSpeed && !out.speedless) seriesValues(track, kSpeed, out.secondary);
-}
-
-const char* unitOf(int mode) {
-  switch (mode) {
-    case kHeight: return " m";
-    case kGradient: return " %";
-    case kHeartRate: return " bpm";
-    case kCadence: return " rpm";
-    case kPower: return " W";
-    case kTemperature: return " °C";
-    default: return " km/h";
-  }
-}
-
-std::string formatValue(double value, int mode, const std::string& decimalPoint) {
-  if (!std::isfinite(value)) return "-";
-  const int decimals = mode == kHeight || mode == kHeartRate || mode == kCadence || mode == kPower
-                           ? 0
-                           : 1;
-  return formatDecimal(value, decimals, unitOf(mode), decimalPoint);
-}
-
-const char* missingNote(int mode) {
-  switch (mode) {
-    case kSpeed:
-    case kHeightSpeed: return kNoSpeedNote;
-    case kHeartRate: return N_("No heart rate in this track");
-    case kCadence: return N_("No cadence in this track");
-    case kPower: return N_("No power in this track");
-    case kTemperature: return N_("No temperature in this track");
-    default: return nullptr;
-  }
-}
-
-std::string cursorText(const Track& track, size_t index, int mode, int axis, double metres,
-                       const std::string& decimalPoint) {
-  const int primary = mode == kHeightSpeed ? kHeight : mode;
-  std::string text = formatValue(valueAt(track, index, primary), primary, decimalPoint);
-  if (mode == kHeightSpeed)
-    text += " / " + formatValue(valueAt(track, index, kSpeed), kSpeed, decimalPoint);
-  auto add = [&](const std::string& part) { text += "  " + part; };
-  add(metres >= 2000 ? formatDecimal(metres / 1000, 2, " km", decimalPoint)
-                     : formatDecimal(metres, 0, " m", decimalPoint));
-  const WayPoint* point = track.getWayPoint(static_cast<long>(index));
-  if (point->hasTime()) {
-    if (GraphAxis::effectiveKind(track, axis) == GraphAxis::kClock) {
-      add(GraphAxis::clockText(static_cast<double>(point->getSecond()), true));
-    } else {
-      for (size_t i = 0; i < track.getWayPointCount(); ++i) {
-        const WayPoint* first = track.getWayPoint(static_cast<long>(i));
-        if (!first->hasTime()) continue;
-        add(GraphAxis::elapsedText(static_cast<double>(point->getSecond() - first->getSecond()),
-                                   true));
-        break;
-      }
-    }
-  }
-  if (primary != kHeight) add(formatValue(valueAt(track, index, kHeight), kHeight, decimalPoint));
-  const double speed = valueAt(track, index, kSpeed);
-  if (primary != kSpeed && mode != kHeightSpeed && std::isfinite(speed))
-    add(formatValue(speed, kSpeed, decimalPoint));
-  const double heart = valueAt(track, index, kHeartRate);
-  if (primary != kHeartRate && std::isfinite(heart)) add(formatValue(heart, kHeartRate, decimalPoint));
-  return text;
-}
-
-Range rangeOf(const double* values, size_t count) {
-  Range range;
-  bool first = true;
-  for (size_t i = 0; i < count; ++i) {
-    if (!std::isfinite(values[i])) continue;
-    if (first) {
-      range.minimum = range.maximum = values[i];
-      first = false;
-    }
-    range.minimum = std::min(range.minimum, values[i]);
-    range.maximum = std::max(range.maximum, values[i]);
-  }
-  range.span = std::max(1.0, range.maximum - range.minimum);
-  return range;
-}
-
-double sampleX(size_t index, size_t count, double width) {
-  const double last = count > 1 ? static_cast<double>(count - 1) : 1.0;
-  return (width - 2 * kInset) * static_cast<double>(index) / last + kInset;
-}
-
-double sampleY(double value, const Range& range, double height) {
-  return (height - kInset) - (value - range.minimum) * (height - 2 * kInset) / range.span;
-}
-
-LabelPosition clampLabel(LabelPosition at, double textWidth, double width, double height) {
-  at.x = std::clamp(at.x, 4.0, std::max(4.0, width - textWidth - 10));
-  at.y = std::clamp(at.y, 13.0, std::max(13.0, height - 5));
-  return at;
-}
-
-LabelPosition cursorLabel(double cursorX, double cursorY, double textWidth, double maxTextWidth,
-                          double width, double height) {
-  LabelPosition at;
-  at.x = cursorX + textWidth + 14 < width ? cursorX + 7 : cursorX - textWidth - 7;
-  at.y = cursorY - 6;
-  const LabelPosition drawn = clampLabel(at, textWidth, width, height);
-  const double cursorLeft = drawn.x - 3;
-  const double cursorTop = drawn.y - 12;
-  const double maxRight = 7 + maxTextWidth + 3;
-  const double maxBottom = 18;
-  if (maxRight > cursorLeft && cursorTop < maxBottom) at.y = 32;
-  return at;
-}
-
-}  // namespace TrackGraph
-
-//-----------------------------------------------------------------------------
-// [SECTION] Statistics graph
-//-----------------------------------------------------------------------------
-
-namespace {
-
-// Adds the samples of a series to the path: each as it is while there are
-// few per pixel column; beyond two per column on average, per column only the
-// first, the lowest, the highest and the last sample, in their order. The
-// line then covers the same pixels, since within a column it runs between
-// those values anyway, at a cost that no longer grows with the point count.
-// Each segment of the track is a piece of its own: its first finite sample
-// (after the first segment) starts with a move, so no line crosses a gap.
-void addSeries(cairo_t* cr, const Track& track, const double* values, const double* xs,
-               size_t n, const TrackGraph::Range& range, double width, double height) {
-  using TrackGraph::sampleY;
-  const double plotWidth = std::max(1.0, width - 2 * TrackGraph::kInset);
-  bool jump = false;  // the next finite sample starts a new piece
-  auto add = [&](size_t i) {
-    if (!std::isfinite(values[i]) || !std::isfinite(xs[i])) return;
-    const double x = xs[i], y = sampleY(values[i], range, height);
-    if (jump) {
-      cairo_move_to(cr, x, y);
-    } else {
-      cairo_line_to(cr, x, y);
-    }
-    jump = false;
-  };
-  const bool dense = static_cast<double>(n) > 2 * plotWidth;
-  const size_t segments = track.getSegmentCount();
-  for (size_t segment = 0; segment < segments; ++segment) {
-    const size_t begin = track.getSegmentStart(segment);
-    const size_t end = segment + 1 < segments ? track.getSegmentStart(segment + 1) : n;
-    jump = segment > 0;
-    if (!dense) {
-      for (size_t i = begin; i < end; ++i) add(i);
-      continue;
-    }
-    size_t i = begin;
-    while (i < end) {
-      const double column = std::floor(xs[i]);
-      size_t last = i, low = i, high = i;
-      while (last + 1 < end && std::floor(xs[last + 1]) == column) {
-        ++last;
-        // A value that is not finite never replaces a finite extreme.
-        if (values[last] < values[low] || !std::isfinite(values[low])) low = last;
-        if (values[last] > values[high] || !std::isfinite(values[high])) high = last;
-      }
-      const size_t keep[4] = {i, std::min(low, high), std::max(low, high), last};
-      for (int k = 0; k < 4; ++k)
-        if (k == 0 || keep[k] != keep[k - 1]) add(keep[k]);
-      i = last + 1;
-    }
-  }
-}
-
-double textWidth(cairo_t* cr, const std::string& text) {
-  cairo_text_extents_t extents;
-  cairo_text_extents(cr, text.c_str(), &extents);
-  return extents.width;
-}
-
-// One label: a translucent white box and the text on it, kept on the canvas.
-void drawStatLabel(cairo_t* cr, const std::string& text, double x, double y, double width,
-                   double height) {
-  const double w = textWidth(cr, text);
-  const TrackGraph::LabelPosition at = TrackGraph::clampLabel({x, y}, w, width, height);
-  cairo_rectangle(cr, at.x - 3, at.y - 12, w + 6, 16);
-  cairo_set_source_rgba(cr, 1, 1, 1, 0.88);
-  cairo_fill(cr);
-  cairo_set_source_rgb(cr, 0.12, 0.13, 0.14);
-  cairo_move_to(cr, at.x, at.y);
-  cairo_show_text(cr, text.c_str());
-  cairo_new_path(cr);
-}
-
-
-// The axis labels of the graph: small texts on translucent white, the x
-// ticks in the bottom margin, the value ticks at the left edge (the right
-// edge for the second series), clear of the maximum label at the top left.
-void drawTickLabel(cairo_t* cr, const std::string& text, double x, double baseline,
-                   double alignment, double width, bool secondary = false, bool grey = false) {
-  cairo_text_extents_t extents;
-  cairo_text_extents(cr, text.c_str(), &extents);
-  const double w = extents.x_advance;
-  const double left = std::clamp(x - alignment * w, 2.0, std::max(2.0, width - w - 2));
-  cairo_rectangle(cr, left - 1, baseline - 8, w + 2, 10);
-  cairo_set_source_rgba(cr, 0.98, 0.98, 0.98, 0.8);
-  cairo_fill(cr);
-  // In the colour of its series: the speed series, else the primary one.
-  if (grey) {
-    cairo_set_source_rgb(cr, 0.32, 0.34, 0.37);  // the x-axis
-  } else if (secondary) {
-    cairo_set_source_rgb(cr, 0.82, 0.30, 0.12);
-  } else {
-    cairo_set_source_rgb(cr, 0.12, 0.42, 0.68);
-  }
-  cairo_move_to(cr, left, baseline);
-  cairo_show_text(cr, text.c_str());
-  cairo_new_path(cr);
-}
-
-constexpr double kMaxLabelBottom = 20;  // the maximum label's box ends above this y
-constexpr double kValueLabelRoom = 40;  // x labels centred left of this would meet a value label
-
-void drawValueTicks(cairo_t* cr, const TrackGraph::Range& range, int mode, double width,
-                    double height, bool rightSide, const std::string& point) {
-  using namespace TrackGraph;
-  const std::vector<GraphAxis::Tick> ticks = GraphAxis::valueTicks(
-      range.minimum, range.minimum + range.span, height - 2 * kInset, unitOf(mode), 26, point);
-  for (const GraphAxis::Tick& tick : ticks) {
-    const double y = sampleY(tick.value, range, height);
-    const double baseline = y + 3;
-    if (!rightSide && baseline - 8 < kMaxLabelBottom) continue;
-    if (baseline > height - kInset + 4) continue;
-    cairo_move_to(cr, rightSide ? width - 5 : 0, y);
-    cairo_line_to(cr, rightSide ? width : 5, y);
-    cairo_set_line_width(cr, 1);
-    cairo_set_source_rgb(cr, 0.55, 0.57, 0.60);
-    cairo_stroke(cr);
-    drawTickLabel(cr, tick.text, rightSide ? width - 7 : 7, baseline, rightSide ? 1 : 0, width,
-                  rightSide);
-  }
-}
-
-}  // namespace
-
-// Background, grid, axes and the series: everything of the graph that the
-// cursor does not change. Leaves the ranges in mRange and mSpeedRange, the
-// points' graph x in mSampleX and what the series take from the points in mSeries.
-void TrackPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Track& track,
-                                   int mode, int axis) {
-  using namespace TrackGraph;
-  const size_t n = track.getWayPointCount();
-  const double SW = width;
-  const double SH = height;
-
-  // What the series take from every point: offered beforehand, or made here.
-  if (mOfferedSeries.madeFor(track, mode, axis)) {
-    mSeries = std::move(mOfferedSeries);
-  } else {
-    makeSeries(track, mode, axis, mSeries);
-  }
-  mOfferedSeries = Series();
-  mAxisKind = mSeries.axisKind;
-  mSpeedless = mSeries.speedless;
-  const std::vector<double>& positions = mSeries.positions;
-  const GraphAxis::Extent extent = GraphAxis::extentOf(positions);
-  mSampleX.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    mSampleX[i] = mAxisKind == GraphAxis::kPoints
-                      ? sampleX(i, n, SW)
-                      : GraphAxis::pixelX(positions[i], extent, SW, kInset);
-  }
-
-  // Background and grid.
-  cairo_new_path(cr);
-  cairo_set_source_rgb(cr, 0.98, 0.98, 0.98);
-  cairo_paint(cr);
-  cairo_set_source_rgb(cr, 0.86, 0.88, 0.90);
-  cairo_set_line_width(cr, 2);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-  for (int y = 20; y < height; y += 25) {
-    cairo_move_to(cr, 0, y);
-    cairo_line_to(cr, SW, y);
-  }
-  cairo_stroke(cr);
-
-  // The x-axis: a light line at every tick.
-  const double last = extent.minimum + (mAxisKind == GraphAxis::kPoints
-                                            ? std::max(1.0, extent.maximum - extent.minimum)
-                                            : extent.span);
-  std::vector<GraphAxis::Tick> xTicks;
-  if (n > 1)
-    xTicks = GraphAxis::xTicks(mAxisKind, extent.minimum, extent.maximum, SW - 2 * kInset, 80,
-                               mDecimalPoint);
-  auto tickX = [&](double value) {
-    return kInset + (value - extent.minimum) / (last - extent.minimum) * (SW - 2 * kInset);
-  };
-  cairo_set_source_rgb(cr, 0.91, 0.92, 0.94);
-  cairo_set_line_width(cr, 1);
-  for (const GraphAxis::Tick& tick : xTicks) {
-    const double x = std::round(tickX(tick.value)) + 0.5;
-    cairo_move_to(cr, x, kInset);
-    cairo_line_to(cr, x, SH - kInset);
-  }
-  cairo_stroke(cr);
-
-  // A track without a single value of the mode (no usable time stamps for the
-  // speeds, no sensor of that kind) gets no series at all rather than a line
-  // along the bottom.
-  const int primary = mode == kHeightSpeed ? kHeight : mode;
-  mRange = rangeOf(mSeries.primary.data(), n);
-  mSpeedRange = Range();
-  if (mode == kHeightSpeed && !mSpeedless) mSpeedRange = rangeOf(mSeries.secondary.data(), n);
-
-  // Tick labels of both axes, under the series so that no label hides a line.
-  cairo_save(cr);
-  cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, 9);
-  // The value labels take the left edge: no x label starts under them.
-  for (const GraphAxis::Tick& tick : xTicks)
-    if (tickX(tick.value) >= kValueLabelRoom)
-      drawTickLabel(cr, tick.text, tickX(tick.value), SH - 1, 0.5, SW, false, true);
-  if (!(mSpeedless && primary != kHeight))
-    drawValueTicks(cr, mRange, primary, SW, SH, false, mDecimalPoint);
-  if (mode == kHeightSpeed && !mSpeedless)
-    drawValueTicks(cr, mSpeedRange, kSpeed, SW, SH, true, mDecimalPoint);
-  cairo_restore(cr);
-
-  // Primary series.
-  if (!(mSpeedless && primary != kHeight)) {
-    cairo_new_path(cr);  // no current point: the first sample starts the line
-    addSeries(cr, track, mSeries.primary.data(), mSampleX.data(), n, mRange, SW, SH);
-    cairo_set_source_rgb(cr, 0.12, 0.42, 0.68);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
-  }
-
-  // Secondary series: the speed on its own scale, in the combined mode.
-  if (mode == kHeightSpeed && !mSpeedless) {
-    cairo_new_path(cr);  // no current point: the first sample starts the line
-    addSeries(cr, track, mSeries.secondary.data(), mSampleX.data(), n, mSpeedRange, SW, SH);
-    cairo_set_source_rgb(cr, 0.82, 0.30, 0.12);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
-  }
-}
-
-void TrackPainter::offerGraphSeries(TrackGraph::Series series) {
-  mOfferedSeries = std::move(series);
-}
-
-bool TrackPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScene& scene) {
-  if (!scene.track || scene.track->getWayPointCount() == 0) return false;
-  const Track& track = *scene.track;
-  const size_t n = track.getWayPointCount();
-  const double SW = width;
-  const double SH = height;
-  using namespace TrackGraph;
-
-  // The part the cursor does not change is drawn once per track, mode, axis
-  // and size, and copied after that.
-  mDecimalPoint = scene.decimalPoint;
-  bool copied = false;
-  if (keepsPictures(cr)) {
-    const GraphCacheKey key{&track,         n,      scene.mode,     scene.axis,
-                            width,          height, scene.revision,
-                            cairo_image_surface_get_format(cairo_get_target(cr)),
-                            scene.decimalPoint};
-    const bool stale = !(key == mGraphKey);
-    mGraphKey = key;
-    copied = copyKeptPicture(cr, mGraphImage, stale, width, height, [&](cairo_t* image) {
-      drawGraphSeries(image, width, height, track, scene.mode, scene.axis);
-    });
-  }
-  if (!copied) drawGraphSeries(cr, width, height, track, scene.mode, scene.axis);
-
-  // Cursor line and labels.
-  const int primary = scene.mode == kHeightSpeed ? kHeight : scene.mode;
-  cairo_save(cr);
-  cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, 11);
-  const std::string& point = scene.decimalPoint;
-  const double noSpeed = kNoSpeed;
-  std::string maxText = scene.maxText + formatValue(mSpeedless && primary != kHeight
-                                                        ? noSpeed
-                                                        : mRange.maximum,
-                                                    primary, point);
-  if (scene.mode == kHeightSpeed)
-    maxText += " / " + formatValue(mSpeedless ? noSpeed : mSpeedRange.maximum, kSpeed, point);
-
-  std::string cursorLine;
-  LabelPosition cursorAt;
-  if (validIndex(scene.cursor, n) && std::isfinite(mSampleX[static_cast<size_t>(scene.cursor)])) {
-    const size_t c = static_cast<size_t>(scene.cursor);
-    const double cursorX = mSampleX[c];
-    cairo_new_path(cr);
-    cairo_move_to(cr, cursorX, 0);
-    cairo_line_to(cr, cursorX, SH);
-    cairo_set_source_rgb(cr, 0.90, 0.55, 0.05);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
-    const double value = valueAt(track, c, primary);
-    cursorLine = cursorText(track, c, scene.mode, scene.axis, mSeries.metres[c], point);
-    // A point without a value (no speed there) keeps its label at the bottom.
-    const double labelValue = std::isfinite(value) ? value : mRange.minimum;
-    cursorAt = cursorLabel(cursorX, sampleY(labelValue, mRange, SH), textWidth(cr, cursorLine),
-                           textWidth(cr, maxText), SW, SH);
-  }
-  drawStatLabel(cr, maxText, 7, 14, SW, SH);
-  if (mSpeedless) {
-    // The note in the middle of the graph, saying why the speeds are missing.
-    const double w = textWidth(cr, scene.noSpeedText);
-    drawStatLabel(cr, scene.noSpeedText, (SW - w) / 2, SH / 2 + 4, SW, SH);
-  }
-  if (!cursorLine.empty()) drawStatLabel(cr, cursorLine, cursorAt.x, cursorAt.y, SW, SH);
-  cairo_restore(cr);
-  return true;
-}

@@ -1,9 +1,9 @@
 // The drawing of the track canvas (background grid, map, height lines, track
-// line, direct line, flags, point dots, A-B section, cursor, marker flags)
-// and of the statistics graph below it (grid, height and speed series,
-// maximum and cursor labels), on cairo contexts the caller owns. The pure
-// arithmetic of the graph (values, coordinates, label placement) is exposed
-// for tests.
+// line, direct line, flags, point dots, A-B section, cursor, marker flags) on
+// cairo contexts the caller owns, and the colouring of the track line. The
+// painter also draws the statistics graph below the canvas, through its
+// GraphPainter (view/GraphPainter.h; the graph's arithmetic in
+// view/TrackGraph.h).
 #pragma once
 
 #include <cairo.h>
@@ -11,13 +11,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
-#include "translation.h"
+#include "view/GraphPainter.h"
+#include "view/RecordFields.h"
 #include "view/StrokeBands.h"
+#include "view/TrackGraph.h"
 #include "view/ViewProjection.h"
 
 class LineLevels;
@@ -65,164 +68,34 @@ struct TrackScene {
   cairo_surface_t* flagA = nullptr;
   cairo_surface_t* flagB = nullptr;
 
+  // The fields of the picture under the cursor (down to mapRevision), and
+  // those drawn over it.
+  auto baseTie() const {
+    return std::tie(track, points, bounds, view, showMap, showHeight, showDirect, showWaypoints,
+                    showLegend, showPlaces, markA, markB, colourBy, colourTitle, flagStart,
+                    flagFinish, revision, mapRevision);
+  }
+  auto overTie() const {
+    return std::tie(cursor, freeCursorMode, freeLatitude, freeLongitude, flagA, flagB);
+  }
   // The picture under the cursor is the same (every field down to mapRevision).
-  bool sameBase(const TrackScene& o) const;
+  bool sameBase(const TrackScene& o) const { return baseTie() == o.baseTie(); }
   // The whole picture is the same. A NaN anywhere compares unequal, which
   // only draws once more.
-  bool operator==(const TrackScene& o) const;
+  bool operator==(const TrackScene& o) const {
+    static_assert(RecordFields::fieldCount<TrackScene>() ==
+                      std::tuple_size<decltype(baseTie())>::value +
+                          std::tuple_size<decltype(overTie())>::value,
+                  "a field of TrackScene is in neither baseTie() nor overTie()");
+    return sameBase(o) && overTie() == o.overTie();
+  }
   bool operator!=(const TrackScene& o) const { return !(*this == o); }
-};
-
-// The note the graph shows instead of a speed series when the track has no
-// speed anywhere (message id; the caller passes its translation).
-constexpr const char* kNoSpeedNote = N_("No speeds: the track has no usable time stamps");
-
-namespace TrackGraph {
-// The graph's data, in the order of the data selector.
-enum Mode : int {
-  kHeight = 0,
-  kSpeed = 1,
-  kHeightSpeed = 2,  // height, with the speed on its own scale
-  kGradient = 3,
-  kHeartRate = 4,
-  kCadence = 5,
-  kPower = 6,
-  kTemperature = 7,
-};
-constexpr int kModeCount = 8;
-// The note shown instead of the series when the track has no value of `mode`
-// (message id), null for the height, which every point has.
-const char* missingNote(int mode);
-}  // namespace TrackGraph
-
-// What the statistics graph shows.
-struct GraphScene {
-  const Track* track = nullptr;  // null or empty: the graph is left as it is
-  size_t points = 0;             // its point count when the scene was taken
-  int mode = 0;                  // TrackGraph::Mode
-  int axis = 3;                  // GraphAxis::Kind of the x-axis (3: point number)
-  int cursor = -1;               // cursor point index, -1 for none
-  std::string maxText = "Max: "; // translated prefix of the maximum label
-  std::string decimalPoint = ".";  // decimal separator of the labels' numbers
-  // Translated note of a graph whose track has no value of the mode (missingNote).
-  std::string noSpeedText = kNoSpeedNote;
-  // Change counter of the document: the painter keeps the picture of the
-  // series for a track until the track (address or point count), the mode,
-  // the size or this number changes. Bump it when a document is loaded, since
-  // a new track may reuse the address of a destroyed one; tracks must not be
-  // changed in place otherwise.
-  unsigned long revision = 0;
-
-  bool operator==(const GraphScene& o) const;
-  bool operator!=(const GraphScene& o) const { return !(*this == o); }
 };
 
 // Draws the map and what lies on it under the track: called once, right after
 // the grid, when the scene's showMap or showPlaces is set and a track is
 // drawable.
 using MapPainter = std::function<void(cairo_t*)>;
-
-// [SECTION] Graph arithmetic
-
-namespace TrackGraph {
-
-constexpr double kInset = 12;  // pixels of margin on every side
-
-// The value of a point that has none: no speed ends there.
-constexpr double kNoSpeed = std::numeric_limits<double>::quiet_NaN();
-
-// The graph value of point `index`: mode 0 the elevation in metres, any other
-// mode the speed in km/h of the step ending there (0 for index 0), kNoSpeed
-// when the point starts a track segment or the step has no time
-// (gpsmath::timeStep); such samples are left out of the series.
-double valueAt(const Track& track, size_t index, int mode);
-
-// True when some step of the track has a speed.
-bool hasSpeeds(const Track& track);
-
-// "352 m" for mode 0, "12.3 km/h" for the speed modes, "4.5 %", "142 bpm",
-// "85 rpm", "230 W", "18.5 °C" for the others, with `decimalPoint` as the
-// separator; "-" for a value that is not finite.
-std::string formatValue(double value, int mode, const std::string& decimalPoint = ".");
-// The unit of a mode's values as formatValue writes it (" m", " km/h", ...).
-const char* unitOf(int mode);
-
-// The sensor value of point `index` for the modes from kHeartRate on; NaN
-// where the point has none.
-double sensorValue(const Track& track, size_t index, int mode);
-
-// The gradient in percent at point `index`: the height difference over the
-// distance from the point up to kGradientReach metres back to the point up
-// to that far ahead, within the point's segment; NaN when those lie less than
-// kGradientMinRun metres apart. Smooths the noise of single steps.
-constexpr double kGradientReach = 25;
-constexpr double kGradientMinRun = 10;
-double gradientAt(const Track& track, size_t index);
-
-// The values of a whole series (valueAt for every point, in one pass).
-void seriesValues(const Track& track, int mode, std::vector<double>& out);
-
-// True when some point of the track has a value of `mode`.
-bool hasValues(const Track& track, int mode);
-
-// What the graph's series take from every point of a track, for one mode and
-// x-axis: all the graph needs besides its size. Made by the painter when the
-// graph is drawn for a new track, mode or axis; made beforehand (on a worker
-// thread, for a long track) and handed to TrackPainter::offerGraphSeries, it
-// spares the drawing thread the passes over every point.
-struct Series {
-  const Track* track = nullptr;  // made for this track, its point count, mode and axis
-  size_t points = 0;
-  int mode = 0;
-  int axis = 0;
-  int axisKind = 0;               // GraphAxis::effectiveKind of `axis`
-  std::vector<double> positions;  // every point along the x-axis
-  std::vector<double> metres;     // every point's distance from the start
-  std::vector<double> primary;    // the primary series' values
-  std::vector<double> secondary;  // the speeds of the combined mode, else empty
-  bool speedless = false;         // the track has no value of the mode: no series is drawn
-  bool madeFor(const Track& t, int mode, int axis) const;
-};
-// Fills `out` for `track` in `mode` over `axis` (GraphAxis::Kind).
-void makeSeries(const Track& track, int mode, int axis, Series& out);
-
-// The cursor's figures: the graph's value there ("352 m", in mode 2 "352 m /
-// 12.3 km/h"), then the distance from the start (`metres`), the time (time
-// of day on the clock axis, elapsed time otherwise), and height, speed and
-// heart rate where the point has them and the graph's value is not already
-// one of them; joined by two spaces.
-std::string cursorText(const Track& track, size_t index, int mode, int axis, double metres,
-                       const std::string& decimalPoint = ".");
-
-// Vertical range of a series: span is max(1, maximum - minimum).
-struct Range {
-  double minimum = 0;
-  double maximum = 0;
-  double span = 1;
-};
-Range rangeOf(const double* values, size_t count);
-
-// Sample positions on a `width` x `height` graph of `count` samples.
-double sampleX(size_t index, size_t count, double width);
-double sampleY(double value, const Range& range, double height);
-
-// A text's baseline position.
-struct LabelPosition {
-  double x = 0;
-  double y = 0;
-};
-
-// The position drawStatLabel uses: x clamped into [4, max(4, W - w - 10)],
-// y into [13, max(13, H - 5)].
-LabelPosition clampLabel(LabelPosition at, double textWidth, double width, double height);
-
-// The cursor label's requested baseline: right of the cursor line when it
-// fits, else left of it, 6 pixels above the sample; moved down to baseline 32
-// when its box would run into the maximum label's box at the top left.
-LabelPosition cursorLabel(double cursorX, double cursorY, double textWidth, double maxTextWidth,
-                          double width, double height);
-
-}  // namespace TrackGraph
 
 // The points of a projected track line that a picture can show, as indices
 // into the track, for the points begin .. end (inclusive). `xy` holds the
@@ -307,11 +180,13 @@ class TrackPainter {
 
   // Paints the whole statistics graph; returns false, touching nothing, when
   // the scene's track is null or has no points.
-  bool drawGraph(cairo_t* cr, int width, int height, const GraphScene& scene);
+  bool drawGraph(cairo_t* cr, int width, int height, const GraphScene& scene) {
+    return mGraph.drawGraph(cr, width, height, scene);
+  }
   // Series made beforehand (TrackGraph::makeSeries): the next graph drawn anew
   // for their track, point count, mode and axis takes them instead of making
   // its own. Any other graph drawn anew lets them go.
-  void offerGraphSeries(TrackGraph::Series series);
+  void offerGraphSeries(TrackGraph::Series series) { mGraph.offerGraphSeries(std::move(series)); }
 
   // The simplifications of the track line (LineLevels) are made once per
   // track and height option; for a long track on a worker thread, while the
@@ -336,8 +211,6 @@ class TrackPainter {
   enum DotKind { kWaypointDot = 0, kSectionDot = 1, kDotKinds = 2 };
   static constexpr int kPhases = 4;  // sub-pixel positions per axis of a dot image
 
-  void drawDots(cairo_t* cr, DotKind kind, size_t begin, size_t end, double width,
-                double height);
   // One dot at (x, y), copied from its image when `copy`; none when it lies
   // wholly off the `width` x `height` canvas.
   void placeDot(cairo_t* cr, DotKind kind, double x, double y, bool copy, double width,
@@ -348,45 +221,30 @@ class TrackPainter {
   static constexpr double kDotSpacing = 16;
 
  private:
-  void drawGraphSeries(cairo_t* cr, int width, int height, const Track& track, int mode,
-                       int axis);
-  // The track line in the colours of the values in mColourValues; leaves
-  // their scale in mColourScale.
-  void drawColouredLine(cairo_t* cr, const Track& track, double width, double height);
   void drawCanvasBase(cairo_t* cr, int width, int height, const TrackScene& scene,
                       const TrackProjection& projection, const MapPainter& map);
 
-  // What the kept picture under the cursor was drawn for: the scene (its
-  // base part counts) on a canvas of this size and pixel format.
-  struct CanvasCacheKey {
+  // A scene compared by the picture under the cursor alone (sameBase): the
+  // cursor and the marker flags are drawn over the kept picture each frame.
+  struct SceneBase {
     TrackScene scene;
+    bool operator==(const SceneBase& o) const { return scene.sameBase(o.scene); }
+  };
+  // What the kept picture under the cursor was drawn for: the scene's base
+  // on a canvas of this size and pixel format.
+  struct CanvasCacheKey {
+    SceneBase base;
     int width = 0;
     int height = 0;
     cairo_format_t format = CAIRO_FORMAT_INVALID;
+    auto tie() const { return std::tie(base, width, height, format); }
     bool operator==(const CanvasCacheKey& o) const {
-      return scene.sameBase(o.scene) && width == o.width && height == o.height &&
-             format == o.format;
+      static_assert(RecordFields::tiesEveryField<CanvasCacheKey>(),
+                    "a field of CanvasCacheKey is not in tie()");
+      return tie() == o.tie();
     }
   };
 
-  // What the cached picture of the graph's series was drawn for.
-  struct GraphCacheKey {
-    const Track* track = nullptr;
-    size_t pointCount = 0;
-    int mode = 0;
-    int axis = 0;
-    int width = 0;
-    int height = 0;
-    unsigned long revision = 0;
-    cairo_format_t format = CAIRO_FORMAT_INVALID;  // of the target surface
-    std::string decimalPoint;
-    bool operator==(const GraphCacheKey& o) const {
-      return decimalPoint == o.decimalPoint && track == o.track && pointCount == o.pointCount &&
-             mode == o.mode && axis == o.axis &&
-             width == o.width && height == o.height && revision == o.revision &&
-             format == o.format;
-    }
-  };
   cairo_surface_t* dotImage(DotKind kind, int phaseX, int phaseY);
 
   // The projection of every point before the pan, and the simplified line,
@@ -400,7 +258,15 @@ class TrackPainter {
     bool showHeight = false;
     int markA = -1, markB = -1;
     int width = 0, height = 0;
-    bool operator==(const LineCacheKey& o) const;
+    auto tie() const {
+      return std::tie(track, points, revision, bounds, view, showHeight, markA, markB, width,
+                      height);
+    }
+    bool operator==(const LineCacheKey& o) const {
+      static_assert(RecordFields::tiesEveryField<LineCacheKey>(),
+                    "a field of LineCacheKey is not in tie()");
+      return tie() == o.tie();
+    }
   };
   // Projects the points (when the key changed) into mUnpannedXY and makes
   // mLine for them.
@@ -408,16 +274,29 @@ class TrackPainter {
                    int height);
   // mXY = mUnpannedXY moved by the offset.
   void panPoints(double offsetX, double offsetY);
-  void drawTrackElements(cairo_t* cr, int width, int height, const TrackScene& scene,
-                         const TrackProjection& projection, double offsetX, double offsetY);
-  // The same from the line's levels: only what reaches the canvas, through
-  // the points of the coarsest level its pixels cannot tell from the track.
-  void drawLevelElements(cairo_t* cr, int width, int height, const TrackScene& scene,
-                         const TrackProjection& projection, double offsetX, double offsetY,
-                         const LineLevels& levels);
-  // drawLevelElements when the levels are ready, else drawTrackElements.
+  // The track's elements at the projection moved by offsetX, offsetY: from
+  // the line's levels when they are ready, else through every point.
   void drawElements(cairo_t* cr, int width, int height, const TrackScene& scene,
                     const TrackProjection& projection, double offsetX, double offsetY);
+  // The layers of the track's elements, each written once for both sources
+  // of points (every projected point, or the line's levels; TrackPainter.cpp).
+  template <typename Points>
+  void drawLayers(cairo_t* cr, double width, double height, const TrackScene& scene,
+                  const TrackProjection& projection, double offsetX, double offsetY,
+                  Points& points);
+  template <typename Points>
+  void drawHeightLines(cairo_t* cr, const Track& track, const TrackProjection& projection,
+                       double offsetX, double offsetY, Points& points);
+  template <typename Points>
+  void drawTrackLine(cairo_t* cr, double width, double height, Points& points);
+  template <typename Points>
+  void drawMarkers(cairo_t* cr, const TrackScene& scene, Points& points);
+  template <typename Points>
+  void drawDots(cairo_t* cr, DotKind kind, size_t first, size_t last, double width,
+                double height, Points& points);
+  template <typename Points>
+  void drawSection(cairo_t* cr, size_t begin, size_t end, double width, double height,
+                   Points& points);
   // The levels of the scene's track line when they are ready; starts making
   // them when they are not being made yet.
   const LineLevels* lineLevels(const TrackScene& scene, const Track& track);
@@ -432,9 +311,10 @@ class TrackPainter {
     bool showWaypoints = false;
     cairo_surface_t* flagStart = nullptr;
     cairo_surface_t* flagFinish = nullptr;
+    auto tie() const { return std::tie(line, showDirect, showWaypoints, flagStart, flagFinish); }
     bool operator==(const LayerKey& o) const {
-      return line == o.line && showDirect == o.showDirect && showWaypoints == o.showWaypoints &&
-             flagStart == o.flagStart && flagFinish == o.flagFinish;
+      static_assert(RecordFields::tiesEveryField<LayerKey>(), "a field of LayerKey is not in tie()");
+      return tie() == o.tie();
     }
   };
 
@@ -454,9 +334,6 @@ class TrackPainter {
   LayerKey mDirectKey;
   bool mDirectValid = false;
   double mDirectPanX = 0, mDirectPanY = 0;
-  TrackGraph::Series mSeries;      // of the graph as last drawn
-  TrackGraph::Series mOfferedSeries;  // offerGraphSeries, until taken
-  std::vector<double> mSampleX;    // the points' graph x
   std::vector<double> mColourValues;  // the values the track line is coloured by
   TrackColour::ValueSums mColourSums; // of mColourValues
   struct ColourKey {
@@ -464,8 +341,10 @@ class TrackPainter {
     size_t points = 0;
     unsigned long revision = 0;
     int kind = 0;
+    auto tie() const { return std::tie(track, points, revision, kind); }
     bool operator==(const ColourKey& o) const {
-      return track == o.track && points == o.points && revision == o.revision && kind == o.kind;
+      static_assert(RecordFields::tiesEveryField<ColourKey>(), "a field of ColourKey is not in tie()");
+      return tie() == o.tie();
     }
   };
   ColourKey mColourKey;
@@ -479,8 +358,6 @@ class TrackPainter {
   std::vector<std::uint32_t> mSamples;  // scratch: points chosen along a step
   std::vector<double> mClassPath[TrackColour::kClasses];  // per colour class: x, y, move
   StrokeRecord mClassStrokes[TrackColour::kClasses];      // their strokes, as stroked
-  int mAxisKind = 0;               // the x-axis the graph was drawn on
-  std::string mDecimalPoint = "."; // of the graph's numbers as last drawn
   TrackColour::Scale mColourScale; // of the coloured track line as last drawn
   // Each dot drawn once per kind and quarter-pixel phase, then copied: far
   // cheaper than a fill and a stroke per point. Created on first use.
@@ -488,10 +365,6 @@ class TrackPainter {
   // The canvas under the cursor as last drawn.
   cairo_surface_t* mCanvasImage = nullptr;
   CanvasCacheKey mCanvasKey;
-  // Background, grid and series of the graph as last drawn, with their ranges.
-  cairo_surface_t* mGraphImage = nullptr;
-  GraphCacheKey mGraphKey;
-  TrackGraph::Range mRange;
-  TrackGraph::Range mSpeedRange;
-  bool mSpeedless = false;  // the series is left out: the track has no value of the mode
+  // The statistics graph, which drawGraph and offerGraphSeries hand on to.
+  GraphPainter mGraph;
 };

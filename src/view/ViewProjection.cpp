@@ -4,15 +4,6 @@
 #include "gpx/WayPoint.h"
 #include "view/gpsmath.h"
 
-bool ViewState::operator==(const ViewState& o) const {
-  return angleX == o.angleX && angleY == o.angleY && angleZ == o.angleZ && zoom == o.zoom &&
-         panX == o.panX && panY == o.panY && rotation == o.rotation;
-}
-
-bool ProjectionBounds::operator==(const ProjectionBounds& o) const {
-  return minLat == o.minLat && maxLat == o.maxLat && minLon == o.minLon && maxLon == o.maxLon;
-}
-
 ProjectionBounds trackProjectionBounds(const Track& track) {
   ProjectionBounds bounds;
   const size_t count = track.getWayPointCount();

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
+#include "view/RecordFields.h"
 #include "view/gpsmath.h"
 
 class Track;
@@ -23,8 +25,12 @@ struct ViewState {
   double panY = 0;       // pixels
   double rotation = 0;   // radians, extra Z rotation of "follow direction"
 
-  // Field by field; a NaN anywhere compares unequal (so it only draws once more).
-  bool operator==(const ViewState& o) const;
+  // Every field; a NaN anywhere compares unequal (so it only draws once more).
+  auto tie() const { return std::tie(angleX, angleY, angleZ, zoom, panX, panY, rotation); }
+  bool operator==(const ViewState& o) const {
+    static_assert(RecordFields::tiesEveryField<ViewState>(), "a field of ViewState is not in tie()");
+    return tie() == o.tie();
+  }
   bool operator!=(const ViewState& o) const { return !(*this == o); }
 };
 
@@ -34,7 +40,12 @@ struct ViewState {
 struct ProjectionBounds {
   double minLat = 0, maxLat = 0, minLon = 0, maxLon = 0;
 
-  bool operator==(const ProjectionBounds& o) const;
+  auto tie() const { return std::tie(minLat, maxLat, minLon, maxLon); }
+  bool operator==(const ProjectionBounds& o) const {
+    static_assert(RecordFields::tiesEveryField<ProjectionBounds>(),
+                  "a field of ProjectionBounds is not in tie()");
+    return tie() == o.tie();
+  }
   bool operator!=(const ProjectionBounds& o) const { return !(*this == o); }
 };
 

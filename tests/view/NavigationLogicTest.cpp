@@ -40,9 +40,3 @@ TEST(NavigationLogic, NormalizeAngleMapsEveryIntInto0To359) {
     EXPECT_LT(normalizeAngle(c.value), 360);
   }
 }
-
-TEST(NavigationLogic, ResponsiveXKeepsTheDistanceFromTheRightEdge) {
-  EXPECT_EQ(responsiveX(870, 1100, 1100), 870);
-  EXPECT_EQ(responsiveX(870, 900, 1100), 670);
-  EXPECT_EQ(responsiveX(1050, 1300, 1100), 1250);
-}

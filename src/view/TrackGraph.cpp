@@ -1,0 +1,234 @@
+#include "view/TrackGraph.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gpx/Sensor.h"
+#include "gpx/Track.h"
+#include "gpx/WayPoint.h"
+#include "view/GraphAxis.h"
+#include "view/TrackAnalysis.h"
+#include "view/gpsmath.h"
+
+namespace TrackGraph {
+
+double sensorValue(const Track& track, size_t index, int mode) {
+  // The sensor modes follow the order of the sensor kinds.
+  const int slot = mode - kHeartRate;
+  if (slot < 0 || slot >= static_cast<int>(kSensorCount)) return kNoSpeed;
+  const Sensor sensor = kSensors[slot];
+  double value = 0;
+  if (!track.hasSensor(sensor) || !track.getSensorValue(sensor, index, value)) return kNoSpeed;
+  return value;
+}
+
+double gradientAt(const Track& track, size_t index) {
+  const size_t n = track.getWayPointCount();
+  if (index >= n) return kNoSpeed;
+  auto point = [&](size_t i) { return track.getWayPoint(static_cast<long>(i)); };
+  size_t back = index;
+  double behind = 0;
+  while (back > 0 && track.continuesSegment(back)) {
+    const double step = gpsmath::pointDistance(point(back - 1), point(back));
+    if (behind + step > kGradientReach) break;
+    behind += step;
+    --back;
+  }
+  size_t ahead = index;
+  double before = 0;
+  while (ahead + 1 < n && track.continuesSegment(ahead + 1)) {
+    const double step = gpsmath::pointDistance(point(ahead), point(ahead + 1));
+    if (before + step > kGradientReach) break;
+    before += step;
+    ++ahead;
+  }
+  const double run = behind + before;
+  if (run < kGradientMinRun) return kNoSpeed;
+  return 100 * (point(ahead)->getElevation() - point(back)->getElevation()) / run;
+}
+
+double valueAt(const Track& track, size_t index, int mode) {
+  if (mode == kHeight) return track.getWayPoint(static_cast<long>(index))->getElevation();
+  if (mode == kGradient) return gradientAt(track, index);
+  if (mode >= kHeartRate) return sensorValue(track, index, mode);
+  if (index == 0) return 0;
+  const WayPoint& p = *track.getWayPoint(static_cast<long>(index - 1));
+  const WayPoint& q = *track.getWayPoint(static_cast<long>(index));
+  long seconds = 0;
+  if (!track.continuesSegment(index) || !gpsmath::timeStep(p, q, seconds)) return kNoSpeed;
+  return gpsmath::segmentSpeedKmh(p, q);
+}
+
+void seriesValues(const Track& track, int mode, std::vector<double>& out) {
+  const size_t n = track.getWayPointCount();
+  out.resize(n);
+  if (mode != kGradient) {
+    for (size_t i = 0; i < n; ++i) out[i] = valueAt(track, i, mode);
+    return;
+  }
+  // The gradient of every point with two moving ends: `metres` holds the
+  // distance from the segment's start, the window [back, ahead] of each
+  // point is the one gradientAt walks to.
+  std::vector<double> metres(n);
+  auto point = [&](size_t i) { return track.getWayPoint(static_cast<long>(i)); };
+  for (size_t i = 0; i < n; ++i)
+    metres[i] = i > 0 && track.continuesSegment(i)
+                    ? metres[i - 1] + gpsmath::pointDistance(point(i - 1), point(i))
+                    : 0;
+  size_t back = 0, ahead = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (i == 0 || !track.continuesSegment(i)) back = ahead = i;
+    while (back < i && metres[i] - metres[back] > kGradientReach) ++back;
+    if (ahead < i) ahead = i;
+    while (ahead + 1 < n && track.continuesSegment(ahead + 1) &&
+           metres[ahead + 1] - metres[i] <= kGradientReach)
+      ++ahead;
+    const double run = metres[ahead] - metres[back];
+    out[i] = run < kGradientMinRun
+                 ? kNoSpeed
+                 : 100 * (point(ahead)->getElevation() - point(back)->getElevation()) / run;
+  }
+}
+
+bool hasValues(const Track& track, int mode) {
+  if (mode == kHeight || mode == kGradient) return track.getWayPointCount() > 0;
+  if (mode >= kHeartRate && mode - kHeartRate < static_cast<int>(kSensorCount))
+    return track.hasSensor(kSensors[mode - kHeartRate]);
+  const size_t first = mode == kSpeed || mode == kHeightSpeed ? 1 : 0;
+  for (size_t i = first; i < track.getWayPointCount(); ++i)
+    if (std::isfinite(valueAt(track, i, mode))) return true;
+  return false;
+}
+
+bool Series::madeFor(const Track& t, int m, int a) const {
+  return track == &t && points == t.getWayPointCount() && mode == m && axis == a;
+}
+
+void makeSeries(const Track& track, int mode, int axis, Series& out) {
+  out.track = &track;
+  out.points = track.getWayPointCount();
+  out.mode = mode;
+  out.axis = axis;
+  out.axisKind = GraphAxis::effectiveKind(track, axis);
+  GraphAxis::positions(track, out.axisKind, out.positions);
+  if (out.axisKind == GraphAxis::kDistance) {
+    out.metres = out.positions;
+  } else {
+    GraphAxis::positions(track, GraphAxis::kDistance, out.metres);
+  }
+  out.speedless = missingNote(mode) != nullptr && !hasValues(track, mode);
+  seriesValues(track, mode == kHeightSpeed ? kHeight : mode, out.primary);
+  out.secondary.clear();
+  if (mode == kHeightSpeed && !out.speedless) seriesValues(track, kSpeed, out.secondary);
+}
+
+const char* unitOf(int mode) {
+  switch (mode) {
+    case kHeight: return " m";
+    case kGradient: return " %";
+    case kHeartRate: return " bpm";
+    case kCadence: return " rpm";
+    case kPower: return " W";
+    case kTemperature: return " °C";
+    default: return " km/h";
+  }
+}
+
+std::string formatValue(double value, int mode, const std::string& decimalPoint) {
+  if (!std::isfinite(value)) return "-";
+  const int decimals = mode == kHeight || mode == kHeartRate || mode == kCadence || mode == kPower
+                           ? 0
+                           : 1;
+  return formatDecimal(value, decimals, unitOf(mode), decimalPoint);
+}
+
+const char* missingNote(int mode) {
+  switch (mode) {
+    case kSpeed:
+    case kHeightSpeed: return kNoSpeedNote;
+    case kHeartRate: return N_("No heart rate in this track");
+    case kCadence: return N_("No cadence in this track");
+    case kPower: return N_("No power in this track");
+    case kTemperature: return N_("No temperature in this track");
+    default: return nullptr;
+  }
+}
+
+std::string cursorText(const Track& track, size_t index, int mode, int axis, double metres,
+                       const std::string& decimalPoint) {
+  const int primary = mode == kHeightSpeed ? kHeight : mode;
+  std::string text = formatValue(valueAt(track, index, primary), primary, decimalPoint);
+  if (mode == kHeightSpeed)
+    text += " / " + formatValue(valueAt(track, index, kSpeed), kSpeed, decimalPoint);
+  auto add = [&](const std::string& part) { text += "  " + part; };
+  add(metres >= 2000 ? formatDecimal(metres / 1000, 2, " km", decimalPoint)
+                     : formatDecimal(metres, 0, " m", decimalPoint));
+  const WayPoint* point = track.getWayPoint(static_cast<long>(index));
+  if (point->hasTime()) {
+    if (GraphAxis::effectiveKind(track, axis) == GraphAxis::kClock) {
+      add(GraphAxis::clockText(static_cast<double>(point->getSecond()), true));
+    } else {
+      for (size_t i = 0; i < track.getWayPointCount(); ++i) {
+        const WayPoint* first = track.getWayPoint(static_cast<long>(i));
+        if (!first->hasTime()) continue;
+        add(GraphAxis::elapsedText(static_cast<double>(point->getSecond() - first->getSecond()),
+                                   true));
+        break;
+      }
+    }
+  }
+  if (primary != kHeight) add(formatValue(valueAt(track, index, kHeight), kHeight, decimalPoint));
+  const double speed = valueAt(track, index, kSpeed);
+  if (primary != kSpeed && mode != kHeightSpeed && std::isfinite(speed))
+    add(formatValue(speed, kSpeed, decimalPoint));
+  const double heart = valueAt(track, index, kHeartRate);
+  if (primary != kHeartRate && std::isfinite(heart)) add(formatValue(heart, kHeartRate, decimalPoint));
+  return text;
+}
+
+Range rangeOf(const double* values, size_t count) {
+  Range range;
+  bool first = true;
+  for (size_t i = 0; i < count; ++i) {
+    if (!std::isfinite(values[i])) continue;
+    if (first) {
+      range.minimum = range.maximum = values[i];
+      first = false;
+    }
+    range.minimum = std::min(range.minimum, values[i]);
+    range.maximum = std::max(range.maximum, values[i]);
+  }
+  range.span = std::max(1.0, range.maximum - range.minimum);
+  return range;
+}
+
+double sampleX(size_t index, size_t count, double width) {
+  const double last = count > 1 ? static_cast<double>(count - 1) : 1.0;
+  return (width - 2 * kInset) * static_cast<double>(index) / last + kInset;
+}
+
+double sampleY(double value, const Range& range, double height) {
+  return (height - kInset) - (value - range.minimum) * (height - 2 * kInset) / range.span;
+}
+
+LabelPosition clampLabel(LabelPosition at, double textWidth, double width, double height) {
+  at.x = std::clamp(at.x, 4.0, std::max(4.0, width - textWidth - 10));
+  at.y = std::clamp(at.y, 13.0, std::max(13.0, height - 5));
+  return at;
+}
+
+LabelPosition cursorLabel(double cursorX, double cursorY, double textWidth, double maxTextWidth,
+                          double width, double height) {
+  LabelPosition at;
+  at.x = cursorX + textWidth + 14 < width ? cursorX + 7 : cursorX - textWidth - 7;
+  at.y = cursorY - 6;
+  const LabelPosition drawn = clampLabel(at, textWidth, width, height);
+  const double cursorLeft = drawn.x - 3;
+  const double cursorTop = drawn.y - 12;
+  const double maxRight = 7 + maxTextWidth + 3;
+  const double maxBottom = 18;
+  if (maxRight > cursorLeft && cursorTop < maxBottom) at.y = 32;
+  return at;
+}
+
+}  // namespace TrackGraph
