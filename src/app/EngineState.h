@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "map/OsmMap.h"
 #include "map/OsmReader.h"
 #include "view/LineLevels.h"
+#include "view/RecordFields.h"
 #include "view/TrackAnalysis.h"
 #include "view/TrackPainter.h"
 #include "view/ViewProjection.h"
@@ -192,8 +194,10 @@ struct MarkKey {
   size_t document = 0;
   int markA = -1;
   int markB = -1;
+  auto tie() const { return std::tie(track, document, markA, markB); }
   bool operator==(const MarkKey& o) const {
-    return track == o.track && document == o.document && markA == o.markA && markB == o.markB;
+    static_assert(RecordFields::tiesEveryField<MarkKey>(), "a field of MarkKey is not in tie()");
+    return tie() == o.tie();
   }
 };
 
