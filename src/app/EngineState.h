@@ -112,7 +112,9 @@ struct ControlsState {
 
 // The loaded document and what of it is selected.
 struct DocumentState {
-  std::unique_ptr<Gpx> gpx;  // the loaded document, null for none
+  // The loaded document, null for none; the markers' figures being worked
+  // out on a worker hold it too, so it is replaced without waiting for them.
+  std::shared_ptr<const Gpx> gpx;
   std::string path;          // its path ("sample.gpx" for the built-in sample)
   size_t adopted = 0;        // documents adopted in this run (the current one's number)
   int selectedTrack = -1;    // index of the shown track, -1 none

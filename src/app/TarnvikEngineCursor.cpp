@@ -53,12 +53,12 @@ void TarnvikEngine::startMarkFigures() {
   if (mState.background.markJob.busy()) return;
   const MarkKey key = markKey();
   if (!key.track || !mState.document.gpx) return;
-  const Gpx* gpx = mState.document.gpx.get();
+  std::shared_ptr<const Gpx> gpx = mState.document.gpx;
   const DisplayStyle style = windowDisplayStyle();
   mState.background.markJob.start(std::string(), [key, gpx, style](JobControl&) {
     MarkFigures figures;
     figures.key = key;
-    figures.rows = infoTreeRows(gpx, key.track, key.markA, key.markB, style);
+    figures.rows = infoTreeRows(gpx.get(), key.track, key.markA, key.markB, style);
     figures.sectioned = validMark(*key.track, key.markA) && validMark(*key.track, key.markB);
     if (figures.sectioned) figures.section = sectionStatistics(*key.track, key.markA, key.markB);
     return figures;

@@ -155,13 +155,8 @@ bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& pat
   mState.projection.track = nullptr;
   mState.projection.pointCount = -1;
   ++mState.map.revision;
-  // Figures being worked out read the old document: it goes when they end.
-  if (mState.background.markJob.busy()) {
-    try {
-      mState.background.markJob.wait();
-    } catch (const std::exception&) {
-    }
-  }
+  // Figures being worked out hold the old document: it goes when they end,
+  // and their result, made for it, starts the figures of the new one.
   ++mState.document.adopted;
   mState.document.gpx = std::move(loaded);
   mState.document.path = path;

@@ -1190,13 +1190,15 @@ TEST_F(Engine, MarkersOfALongTrackAreWorkedOutAsideWithTheSameFigures) {
   EXPECT_EQ(shown(), expected(500, 900));
   EXPECT_EQ(status(), cursorText());
 
-  // Another document while the figures of this one are worked out (the
-  // worker reads the old document: it must end before that goes); another
+  // Another document while the figures of this one are worked out: the
+  // worker holds the old document, which goes once it has ended, and another
   // long track's rows replace those of the last.
   engine->setCursor(1000);
   engine->setMark(true);
+  const std::weak_ptr<const Gpx> old = engine->state().document.gpx;
   ASSERT_TRUE(engine->adoptGpx(longTrackDocument(points, 3600), "other.gpx"));
   engine->finishBackgroundWork();
+  EXPECT_TRUE(old.expired());
   EXPECT_EQ(shown(), expected(-1, -1));
 }
 
