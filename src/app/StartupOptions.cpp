@@ -13,12 +13,12 @@
 
 const char* const kStartupUsage =
     "Usage: tarnvik.bin [--window-size WIDTHxHEIGHT|fullscreen] [--testmode] [--log FILE] "
-    "[--demo-speed N] [TRACK.gpx] [MAP.osm]\n";
+    "[--demo-speed N] [--no-settings] [TRACK.gpx] [MAP.osm]\n";
 
 std::string startupHelpText(const std::string& program) {
   return "Usage: " + program +
          " [--window-size WIDTHxHEIGHT|fullscreen] [--testmode] [--log FILE]\n"
-         "       [--demo-speed N] [TRACK.gpx] [MAP.osm]\n"
+         "       [--demo-speed N] [--no-settings] [TRACK.gpx] [MAP.osm]\n"
          "\n"
          "Shows a GPS track (GPX) as a three-dimensional line over an OpenStreetMap\n"
          "background. Without a file, a sample walk on the default map.\n"
@@ -36,6 +36,7 @@ std::string startupHelpText(const std::string& program) {
          "                         with every status line, to FILE (emptied first)\n"
          "  --testmode             run the self-test tour; exit status 0 when it passes\n"
          "  --demo-speed N         pace of the self-test tour, 0.1 to 100 (default 1)\n"
+         "  --no-settings          start with the default settings and remember nothing\n"
          "  --help                 show this help and exit\n"
          "  --version              show the version and exit\n"
          "\n"
@@ -60,6 +61,10 @@ std::string startupHelpText(const std::string& program) {
          "                         from (default " TARNVIK_DEFAULT_OVERPASS_URL ")\n"
          "  XDG_CACHE_HOME         the cache folder is $XDG_CACHE_HOME/tarnvik/maps\n"
          "                         (default ~/.cache/tarnvik/maps)\n"
+         "  XDG_CONFIG_HOME        the settings are $XDG_CONFIG_HOME/tarnvik/settings.ini\n"
+         "                         (default ~/.config/tarnvik/settings.ini)\n"
+         "  XDG_DATA_HOME          the desktop's recent files, recently-used.xbel there\n"
+         "                         (default ~/.local/share)\n"
          "  LANGUAGE, LANG         the language of the window (English, German)\n"
          "\n"
          "Exit status: 0 normal end or a passed self-test, 1 a fatal error or a failed\n"
@@ -137,12 +142,15 @@ bool parseStartupOptions(int argc, char** argv, StartupOptions& options) {
     } else if (arg == "--window-size") {
       if (sizeSet || !hasValue) return false;
       sizeSet = true;
+      options.windowSizeGiven = true;
       const std::string value = argv[++i];
       if (value == "fullscreen") {
         options.fullscreen = true;
       } else if (!parseWindowSize(value, options.windowWidth, options.windowHeight)) {
         return false;
       }
+    } else if (arg == "--no-settings") {
+      options.noSettings = true;
     } else if (arg.compare(0, 2, "--") == 0) {
       return false;
     } else {

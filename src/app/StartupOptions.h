@@ -20,6 +20,8 @@ struct StartupOptions {
   std::vector<std::string> files;  // positional arguments, at most two, in order
   bool help = false;               // "--help": print the usage text, exit 0
   bool version = false;            // "--version": print the version string, exit 0
+  bool windowSizeGiven = false;    // "--window-size" was given: it wins over the settings
+  bool noSettings = false;         // "--no-settings": the defaults, nothing remembered
 };
 
 // The usage text of a usage error, ending with a line break.

@@ -152,7 +152,7 @@ TEST(StartupOptions, HelpAndVersionEndTheReading) {
 TEST(StartupOptions, UsageTextNamesEveryOption) {
   EXPECT_STREQ(kStartupUsage,
                "Usage: tarnvik.bin [--window-size WIDTHxHEIGHT|fullscreen] [--testmode] "
-               "[--log FILE] [--demo-speed N] [TRACK.gpx] [MAP.osm]\n");
+               "[--log FILE] [--demo-speed N] [--no-settings] [TRACK.gpx] [MAP.osm]\n");
 }
 
 TEST(StartupOptions, InitialContentFollowsTheFileArguments) {

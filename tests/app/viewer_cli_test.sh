@@ -9,7 +9,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 unset SDL_VIDEODRIVER
-USAGE='Usage: tarnvik.bin [--window-size WIDTHxHEIGHT|fullscreen] [--testmode] [--log FILE] [--demo-speed N] [TRACK.gpx] [MAP.osm]'
+USAGE='Usage: tarnvik.bin [--window-size WIDTHxHEIGHT|fullscreen] [--testmode] [--log FILE] [--demo-speed N] [--no-settings] [TRACK.gpx] [MAP.osm]'
 
 # check NAME EXPECTED_STATUS EXPECTED_STDOUT EXPECTED_STDERR -- ARGS...
 check() {
