@@ -83,6 +83,9 @@ xs_start_display() {
     sleep 0.1
   done
   export DISPLAY=":$(tr -d '[:space:]' <"$XS_DIR/display")"
+  # The programs keep their settings and recent files in the session's folder,
+  # never in the user's own.
+  export XDG_CONFIG_HOME="$XS_DIR/config" XDG_DATA_HOME="$XS_DIR/share"
   unset SDL_VIDEODRIVER
   xs_note "X server on $DISPLAY"
 }
