@@ -310,9 +310,13 @@ bool addRecentlyUsed(std::string& xbel, const std::string& path, const std::stri
   if (!bm.found) {
     prefixed = true;
     if (scan.root.endLength == 0) {  // <xbel .../>: opened and closed around the bookmark
+      Attributes root = scan.root.attributes;
+      if (!attribute(root, "xmlns:bookmark")) setAttribute(root, "xmlns:bookmark", kBookmarkNs);
+      if (!attribute(root, "xmlns:mime")) setAttribute(root, "xmlns:mime", kMimeNs);
+      prefixed = false;  // declared here
       splices.push_back({scan.root.start, scan.root.startLength,
-                         startTag("xbel", scan.root.attributes, false) + "\n  " +
-                             bookmarkElement + "\n</xbel>"});
+                         startTag("xbel", root, false) + "\n  " + bookmarkElement +
+                             "\n</xbel>"});
     } else {
       splices.push_back({scan.root.end, 0, "  " + bookmarkElement + "\n"});
     }
