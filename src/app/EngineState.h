@@ -85,6 +85,7 @@ struct ControlsState {
   GuiButton* next = nullptr;                // next track
   GuiButton* maximize = nullptr;            // fit window to screen / restore window
   GuiComboBox* trackChoice = nullptr;       // track selector, item id = track index
+  GuiComboBox* recentFiles = nullptr;       // "Recent files" and the files opened last
   GuiCairoPanel* canvas = nullptr;          // the track canvas
   GuiCairoPanel* statCanvas = nullptr;      // the statistics graph
   GuiLabel* status = nullptr;               // status line

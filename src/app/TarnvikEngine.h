@@ -100,7 +100,7 @@ class TarnvikEngine : public GuiEngine {
   // Runs the self-test tour at `speed` (0.1 to 100) from the first frame on;
   // in test mode nothing is downloaded.
   void setTestMode(bool enabled, double speed = 1.0);
-  // Builds the 50 controls of the main window from mainWindowControls (once,
+  // Builds the controls of the main window from mainWindowControls (once,
   // before any file is loaded).
   void attach(AppWindow* window, bool fullscreen);
   // `findMap` as for loadFile: false when the command line names the map.
@@ -242,7 +242,8 @@ class TarnvikEngine : public GuiEngine {
   // Hands the current settings to the store, if any, and waits until they
   // are written (at exit).
   void saveSettings();
-  // Opens the `index`-th recent file (newest first); nothing for none.
+  // Opens the `index`-th recent file (newest first; nothing for none) and
+  // shows "Recent files" in their selector again.
   void openRecentFile(int index);
 
   // --- Self-test tour (TarnvikEngineSelfTest.cpp) --------------------------------------------
@@ -372,6 +373,9 @@ class TarnvikEngine : public GuiEngine {
   // document, the window's size and place, and the settings handed to the
   // store when they changed.
   void keepSettings();
+  // The recent files' selector: "Recent files" shown, then each file's name
+  // and folder, newest first.
+  void showRecentFiles();
   // The folder of `path`, chosen in the "Open OSM" (`map`) or "Open GPX" dialog.
   void rememberDialogFolder(const std::string& path, bool map);
 

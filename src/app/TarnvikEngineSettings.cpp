@@ -67,6 +67,7 @@ void TarnvikEngine::useSettings(Settings settings, std::unique_ptr<SettingsStore
   mState.settings.gpxFolder = v.gpxFolder;
   mState.settings.osmFolder = v.osmFolder;
   mState.settings.recentFiles = v.recentFiles;
+  showRecentFiles();
   mState.settings.placed = v.windowPlaced;
   mState.settings.x = v.windowX;
   mState.settings.y = v.windowY;
@@ -128,6 +129,7 @@ void TarnvikEngine::keepSettings() {
     if (file && s.store) {
       addRecentFile(s.recentFiles, path);
       s.store->used(path, std::time(nullptr));
+      showRecentFiles();
     }
   }
   // The size and place to restore are those of the window as the user left
@@ -172,7 +174,26 @@ void TarnvikEngine::rememberDialogFolder(const std::string& path, bool map) {
 }
 
 void TarnvikEngine::openRecentFile(int index) {
-  const std::vector<std::string>& recent = mState.settings.recentFiles;
+  if (GuiComboBox* combo = mState.controls.recentFiles) {
+    combo->setSelectedIndex(0, false);
+    combo->invalidate();
+  }
+  const std::vector<std::string> recent = mState.settings.recentFiles;
   if (index < 0 || static_cast<size_t>(index) >= recent.size()) return;
   openFile(recent[static_cast<size_t>(index)], true);
+}
+
+void TarnvikEngine::showRecentFiles() {
+  GuiComboBox* combo = mState.controls.recentFiles;
+  if (!combo) return;
+  combo->closeDropDown();
+  combo->clear();
+  combo->addItem(0, _("Recent files"));
+  int id = 1;
+  for (const std::string& path : mState.settings.recentFiles) {
+    const fs::path file = fs::u8path(path);
+    combo->addItem(id++, file.filename().u8string() + "  (" + file.parent_path().u8string() + ")");
+  }
+  combo->setSelectedIndex(0, false);
+  combo->invalidate();
 }

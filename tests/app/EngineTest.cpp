@@ -303,7 +303,7 @@ TEST(EngineFields, FreshEngineHoldsNothing) {
 }
 
 TEST_F(Engine, AttachBuildsEveryControl) {
-  EXPECT_EQ(root->mChildren.size(), 54u);
+  EXPECT_EQ(root->mChildren.size(), 55u);
   EXPECT_EQ(engine->state().controls.rightControls.size(), 42u);
   for (const auto& [control, x] : engine->state().controls.rightControls) EXPECT_GE(x, 870);
   // Every control that reports something explains itself.

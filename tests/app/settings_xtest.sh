@@ -27,6 +27,8 @@ SETTINGS=$XDG_CONFIG_HOME/tarnvik/settings.ini
 XBEL=$XDG_DATA_HOME/recently-used.xbel
 cp "$SRC/data/test-track.gpx" "$WORK/walk.gpx"
 cp "$SRC/data/test-map.osm" "$WORK/walk.osm"
+cp "$SRC/src/app/res/sample.gpx" "$WORK/second.gpx"
+cp "$SRC/data/data.osm" "$WORK/second.osm"
 LOG=$XS_DIR/viewer.log
 
 # window_titled TITLE: waits for a window of exactly that title; sets XS_WID.
@@ -65,13 +67,14 @@ next_frame() {
   done
 }
 
-# start ARGS...: starts the viewer on walk.gpx and waits until it shows it,
-# its map drawn (the window is named after the file then).
+# start ARGS...: starts the viewer on $TRACK.gpx (walk unless set) and waits
+# until it shows it with its map (the window is named after the file then).
 start() {
+  local track=${TRACK:-walk}
   : >"$LOG"
-  TARNVIK_LOG_FRAMES=1 xs_start "$VIEWER" --log "$LOG" "$@" "$WORK/walk.gpx"
-  wait_log 'Status: walk\.osm  \|  [0-9]+ map ways loaded' 30
-  window_titled "walk.gpx — $VERSION"
+  TARNVIK_LOG_FRAMES=1 xs_start "$VIEWER" --log "$LOG" "$@" "$WORK/$track.gpx"
+  wait_log "Status: $track\\.osm  \\|  [0-9]+ map ways loaded" 30
+  window_titled "$track.gpx — $VERSION"
 }
 
 # geometry: the window's "WIDTH HEIGHT X Y" on the screen.
@@ -175,6 +178,20 @@ sed -i 's/^x = .*/x = 5000/; s/^y = .*/y = -3000/' "$SETTINGS"
 start
 wait_geometry "1200 760 400 0"
 close
+
+# --- The recent files: newest first in their selector, opened from it.
+TRACK=second start
+xdotool windowfocus --sync "$XS_WID"
+count=$(frames)
+xs_click 700 20  # "Recent files" in the toolbar
+next_frame "$count"
+xs_screenshot "$SHOTS/settings-recent-files.png"
+xs_key Down Down Return  # past second.gpx to walk.gpx
+wait_log 'Status: walk\.gpx  \|  Morgenrunde'
+window_titled "walk.gpx — $VERSION"
+close
+grep -qx "file1 = $WORK/walk.gpx" "$SETTINGS" || xs_fail "walk.gpx not first: $(cat "$SETTINGS")"
+grep -qx "file2 = $WORK/second.gpx" "$SETTINGS" || xs_fail "second.gpx not next: $(cat "$SETTINGS")"
 
 # --- --no-settings and the self-test: the defaults, and nothing written.
 cp "$SETTINGS" "$WORK/settings-before"
