@@ -23,7 +23,7 @@ source bench/app/window.sh
 xs_start_display >/dev/null
 
 log=$dir/load-run.log
-build/bin/tarnvik --log "$log" "$dir/million.gpx" >/dev/null 2>&1 &
+build/bin/tarnvik --no-settings --log "$log" "$dir/million.gpx" >/dev/null 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 wid=$(window_id Tarnvik)
