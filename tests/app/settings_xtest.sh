@@ -141,12 +141,28 @@ python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$X
 # --- Second run: the legend is still off, the window where it was left.
 start
 wait_geometry "1300 800 120 60"
+next_frame 0
 xs_screenshot "$SHOTS/settings-restarted.png"
 legend_box "$SHOTS/settings-restarted.png" "$WORK/legend-again.png"
 same_picture "$WORK/legend-off.png" "$WORK/legend-again.png" ||
   xs_fail "the legend box differs after the restart (see $SHOTS/settings-restarted.png)"
 close
 grep -q 'count="2"' "$XBEL" || xs_fail "the second opening was not counted: $(cat "$XBEL")"
+
+# --- Fitted to the screen when closed: fitted again, and restored to the size before.
+start
+xdotool windowfocus --sync "$XS_WID"
+xs_key ctrl+F11
+wait_geometry "1600 1000 0 0"
+close
+grep -qx 'maximised = true' "$SETTINGS" || xs_fail "not maximised in: $(cat "$SETTINGS")"
+start
+wait_geometry "1600 1000 0 0"
+xdotool windowfocus --sync "$XS_WID"
+xs_key ctrl+F11
+wait_geometry "1300 800 120 60"
+close
+grep -qx 'maximised = false' "$SETTINGS" || xs_fail "still maximised in: $(cat "$SETTINGS")"
 
 # --- A damaged file: its good lines count, the rest is default, one warning.
 cat >"$SETTINGS" <<'EOF'
