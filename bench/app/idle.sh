@@ -95,7 +95,7 @@ row() {
 
 echo "| for ${seconds} s | renderer | process CPU | main thread CPU | main thread per 1/60 s |"
 echo "|---|---|---:|---:|---:|"
-row "viewer: sample on data.osm" - "Tarnvik " build/bin/tarnvik
-row "viewer: right-drag panning all the time" drag "Tarnvik " build/bin/tarnvik
-row "peer: viewer, map off (M)" m "Tarnvik " build/bin/tarnvik
+row "viewer: sample on data.osm" - "Tarnvik " build/bin/tarnvik --no-settings
+row "viewer: right-drag panning all the time" drag "Tarnvik " build/bin/tarnvik --no-settings
+row "peer: viewer, map off (M)" m "Tarnvik " build/bin/tarnvik --no-settings
 row "peer: toolkit gallery" - "Toolkit gallery" build/bin/gui-gallery

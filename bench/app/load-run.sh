@@ -45,7 +45,7 @@ log=$dir/load-run.log
 rm -f "$log"
 TARNVIK_LOG_FRAMES=1 XDG_CACHE_HOME=$PWD/$switch_dir/cache \
   TARNVIK_OVERPASS_URL="http://127.0.0.1:9/api/interpreter" \
-  build/bin/tarnvik --log "$log" "$dir/million.gpx" >/dev/null 2>&1 &
+  build/bin/tarnvik --no-settings --log "$log" "$dir/million.gpx" >/dev/null 2>&1 &
 pid=$!
 wiggle_pid=""
 stop_wiggle() {

@@ -45,7 +45,7 @@ wall() {
 first_frame() {
   local best="" ms log=$dir/first-frame.log
   for ((i = 0; i < repeats; ++i)); do
-    TARNVIK_EXIT_AFTER_FIRST_FRAME=1 build/bin/tarnvik --log "$log" "$@"
+    TARNVIK_EXIT_AFTER_FIRST_FRAME=1 build/bin/tarnvik --no-settings --log "$log" "$@"
     ms=$(sed -n 's/.*First frame presented \([0-9.]*\) ms after start.*/\1/p' "$log")
     [[ -n "$ms" ]] || { echo "no first frame in $log" >&2; exit 1; }
     if [[ -z "$best" ]] || awk "BEGIN {exit !($ms < $best)}"; then best=$ms; fi
@@ -54,10 +54,10 @@ first_frame() {
 }
 
 sample_frame=$(first_frame)
-sample_wall=$(TARNVIK_EXIT_AFTER_FIRST_FRAME=1 wall build/bin/tarnvik)
+sample_wall=$(TARNVIK_EXIT_AFTER_FIRST_FRAME=1 wall build/bin/tarnvik --no-settings)
 sample_peer=$(wall build/bin/tarnvik-info --map data/data.osm)
 big_frame=$(first_frame "$dir/big.gpx")
-big_wall=$(TARNVIK_EXIT_AFTER_FIRST_FRAME=1 wall build/bin/tarnvik "$dir/big.gpx")
+big_wall=$(TARNVIK_EXIT_AFTER_FIRST_FRAME=1 wall build/bin/tarnvik --no-settings "$dir/big.gpx")
 big_peer=$(wall build/bin/tarnvik-info --map "$dir/big.osm")
 mb=$(( $(stat -c %s "$dir/big.osm") / 1048576 ))
 
@@ -70,7 +70,7 @@ million_mb=$(( $(stat -c %s "$dir/million.osm") / 1048576 ))
 # One run until the map is read, then closed as SIGTERM closes it.
 log=$dir/million.log
 : >"$log"
-build/bin/tarnvik --log "$log" "$dir/million.gpx" >/dev/null 2>&1 &
+build/bin/tarnvik --no-settings --log "$log" "$dir/million.gpx" >/dev/null 2>&1 &
 viewer=$!
 for ((i = 0; i < 1200; ++i)); do
   grep -q 'Read million.osm in' "$log" 2>/dev/null && break

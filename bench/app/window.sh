@@ -1,12 +1,14 @@
 # Sourced by the viewer benchmarks.
 # window_id NAME [TRIES]: waits (TRIES x 50 ms, default 400) for a top-level
-# window whose title starts with NAME and prints its X id.
+# window whose title starts with NAME, or has it after a file's name
+# ("walk.gpx — Tarnvik 0.1.0"), and prints its X id.
 window_id() {
   local id="" tree waited=0 tries=${2:-400}
   while [[ -z "$id" ]]; do
     # The listing is taken whole: awk stopping at the match would end xwininfo by SIGPIPE.
     tree=$(xwininfo -root -tree 2>/dev/null) || tree=""
-    id=$(awk -v name="\"$1" 'index($0, name) {print $1; exit}' <<<"$tree")
+    id=$(awk -v name="$1" 'index($0, "\"" name) || index($0, " — " name) {print $1; exit}' \
+      <<<"$tree")
     [[ -n "$id" ]] && break
     (( waited++ > tries )) && { echo "no window '$1'" >&2; exit 1; }
     sleep 0.05
@@ -38,7 +40,7 @@ start_logged_viewer() {
   local log=$1
   shift
   rm -f "$log"
-  TARNVIK_LOG_FRAMES=1 build/bin/tarnvik --log "$log" "$@" >/dev/null 2>&1 &
+  TARNVIK_LOG_FRAMES=1 build/bin/tarnvik --no-settings --log "$log" "$@" >/dev/null 2>&1 &
   VIEWER_PID=$!
   window_id "Tarnvik " 2400 >/dev/null
   # SDL may replace its first window while it sets up the renderer: the

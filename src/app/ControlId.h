@@ -41,11 +41,12 @@ enum ControlId : int {
   ID_SHOW_LEGEND = 135,
   ID_GRAPH_AXIS = 136,
   ID_TRACK_COLOUR = 137,
+  ID_RECENT_FILES = 138,
 };
 
 // The first and last id, for tables that cover them all.
 constexpr int kFirstControlId = ID_OPEN;
-constexpr int kLastControlId = ID_TRACK_COLOUR;
+constexpr int kLastControlId = ID_RECENT_FILES;
 
 // Commands that only keys run (no control of the window carries them).
 enum CommandId : int {

@@ -128,6 +128,8 @@ std::vector<ControlRow> buildControls() {
       button(ID_ZOOM_OUT, F::None, toolbar(506, 34), "-", N_("Zoom out"), zoomOut, false),
       button(ID_RESET_VIEW, F::None, toolbar(548, 70), N_("Reset"), N_("Reset the map view"),
              [](E& e, int) { e.resetView(); }),
+      combo(ID_RECENT_FILES, F::RecentFiles, toolbar(626, 180), N_("Open a recently opened file"),
+            [](E& e, int i) { e.openRecentFile(i - 1); }, {N_("Recent files")}),
       // Left band: logo and information tree
       panel(ControlKind::ImagePanel, F::None, {15, 48, 190, 47}, kLogoColor, "logo.png"),
       panel(ControlKind::TreeList, F::InfoTree, design.info, kPaleColor),

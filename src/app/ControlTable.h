@@ -69,6 +69,7 @@ enum class ControlField {
   Canvas,
   StatCanvas,
   Status,
+  RecentFiles,
 };
 
 struct ControlRow {

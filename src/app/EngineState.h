@@ -22,6 +22,8 @@
 
 #include "app/BackgroundLoad.h"
 #include "app/MainLayout.h"
+#include "app/Settings.h"
+#include "app/SettingsStore.h"
 #include "map/MapCache.h"
 #include "map/MapDownload.h"
 #include "map/MapOverlays.h"
@@ -85,6 +87,7 @@ struct ControlsState {
   GuiButton* next = nullptr;                // next track
   GuiButton* maximize = nullptr;            // fit window to screen / restore window
   GuiComboBox* trackChoice = nullptr;       // track selector, item id = track index
+  GuiComboBox* recentFiles = nullptr;       // "Recent files" and the files opened last
   GuiCairoPanel* canvas = nullptr;          // the track canvas
   GuiCairoPanel* statCanvas = nullptr;      // the statistics graph
   GuiLabel* status = nullptr;               // status line
@@ -262,6 +265,26 @@ struct DrawingState {
   bool graphDrawn = false;    // graphScene is valid
 };
 
+// What the program remembers between runs (app/Settings.h): the settings
+// as read and last handed to the writer, the folders of the file choosers,
+// the recent files and the window's size and place when not maximised.
+struct SettingsState {
+  // The writer of the settings and recently-used files; null when nothing
+  // is remembered (the self-test, "--no-settings", an engine made by a test).
+  std::unique_ptr<SettingsStore> store;
+  Settings file;            // the settings file as read; its values as last handed to `store`
+  std::string gpxFolder;    // the folder of the file last chosen in "Open GPX", empty for none
+  std::string osmFolder;    // the same for "Open OSM"
+  std::vector<std::string> recentFiles;  // newest first
+  size_t documentSeen = 0;  // document.adopted when the title and recent files were made
+  // The window when neither fitted to the screen nor maximised, screen pixels.
+  bool placed = false;      // x and y hold its place (else it was centred)
+  int x = 0;
+  int y = 0;
+  int width = kWindowWidth;
+  int height = kWindowHeight;
+};
+
 // The whole state, in the order it is built; it is destroyed in reverse, so
 // the work on worker threads ends before the document and the map it reads go.
 struct EngineState {
@@ -275,4 +298,5 @@ struct EngineState {
   OptionsState options;
   BackgroundState background;
   DrawingState drawing;
+  SettingsState settings;
 };

@@ -32,3 +32,38 @@ LayoutRect fitToScreenArea(const LayoutRect& usable, const WindowFrame& frame) {
   return {usable.x + left, usable.y + top, std::max(1, usable.w - left - right),
           std::max(1, usable.h - top - bottom)};
 }
+
+LayoutRect placeWindowOnScreens(const LayoutRect& wanted, bool placed,
+                                const std::vector<LayoutRect>& screens) {
+  if (screens.empty()) return wanted;
+  const LayoutRect* screen = &screens.front();
+  if (placed) {
+    const long cx = static_cast<long>(wanted.x) + wanted.w / 2;
+    const long cy = static_cast<long>(wanted.y) + wanted.h / 2;
+    for (const LayoutRect& s : screens) {
+      if (cx >= s.x && cx < static_cast<long>(s.x) + s.w && cy >= s.y &&
+          cy < static_cast<long>(s.y) + s.h) {
+        screen = &s;
+        break;
+      }
+    }
+  }
+  LayoutRect out;
+  out.w = std::max(kMinWindowWidth, std::min(wanted.w, screen->w));
+  out.h = std::max(kMinWindowHeight, std::min(wanted.h, screen->h));
+  if (!placed) {
+    out.x = screen->x + (screen->w - out.w) / 2;
+    out.y = screen->y + (screen->h - out.h) / 2;
+    return out;
+  }
+  // A window wider than its screen starts at the screen's left (top) edge.
+  out.x = std::max(screen->x, std::min(wanted.x, screen->x + screen->w - out.w));
+  out.y = std::max(screen->y, std::min(wanted.y, screen->y + screen->h - out.h));
+  return out;
+}
+
+std::string mainWindowTitle(const std::string& shownFile, const std::string& version) {
+  const auto slash = shownFile.find_last_of('/');
+  const std::string name = slash == std::string::npos ? shownFile : shownFile.substr(slash + 1);
+  return name.empty() ? version : name + " \u2014 " + version;
+}

@@ -4,6 +4,9 @@
 // right-hand column keeps its distance from the right edge.
 #pragma once
 
+#include <string>
+#include <vector>
+
 // Design size of the main window; every control is placed for it.
 constexpr int kWindowWidth = 1100;
 constexpr int kWindowHeight = 720;
@@ -74,3 +77,16 @@ struct WindowFrame {
 // usable bounds, panels left out): inside by the frame on every side, never
 // smaller than 1 x 1.
 LayoutRect fitToScreenArea(const LayoutRect& usable, const WindowFrame& frame);
+
+// Where a remembered window goes among the screens (their usable areas, the
+// first the primary one): on the screen that holds the centre of `wanted`
+// (the primary screen for none, or when `placed` is false), its size cut to
+// that screen but not below the smallest window, moved inside the screen
+// wherever it would stick out. With `placed` false only the size is
+// remembered: the window is centred on the primary screen. No screen: `wanted`.
+LayoutRect placeWindowOnScreens(const LayoutRect& wanted, bool placed,
+                                const std::vector<LayoutRect>& screens);
+
+// The main window's title: "NAME — VERSION" for the file shown (its name
+// without the folder), the version string alone for none.
+std::string mainWindowTitle(const std::string& shownFile, const std::string& version);

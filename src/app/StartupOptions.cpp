@@ -34,7 +34,7 @@ std::string startupUsageError(const std::string& program, const std::string& rea
 std::string startupHelpText(const std::string& program) {
   return "Usage: " + program +
          " [--window-size WIDTHxHEIGHT|fullscreen] [--testmode] [--log FILE]\n"
-         "       [--demo-speed N] [--] [TRACK.gpx] [MAP.osm]\n"
+         "       [--demo-speed N] [--no-settings] [--] [TRACK.gpx] [MAP.osm]\n"
          "\n"
          "Shows a GPS track (GPX) as a three-dimensional line over an OpenStreetMap\n"
          "background. Without a file, a sample walk on the default map.\n"
@@ -52,6 +52,7 @@ std::string startupHelpText(const std::string& program) {
          "                         with every status line, to FILE (emptied first)\n"
          "  --testmode             run the self-test tour; exit status 0 when it passes\n"
          "  --demo-speed N         pace of the self-test tour, 0.1 to 100 (default 1)\n"
+         "  --no-settings          start with the default settings and remember nothing\n"
          "  -h, --help             show this help and exit\n"
          "  --version              show the version and exit\n"
          "  --                     end of the options: every later argument is a file\n"
@@ -82,6 +83,10 @@ std::string startupHelpText(const std::string& program) {
          "                         (default ~/.cache/tarnvik/maps)\n"
          "  TARNVIK_MAP_CACHE_MB   size limit of the cache folder's maps in MB (default\n"
          "                         1000); the maps used longest ago are removed first\n"
+         "  XDG_CONFIG_HOME        the settings are $XDG_CONFIG_HOME/tarnvik/settings.ini\n"
+         "                         (default ~/.config/tarnvik/settings.ini)\n"
+         "  XDG_DATA_HOME          the desktop's recent files, recently-used.xbel there\n"
+         "                         (default ~/.local/share)\n"
          "  LANGUAGE, LANG         the language of the window (English, German)\n"
          "\n"
          "Exit status: 0 normal end or a passed self-test, 1 a fatal error or a failed\n"
@@ -139,12 +144,13 @@ std::string number(double value) {
 }  // namespace
 
 bool parseStartupOptions(int argc, char** argv, StartupOptions& options) {
-  enum : int { kWindowSize = 256, kTestmode, kLog, kDemoSpeed, kHelp, kVersion };
+  enum : int { kWindowSize = 256, kTestmode, kLog, kDemoSpeed, kNoSettings, kHelp, kVersion };
   static const struct option kLongOptions[] = {
       {"window-size", required_argument, nullptr, kWindowSize},
       {"testmode", no_argument, nullptr, kTestmode},
       {"log", required_argument, nullptr, kLog},
       {"demo-speed", required_argument, nullptr, kDemoSpeed},
+      {"no-settings", no_argument, nullptr, kNoSettings},
       {"help", no_argument, nullptr, kHelp},
       {"version", no_argument, nullptr, kVersion},
       {nullptr, 0, nullptr, 0},
@@ -197,6 +203,7 @@ bool parseStartupOptions(int argc, char** argv, StartupOptions& options) {
       case kWindowSize:
         if (sizeSet) return fail("option '--window-size' given twice");
         sizeSet = true;
+        options.windowSizeGiven = true;
         if (value == "fullscreen") {
           options.fullscreen = true;
         } else if (!parseWindowSize(value, options.windowWidth, options.windowHeight)) {
@@ -206,6 +213,7 @@ bool parseStartupOptions(int argc, char** argv, StartupOptions& options) {
                       ", or fullscreen)");
         }
         break;
+      case kNoSettings: options.noSettings = true; break;
       case ':': return fail("option '" + nameOf(optopt) + "' needs a value");
       default:
         // An unknown short option, an unknown long one, or a value given to

@@ -21,6 +21,8 @@ struct StartupOptions {
   bool help = false;               // "-h", "--help": print the usage text, exit 0
   bool version = false;            // "--version": print the version string, exit 0
   std::string error;               // why the command line was refused (a usage error)
+  bool windowSizeGiven = false;    // "--window-size" was given: it wins over the settings
+  bool noSettings = false;         // "--no-settings": the defaults, nothing remembered
 };
 
 // The name the program was started by, without its folder: the last part of

@@ -20,6 +20,7 @@
 //   TarnvikEngineMap.cpp      map loading, map picture cache, map download errors
 //   TarnvikEngineSelfTest.cpp the self-test tour
 //   TarnvikEngineBackground.cpp reading and downloading on worker threads
+//   TarnvikEngineSettings.cpp what is remembered between runs, the window's title
 #pragma once
 
 // The toolkit's records first: X11 headers (which SDL may pull in) define None.
@@ -68,7 +69,9 @@ int runTarnvik(int argc, char** argv);
 // Creates the main window for `options` (design or given size, centred,
 // resizable, desktop fullscreen on request) and stores it in MainAppWindow.
 // Throws std::runtime_error when it cannot be made.
-AppWindow* createMainWindow(TarnvikEngine& engine, const StartupOptions& options);
+// `x` and `y`: the window's place on the screen (centred unless given).
+AppWindow* createMainWindow(TarnvikEngine& engine, const StartupOptions& options,
+                            int x = SDL_WINDOWPOS_CENTERED, int y = SDL_WINDOWPOS_CENTERED);
 
 // Loads what start-up shows first (the test data, the sample, the files
 // named on the command line) as chooseInitialContent decides.
@@ -97,7 +100,7 @@ class TarnvikEngine : public GuiEngine {
   // Runs the self-test tour at `speed` (0.1 to 100) from the first frame on;
   // in test mode nothing is downloaded.
   void setTestMode(bool enabled, double speed = 1.0);
-  // Builds the 50 controls of the main window from mainWindowControls (once,
+  // Builds the controls of the main window from mainWindowControls (once,
   // before any file is loaded).
   void attach(AppWindow* window, bool fullscreen);
   // `findMap` as for loadFile: false when the command line names the map.
@@ -227,6 +230,22 @@ class TarnvikEngine : public GuiEngine {
   // result in turn.
   void finishBackgroundWork();
 
+  // --- Settings (TarnvikEngineSettings.cpp) --------------------------------------------------
+  // From now on the program remembers: the options, selectors, dialog
+  // folders, recent files and fit-to-screen state are set as `settings`
+  // holds them, and every change is handed to `store` (looked at once a
+  // frame; the store writes at most once a second). Called after attach,
+  // before the first file is opened.
+  void useSettings(Settings settings, std::unique_ptr<SettingsStore> store);
+  // The settings as the window shows them now.
+  SettingsValues currentSettings() const;
+  // Hands the current settings to the store, if any, and waits until they
+  // are written (at exit).
+  void saveSettings();
+  // Opens the `index`-th recent file (newest first; nothing for none) and
+  // shows "Recent files" in their selector again.
+  void openRecentFile(int index);
+
   // --- Self-test tour (TarnvikEngineSelfTest.cpp) --------------------------------------------
   // The next step of the tour; a failed check throws std::runtime_error.
   void runTestStep(AppWindow* aw);
@@ -343,11 +362,22 @@ class TarnvikEngine : public GuiEngine {
   void openNeighbourFile(int direction);
   // Opens a just created file dialog window modally, its name field focused.
   void openFileDialogWindow(AppWindow* dialog);
-  // Creates and opens the file chooser for `extensions`, starting in the folder
-  // of `beside` (the current folder when empty); a failure is reported in the
-  // status line and gives false.
-  bool openChooserDialog(const std::string& title, const std::string& beside,
+  // Creates and opens the file chooser for `extensions`, starting in the first
+  // of `folders` that exists (the current folder for none); a failure is
+  // reported in the status line and gives false.
+  bool openChooserDialog(const std::string& title, const std::vector<std::string>& folders,
                          const std::vector<std::string>& extensions);
+
+  // --- Settings (TarnvikEngineSettings.cpp) --------------------------------------------------
+  // Once a frame: the window's title and the recent files for a newly shown
+  // document, the window's size and place, and the settings handed to the
+  // store when they changed.
+  void keepSettings();
+  // The recent files' selector: "Recent files" shown, then each file's name
+  // and folder, newest first.
+  void showRecentFiles();
+  // The folder of `path`, chosen in the "Open OSM" (`map`) or "Open GPX" dialog.
+  void rememberDialogFolder(const std::string& path, bool map);
 
   // --- Map (TarnvikEngineMap.cpp) ------------------------------------------------------------
   // Makes a map that was read the current one, or reports why it was not.

@@ -56,16 +56,20 @@ void TarnvikEngine::loadInitialSample() {
   }
 }
 
-bool TarnvikEngine::openChooserDialog(const std::string& title, const std::string& beside,
+bool TarnvikEngine::openChooserDialog(const std::string& title,
+                                      const std::vector<std::string>& folders,
                                       const std::vector<std::string>& extensions) {
   try {
-    // The folder of the file now shown, else the folder the program was started from (the
+    // The first of `folders` that exists, else the folder the program was started from (the
     // current directory is the asset folder by now).
-    const fs::path besideFolder = fs::u8path(beside).parent_path();
-    std::error_code missing;
-    const std::string start = !besideFolder.empty() && fs::is_directory(besideFolder, missing)
-                                  ? besideFolder.u8string()
-                                  : GuiFileDialog::startDirectory();
+    std::string start = GuiFileDialog::startDirectory();
+    for (const std::string& folder : folders) {
+      std::error_code missing;
+      if (!folder.empty() && fs::is_directory(fs::u8path(folder), missing)) {
+        start = folder;
+        break;
+      }
+    }
     AppWindow* dialog = createAppDialogAs<GuiOpenFileDialog>(
         this, title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDialogWidth, kDialogHeight,
         start, extensions);
@@ -83,7 +87,11 @@ void TarnvikEngine::openFileDialog() {
   // One modal dialog at a time (Ctrl+O also reaches the engine from a dialog).
   if (mModalWindow) return;
   mState.window.openingMap = false;
-  openChooserDialog(_("Open GPX"), mState.document.path, trackFileExtensions());
+  // The folder of the file shown, else the one this dialog was last left in.
+  openChooserDialog(_("Open GPX"),
+                    {fs::u8path(mState.document.path).parent_path().u8string(),
+                     mState.settings.gpxFolder},
+                    trackFileExtensions());
 }
 
 void TarnvikEngine::loadFile(const std::string& path, bool findMap) {

@@ -53,6 +53,7 @@ void TarnvikEngine::onFrame(AppWindow* aw) {
     GuiEngine::requestFrameAt(mState.run.testChecked +
                               static_cast<Uint32>(400.0 / mState.run.testSpeed));
   }
+  if (aw == mState.window.main) keepSettings();
   presentFrame(aw);
   if (mState.run.logFrames && aw == mState.window.main)
     SDL_Log("Frame presented %.1f ms after start", millisecondsSinceStart());
@@ -148,6 +149,7 @@ void TarnvikEngine::onCommand(AppWindow* aw, GuiEvent& event) {
     if (auto* dialog = dynamic_cast<GuiFileDialog*>(event.cmd.source)) {
       if (dialog->wasAccepted()) {
         const std::string path = dialog->getSelectedPath();
+        rememberDialogFolder(path, mState.window.openingMap);
         if (mState.window.openingMap) {
           openMap(path, true);
         } else {

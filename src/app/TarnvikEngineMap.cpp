@@ -117,7 +117,11 @@ void TarnvikEngine::loadDefaultMap() {
 void TarnvikEngine::openMapDialog() {
   if (mModalWindow) return;
   mState.window.openingMap = true;
-  if (!openChooserDialog(_("Open OSM map"), mState.document.path, {".osm", ".xml", ".pbf"}))
+  // The folder this dialog was last left in, else the one of the track shown.
+  if (!openChooserDialog(_("Open OSM map"),
+                         {mState.settings.osmFolder,
+                          fs::u8path(mState.document.path).parent_path().u8string()},
+                         {".osm", ".xml", ".pbf"}))
     mState.window.openingMap = false;
 }
 

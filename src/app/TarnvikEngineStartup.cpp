@@ -8,7 +8,10 @@
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -22,6 +25,9 @@
 #include "gpx/Gpx.h"
 #include "app/DefaultFont.h"
 #include "app/Locale.h"
+#include "app/RecentlyUsed.h"
+#include "app/Settings.h"
+#include "app/SettingsStore.h"
 #include "app/StartupOptions.h"
 #include "holmarkc.h"
 #include "tarnvik_version.h"
@@ -48,11 +54,11 @@ CurlGlobal::CurlGlobal() {
 
 CurlGlobal::~CurlGlobal() { curl_global_cleanup(); }
 
-AppWindow* createMainWindow(TarnvikEngine& engine, const StartupOptions& options) {
+AppWindow* createMainWindow(TarnvikEngine& engine, const StartupOptions& options, int x,
+                            int y) {
   Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  AppWindow* window = engine.createAppWindow(&engine, TARNVIK_VERSION_STRING,
-                                             SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  AppWindow* window = engine.createAppWindow(&engine, TARNVIK_VERSION_STRING, x, y,
                                              options.windowWidth, options.windowHeight, flags,
                                              SDL_Color{200, 200, 200, 255});
   MainAppWindow = window;
@@ -105,6 +111,48 @@ void enterAssetDirectory() {
   const fs::path directory = resolveAssetDirectory(basePath);
   fs::current_path(directory);
   setAssetFolder(fs::absolute(assetFolderOf(directory)).lexically_normal());
+}
+
+// The settings of this run: none in the self-test or with "--no-settings"
+// (then nothing is written either); else the settings file as read, each
+// part that could not be read at its default, with one warning.
+bool readStartupSettings(const StartupOptions& options, Settings& settings) {
+  if (options.testmode || options.noSettings) return false;
+  const std::string path = settingsFilePath();
+  if (path.empty()) return false;
+  settings = readSettingsFile(path);
+  if (!settings.problems.empty()) {
+    std::string what = settings.problems.front();
+    if (settings.problems.size() > 1)
+      what += " (and " + std::to_string(settings.problems.size() - 1) + " more)";
+    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Settings file %s: %s; defaults used for it",
+                path.c_str(), what.c_str());
+  }
+  return true;
+}
+
+// Where the main window goes: the remembered size (unless the command line
+// names one) and place, within the screens. Centred for none.
+void placeMainWindow(const StartupOptions& options, const SettingsValues& values,
+                     StartupOptions& windowOptions, int& x, int& y) {
+  x = y = SDL_WINDOWPOS_CENTERED;
+  windowOptions = options;
+  std::vector<LayoutRect> screens;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayUsableBounds(i, &bounds) == 0)
+      screens.push_back({bounds.x, bounds.y, bounds.w, bounds.h});
+  }
+  if (options.windowSizeGiven || options.fullscreen) return;
+  const LayoutRect place = placeWindowOnScreens(
+      {values.windowX, values.windowY, values.windowWidth, values.windowHeight},
+      values.windowPlaced, screens);
+  windowOptions.windowWidth = place.w;
+  windowOptions.windowHeight = place.h;
+  if (values.windowPlaced && !screens.empty()) {
+    x = place.x;
+    y = place.y;
+  }
 }
 
 // SDL's video subsystem, started once before the engine so that a missing
@@ -188,12 +236,28 @@ int runTarnvik(int argc, char** argv) {
     CurlGlobal curl;
     useDefaultFont();
     if (!probeDisplay()) return 1;
+    Settings settings;
+    const bool remembering = readStartupSettings(options, settings);
+    StartupOptions windowOptions;
+    int x = SDL_WINDOWPOS_CENTERED;
+    int y = SDL_WINDOWPOS_CENTERED;
+    placeMainWindow(options, settings.values, windowOptions, x, y);
     TarnvikEngine engine;
     engine.setTestMode(options.testmode, options.speed);
-    AppWindow* window = createMainWindow(engine, options);
+    AppWindow* window = createMainWindow(engine, windowOptions, x, y);
     engine.attach(window, options.fullscreen);
+    if (remembering) {
+      auto warn = [](const std::string& text) {
+        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "%s", text.c_str());
+      };
+      if (options.fullscreen) settings.values.windowMaximised = false;
+      engine.useSettings(std::move(settings), std::make_unique<SettingsStore>(
+                                                  settingsFilePath(), recentlyUsedFilePath(),
+                                                  warn));
+    }
     loadInitialContent(engine, options);
     engine.run();
+    engine.saveSettings();
     if (options.testmode && !engine.state().run.testPassed) {
       SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Test mode: failed or interrupted");
       status = 1;

@@ -202,6 +202,7 @@ GuiObject* TarnvikEngine::createControl(const ControlRow& row) {
     case ControlField::Canvas: mState.controls.canvas = cairoPanel; break;
     case ControlField::StatCanvas: mState.controls.statCanvas = cairoPanel; break;
     case ControlField::Status: mState.controls.status = text; break;
+    case ControlField::RecentFiles: mState.controls.recentFiles = combo; break;
   }
   return widget;
 }

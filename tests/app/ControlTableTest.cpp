@@ -48,6 +48,7 @@ TEST(ControlTable, EveryControlAtItsDesignPlace) {
       {K::Button, ID_ZOOM_IN, 464, 8, 34, 26},
       {K::Button, ID_ZOOM_OUT, 506, 8, 34, 26},
       {K::Button, ID_RESET_VIEW, 548, 8, 70, 26},
+      {K::ComboBox, ID_RECENT_FILES, 626, 8, 180, 26},
       {K::ImagePanel, -1, 15, 48, 190, 47},
       {K::TreeList, -1, 10, 102, 320, 592},
       {K::Label, -1, 870, 52, 62, 24},

@@ -45,6 +45,7 @@
 #include "view/StatusText.h"
 #include "CairoPixels.h"
 #include "ScratchFolder.h"
+#include "tarnvik_version.h"
 #include "TrackFixtures.h"
 #include "view/ViewLogic.h"
 #include "gpx/WayPoint.h"
@@ -303,7 +304,7 @@ TEST(EngineFields, FreshEngineHoldsNothing) {
 }
 
 TEST_F(Engine, AttachBuildsEveryControl) {
-  EXPECT_EQ(root->mChildren.size(), 54u);
+  EXPECT_EQ(root->mChildren.size(), 55u);
   EXPECT_EQ(engine->state().controls.rightControls.size(), 42u);
   for (const auto& [control, x] : engine->state().controls.rightControls) EXPECT_GE(x, 870);
   // Every control that reports something explains itself.
@@ -2070,4 +2071,70 @@ TEST_F(Engine, DownloadFromASilentServerKeepsTheWindowAnsweringAndCanBeCancelled
   frames(2);
   EXPECT_EQ(status(), "Map download cancelled");
   EXPECT_EQ(engine->state().document.path, gpx.u8string());
+}
+
+// The settings put into the window come back as the window shows them; a
+// file opened names the window and leads the recent files; a changed option
+// reaches the settings file; without a store nothing is remembered.
+TEST_F(Engine, SettingsComeBackAsTheWindowShowsThem) {
+  ScratchFolder scratch("tarnvik-settings");
+  // Without a store (the self-test, --no-settings) a file names the window
+  // but is no recent file.
+  const fs::path gpx = loadTestTrack(scratch);
+  frames();
+  EXPECT_EQ(SDL_GetWindowTitle(window->window), std::string("walk.gpx \u2014 ") +
+                                                    TARNVIK_VERSION_STRING);
+  EXPECT_TRUE(engine->state().settings.recentFiles.empty());
+
+  Settings settings;
+  SettingsValues& v = settings.values;
+  v.legend = SettingsValues::Legend::Hidden;
+  v.showMap = false;
+  v.showHeight = true;
+  v.trackColour = 2;
+  v.graphData = 3;
+  v.graphAxis = 1;
+  v.gpxFolder = scratch.dir.u8string();
+  v.recentFiles = {"/elsewhere/older.gpx"};
+  const fs::path file = scratch.dir / "config" / "settings.ini";
+  engine->useSettings(settings, std::make_unique<SettingsStore>(
+                                    file.u8string(), std::string(), [](const std::string&) {}));
+  const OptionsState& o = engine->state().options;
+  EXPECT_FALSE(o.showLegend);
+  EXPECT_EQ(o.legendChoice, LegendChoice::Hidden);
+  EXPECT_FALSE(o.showMap);
+  EXPECT_TRUE(o.showHeight);
+  EXPECT_EQ(o.trackColour, 2);
+  EXPECT_EQ(o.statisticMode, 3);
+  EXPECT_EQ(o.graphAxis, 1);
+  EXPECT_FALSE(engine->state().controls.showMap->mPressed);
+  EXPECT_EQ(engine->state().controls.statChoice->getSelectedIndex(), 3);
+  ASSERT_NE(engine->state().controls.recentFiles, nullptr);
+  EXPECT_EQ(engine->state().controls.recentFiles->mItems.size(), 2u);
+  const SettingsValues shown = engine->currentSettings();
+  EXPECT_EQ(shown.legend, SettingsValues::Legend::Hidden);
+  EXPECT_EQ(shown.trackColour, 2);
+  EXPECT_EQ(shown.graphData, 3);
+  EXPECT_EQ(shown.gpxFolder, scratch.dir.u8string());
+
+  // A file opened now leads the recent files.
+  engine->loadFile(gpx.u8string());
+  frames();
+  EXPECT_EQ(engine->state().settings.recentFiles,
+            (std::vector<std::string>{gpx.u8string(), "/elsewhere/older.gpx"}));
+  EXPECT_EQ(engine->state().controls.recentFiles->mItems.size(), 3u);
+  // An option switched reaches the file.
+  engine->toggleOption(ID_SHOW_MAP);
+  frames();
+  engine->saveSettings();
+  std::string text;
+  ASSERT_TRUE(readWholeFile(file.u8string(), text));
+  EXPECT_NE(text.find("map = true\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("legend = off\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("file1 = " + gpx.u8string() + "\n"), std::string::npos) << text;
+  // Chosen from the selector, a recent file opens (the list shows "Recent files" again).
+  engine->openRecentFile(1);
+  engine->finishBackgroundWork();
+  frames();
+  EXPECT_EQ(engine->state().controls.recentFiles->getSelectedIndex(), 0);
 }

@@ -106,6 +106,29 @@ TEST(StartupOptions, AcceptedCommandLines) {
   }
 }
 
+TEST(StartupOptions, TheSettingsOptions) {
+  // "--no-settings" in any place; a window size given on the command line
+  // wins over the remembered one.
+  const struct {
+    std::vector<std::string> args;
+    bool noSettings;
+    bool sizeGiven;
+  } cases[] = {
+      {{}, false, false},
+      {{"--no-settings"}, true, false},
+      {{"walk.gpx", "--no-settings"}, true, false},
+      {{"--no-set", "--window-size=900x700"}, true, true},
+      {{"--window-size", "fullscreen"}, false, true},
+      {{"--", "--no-settings"}, false, false},
+  };
+  for (const auto& c : cases) {
+    StartupOptions options;
+    ASSERT_TRUE(parse(c.args, options)) << joined(c.args);
+    EXPECT_EQ(options.noSettings, c.noSettings) << joined(c.args);
+    EXPECT_EQ(options.windowSizeGiven, c.sizeGiven) << joined(c.args);
+  }
+}
+
 TEST(StartupOptions, UsageErrorsAndTheirReasons) {
   const char* const size = "' (WIDTHxHEIGHT from 850x650 to 8192x8192, or fullscreen)";
   const char* const speed = "' (a number from 0.1 to 100)";
@@ -323,7 +346,8 @@ TEST(StartupOptions, HelpTextUnderTheProgramsName) {
   EXPECT_EQ(help.find("tarnvik.bin"), std::string::npos);
   for (const char* wanted : {"--window-size", "--testmode", "--log FILE", "--demo-speed N",
                              "-h, --help", "--version", "--log=FILE", "Ctrl+O", "Page Up", "F11", "A / B",
-                             "TARNVIK_OVERPASS_URL", "XDG_CACHE_HOME", "TARNVIK_MAP_CACHE_MB", "Exit status",
+                             "TARNVIK_OVERPASS_URL", "XDG_CACHE_HOME", "TARNVIK_MAP_CACHE_MB",
+                             "--no-settings", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "Exit status",
                              "OpenStreetMap contributors"}) {
     EXPECT_NE(help.find(wanted), std::string::npos) << wanted;
   }

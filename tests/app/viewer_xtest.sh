@@ -19,7 +19,8 @@ TITLE="Tarnvik 0.1.0"
 VIEWER=$BIN/tarnvik
 XCLOSE=$SRC/tests/app/xclose.py
 
-# wait_window NAME [TIMEOUT]: waits for a window titled NAME and sets XS_WID.
+# wait_window NAME [TIMEOUT]: waits for a window titled NAME, or "FILE — NAME"
+# (the main window names the file it shows), and sets XS_WID.
 # The viewer sets the locale, so Xlib stores its legacy WM_NAME in the locale's
 # encoding, which xdotool's name search does not read; xwininfo shows every
 # title as UTF-8.
@@ -30,7 +31,8 @@ wait_window() {
     # listing is taken whole before it is searched: a reader that stops at the
     # match would end xwininfo by SIGPIPE, which pipefail counts as a failure.
     tree=$(xwininfo -root -tree 2>/dev/null) || tree=""
-    id=$(awk -v name="\"$name\":" 'index($0, name) {print $1; exit}' <<<"$tree")
+    id=$(awk -v name="$name" 'index($0, "\"" name "\":") || index($0, " — " name "\":") {
+      print $1; exit }' <<<"$tree")
     if [[ -z "$id" ]]; then
       (( waited++ > timeout * 20 )) && xs_fail "no window named '$name' within ${timeout}s"
       sleep 0.05

@@ -102,6 +102,9 @@ xs_start_display() {
   done
   export DISPLAY=":$(tr -d '[:space:]' <"$XS_DIR/display")"
   export TARNVIK_LOG_FRAMES=1
+  # The programs keep their settings and recent files in the session's folder,
+  # never in the user's own.
+  export XDG_CONFIG_HOME="$XS_DIR/config" XDG_DATA_HOME="$XS_DIR/share"
   unset SDL_VIDEODRIVER
   xs_note "X server on $DISPLAY"
 }
