@@ -121,7 +121,10 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
       GpxReading reading;
       if (convertedFormatOf(path)) {
         // FIT, TCX, KML, IGC: converted by gpsbabel, then read as GPX.
-        reading.gpx.reset(ReadTrackFile(path, reading.refusal));
+        reading.gpx.reset(ReadTrackFile(path, reading.refusal, "gpsbabel",
+                                        [&control](uint64_t, uint64_t) {
+                                          return !control.cancelled();
+                                        }));
       } else {
         reading.gpx.reset(AnalyzeXmlFile(path.c_str(), reading.refusal,
                                          [&control](uint64_t done, uint64_t total) {
