@@ -304,7 +304,11 @@ void TarnvikEngine::pollBackgroundWork() {
   if (mDownloadJob.busy()) {
     try {
       if (std::optional<MapDownloadResult> result = mDownloadJob.poll()) {
-        mDownloadGaps.end("Downloaded the map for " + mDownloadJob.label(), millisecondsSinceStart());
+        const char* outcome = result->ok() ? "Downloaded the map for "
+                              : result->error == MapDownloadError::Cancelled
+                                  ? "Cancelled the map download for "
+                                  : "Did not download the map for ";
+        mDownloadGaps.end(outcome + mDownloadJob.label(), millisecondsSinceStart());
         mBackgroundStatus.clear();
         if (result->ok()) {
           startMapRead(mDownloadJobPath);
