@@ -11,6 +11,8 @@
 #   terminated.
 # download-failure: a download that fails is not logged as downloaded, and
 #   the empty temporary file a killed download left beside the track goes.
+# next-after-cancel: after the reading of the first file was cancelled,
+#   Ctrl+N opens the next file of its folder.
 set -euo pipefail
 scenario=$1
 BIN=$2
@@ -84,10 +86,11 @@ expect_log() {
   done
 }
 
-case $scenario in
-  hanging-converter)
-    mkdir -p "$XS_DIR/bin"
-    cat >"$XS_DIR/bin/gpsbabel" <<SCRIPT
+# hanging_converter: puts the stand-in gpsbabel first on PATH and ride.fit
+# into the session folder.
+hanging_converter() {
+  mkdir -p "$XS_DIR/bin"
+  cat >"$XS_DIR/bin/gpsbabel" <<SCRIPT
 #!/bin/sh
 trap '' TERM
 sleep 1000 &
@@ -95,26 +98,33 @@ echo "\$\$ \$!" > "$XS_DIR/pids.tmp"
 mv "$XS_DIR/pids.tmp" "$XS_DIR/pids"
 wait
 SCRIPT
-    chmod +x "$XS_DIR/bin/gpsbabel"
-    export PATH="$XS_DIR/bin:$PATH"
-    cp "$SRC/tests/gpx/data/formats/ride.fit" "$XS_DIR/ride.fit"
+  chmod +x "$XS_DIR/bin/gpsbabel"
+  export PATH="$XS_DIR/bin:$PATH"
+  cp "$SRC/tests/gpx/data/formats/ride.fit" "$XS_DIR/ride.fit"
+}
 
-    LOG=$XS_DIR/viewer.log
+# cancel_reading: Escape until the reading is cancelled (Escape resets the
+# view once nothing is read; the first press may come before the window
+# answers).
+cancel_reading() {
+  local tries=0
+  focus
+  until grep -q 'Status: Reading cancelled' "$LOG"; do
+    (( tries++ > 200 )) && xs_fail "Escape did not cancel the reading"
+    xs_key Escape
+    sleep 0.1
+  done
+}
 
+case $scenario in
+  hanging-converter)
+    hanging_converter
     xs_note "Escape while the converter says nothing: both its processes end"
     xs_start "$BIN/tarnvik" --log "$LOG" "$XS_DIR/ride.fit"
     converter_started
     wait_window
     expect_log 'Status: '
-    focus
-    tries=0
-    until grep -q 'Status: Reading cancelled' "$LOG"; do
-      # Escape resets the view once nothing is read; pressed again until the
-      # cancel is seen, as the first press may come before the window answers.
-      (( tries++ > 200 )) && xs_fail "Escape did not cancel the reading"
-      xs_key Escape
-      sleep 0.1
-    done
+    cancel_reading
     ends_within "$LEADER" 5 "the converter"
     ends_within "$CHILD" 5 "the converter's child"
     python3 "$XCLOSE" "$XS_WID" || xs_fail "could not ask the window to close"
@@ -160,6 +170,22 @@ SCRIPT
     focus
     xs_key Return
     wait_window
+    python3 "$XCLOSE" "$XS_WID" || xs_fail "could not ask the window to close"
+    xs_wait_exit 10 || xs_fail "the viewer ended with status $?"
+    ;;
+
+  next-after-cancel)
+    # The first file's reading cancelled: Ctrl+N steps on from that file.
+    hanging_converter
+    cp "$SRC/data/test-track.gpx" "$XS_DIR/ride2.gpx"
+    xs_start "$BIN/tarnvik" --log "$LOG" "$XS_DIR/ride.fit"
+    converter_started
+    wait_window
+    expect_log 'Status: '
+    cancel_reading
+    xs_key ctrl+n
+    expect_log 'Read ride2\.gpx in [0-9]+ ms'
+    ! grep -q 'No next track file' "$LOG" || xs_fail "Ctrl+N found no next file"
     python3 "$XCLOSE" "$XS_WID" || xs_fail "could not ask the window to close"
     xs_wait_exit 10 || xs_fail "the viewer ended with status $?"
     ;;
