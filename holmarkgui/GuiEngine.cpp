@@ -20,6 +20,9 @@
 #include <cstring>
 
 #include <SDL_image.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "GuiComboBox.h"
 #include "GuiDialog.h"
@@ -299,6 +302,12 @@ GuiEngine::~GuiEngine() {
   ft = nullptr;
   TTF_Quit();
   IMG_Quit();
+#if defined(__SANITIZE_ADDRESS__)
+  // The leak check of a sanitizer build, while the OpenGL driver that SDL_Quit
+  // unloads is still loaded: what it keeps is then named by its library (and
+  // suppressed as not ours) instead of an unknown module.
+  __lsan_do_leak_check();
+#endif
   SDL_Quit();
 }
 

@@ -13,6 +13,8 @@
 #   the empty temporary file a killed download left beside the track goes.
 # next-after-cancel: after the reading of the first file was cancelled,
 #   Ctrl+N opens the next file of its folder.
+# leak-check: the viewer closed through its window ends with status 0, in a
+#   sanitizer build with its leak check on.
 set -euo pipefail
 scenario=$1
 BIN=$2
@@ -188,6 +190,23 @@ case $scenario in
     ! grep -q 'No next track file' "$LOG" || xs_fail "Ctrl+N found no next file"
     python3 "$XCLOSE" "$XS_WID" || xs_fail "could not ask the window to close"
     xs_wait_exit 10 || xs_fail "the viewer ended with status $?"
+    ;;
+
+  leak-check)
+    # Closed through its window, the viewer ends with status 0, also in a
+    # sanitizer build with its leak check on (what the system's libraries
+    # keep is suppressed; the OpenGL driver is unloaded only after the check).
+    XS_LOG=$XS_DIR/program.log
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1" \
+      LSAN_OPTIONS="suppressions=$SRC/tests/support/lsan.supp:print_suppressions=0" \
+      "$BIN/tarnvik" --log "$LOG" >"$XS_LOG" 2>&1 &
+    XS_PID=$!
+    wait_window
+    expect_log 'Status: '
+    python3 "$XCLOSE" "$XS_WID" || xs_fail "could not ask the window to close"
+    status=0
+    xs_wait_exit 60 || status=$?
+    (( status == 0 )) || { grep -A12 'LeakSanitizer' "$LOG" >&2 || true; xs_fail "the viewer ended with status $status"; }
     ;;
 
   *) xs_fail "unknown scenario $scenario" ;;
