@@ -415,10 +415,21 @@ bool isPartialFileName(const std::string& name, const std::string& base) {
                      });
 }
 
+// True when the file open as `fd` holds what a download cut off leaves: no
+// bytes, or the start of an OSM answer.
+bool holdsAnswerStart(int fd) {
+  char head[512];
+  const ssize_t got = ::pread(fd, head, sizeof head, 0);
+  if (got < 0) return false;
+  const std::string_view text(head, static_cast<size_t>(got));
+  return text.empty() || text.rfind("<?xml", 0) == 0 || text.find("<osm") != text.npos;
+}
+
 // Removes the temporary files that downloads to `destination` left behind
 // when they were killed: regular files of this user named as
-// createPartialFile names them, last written before `start` and locked by no
-// download (each holds a lock on its own file while it runs).
+// createPartialFile names them, last written before `start`, locked by no
+// download (each holds a lock on its own file while it runs) and empty or
+// holding the start of an OSM answer (a file of someone else's stays).
 void removeStalePartialFiles(const fs::path& destination, const timespec& start) {
   const fs::path folder = destination.has_parent_path() ? destination.parent_path() : ".";
   const std::string base = destination.filename().string();
@@ -440,7 +451,7 @@ void removeStalePartialFiles(const fs::path& destination, const timespec& start)
     struct stat opened {}, named {};
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
         ::lstat(path.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
-        opened.st_dev == named.st_dev) {
+        opened.st_dev == named.st_dev && holdsAnswerStart(fd)) {
       ::unlink(path.c_str());
     }
     ::close(fd);

@@ -154,8 +154,8 @@ struct MapDownloadHooks {
 // "<destination>.XXXXXX.part"), created without following a link and locked
 // (flock) while the download runs; it never outlives the call. Before it is
 // created, the files of those names that downloads killed before their end
-// left behind (regular files of this user, older than this call and locked by
-// no one) are removed. The destination is replaced only by a good answer, by a
+// left behind (regular files of this user, older than this call, locked by
+// no one, and empty or holding the start of an OSM answer) are removed. The destination is replaced only by a good answer, by a
 // rename that replaces a link of that name rather than the file it points to.
 MapDownloadResult downloadOsmMap(const Track* track, const std::filesystem::path& destination,
                                  const std::string& sourceName, const MapDownloadSettings& settings,

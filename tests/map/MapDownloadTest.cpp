@@ -731,17 +731,21 @@ TEST_F(MapDownloadServer, ServerThatIsNotThereFailsFast) {
   EXPECT_EQ(files(), std::vector<std::string>{});
 }
 
-// What downloads killed before they ended left beside the map goes when the
-// next download of that map starts; files of other names and maps, links, and
-// the file of a download still running (it holds a lock on it) stay.
+// What downloads killed before they ended left beside the map (an empty file,
+// the start of an answer) goes when the next download of that map starts;
+// files of other names and maps, links, a file of other content and the file
+// of a download still running (it holds a lock on it) stay.
 TEST_F(MapDownloadServer, StaleTemporaryFilesOfTheMapAreRemoved) {
-  for (const char* name : {"ride.osm.part", "ride.osm.k9x2q0.part"}) writeFile(scratch.dir / name, "");
+  writeFile(scratch.dir / "ride.osm.part", "");
+  writeFile(scratch.dir / "ride.osm.k9x2q0.part", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<os");
+  writeFile(scratch.dir / "ride.osm.c0ffee.part", "someone else's");
   const std::vector<std::string> kept = {"other.osm.part",       "ride.osm.ABCDEF.part",
-                                         "ride.osm.abc.part",    "ride.osm.link01.part",
-                                         "ride.osm.runnin.part", "ride.osm.partial",
-                                         "target"};
+                                         "ride.osm.abc.part",    "ride.osm.c0ffee.part",
+                                         "ride.osm.link01.part", "ride.osm.runnin.part",
+                                         "ride.osm.partial",     "target"};
   for (const std::string& name : kept) {
-    if (name != "ride.osm.link01.part") writeFile(scratch.dir / name, "");
+    if (name != "ride.osm.link01.part" && name != "ride.osm.c0ffee.part")
+      writeFile(scratch.dir / name, "");
   }
   fs::create_symlink(scratch.dir / "target", scratch.dir / "ride.osm.link01.part");
   const int running = ::open((scratch.dir / "ride.osm.runnin.part").c_str(), O_RDONLY | O_CLOEXEC);
