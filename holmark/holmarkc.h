@@ -1,7 +1,8 @@
 // holmarkc: the plain-function utility library. This program uses its debug log.
 //
-// A debug record is written as four calls (time stamp, location, message,
-// line end); the HM_DEBUG macro of holmark.h does that and applies the filter.
+// A debug record is written whole, with one write of the stream under a lock
+// (_hmDebugRecord), so that records of different threads never mix; the
+// HM_DEBUG macro of holmark.h applies the filter and calls it.
 #pragma once
 
 #include <cstdio>
@@ -18,6 +19,12 @@ enum {
 extern int holmark_debug_filter;
 // Output stream; null means standard output, stored here on first use.
 extern FILE* holmark_debug_out;
+
+// Writes one record, "<time stamp> <file>:<line>: <function> <prefix><message>\n",
+// to the output stream with one write, then flushes it. Always writes;
+// filtering is the caller's.
+void _hmDebugRecord(int type, const char* file, int line, const char* function,
+                    const char* format, ...) __attribute__((format(printf, 5, 6)));
 
 // Writes the prefix of `type` (none for -1) and the printf-formatted text to
 // the output stream, then flushes it. Always writes; filtering is the caller's.

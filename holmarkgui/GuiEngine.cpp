@@ -20,6 +20,13 @@
 #include <cstring>
 
 #include <SDL_image.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+#include <vector>
+#endif
 
 #include "GuiDialog.h"
 #include "GuiObject.h"
@@ -307,6 +314,31 @@ GuiEngine::GuiEngine() {
   SDL_StartTextInput();
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// In a sanitizer build: the OpenGL drivers that SDL_Quit unloads (Mesa's
+// .../dri/*_dri.so) stay loaded until the process ends. The blocks they keep
+// then stay reachable for the leak check at the end; after the unload they
+// were leaks of an unknown module, which no suppression can name.
+void keepOpenGlDriversLoaded() {
+  std::vector<std::string> drivers;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* found) {
+        if (info->dlpi_name && std::strstr(info->dlpi_name, "/dri/"))
+          static_cast<std::vector<std::string>*>(found)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &drivers);
+  for (const std::string& driver : drivers) {
+    if (void* handle = dlopen(driver.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+      dlclose(handle);
+  }
+}
+
+}  // namespace
+#endif
+
 GuiEngine::~GuiEngine() {
   mDestroyRequests.clear();
   while (!mWindows.empty()) {
@@ -324,6 +356,9 @@ GuiEngine::~GuiEngine() {
   ft = nullptr;
   TTF_Quit();
   IMG_Quit();
+#if defined(__SANITIZE_ADDRESS__)
+  keepOpenGlDriversLoaded();
+#endif
   SDL_Quit();
 }
 

@@ -123,7 +123,10 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
       GpxReading reading;
       if (convertedFormatOf(path)) {
         // FIT, TCX, KML, IGC: converted by gpsbabel, then read as GPX.
-        reading.gpx.reset(ReadTrackFile(path, reading.refusal));
+        reading.gpx.reset(ReadTrackFile(path, reading.refusal, "gpsbabel",
+                                        [&control](uint64_t, uint64_t) {
+                                          return !control.cancelled();
+                                        }));
       } else {
         reading.gpx.reset(AnalyzeXmlFile(path.c_str(), reading.refusal,
                                          [&control](uint64_t done, uint64_t total) {
@@ -311,9 +314,12 @@ void TarnvikEngine::pollBackgroundWork() {
   if (mState.background.downloadJob.busy()) {
     try {
       if (std::optional<MapDownloadResult> result = mState.background.downloadJob.poll()) {
-        mState.background.downloadGaps.end(
-            "Downloaded the map for " + mState.background.downloadJob.label(),
-            millisecondsSinceStart());
+        const char* outcome = result->ok() ? "Downloaded the map for "
+                              : result->error == MapDownloadError::Cancelled
+                                  ? "Cancelled the map download for "
+                                  : "Did not download the map for ";
+        mState.background.downloadGaps.end(outcome + mState.background.downloadJob.label(),
+                                           millisecondsSinceStart());
         mState.background.status.clear();
         if (result->ok()) {
           startMapRead(mState.background.downloadJobPath);

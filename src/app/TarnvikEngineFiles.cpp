@@ -141,10 +141,12 @@ void TarnvikEngine::onDropFile(AppWindow* aw, char* file) {
 void TarnvikEngine::openNeighbourFile(int direction) {
   // The built-in sample lies in no folder.
   std::error_code error;
-  const bool sample = mState.document.path == "sample.gpx" &&
-                      !fs::is_regular_file(fs::u8path(mState.document.path), error);
-  const std::string next =
-      sample ? std::string() : neighbourTrackFile(mState.document.path, direction);
+  // The steps go from the file last asked for, also while it is read and
+  // after its reading was cancelled.
+  const std::string& from = mState.background.gpxJobPath.empty() ? mState.document.path
+                                                                  : mState.background.gpxJobPath;
+  const bool sample = from == "sample.gpx" && !fs::is_regular_file(fs::u8path(from), error);
+  const std::string next = sample ? std::string() : neighbourTrackFile(from, direction);
   if (next.empty()) {
     setStatus(direction > 0 ? _("No next track file in this folder")
                             : _("No previous track file in this folder"));

@@ -807,6 +807,10 @@ const char* GpxRefusalText(GpxRefusal refusal) {
     case GpxRefusal::ConverterMissing:
       return N_("the program gpsbabel is needed to read this format and is not installed");
     case GpxRefusal::ConversionFailed: return N_("gpsbabel could not convert the file");
+    case GpxRefusal::ConverterSilent:
+      return N_("gpsbabel wrote nothing for 60 seconds and was stopped");
+    case GpxRefusal::ConvertedTooLarge:
+      return N_("the GPX that gpsbabel made of the file is larger than 512 MB");
   }
   return "";
 }

@@ -35,6 +35,8 @@ enum class GpxRefusal {
   OutOfMemory,        // an allocation failed while it was read
   ConverterMissing,   // a FIT, TCX, KML or IGC file, and gpsbabel is not installed
   ConversionFailed,   // gpsbabel could not convert the file
+  ConverterSilent,    // gpsbabel wrote nothing for 60 seconds and was stopped
+  ConvertedTooLarge,  // gpsbabel's GPX of the file is larger than 512 MB
 };
 // The English text of a refusal, a message id of the catalog: "not a regular
 // file", "elements nested more than 256 levels deep" and so on; empty for None.

@@ -196,10 +196,10 @@ class DirectReader {
   const char* declineReason() const { return mReason; }
   size_t indentation() const { return mIndentation; }
 
-  // The finished document, or null when the text held no gpx element.
-  std::unique_ptr<Gpx> finish() {
-    if (!mGpx) return nullptr;
-    logAndAdd();
+  // The finished document, or null when the text held no gpx element or
+  // `stop` asked to stop while the tracks were added.
+  std::unique_ptr<Gpx> finish(const std::function<bool()>& stop) {
+    if (!mGpx || !logAndAdd(stop)) return nullptr;
     return std::move(mGpx);
   }
 
@@ -582,14 +582,19 @@ class DirectReader {
   }
 
   // Adds tracks, routes and waypoints in this order, with the debug records
-  // of the cleaning path.
-  void logAndAdd() {
+  // of the cleaning path; false when `stop` asked to stop (asked every 1024
+  // segments: a cancelled reading writes no more records of them).
+  bool logAndAdd(const std::function<bool()>& stop) {
     if (mHaveBounds) HM_INFO("Found boundaries in GPX-header");
     for (TrackBuild& build : mTracks) {
       Track* track = build.track.get();
       const char* name = track->getTrackName().c_str();
       HM_INFO("Found track: \"%s\" (%d)", name, track->getTrackNumber());
       for (size_t s = 0; s < build.segmentPoints.size(); ++s) {
+        if (s % 1024 == 0 && stop()) {
+          HM_INFO("Reading cancelled at segment %zu of track \"%s\"", s, name);
+          return false;
+        }
         HM_INFO("Found track-segment for track \"%s\"", name);
         HM_INFO("Found %d trackpoint(s) in the current track-segment", build.segmentPoints[s]);
         logSkipped(build.segmentSkipped[s]);
@@ -620,6 +625,7 @@ class DirectReader {
       mGpx->addTrack(track.release());
     }
     logSkipped(mSkippedWaypoints);
+    return true;
   }
 
   static void logSkipped(int skipped) {
@@ -715,7 +721,12 @@ GpxDirectResult readWith(Feed feed, uint64_t total, const GpxReadProgress& progr
     HM_INFO("Read the cleaning way: near the reader's limits");
     return result;
   }
-  result.gpx = reader.finish();
+  bool stopped = false;
+  result.gpx = reader.finish([&] { return stopped = progress && !progress(fed.position, total); });
+  if (stopped) {
+    result.status = GpxDirectStatus::Cancelled;
+    return result;
+  }
   if (result.gpx) {
     HM_INFO("Read directly");
     result.status = GpxDirectStatus::Read;

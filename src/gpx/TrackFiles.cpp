@@ -1,8 +1,10 @@
 #include "gpx/TrackFiles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -41,10 +44,48 @@ struct Descriptor {
   }
 };
 
-// Runs `argv` (argv[0] looked up on PATH) with standard input from
-// /dev/null, standard error into the debug log's void, and its standard
-// output read into `text`.
-GpxRefusal runConverter(const std::vector<std::string>& args, std::string& text) {
+// The process groups of the converters running now, for StopConverters.
+std::atomic<pid_t> gConverterGroups[16];
+
+// Notes the group `group` (its leader's pid) in gConverterGroups while it
+// lives; a group beyond the table's room is only not stopped from a signal.
+class ConverterGroup {
+ public:
+  explicit ConverterGroup(pid_t group) : mGroup(group) {
+    for (std::atomic<pid_t>& slot : gConverterGroups) {
+      pid_t empty = 0;
+      if (slot.compare_exchange_strong(empty, group)) {
+        mSlot = &slot;
+        break;
+      }
+    }
+  }
+  ConverterGroup(const ConverterGroup&) = delete;
+  ConverterGroup& operator=(const ConverterGroup&) = delete;
+  ~ConverterGroup() { forget(); }
+  // Called before the leader is reaped: its pid may then be reused.
+  void forget() {
+    if (mSlot) mSlot->store(0);
+    mSlot = nullptr;
+  }
+  void kill() const { ::kill(-mGroup, SIGKILL); }
+
+ private:
+  pid_t mGroup;
+  std::atomic<pid_t>* mSlot = nullptr;
+};
+
+// How a converter run ended, beside its exit status.
+enum class RunEnd { Exited, Cancelled, Silent, TooLarge, CannotRead };
+
+// Runs `args` (args[0] looked up on PATH) in a process group of its own, with
+// standard input from /dev/null, `input` as descriptor 3, standard error into
+// the void and its standard output read into `text`. The group is killed
+// when `progress` cancels, when the program writes nothing (and does not
+// end) for `silenceSeconds`, and when its output grows past kMaxTrackText;
+// the program is always reaped.
+GpxRefusal runConverter(const std::vector<std::string>& args, int input, std::string& text,
+                        const GpxReadProgress& progress, double silenceSeconds) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return GpxRefusal::CannotRead;
   Descriptor readEnd{pipeFds[0]};
@@ -55,25 +96,111 @@ GpxRefusal runConverter(const std::vector<std::string>& args, std::string& text)
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, writeEnd.fd, 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, input, 3);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // Its own group: it and whatever it starts are killed together, and a
+  // terminal's Ctrl+C reaches only the program that started it (which stops
+  // it, see StopConverters). Signals as a fresh program has them.
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  sigemptyset(&defaults);
+  for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   pid_t child = -1;
-  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   if (spawned != 0) {
     HM_ERROR("Cannot start %s: %s", argv[0], std::strerror(spawned));
     return spawned == ENOENT || spawned == EACCES ? GpxRefusal::ConverterMissing
                                                   : GpxRefusal::ConversionFailed;
   }
+  ConverterGroup group(child);
   ::close(writeEnd.fd);
   writeEnd.fd = -1;
-  const GpxRefusal read = ReadAllFrom(readEnd.fd, text);
-  if (read != GpxRefusal::None) ::kill(child, SIGKILL);
+
+  using Clock = std::chrono::steady_clock;
+  const auto silence = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(std::max(0.0, silenceSeconds)));
+  Clock::time_point heard = Clock::now();
+  RunEnd end = RunEnd::Exited;
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  bool reaped = false;
+  std::vector<char> piece(1 << 16);
+  text.clear();
+  // Every 100 ms at most: a look at the cancel flag and the clock.
+  while (!reaped) {
+    if (progress && !progress(text.size(), 0)) {
+      end = RunEnd::Cancelled;
+      break;
+    }
+    if (readEnd.fd < 0) {
+      // The output is closed: waiting for the program to end.
+      const pid_t done = ::waitpid(child, &status, WNOHANG);
+      if (done == child) {
+        reaped = true;
+        break;
+      }
+      if (done < 0 && errno != EINTR) break;
+    }
+    if (Clock::now() - heard > silence) {
+      end = RunEnd::Silent;
+      break;
+    }
+    pollfd ready{readEnd.fd, POLLIN, 0};
+    const int polled = ::poll(&ready, readEnd.fd >= 0 ? 1 : 0, readEnd.fd >= 0 ? 100 : 20);
+    if (polled < 0 && errno != EINTR) {
+      end = RunEnd::CannotRead;
+      break;
+    }
+    if (polled <= 0) continue;
+    const ssize_t got = ::read(readEnd.fd, piece.data(), piece.size());
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got < 0) {
+      end = RunEnd::CannotRead;
+      break;
+    }
+    heard = Clock::now();
+    if (got == 0) {
+      ::close(readEnd.fd);
+      readEnd.fd = -1;
+      continue;
+    }
+    if (text.size() + static_cast<size_t>(got) > kMaxTrackText) {
+      end = RunEnd::TooLarge;
+      break;
+    }
+    text.append(piece.data(), static_cast<size_t>(got));
   }
-  if (read != GpxRefusal::None) return read;
+  if (!reaped) {
+    if (end == RunEnd::Exited) end = RunEnd::CannotRead;  // waitpid failed
+    group.kill();
+    group.forget();
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  group.forget();
+  switch (end) {
+    case RunEnd::Exited: break;
+    case RunEnd::Cancelled:
+      HM_INFO("%s stopped: the reading was cancelled", argv[0]);
+      return GpxRefusal::None;
+    case RunEnd::Silent:
+      HM_ERROR("%s stopped: no output for %g s", argv[0], silenceSeconds);
+      return GpxRefusal::ConverterSilent;
+    case RunEnd::TooLarge:
+      HM_ERROR("%s stopped: its output is larger than %zu MB", argv[0], kMaxTrackText >> 20);
+      return GpxRefusal::ConvertedTooLarge;
+    case RunEnd::CannotRead: return GpxRefusal::CannotRead;
+  }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     HM_ERROR("%s ended with status %d", argv[0], status);
     return GpxRefusal::ConversionFailed;
@@ -133,14 +260,26 @@ Gpx* ReadGpxText(const std::string& text) {
   return AnalyzeXmlBuf(readable.c_str());
 }
 
-Gpx* ReadTrackFile(const std::string& path, GpxRefusal& refusal, const char* converter) {
+void StopConverters() {
+  for (std::atomic<pid_t>& slot : gConverterGroups) {
+    const pid_t group = slot.load();
+    if (group > 0) ::kill(-group, SIGKILL);
+  }
+}
+
+Gpx* ReadTrackFile(const std::string& path, GpxRefusal& refusal, const char* converter,
+                   const GpxReadProgress& progress, double silenceSeconds) {
   refusal = GpxRefusal::None;
   const ConvertedFormat* format = convertedFormatOf(path);
   if (!format) return AnalyzeXmlFile(path.c_str(), refusal);
 
   HM_INFO("Converting \"%s\" with %s", path.c_str(), converter);
+  // The converter reads the file opened here, by the name /dev/fd/3: it may
+  // not be able to open every name the system can (bytes that are no UTF-8),
+  // and a name starting with "-" would read as an option.
+  Descriptor input{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
+  if (input.fd < 0 || ::fstat(input.fd, &info) != 0) {
     refusal = GpxRefusal::CannotRead;
     return nullptr;
   }
@@ -148,17 +287,11 @@ Gpx* ReadTrackFile(const std::string& path, GpxRefusal& refusal, const char* con
     refusal = GpxRefusal::NotRegularFile;
     return nullptr;
   }
-  if (::access(path.c_str(), R_OK) != 0) {
-    refusal = GpxRefusal::CannotRead;
-    return nullptr;
-  }
-  // A name starting with "-" would read as an option ("-" as standard input).
-  const std::string file = path[0] == '-' ? "./" + path : path;
   std::string text;
-  refusal = runConverter({converter, "-i", format->gpsbabelName, "-f", file, "-o",
+  refusal = runConverter({converter, "-i", format->gpsbabelName, "-f", "/dev/fd/3", "-o",
                           "gpx,garminextensions", "-F", "-"},
-                         text);
-  if (refusal != GpxRefusal::None) return nullptr;
+                         input.fd, text, progress, silenceSeconds);
+  if (refusal != GpxRefusal::None || (progress && !progress(text.size(), 0))) return nullptr;
   try {
     return ReadGpxText(text);
   } catch (const std::bad_alloc&) {

@@ -34,15 +34,29 @@ bool isTrackFileName(const std::string& path);
 // for a GPX file.
 constexpr size_t kMaxTrackText = size_t{512} << 20;
 
+// A converter that writes nothing for this long, and does not end, is
+// stopped (the refusal ConverterSilent).
+constexpr double kConverterSilenceSeconds = 60;
+
 // Reads the track file `path` as the open dialog and the command line do:
 // a GPX file with AnalyzeXmlFile, a converted format through gpsbabel
-// ("gpsbabel -i FORMAT -f FILE -o gpx,garminextensions -F -", started
-// without a shell, its output read from a pipe). Null with the reason in
+// ("gpsbabel -i FORMAT -f /dev/fd/3 -o gpx,garminextensions -F -", started
+// without a shell in a process group of its own, the file opened here as its
+// descriptor 3, its output read from a pipe). Null with the reason in
 // `refusal` when it could not be read; null with None when it was read but
-// holds no GPX document. The program name can be changed for tests
-// (`converter`); it is looked up on PATH.
+// holds no GPX document, or when `progress` (given the bytes of GPX read so
+// far, and 0) cancelled. The converter is stopped on cancelling, after
+// `silenceSeconds` without output, and when its GPX passes kMaxTrackText;
+// it is always reaped before this returns. The program name can be changed
+// for tests (`converter`); it is looked up on PATH.
 Gpx* ReadTrackFile(const std::string& path, GpxRefusal& refusal,
-                   const char* converter = "gpsbabel");
+                   const char* converter = "gpsbabel", const GpxReadProgress& progress = {},
+                   double silenceSeconds = kConverterSilenceSeconds);
+
+// Kills the process groups of the converters running now. Safe in a signal
+// handler: a program that ends on a signal calls it so that no converter
+// outlives it.
+void StopConverters();
 
 // Reads all of file descriptor `fd` (standard input: 0) into `text`, up to
 // kMaxTrackText bytes; TooLarge beyond, CannotRead on a read error.

@@ -1,5 +1,6 @@
 // tarnvik-info: figures of GPX tracks and OSM maps without a window.
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -8,6 +9,7 @@
 
 #include <getopt.h>
 
+#include "gpx/TrackFiles.h"
 #include "info/InfoCommands.h"
 #include "holmarkc.h"
 #include "tarnvik_version.h"
@@ -51,12 +53,23 @@ bool parseIndex(const char* text, long& value) {
   return errno == 0 && *end == '\0' && value >= 0;
 }
 
+// A converter runs in a process group of its own, out of reach of the
+// terminal's Ctrl+C: ending on a signal, this program stops it first.
+void endOnSignal(int signal) {
+  StopConverters();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // The reader's debug records would go to standard output among the report
   // lines; this program keeps them off.
   holmark_debug_filter = 0;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    if (std::signal(signal, endOnSignal) == SIG_IGN) std::signal(signal, SIG_IGN);  // nohup
+  }
 
   enum class Mode { Gpx, Stats, Map } mode = Mode::Gpx;
   bool modeSet = false;

@@ -9,6 +9,8 @@
 #include <curl/curl.h>
 #include <ext/stdio_filebuf.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iomanip>
 #include <locale>
@@ -399,6 +402,62 @@ int createPartialFile(const fs::path& destination, fs::path& partial) {
   return -1;
 }
 
+// True when `name` is a temporary file name that createPartialFile gives
+// for the destination named `base`.
+bool isPartialFileName(const std::string& name, const std::string& base) {
+  if (name == base + ".part") return true;
+  if (name.size() != base.size() + 12 || name.compare(0, base.size(), base) != 0 ||
+      name[base.size()] != '.' || name.compare(base.size() + 7, 5, ".part") != 0)
+    return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(base.size()) + 1,
+                     name.begin() + static_cast<std::ptrdiff_t>(base.size()) + 7, [](char c) {
+                       return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+                     });
+}
+
+// True when the file open as `fd` holds what a download cut off leaves: no
+// bytes, or the start of an OSM answer.
+bool holdsAnswerStart(int fd) {
+  char head[512];
+  const ssize_t got = ::pread(fd, head, sizeof head, 0);
+  if (got < 0) return false;
+  const std::string_view text(head, static_cast<size_t>(got));
+  return text.empty() || text.rfind("<?xml", 0) == 0 || text.find("<osm") != text.npos;
+}
+
+// Removes the temporary files that downloads to `destination` left behind
+// when they were killed: regular files of this user named as
+// createPartialFile names them, last written before `start`, locked by no
+// download (each holds a lock on its own file while it runs) and empty or
+// holding the start of an OSM answer (a file of someone else's stays).
+void removeStalePartialFiles(const fs::path& destination, const timespec& start) {
+  const fs::path folder = destination.has_parent_path() ? destination.parent_path() : ".";
+  const std::string base = destination.filename().string();
+  std::error_code error;
+  std::vector<fs::path> stale;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const fs::path& path = it->path();
+    if (!isPartialFileName(path.filename().string(), base)) continue;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+      continue;
+    const bool older = info.st_mtim.tv_sec < start.tv_sec ||
+                       (info.st_mtim.tv_sec == start.tv_sec && info.st_mtim.tv_nsec < start.tv_nsec);
+    if (older) stale.push_back(path);
+  }
+  for (const fs::path& path : stale) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened {}, named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+        ::lstat(path.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
+        opened.st_dev == named.st_dev && holdsAnswerStart(fd)) {
+      ::unlink(path.c_str());
+    }
+    ::close(fd);
+  }
+}
+
 // The write target of a transfer: the stream into the temporary file and the
 // bytes still allowed.
 struct DownloadSink {
@@ -458,12 +517,17 @@ MapDownloadResult downloadOsmMap(const std::optional<MapDownloadArea>& area,
   }
   const std::string query = overpassAreaQuery(*area);
 
+  timespec start {};
+  ::clock_gettime(CLOCK_REALTIME, &start);
+  removeStalePartialFiles(destination, start);
   fs::path partial;
   const int fd = createPartialFile(destination, partial);
   if (fd < 0) {
     return fail(MapDownloadError::CannotCreateFile,
                 std::string(_("The file could not be created:\n")) + destination.string());
   }
+  // Held while the file lives: no other download takes it for a stale one.
+  ::flock(fd, LOCK_EX | LOCK_NB);
   // The stream owns the descriptor from here on and closes it.
   __gnu_cxx::stdio_filebuf<char> file(fd, std::ios::out | std::ios::binary);
   std::ostream out(&file);

@@ -151,8 +151,11 @@ struct MapDownloadHooks {
 // shows. Blocks for up to the total time-out. The answer goes into a new
 // temporary file beside the destination, "<destination>.part" (or, when a
 // file or link of that name exists, which is left alone,
-// "<destination>.XXXXXX.part"), created without following a link; it never
-// outlives the call. The destination is replaced only by a good answer, by a
+// "<destination>.XXXXXX.part"), created without following a link and locked
+// (flock) while the download runs; it never outlives the call. Before it is
+// created, the files of those names that downloads killed before their end
+// left behind (regular files of this user, older than this call, locked by
+// no one, and empty or holding the start of an OSM answer) are removed. The destination is replaced only by a good answer, by a
 // rename that replaces a link of that name rather than the file it points to.
 MapDownloadResult downloadOsmMap(const Track* track, const std::filesystem::path& destination,
                                  const std::string& sourceName, const MapDownloadSettings& settings,

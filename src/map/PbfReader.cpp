@@ -3,7 +3,11 @@
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/index/map/flex_mem.hpp>
+#include <osmium/io/detail/pbf_decoder.hpp>
+#include <osmium/io/detail/protobuf_tags.hpp>
+#include <osmium/io/detail/read_write.hpp>
 #include <osmium/io/pbf_input.hpp>
+#include <protozero/pbf_message.hpp>
 #include <osmium/osm/way.hpp>
 #include <osmium/visitor.hpp>
 
@@ -40,6 +44,285 @@ bool hasClassifiedKey(const osmium::TagList& tags) {
     }
   }
   return false;
+}
+
+// ---------------------------------------------------------------------------
+// Checked blocks
+// ---------------------------------------------------------------------------
+//
+// libosmium copies a tag's key and value from the block's string table into
+// NUL-terminated strings, and walks its tag lists by their NULs: a NUL byte
+// inside a string shifts every later key and value of the object, and the
+// walk runs past the end of the object's memory. The reader below checks
+// each decoded data block before libosmium builds objects from it, and
+// refuses the file at the first string, index or key/value list that does
+// not hold, naming it.
+
+namespace OSMFormat = osmium::io::detail::OSMFormat;
+namespace FileFormat = osmium::io::detail::FileFormat;
+
+[[noreturn]] void refuseBlock(size_t block, const std::string& what) {
+  throw osmium::pbf_error{"data block " + std::to_string(block) + ": " + what};
+}
+
+// The string table of one data block, each string checked once, when a tag
+// first names it.
+class CheckedStrings {
+ public:
+  CheckedStrings(size_t block, std::vector<protozero::data_view> strings)
+      : mBlock(block), mStrings(std::move(strings)), mChecked(mStrings.size(), 0) {}
+
+  void check(uint64_t index, const char* what) {
+    if (index >= mStrings.size()) {
+      refuseBlock(mBlock, std::string(what) + " names string " + std::to_string(index) +
+                              " of a table of " + std::to_string(mStrings.size()));
+    }
+    if (mChecked[index]) return;
+    const protozero::data_view& text = mStrings[index];
+    if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
+      refuseBlock(mBlock, std::string(what) + " holds a NUL byte (string " +
+                              std::to_string(index) + " of the table)");
+    }
+    mChecked[index] = 1;
+  }
+
+ private:
+  size_t mBlock;
+  std::vector<protozero::data_view> mStrings;
+  std::vector<char> mChecked;
+};
+
+// The keys and values of a node or way: as many keys as values, each a
+// string of the table.
+template <typename Tag>
+void checkKeysAndValues(protozero::data_view data, Tag keysTag, Tag valuesTag,
+                        CheckedStrings& strings, size_t block, const char* object) {
+  protozero::pbf_message<Tag> message{data};
+  size_t keys = 0, values = 0;
+  while (message.next()) {
+    const bool isKeys = message.tag() == keysTag;
+    const bool isValues = message.tag() == valuesTag;
+    if ((isKeys || isValues) && message.wire_type() == protozero::pbf_wire_type::length_delimited) {
+      for (const uint32_t index : message.get_packed_uint32()) {
+        strings.check(index, isKeys ? "a tag key" : "a tag value");
+        ++(isKeys ? keys : values);
+      }
+    } else {
+      message.skip();
+    }
+  }
+  if (keys != values) {
+    refuseBlock(block, std::string("a ") + object + " has " + std::to_string(keys) +
+                           " tag keys but " + std::to_string(values) + " values");
+  }
+}
+
+// The dense nodes' keys and values: for each node, key and value pairs
+// ended by a 0.
+void checkDenseTags(protozero::data_view data, CheckedStrings& strings, size_t block) {
+  protozero::pbf_message<OSMFormat::DenseNodes> message{data};
+  while (message.next()) {
+    if (message.tag_and_type() !=
+        protozero::tag_and_type(OSMFormat::DenseNodes::packed_int32_keys_vals,
+                                protozero::pbf_wire_type::length_delimited)) {
+      message.skip();
+      continue;
+    }
+    bool key = true;
+    for (const int32_t index : message.get_packed_int32()) {
+      if (key && index == 0) continue;  // the end of a node's tags
+      if (index < 0) refuseBlock(block, "a node's tag names string " + std::to_string(index));
+      strings.check(static_cast<uint64_t>(index), key ? "a tag key" : "a tag value");
+      key = !key;
+    }
+    if (!key) refuseBlock(block, "a node's last tag key has no value");
+  }
+}
+
+// Checks the decoded data block `data`, the `block`th of its file.
+void checkDataBlock(protozero::data_view data, size_t block) {
+  std::vector<protozero::data_view> table;
+  protozero::pbf_message<OSMFormat::PrimitiveBlock> message{data};
+  while (message.next(OSMFormat::PrimitiveBlock::required_StringTable_stringtable,
+                      protozero::pbf_wire_type::length_delimited)) {
+    protozero::pbf_message<OSMFormat::StringTable> strings{message.get_view()};
+    while (strings.next(OSMFormat::StringTable::repeated_bytes_s,
+                        protozero::pbf_wire_type::length_delimited)) {
+      table.push_back(strings.get_view());
+    }
+  }
+  CheckedStrings strings(block, std::move(table));
+  protozero::pbf_message<OSMFormat::PrimitiveBlock> groups{data};
+  while (groups.next(OSMFormat::PrimitiveBlock::repeated_PrimitiveGroup_primitivegroup,
+                     protozero::pbf_wire_type::length_delimited)) {
+    protozero::pbf_message<OSMFormat::PrimitiveGroup> group{groups.get_message()};
+    while (group.next()) {
+      if (group.wire_type() != protozero::pbf_wire_type::length_delimited) {
+        group.skip();
+        continue;
+      }
+      switch (group.tag()) {
+        case OSMFormat::PrimitiveGroup::repeated_Node_nodes:
+          checkKeysAndValues(group.get_view(), OSMFormat::Node::packed_uint32_keys,
+                                              OSMFormat::Node::packed_uint32_vals, strings, block,
+                                              "node");
+          break;
+        case OSMFormat::PrimitiveGroup::optional_DenseNodes_dense:
+          checkDenseTags(group.get_view(), strings, block);
+          break;
+        case OSMFormat::PrimitiveGroup::repeated_Way_ways:
+          checkKeysAndValues(group.get_view(), OSMFormat::Way::packed_uint32_keys,
+                                             OSMFormat::Way::packed_uint32_vals, strings, block,
+                                             "way");
+          break;
+        default:  // relations and changesets are not read
+          group.skip();
+      }
+    }
+  }
+}
+
+// Decodes one data blob on a pool thread: unpacked, checked, then built
+// into objects by libosmium.
+class CheckedBlockDecoder {
+ public:
+  CheckedBlockDecoder(std::string&& blob, size_t block, osmium::osm_entity_bits::type types,
+                      osmium::io::read_meta meta)
+      : mBlob(std::make_shared<std::string>(std::move(blob))), mBlock(block), mTypes(types),
+        mMeta(meta) {}
+
+  osmium::memory::Buffer operator()() const {
+    std::string unpacked;
+    const protozero::data_view data = osmium::io::detail::decode_blob(*mBlob, unpacked);
+    checkDataBlock(data, mBlock);
+    osmium::io::detail::PBFPrimitiveBlockDecoder decoder{data, mTypes, mMeta};
+    return decoder();
+  }
+
+ private:
+  std::shared_ptr<std::string> mBlob;  // shared: the pool copies its tasks
+  size_t mBlock;
+  osmium::osm_entity_bits::type mTypes;
+  osmium::io::read_meta mMeta;
+};
+
+// libosmium's PBF parser with every data block checked (CheckedBlockDecoder):
+// reads the blobs from the file itself when libosmium hands it the file, else
+// from libosmium's input queue.
+class CheckedPbfParser final : public osmium::io::detail::Parser {
+ public:
+  explicit CheckedPbfParser(osmium::io::detail::parser_arguments& args)
+      : Parser(args), mFd(args.fd), mOffset(args.offset_ptr) {}
+  CheckedPbfParser(const CheckedPbfParser&) = delete;
+  CheckedPbfParser& operator=(const CheckedPbfParser&) = delete;
+  ~CheckedPbfParser() noexcept override { osmium::io::detail::reliable_close(mFd); }
+
+  void run() override {
+    std::string header;
+    if (!readBlob("OSMHeader", header)) throw osmium::pbf_error{"the file holds no header block"};
+    std::string unpacked;
+    set_header_value(
+        osmium::io::detail::decode_header_block(osmium::io::detail::decode_blob(header, unpacked)));
+    if (read_types() == osmium::osm_entity_bits::nothing) return;
+    const bool pool = osmium::config::use_pool_threads_for_pbf_parsing();
+    std::string blob;
+    for (size_t block = 1; readBlob("OSMData", blob); ++block) {
+      CheckedBlockDecoder decoder{std::move(blob), block, read_types(), read_metadata()};
+      blob = std::string();
+      if (pool) {
+        send_to_output_queue(get_pool().submit(std::move(decoder)));
+      } else {
+        send_to_output_queue(decoder());
+      }
+    }
+  }
+
+ private:
+  // Reads `size` bytes into `out`; false at the end of the file before the
+  // first of them. A file that ends within them is refused.
+  bool readExactly(size_t size, std::string& out) {
+    out.resize(size);
+    size_t done = 0;
+    while (done < size) {
+      if (mFd >= 0) {
+        const auto got = osmium::io::detail::reliable_read(
+            mFd, &out[done], static_cast<unsigned int>(std::min<size_t>(size - done, 1u << 30)));
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+        *mOffset += static_cast<size_t>(got);
+      } else {
+        if (mQueued.size() == mQueuedAt) {
+          if (mQueueDone) break;
+          mQueued = get_input();
+          mQueuedAt = 0;
+          if (input_done()) mQueueDone = true;
+          continue;
+        }
+        const size_t take = std::min(size - done, mQueued.size() - mQueuedAt);
+        out.replace(done, take, mQueued, mQueuedAt, take);
+        mQueuedAt += take;
+        done += take;
+      }
+    }
+    if (done == size) return true;
+    if (done == 0) return false;
+    throw osmium::pbf_error{"truncated data (end of file inside a block)"};
+  }
+
+  // Reads the next blob header and its blob of type `type` into `blob`;
+  // false at the end of the file.
+  bool readBlob(const char* type, std::string& blob) {
+    std::string bytes;
+    if (!readExactly(4, bytes)) return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const uint32_t headerSize = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) |
+                                (uint32_t{b[2]} << 8) | uint32_t{b[3]};
+    if (headerSize == 0 || headerSize > static_cast<uint32_t>(osmium::io::detail::max_blob_header_size)) {
+      throw osmium::pbf_error{"invalid block header size " + std::to_string(headerSize)};
+    }
+    if (!readExactly(headerSize, bytes)) throw osmium::pbf_error{"truncated data (no block header)"};
+    protozero::pbf_message<FileFormat::BlobHeader> header{bytes};
+    std::string headerType;
+    int64_t size = 0;
+    while (header.next()) {
+      if (header.tag_and_type() ==
+          protozero::tag_and_type(FileFormat::BlobHeader::required_string_type,
+                                  protozero::pbf_wire_type::length_delimited)) {
+        headerType = header.get_string();
+      } else if (header.tag_and_type() ==
+                 protozero::tag_and_type(FileFormat::BlobHeader::required_int32_datasize,
+                                         protozero::pbf_wire_type::varint)) {
+        size = header.get_int32();
+      } else {
+        header.skip();
+      }
+    }
+    if (headerType != type) {
+      throw osmium::pbf_error{"a block of type '" + headerType + "' where " + type +
+                              " was expected"};
+    }
+    if (size <= 0 || static_cast<uint64_t>(size) > osmium::io::detail::max_uncompressed_blob_size) {
+      throw osmium::pbf_error{"invalid block size " + std::to_string(size)};
+    }
+    if (!readExactly(static_cast<size_t>(size), blob)) throw osmium::pbf_error{"truncated data"};
+    return true;
+  }
+
+  int mFd;
+  std::atomic<std::size_t>* mOffset;
+  std::string mQueued;
+  size_t mQueuedAt = 0;
+  bool mQueueDone = false;
+};
+
+// Makes every PBF reader of the program use CheckedPbfParser. Runs once,
+// after libosmium's own registration at start-up, which it replaces.
+void useCheckedPbfParser() {
+  static const bool registered = osmium::io::detail::ParserFactory::instance().register_parser(
+      osmium::io::file_format::pbf, [](osmium::io::detail::parser_arguments& args) {
+        return std::unique_ptr<osmium::io::detail::Parser>(new CheckedPbfParser{args});
+      });
+  (void)registered;
 }
 
 class WayCollector : public osmium::handler::Handler {
@@ -197,9 +480,12 @@ OsmReadResult readOsmPbf(const std::string& path, const MapNearArea* near) {
     if (refused) return failed;
   }
   using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+  useCheckedPbfParser();
   try {
+    // Without metadata: no user name, version or time of an object is used.
     osmium::io::Reader reader{osmium::io::File{path, "pbf"},
-                              osmium::osm_entity_bits::node | osmium::osm_entity_bits::way};
+                              osmium::osm_entity_bits::node | osmium::osm_entity_bits::way,
+                              osmium::io::read_meta::no};
     Index positive, negative;
     osmium::handler::NodeLocationsForWays<Index, Index> locations{positive, negative};
     locations.ignore_errors();  // a node the extract lacks leaves its point out
@@ -221,6 +507,7 @@ OsmReadResult readOsmPbf(const std::string& path, const MapNearArea* near) {
 
 bool osmPbfHeaderBox(const std::string& path, double& south, double& west, double& north,
                      double& east) {
+  useCheckedPbfParser();
   try {
     osmium::io::Reader reader{osmium::io::File{path, "pbf"}, osmium::osm_entity_bits::nothing};
     const osmium::Box box = reader.header().joined_boxes();

@@ -4,11 +4,17 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "LogCapture.h"
+#include "gpx/Gpx.h"
+#include "gpx/GpxDirectReader.h"
 #include "holmark.h"
 #include "holmarkc.h"
 
@@ -116,6 +122,72 @@ TEST(DebugLog, EveryCallFlushes) {
   unlink(path);
   EXPECT_NE(seen.str().find("warn: half a record is never left behind\n"), std::string::npos)
       << seen.str();
+}
+
+// Records of threads writing at the same time come out whole, one a line.
+TEST(DebugLog, RecordsOfThreadsNeverMix) {
+  LogCapture log;
+  constexpr int kThreads = 8, kRecords = 400;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int r = 0; r < kRecords; ++r) HM_INFO("thread %d record %d", t, r);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::istringstream lines(log.text());
+  std::set<std::pair<int, int>> seen;
+  std::string line;
+  while (std::getline(lines, line)) {
+    int consumed = 0, t = -1, r = -1;
+    int fields[7];
+    ASSERT_EQ(std::sscanf(line.c_str(), "%4d.%2d.%2d %2d:%2d:%2d.%3d%n", &fields[0], &fields[1],
+                          &fields[2], &fields[3], &fields[4], &fields[5], &fields[6], &consumed),
+              7)
+        << line;
+    const size_t message = line.find(" info: thread ");
+    ASSERT_NE(message, std::string::npos) << line;
+    ASSERT_EQ(std::sscanf(line.c_str() + message, " info: thread %d record %d%n", &t, &r, &consumed),
+              2)
+        << line;
+    EXPECT_EQ(message + static_cast<size_t>(consumed), line.size()) << line;
+    EXPECT_TRUE(seen.insert({t, r}).second) << line;
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kRecords));
+}
+
+// A reading cancelled once its text is parsed, while its tracks are added,
+// stops before the records of its many segments: one record tells of the
+// cancel.
+TEST(DebugLog, ACancelledReadingStopsItsRecords) {
+  std::string gpx = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><trk><name>many</name>";
+  constexpr int kSegments = 5000;
+  for (int s = 0; s < kSegments; ++s) gpx += "<trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg>";
+  gpx += "</trk></gpx>\n";
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "read");
+    LogCapture log;
+    const GpxDirectResult result =
+        ReadGpxDirectText(gpx.data(), gpx.size(), [&](uint64_t, uint64_t) {
+          // Cancelled once the text is parsed and the tracks are being added.
+          return !(cancel && log.text().find("Found track: ") != std::string::npos);
+        });
+    const std::string text = log.text();
+    size_t segments = 0;
+    for (size_t at = text.find("Found track-segment"); at != std::string::npos;
+         at = text.find("Found track-segment", at + 1))
+      ++segments;
+    if (cancel) {
+      EXPECT_EQ(result.status, GpxDirectStatus::Cancelled);
+      EXPECT_FALSE(result.gpx);
+      EXPECT_LE(segments, 1024u);
+      EXPECT_NE(text.find("Reading cancelled at segment "), std::string::npos) << text.substr(0, 500);
+    } else {
+      EXPECT_EQ(result.status, GpxDirectStatus::Read);
+      ASSERT_TRUE(result.gpx);
+      EXPECT_EQ(segments, static_cast<size_t>(kSegments));
+    }
+  }
 }
 
 TEST(DebugLog, NullStreamMeansStandardOutput) {

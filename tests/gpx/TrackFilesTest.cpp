@@ -5,9 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <fstream>
 #include <memory>
+#include <signal.h>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -21,6 +27,29 @@ namespace {
 const std::string kFormats = std::string(TARNVIK_TEST_DIR) + "/data/formats/";
 
 bool haveGpsbabel() { return system("command -v gpsbabel >/dev/null 2>&1") == 0; }
+
+// The pid written into the file `path` by a stand-in converter; 0 when the
+// file is not there (yet).
+pid_t pidIn(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  long pid = 0;
+  return in >> pid ? static_cast<pid_t>(pid) : 0;
+}
+
+// True once process `pid` has ended (a zombie counts as ended), waiting at
+// most `seconds` for it.
+bool endsWithin(pid_t pid, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string skip, state;
+    std::getline(stat, skip, ')');
+    if (stat >> state && state == "Z") return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 
 }  // namespace
 
@@ -77,6 +106,75 @@ TEST(TrackFiles, OtherFormatsThroughTheConverter) {
   }
   EXPECT_NE(std::string(GpxRefusalText(GpxRefusal::ConverterMissing)).find("gpsbabel"),
             std::string::npos);
+}
+
+// A converter that hangs is stopped with whatever it started: when the
+// reading is cancelled, when it writes nothing for the time limit (also after
+// closing its output) and when its GPX passes the size limit. Each stand-in
+// ignores SIGTERM, writes its own pid and that of a child that sleeps, and
+// both are gone when ReadTrackFile returns or soon after.
+TEST(TrackFiles, AConverterThatHangsIsStoppedWithItsChildren) {
+  const ScratchFolder folder("tarnvik-converter");
+  const std::string dir = folder.dir.string();
+  const std::string fit = folder.copy(kFormats + "ride.fit", "ride.fit").string();
+  const std::string start = "#!/bin/sh\ntrap '' TERM\necho $$ > " + dir + "/leader.tmp\nmv " +
+                            dir + "/leader.tmp " + dir + "/leader\nsleep 1000 &\necho $! > " +
+                            dir + "/child\n";
+  const struct {
+    const char* what;
+    std::string rest;  // of the script, after the start
+    bool cancel;
+    GpxRefusal refusal;
+    const char* text;
+  } cases[] = {
+      {"cancelled while it says nothing", "wait\n", true, GpxRefusal::None, ""},
+      {"says nothing", "wait\n", false, GpxRefusal::ConverterSilent,
+       "gpsbabel wrote nothing for 60 seconds and was stopped"},
+      {"closes its output and stays", "exec >&-\nwait\n", false, GpxRefusal::ConverterSilent,
+       "gpsbabel wrote nothing for 60 seconds and was stopped"},
+      {"writes without end", "exec cat /dev/zero\n", false, GpxRefusal::ConvertedTooLarge,
+       "the GPX that gpsbabel made of the file is larger than 512 MB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(folder.dir / "leader");
+    std::filesystem::remove(folder.dir / "child");
+    const std::string converter = folder.write("converter", start + c.rest).string();
+    ASSERT_EQ(::chmod(converter.c_str(), 0755), 0);
+    const auto progress = [&](uint64_t, uint64_t) {
+      return !(c.cancel && pidIn(folder.dir / "child") != 0);
+    };
+    GpxRefusal refusal = GpxRefusal::ConversionFailed;
+    const std::unique_ptr<Gpx> none(ReadTrackFile(fit, refusal, converter.c_str(), progress, 0.5));
+    EXPECT_FALSE(none);
+    EXPECT_EQ(refusal, c.refusal);
+    EXPECT_STREQ(GpxRefusalText(refusal), c.text);
+    const pid_t leader = pidIn(folder.dir / "leader");
+    ASSERT_GT(leader, 0);
+    EXPECT_TRUE(endsWithin(leader, 0)) << "the converter was not reaped";
+    if (c.rest.find("cat") == std::string::npos) {
+      const pid_t child = pidIn(folder.dir / "child");
+      ASSERT_GT(child, 0);
+      EXPECT_TRUE(endsWithin(child, 10)) << "the converter's child still runs";
+    }
+  }
+}
+
+// The converter reads the file through the descriptor it was handed: names
+// that are no UTF-8 (which it cannot open) are read as any other.
+TEST(TrackFiles, TheConverterReadsFilesOfAnyName) {
+  if (!haveGpsbabel()) GTEST_SKIP() << "gpsbabel is not installed";
+  const ScratchFolder folder("tarnvik-names");
+  for (const char* name : {"r\xe9" "de.kml", "ride\n2.tcx", "ride \"1\".fit"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder.copy(kFormats + "ride" + convertedFormatOf(name)->extension,
+                                         name).string();
+    GpxRefusal refusal = GpxRefusal::ConversionFailed;
+    const std::unique_ptr<Gpx> gpx(ReadTrackFile(path, refusal));
+    EXPECT_EQ(refusal, GpxRefusal::None);
+    ASSERT_TRUE(gpx);
+    EXPECT_GE(gpx->getTrackCount(), 1u);
+  }
 }
 
 TEST(TrackFiles, FormatsByExtension) {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -728,6 +729,36 @@ TEST_F(MapDownloadServer, ServerThatIsNotThereFailsFast) {
   EXPECT_EQ(result.explanation, "The map server could not be reached.");
   EXPECT_EQ(result.httpStatus, 0);
   EXPECT_EQ(files(), std::vector<std::string>{});
+}
+
+// What downloads killed before they ended left beside the map (an empty file,
+// the start of an answer) goes when the next download of that map starts;
+// files of other names and maps, links, a file of other content and the file
+// of a download still running (it holds a lock on it) stay.
+TEST_F(MapDownloadServer, StaleTemporaryFilesOfTheMapAreRemoved) {
+  writeFile(scratch.dir / "ride.osm.part", "");
+  writeFile(scratch.dir / "ride.osm.k9x2q0.part", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<os");
+  writeFile(scratch.dir / "ride.osm.c0ffee.part", "someone else's");
+  const std::vector<std::string> kept = {"other.osm.part",       "ride.osm.ABCDEF.part",
+                                         "ride.osm.abc.part",    "ride.osm.c0ffee.part",
+                                         "ride.osm.link01.part", "ride.osm.runnin.part",
+                                         "ride.osm.partial",     "target"};
+  for (const std::string& name : kept) {
+    if (name != "ride.osm.link01.part" && name != "ride.osm.c0ffee.part")
+      writeFile(scratch.dir / name, "");
+  }
+  fs::create_symlink(scratch.dir / "target", scratch.dir / "ride.osm.link01.part");
+  const int running = ::open((scratch.dir / "ride.osm.runnin.part").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(running, 0);
+  ASSERT_EQ(::flock(running, LOCK_EX), 0);
+
+  const MapDownloadResult result = download(settingsFor("good"));
+  ::close(running);
+  ASSERT_TRUE(result.ok()) << result.reason;
+  std::vector<std::string> expected = kept;
+  expected.push_back("ride.osm");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(files(), expected);
 }
 
 TEST_F(MapDownloadServer, OnlyHttpAndHttpsAreSpoken) {

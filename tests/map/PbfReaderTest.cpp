@@ -5,7 +5,9 @@
 #include <osmium/builder/attr.hpp>
 #include <osmium/io/pbf_output.hpp>
 #include <osmium/io/writer.hpp>
+#include <osmium/io/reader.hpp>
 #include <osmium/memory/buffer.hpp>
+#include <protozero/pbf_writer.hpp>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -49,6 +51,66 @@ void expectSameWays(const std::vector<OsmWay>& xml, const std::vector<OsmWay>& p
       EXPECT_NEAR(a.points[k].longitude, b.points[k].longitude, kStep / 2) << what << " " << i;
     }
   }
+}
+
+// An uncompressed PBF file of one data block, built field by field so that
+// its strings, indices and tag lists can be anything.
+struct HandMadeBlock {
+  std::vector<std::string> strings;       // the string table; 0 is ""
+  std::vector<int32_t> denseKeysValues;   // of the two dense nodes, 1 and 2
+  std::vector<uint32_t> wayKeys, wayValues;  // of the way through them
+};
+
+std::string pbfBlob(const char* type, const std::string& block) {
+  std::string blob, header, out;
+  protozero::pbf_writer(blob).add_bytes(1, block);  // Blob.raw
+  protozero::pbf_writer headerWriter(header);
+  headerWriter.add_string(1, type);
+  headerWriter.add_int32(3, static_cast<int32_t>(blob.size()));
+  const uint32_t size = static_cast<uint32_t>(header.size());
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(size >> shift));
+  return out + header + blob;
+}
+
+std::string handMadePbf(const HandMadeBlock& made) {
+  std::string headerBlock;
+  {
+    protozero::pbf_writer header(headerBlock);
+    header.add_string(4, "OsmSchema-V0.6");  // required features
+    header.add_string(4, "DenseNodes");
+  }
+  std::string block, table, group, dense, way;
+  {
+    protozero::pbf_writer writer(table);
+    for (const std::string& text : made.strings) writer.add_bytes(1, text);
+  }
+  {
+    protozero::pbf_writer writer(dense);
+    const std::vector<int64_t> ids{1, 1}, lats{481360000, 10000}, lons{100690000, 10000};
+    writer.add_packed_sint64(1, ids.begin(), ids.end());  // delta coded
+    writer.add_packed_sint64(8, lats.begin(), lats.end());
+    writer.add_packed_sint64(9, lons.begin(), lons.end());
+    writer.add_packed_int32(10, made.denseKeysValues.begin(), made.denseKeysValues.end());
+  }
+  {
+    protozero::pbf_writer writer(way);
+    const std::vector<int64_t> refs{1, 1};
+    writer.add_int64(1, 10);
+    writer.add_packed_uint32(2, made.wayKeys.begin(), made.wayKeys.end());
+    writer.add_packed_uint32(3, made.wayValues.begin(), made.wayValues.end());
+    writer.add_packed_sint64(8, refs.begin(), refs.end());
+  }
+  {
+    protozero::pbf_writer writer(group);
+    writer.add_message(2, dense);
+    writer.add_message(3, way);
+  }
+  {
+    protozero::pbf_writer writer(block);
+    writer.add_message(1, table);
+    writer.add_message(2, group);
+  }
+  return pbfBlob("OSMHeader", headerBlock) + pbfBlob("OSMData", block);
 }
 
 }  // namespace
@@ -192,6 +254,83 @@ TEST(PbfReader, BadFilesAreReportedAndNeverThrow) {
     EXPECT_TRUE(r.ways.empty()) << c.name;
     EXPECT_EQ(osmReadErrorText(r).rfind("Invalid OSM map: ", 0), 0u) << c.name;
     EXPECT_GT(osmReadErrorText(r).size(), std::string("Invalid OSM map: ").size()) << c.name;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(PbfReader, StringsIndicesAndTagPairsAreCheckedBeforeTheyAreUsed) {
+  // A NUL inside a string of a block's table shifts the NUL-separated tags
+  // libosmium builds, whose walk then runs past the object: such a file, and
+  // one whose tags name strings the table lacks or do not pair, is refused
+  // with what is wrong.
+  const fs::path dir = fs::temp_directory_path() / "tarnvik-pbf-strings-test";
+  fs::create_directories(dir);
+  const std::vector<std::string> strings{"", "highway", "residential", "name", "Dorfstrasse"};
+  struct Case {
+    const char* name;
+    HandMadeBlock block;
+    const char* detail;  // empty: read, one way named "Dorfstrasse"
+  } cases[] = {
+      {"good", {strings, {3, 4, 0, 0}, {1, 3}, {2, 4}}, ""},
+      {"NUL in a way's key", {{"", std::string("high\0way", 8), "residential"}, {0, 0}, {1}, {2}},
+       "a tag key holds a NUL byte (string 1 of the table)"},
+      {"NUL in a way's value", {{"", "highway", std::string("resi\0dential", 12)}, {0, 0}, {1}, {2}},
+       "a tag value holds a NUL byte (string 2 of the table)"},
+      {"NUL at a dense node value's end",
+       {{"", "highway", "residential", "name", std::string("Dorf\0", 5)}, {3, 4, 0, 0}, {1}, {2}},
+       "a tag value holds a NUL byte (string 4 of the table)"},
+      {"way key past the table", {strings, {0, 0}, {1, 5}, {2, 4}},
+       "a tag key names string 5 of a table of 5"},
+      {"dense value past the table", {strings, {3, 77, 0, 0}, {1}, {2}},
+       "a tag value names string 77 of a table of 5"},
+      {"negative dense key", {strings, {-3, 4, 0, 0}, {1}, {2}}, "a node's tag names string -3"},
+      {"way with more keys than values", {strings, {0, 0}, {1, 3}, {2}},
+       "a way has 2 tag keys but 1 values"},
+      {"dense key without its value", {strings, {0, 3}, {1}, {2}},
+       "a node's last tag key has no value"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = (dir / "made.osm.pbf").string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << handMadePbf(c.block);
+    const OsmReadResult r = readOsmPbf(path);
+    if (std::string(c.detail).empty()) {
+      ASSERT_TRUE(r.ok()) << c.name << ": " << r.detail;
+      ASSERT_EQ(r.ways.size(), 1u) << c.name;
+      EXPECT_EQ(r.ways[0].name, "Dorfstrasse") << c.name;
+      continue;
+    }
+    EXPECT_EQ(r.status, OsmReadStatus::Invalid) << c.name;
+    EXPECT_TRUE(r.ways.empty()) << c.name;
+    EXPECT_NE(r.detail.find(std::string("data block 1: ") + c.detail), std::string::npos)
+        << c.name << ": " << r.detail;
+  }
+
+  // The real extract with "addr:housenumber" turned into "addr:ho\0senumber"
+  // (uncompressed, as osmium cat writes it with pbf_compression=none).
+  const OsmReadResult mutant = readOsmPbf(fixture("kirchberg-iller-nul-in-key.osm.pbf"));
+  EXPECT_EQ(mutant.status, OsmReadStatus::Invalid);
+  EXPECT_NE(mutant.detail.find("a tag key holds a NUL byte"), std::string::npos) << mutant.detail;
+
+  // The same checks when libosmium hands the blocks over from its input
+  // queue (a file in memory) rather than the open file.
+  for (const char* name : {"kirchberg-iller-nul-in-key.osm.pbf", "kirchberg-iller.osm.pbf"}) {
+    std::string bytes(fs::file_size(fixture(name)), '\0');
+    std::ifstream(fixture(name), std::ios::binary).read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
+    const bool mutated = std::string(name).find("nul") != std::string::npos;
+    size_t ways = 0;
+    try {
+      osmium::io::Reader reader{osmium::io::File{bytes.data(), bytes.size(), "pbf"},
+                                osmium::osm_entity_bits::way};
+      while (osmium::memory::Buffer buffer = reader.read()) {
+        ways += static_cast<size_t>(std::distance(buffer.begin(), buffer.end()));
+      }
+      reader.close();
+      EXPECT_FALSE(mutated) << name;
+      EXPECT_GT(ways, 40u) << name;
+    } catch (const osmium::pbf_error& error) {
+      EXPECT_TRUE(mutated) << name << ": " << error.what();
+      EXPECT_NE(std::string(error.what()).find("NUL byte"), std::string::npos) << error.what();
+    }
   }
   fs::remove_all(dir);
 }
