@@ -119,12 +119,14 @@ next_frame "$count"
 xs_screenshot "$SHOTS/settings-before.png"
 legend_box "$SHOTS/settings-before.png" "$WORK/legend-on.png"
 xdotool windowfocus --sync "$XS_WID"
-count=$(frames)
 xs_key l
-next_frame "$count"
-xs_screenshot "$SHOTS/settings-legend-off.png"
-legend_box "$SHOTS/settings-legend-off.png" "$WORK/legend-off.png"
-same_picture "$WORK/legend-on.png" "$WORK/legend-off.png" && xs_fail "L did not switch the legend"
+# A frame that was on its way when the key came may not show it yet: the
+# screen is taken again after each frame until the box has changed.
+legend_switched() {
+  legend_box "$SHOTS/settings-legend-off.png" "$WORK/legend-off.png"
+  ! same_picture "$WORK/legend-on.png" "$WORK/legend-off.png"
+}
+xs_shot_until "$SHOTS/settings-legend-off.png" legend_switched
 close
 [[ -f $SETTINGS ]] || xs_fail "no settings file was written"
 grep -qx 'legend = off' "$SETTINGS" || xs_fail "legend not off in: $(cat "$SETTINGS")"
@@ -142,10 +144,11 @@ python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$X
 start
 wait_geometry "1300 800 120 60"
 next_frame 0
-xs_screenshot "$SHOTS/settings-restarted.png"
-legend_box "$SHOTS/settings-restarted.png" "$WORK/legend-again.png"
-same_picture "$WORK/legend-off.png" "$WORK/legend-again.png" ||
-  xs_fail "the legend box differs after the restart (see $SHOTS/settings-restarted.png)"
+legend_as_left() {
+  legend_box "$SHOTS/settings-restarted.png" "$WORK/legend-again.png"
+  same_picture "$WORK/legend-off.png" "$WORK/legend-again.png"
+}
+xs_shot_until "$SHOTS/settings-restarted.png" legend_as_left
 close
 grep -q 'count="2"' "$XBEL" || xs_fail "the second opening was not counted: $(cat "$XBEL")"
 
