@@ -41,8 +41,10 @@ void TarnvikEngine::onFrame(AppWindow* aw) {
       GuiEngine::requestFrameAt(SDL_GetTicks() + kBackgroundPollMs);
   }
   const Uint32 now = SDL_GetTicks();
-  // The tour waits for what is being read, and for the map picture.
-  if (aw == mState.window.main && mState.run.testmode && !backgroundBusy() &&
+  // The tour waits for what is being read, and for the map picture; once it has
+  // passed, the frames until the loop ends run no step.
+  if (aw == mState.window.main && mState.run.testmode && !mState.run.testPassed &&
+      !backgroundBusy() &&
       !mState.background.markJob.busy() && !mState.map.cache.building() &&
       static_cast<double>(static_cast<Uint32>(now - mState.run.testChecked)) >=
           400.0 / mState.run.testSpeed) {

@@ -178,7 +178,7 @@ int runTarnvik(int argc, char** argv) {
   } else {
     keepTerminalQuiet(options.testmode);
   }
-  SDL_Log("Tarnvik %s", TARNVIK_VERSION_STRING);
+  SDL_Log("%s", TARNVIK_VERSION_STRING);  // "Tarnvik 0.1.0"
 
   int status = 0;
   try {

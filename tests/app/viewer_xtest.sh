@@ -710,6 +710,9 @@ PY
     xs_wait_exit 60 || xs_fail "the tour ended with status $?"
     for step in 1 2 3 4 5 6 7; do expect_log "Test tour step $step passed"; done
     expect_log 'Test mode: passed'
+    [[ $(head -n 1 "$LOG") =~ ^\[[0-9]+\]\ Tarnvik\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
+      xs_fail "the log begins with '$(head -n 1 "$LOG")', not the name and version"
+    [[ $(grep -c 'Test mode: passed' "$LOG") -eq 1 ]] || xs_fail "the tour said it passed twice"
     ;;
 
   testmode-one-track)
@@ -1532,7 +1535,7 @@ GPX
   quiet-terminal)
     # Started from a terminal without --log: nothing on standard output, and
     # on standard error no debug or information records (the reader's trace,
-    # the charmap lines, the status lines). With --log all of them are kept
+    # the charmap lines, the status lines, a button press's trace). With --log all of them are kept
     # in the file.
     xs_start_display
     work
@@ -1555,13 +1558,18 @@ GPX
       (( colours > 50 ))
     }
     xs_wait_until 60 "the window did not show its canvas" canvas_shown
+    # A press of a check box (the toolkit's "BUTTON DOWN" trace), handled before the
+    # close request that follows it in the X server's queue.
+    xs_click 880 334
     python3 "$XCLOSE" "$XS_WID" || xs_fail "could not ask the window to close"
     xs_wait_exit || xs_fail "the viewer ended with status $?"
     [[ ! -s "$WORK/out" ]] || xs_fail "standard output: $(head -n 3 "$WORK/out")"
-    if grep -E 'info:|Charmap|Status:|INFO|DEBUG' "$WORK/err" >/dev/null; then
+    if grep -E 'info:|Charmap|Status:|INFO|DEBUG|BUTTON' "$WORK/err" >/dev/null; then
       xs_fail "records on standard error: $(head -n 3 "$WORK/err")"
     fi
     start_viewer "$WORK/walk.gpx"
+    xs_click 880 334
+    expect_log '^\[[0-9]+\] BUTTON DOWN$'
     close_viewer
     expect_log 'info: Found track: "Morgenrunde'
     expect_log 'Charmap 0: '
