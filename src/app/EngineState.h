@@ -95,7 +95,7 @@ struct ControlsState {
   GuiComboBox* graphAxisChoice = nullptr;   // the graph's x-axis (GraphAxis::Kind)
   GuiComboBox* trackColourChoice = nullptr; // what colours the track (TrackColour::Kind)
   GuiComboBox* perspective = nullptr;       // perspective presets
-  GuiComboBox* cursorMode = nullptr;        // "Waypoint" / "Free"
+  GuiComboBox* cursorMode = nullptr;        // "Point" / "Free"
   GuiCheckBox* centerCursor = nullptr;      // the option boxes (OptionsState's flags)
   GuiCheckBox* followDirection = nullptr;
   GuiCheckBox* showWaypoints = nullptr;
@@ -150,7 +150,7 @@ struct ProjectionCache {
 struct OptionsState {
   bool centerCursor = false;     // "Center cursor"
   bool followDirection = false;  // "Follow direction"
-  bool showWaypoints = false;    // "Waypoints"
+  bool showWaypoints = false;    // "Point dots"
   bool showHeight = false;       // "Height"
   bool showDirect = false;       // "Direct line"
   bool showMap = true;           // "OSM background"

@@ -181,7 +181,7 @@ class TarnvikEngine : public GuiEngine {
   int lastWaypoint() const;
   void setCursor(int index);
   void moveCursor(int delta);
-  // Sets marker A (first) or B at the waypoint cursor.
+  // Sets marker A (first) or B at the point cursor.
   void setMark(bool first);
   // The information tree for the shown track and markers. For a track of
   // more than kMarkFiguresAtOnce points the rows (and the A-B figures of the

@@ -451,7 +451,7 @@ MapDownloadResult downloadOsmMap(const std::optional<MapDownloadArea>& area,
   };
 
   if (!area)
-    return fail(MapDownloadError::NoWaypoints, _("The selected track contains no waypoints."));
+    return fail(MapDownloadError::NoWaypoints, _("The selected track contains no track points."));
   if (mapDownloadAreaTooLarge(*area)) {
     return fail(MapDownloadError::AreaTooLarge,
                 _("The track area is too large for the automatic download."));

@@ -83,7 +83,7 @@ std::string trackSelectedStatusText(const std::string& path, const Gpx* gpx, con
   const Translator tr = style.tr ? style.tr : untranslated;
   const PluralTranslator ntr = style.ntr ? style.ntr : untranslatedPlural;
   const size_t count = track.getWayPointCount();
-  if (count == 0) return tr("Selected track contains no waypoints");
+  if (count == 0) return tr("Selected track contains no track points");
   // TRANSLATORS: the point count of the selected track, in the status line.
   const char* format = ntr("%lu point", "%lu points", static_cast<unsigned long>(count));
   // The count goes in where the translation has "%lu": a translated text is

@@ -45,7 +45,7 @@ std::string shownTrackName(const std::string& name, std::size_t maxCharacters = 
 
 // The status after selecting `track` of `gpx`: file name, its trackTitle and
 // the point count ("1 point", "250 points" in the catalog's plural forms), or
-// "Selected track contains no waypoints".
+// "Selected track contains no track points".
 std::string trackSelectedStatusText(const std::string& path, const Gpx* gpx, const Track& track,
                                     const DisplayStyle& style = DisplayStyle());
 

@@ -479,20 +479,20 @@ std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA
     add(26, 2, N_("Duration"), timed ? formatDuration(stats.seconds) : kNoValue);
     add(27, 2, N_("Distance"), formatDecimal(stats.metres / 1000, 2, " km"));
     add(28, 2, N_("Average"), timed ? formatDecimal(stats.averageSpeed, 1, " km/h") : kNoValue);
-    add(29, 2, N_("Waypoints"), std::to_string(stats.pointCount));
+    add(29, 2, N_("Points"), std::to_string(stats.pointCount));
     addEffort(37, 2, stats.effort, timed, 0);
   }
 
   add(3, -1, N_("A-B analyses"), "");
-  add(30, 3, N_("Waypoint A"), markText(*track, markA));
-  add(31, 3, N_("Waypoint B"), markText(*track, markB));
+  add(30, 3, N_("Point A"), markText(*track, markA));
+  add(31, 3, N_("Point B"), markText(*track, markB));
   if (validMark(*track, markA) && validMark(*track, markB)) {
     const SectionStatistics section = sectionStatistics(*track, markA, markB);
     const bool timed = section.timed;
     add(32, 3, N_("Duration"), timed ? formatDuration(section.seconds) : kNoValue);
     add(33, 3, N_("Distance"), formatDecimal(section.metres / 1000, 2, " km"));
     add(34, 3, N_("Average"), timed ? formatDecimal(section.averageSpeed, 1, " km/h") : kNoValue);
-    add(35, 3, N_("Waypoints"), std::to_string(section.end - section.begin + 1));
+    add(35, 3, N_("Points"), std::to_string(section.end - section.begin + 1));
     add(36, 3, N_("Direct"), formatDecimal(section.directMetres / 1000, 2, " km"));
     addEffort(53, 3, section.effort, timed, kSectionSensorRowOffset);
   }

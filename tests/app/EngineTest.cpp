@@ -502,7 +502,7 @@ TEST_F(Engine, ComboBoxCommands) {
   EXPECT_EQ(engine->state().view.angleZ, 0);  // the free cursor needs the flat view
   EXPECT_NE(status().find("free cursor"), std::string::npos) << status();
   engine->setMark(true);
-  EXPECT_EQ(status(), "Marks require the waypoint cursor");
+  EXPECT_EQ(status(), "Marks require the point cursor");
   EXPECT_EQ(engine->state().document.markA, -1);
   choose(engine->state().controls.cursorMode, 0);
   EXPECT_FALSE(engine->state().options.freeCursorMode);

@@ -294,8 +294,8 @@ GRAPH_AXIS="1045 467"         # the graph's x-axis selector
 TRACK_COLOUR="1032 394"       # the track colouring selector
 OPEN_MAP="1021 506"
 # Rectangles (x y w h): the track canvas, the graph, the value column of the
-# tree's A-B rows below "Waypoint B" that the tree shows without scrolling
-# (Duration ... Waypoints; the track's ascent, descent and moving rows come
+# tree's A-B rows below "Point B" that the tree shows without scrolling
+# (Duration ... Points; the track's ascent, descent and moving rows come
 # before them).
 CANVAS_RECT="340 42 520 522"
 GRAPH_RECT="340 564 520 130"
@@ -785,7 +785,7 @@ PY
     expect_status "$point 11/92  \|  [0-9.]+ m  \|  A: 11  B: -$"
     drawn
     shot mark-a
-    expect_count "tree rows below Waypoint B with one marker" \
+    expect_count "tree rows below Point B with one marker" \
       "$(dark_count "$SHOTS/$scenario-mark-a.png" $AB_VALUES_RECT)" -eq 0
     xs_key ctrl+Prior ctrl+Prior
     expect_status "$point 31/92  \|"

@@ -906,9 +906,9 @@ TEST_F(MapDownloadServer, TracksWithoutPointsOrTooLargeAreRefusedUntouched) {
     MapDownloadError error;
     const char* reason;
   } cases[] = {
-      {nullptr, true, MapDownloadError::NoWaypoints, "The selected track contains no waypoints."},
+      {nullptr, true, MapDownloadError::NoWaypoints, "The selected track contains no track points."},
       {empty.get(), false, MapDownloadError::NoWaypoints,
-       "The selected track contains no waypoints."},
+       "The selected track contains no track points."},
       {large.get(), false, MapDownloadError::AreaTooLarge,
        "The track area is too large for the automatic download."},
   };

@@ -412,7 +412,7 @@ TEST(TrackAnalysis, TreeParametersPassThroughTheTranslation) {
   EXPECT_EQ(rows[0].parameter, "Track info");
   EXPECT_EQ(rows[1].parameter, "Name");
   EXPECT_EQ(rows[5].parameter, "Track analyses");
-  EXPECT_EQ(rows.back().parameter, "Waypoint B");
+  EXPECT_EQ(rows.back().parameter, "Point B");
 }
 
 TEST(TrackAnalysis, CursorStatusTexts) {
@@ -474,7 +474,7 @@ TEST(TrackAnalysis, OtherStatusTexts) {
   EXPECT_EQ(trackSelectedStatusText("sample.gpx", nullptr, *unnamed),
             "sample.gpx  |  Unnamed track  |  1 point");
   EXPECT_EQ(trackSelectedStatusText("a.gpx", nullptr, empty),
-            "Selected track contains no waypoints");
+            "Selected track contains no track points");
   // The count picks the catalog's form: a language with a form for 2 to 4.
   auto fewForm = [](const char* one, const char*, unsigned long n) -> const char* {
     return n == 1 ? one : (n >= 2 && n <= 4 ? "%lu <few>" : "%lu <many>");
