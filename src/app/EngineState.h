@@ -232,6 +232,9 @@ struct BackgroundState {
   FrameGapLog mapPictureGaps;      // the same from a map picture asked for until it is shown
   bool mapPictureWatched = false;  // mapPictureGaps runs
   std::set<std::string> downloadErrorShown;  // maps whose failure had its message box
+  // The download that the open error dialog's "Try again" repeats: the map's
+  // destination and the track file it is for (empty when the dialog offers none).
+  std::string retryDestination, retrySource;
   // The markers' figures. The record is declared after the document, whose
   // tracks the job reads: destroyed (and joined) first; a document is
   // replaced only after it has ended.

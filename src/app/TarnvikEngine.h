@@ -39,6 +39,7 @@
 
 class Gpx;
 class GuiCheckBox;
+class GuiMessageDialog;
 class GuiObject;
 class Track;
 class TrackProjection;
@@ -209,7 +210,13 @@ class TarnvikEngine : public GuiEngine {
   void loadMap(const std::string& path);
   // Says why the map download failed: the explanation first and the
   // technical detail after it, in the status line and in a message dialog.
-  void reportMapDownloadError(const std::string& explanation, const std::string& detail);
+  // With a `retryDestination` the dialog offers "Try again", which downloads
+  // that map again while the same track file is shown.
+  void reportMapDownloadError(const std::string& explanation, const std::string& detail,
+                              const std::string& retryDestination = std::string());
+  // A track file that could not be read: `text` in the status line and in a
+  // message dialog (the document shown stays).
+  void reportTrackReadError(const std::string& text);
   // Stops the build of a map picture and releases the picture; the next
   // drawCachedMap builds it anew.
   void destroyMapCache();
@@ -406,7 +413,11 @@ class TarnvikEngine : public GuiEngine {
   // A failed download: reportMapDownloadError the first time for
   // `destination` in this run, the status line alone after that.
   void reportDownloadFailure(const std::string& destination, const std::string& explanation,
-                             const std::string& detail);
+                             const std::string& detail, bool retry = false);
+  // The message dialog of an error over the main window, or null where none is
+  // shown (test mode, another dialog open, no window).
+  GuiMessageDialog* showErrorDialog(const std::string& title, const std::string& explanation,
+                                    const std::string& detail);
   // The status line of a failed download (its message and detail on one line).
   std::string mapDownloadErrorStatus(const std::string& explanation,
                                      const std::string& detail) const;

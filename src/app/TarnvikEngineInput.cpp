@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include <SDL.h>
 
@@ -15,6 +17,7 @@
 #include "GuiComboBox.h"
 #include "GuiDialog.h"
 #include "GuiFileDialog.h"
+#include "GuiMessageDialog.h"
 #include "GuiTextCtrl.h"
 #include "GuiWindow.h"
 #include "app/ControlTable.h"
@@ -147,6 +150,17 @@ void TarnvikEngine::onCommand(AppWindow* aw, GuiEvent& event) {
   const int id = event.cmd.source_id;
   // A file dialog closed
   if (cmd == GUI_CMD_MODAL_CLOSED) {
+    // "Try again" of a download's error dialog: the same map, while its track is shown.
+    if (dynamic_cast<GuiMessageDialog*>(event.cmd.source)) {
+      std::string destination, source;
+      std::swap(destination, mState.background.retryDestination);
+      std::swap(source, mState.background.retrySource);
+      if (id == static_cast<int>(ModalResult::Yes) && !destination.empty() &&
+          source == mState.document.path && !backgroundBusy()) {
+        mState.background.downloadErrorShown.erase(destination);
+        startMapDownload(destination);
+      }
+    }
     if (auto* dialog = dynamic_cast<GuiFileDialog*>(event.cmd.source)) {
       if (dialog->wasAccepted()) {
         const std::string path = dialog->getSelectedPath();

@@ -19,16 +19,6 @@
 class Gpx;
 class Track;
 
-// A translation hook for texts with a count: the singular or plural form of
-// the catalog's language for `count` (the viewer passes ngettext).
-using PluralTranslator = const char* (*)(const char* singular, const char* plural,
-                                         unsigned long count);
-// English: the singular for 1, else the plural.
-inline const char* untranslatedPlural(const char* singular, const char* plural,
-                                      unsigned long count) {
-  return count == 1 ? singular : plural;
-}
-
 // How the texts for people are written: the translation hooks, the decimal
 // separator of the numbers and the name of an unnamed track. The default is
 // the classic one of tarnvik-info's reports (English, a point, "Unnamed"); the

@@ -1764,7 +1764,7 @@ TEST_F(Engine, MissingMapIsDownloadedAndStoredBesideTheTrack) {
   EXPECT_EQ(engine->state().map.path, (scratch.dir / "fresh.osm").u8string());
   EXPECT_EQ(engine->state().map.ways->size(), 1u);
   // The loopback answer's one way lies near 48.0 N 11.0 E, far from the track.
-  EXPECT_EQ(status(), "fresh.osm  |  1 map ways loaded \u2013 the map does not cover the track");
+  EXPECT_EQ(status(), "fresh.osm  |  1 map way loaded \u2013 the map does not cover the track");
   // The request asked for the track's area.
   std::ifstream request(scratch.dir / "good.request");
   std::string body;
@@ -2068,4 +2068,159 @@ TEST_F(Engine, DownloadFromASilentServerKeepsTheWindowAnsweringAndCanBeCancelled
   frames(2);
   EXPECT_EQ(status(), "Map download cancelled");
   EXPECT_EQ(engine->state().document.path, gpx.u8string());
+}
+
+// The texts of what happened, in English and through the German catalog: a
+// track point is a point, a file's waypoints are places, a FIT file is not
+// called GPX, and a count of map ways has its plural forms.
+TEST_F(Engine, MessageTextsInEnglishAndGerman) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> text;
+    std::string english, german;
+  };
+  auto ruleOf = [](const char* label) { return std::function<std::string()>([label] {
+                                          return std::string(_(label));
+                                        }); };
+  Track empty;
+  const std::vector<Case> cases = {
+      {"tree: the point count", ruleOf("Points"), "Points", "Punkte"},
+      {"tree: marker A", ruleOf("Point A"), "Point A", "Punkt A"},
+      {"tree: marker B", ruleOf("Point B"), "Point B", "Punkt B"},
+      {"check box", ruleOf("Point dots"), "Point dots", "Punktmarken"},
+      {"cursor mode", ruleOf("Point"), "Point", "Punkt"},
+      {"the file's waypoints", ruleOf("Places"), "Places", "Orte"},
+      {"empty track", [&] { return trackSelectedStatusText("a.gpx", nullptr, empty,
+                                                             windowDisplayStyle()); },
+       "Selected track contains no track points",
+       "Die gewählte Strecke enthält keine Streckenpunkte"},
+      {"download of an empty track", ruleOf("The selected track contains no track points."),
+       "The selected track contains no track points.",
+       "Die gewählte Strecke enthält keine Streckenpunkte."},
+      {"FIT file", [] { return trackReadErrorText("/t/ride.fit", "why", _); },
+       "Could not read the FIT file: /t/ride.fit: why",
+       "Die FIT-Datei konnte nicht gelesen werden: /t/ride.fit: why"},
+      {"TCX file", [] { return trackReadErrorText("/t/RIDE.TCX", "", _); },
+       "Could not read the TCX file: /t/RIDE.TCX",
+       "Die TCX-Datei konnte nicht gelesen werden: /t/RIDE.TCX"},
+      {"GPX file", [] { return trackReadErrorText("/t/a.gpx", "why", _); },
+       "Could not load GPX: /t/a.gpx: why", "GPX konnte nicht geladen werden: /t/a.gpx: why"},
+      {"one map way", [] { return osmMapInfoText("/m/a.osm", 1, ngettextOf); },
+       "a.osm  |  1 map way", "a.osm  |  1 Kartenweg"},
+      {"two map ways", [] { return osmMapInfoText("/m/a.osm", 2, ngettextOf); },
+       "a.osm  |  2 map ways", "a.osm  |  2 Kartenwege"},
+      {"one map way loaded", [] { return osmMapLoadedText("a.osm", 1, ngettextOf); },
+       "a.osm  |  1 map way loaded", "a.osm  |  1 Kartenweg geladen"},
+      {"no map ways loaded", [] { return osmMapLoadedText("a.osm", 0, ngettextOf); },
+       "a.osm  |  0 map ways loaded", "a.osm  |  0 Kartenwege geladen"},
+      {"server failure", ruleOf("The map server failed (HTTP %ld); try again later."),
+       "The map server failed (HTTP %ld); try again later.",
+       "Beim Kartenserver ist ein Fehler aufgetreten (HTTP %ld); bitte später erneut versuchen."},
+      {"server time limit", ruleOf("The map server gave up: the query took too long."),
+       "The map server gave up: the query took too long.",
+       "Der Kartenserver hat aufgegeben: die Abfrage hat zu lange gedauert."},
+      {"retry", ruleOf("Try again"), "Try again", "Erneut versuchen"},
+      {"dialog title", ruleOf("Track file not opened"), "Track file not opened",
+       "Streckendatei nicht geöffnet"},
+  };
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  unsetenv("LANG");
+  unsetenv("LANGUAGE");
+  initializeLocale(nullptr);
+  for (const Case& c : cases) EXPECT_EQ(c.text(), c.english) << c.what;
+  setenv("LANGUAGE", "de", 1);
+  initializeLocale(TARNVIK_BIN_DIR "/tarnvik");
+  ASSERT_STREQ(_("Open GPX"), "GPX öffnen");
+  for (const Case& c : cases) EXPECT_EQ(c.text(), c.german) << c.what;
+  unsetenv("LANGUAGE");
+  initializeLocale(nullptr);
+}
+
+// A track file that cannot be read says so in a message dialog as well as in
+// the status line, and the track shown stays.
+TEST_F(Engine, UnreadableTrackFilesGetTheMessageDialog) {
+  ScratchFolder scratch("tarnvik-engine");
+  const fs::path gpx = loadTestTrack(scratch);
+  ASSERT_EQ(engine->state().document.path, gpx.u8string());
+  const fs::path notXml = scratch.write("notes.gpx", "this is no XML at all\n");
+  const fs::path fit = scratch.write("ride.fit", "\x0e\x10 no FIT data");
+  struct Case {
+    fs::path file;
+    std::string status;  // the beginning of the status line and of the dialog's text
+  } cases[] = {
+      {notXml, "No tracks found in " + notXml.u8string()},
+      {fit, "Could not read the FIT file: " + fit.u8string() + ": "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.u8string());
+    engine->loadFile(c.file.u8string());
+    EXPECT_EQ(status().rfind(c.status, 0), 0u) << status();
+    ASSERT_NE(engine->mModalWindow, nullptr);
+    ASSERT_EQ(GuiGlobalWindowList.size(), 2u);
+    AppWindow* dialogWindow = GuiGlobalWindowList[1];
+    auto* dialog = dynamic_cast<GuiMessageDialog*>(dialogWindow->main_window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialogWindow->title, "Track file not opened");
+    ASSERT_FALSE(dialog->mExplanationLines.empty());
+    EXPECT_EQ(dialog->mExplanationLines[0].rfind(c.status.substr(0, 18), 0), 0u);
+    EXPECT_EQ(dialog->mActionButton, nullptr);  // nothing to try again
+    // The track shown stays.
+    EXPECT_EQ(engine->state().document.path, gpx.u8string());
+    EXPECT_EQ(engine->state().controls.trackChoice->mItems.size(), 6u);
+    command(GUI_CMD_BUTTON, 1, dialogWindow);  // OK
+    engine->processDestroyRequests();
+    EXPECT_EQ(engine->mModalWindow, nullptr);
+  }
+}
+
+// A failed download's dialog offers "Try again", which downloads the map
+// once more; a server that fails (HTTP 500) is named as failing.
+TEST_F(Engine, TryAgainRepeatsAFailedDownload) {
+  ScratchFolder scratch("tarnvik-engine");
+  LoopbackOverpass failing(scratch.dir, "error500");
+  if (failing.skipped) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_EQ(failing.error, "");
+  const fs::path gpx = scratch.write("fresh.gpx", kOneTrackGpx);
+  engine->loadFile(gpx.u8string());
+  engine->finishBackgroundWork();
+  failing.stop();
+  EXPECT_FALSE(fs::exists(scratch.dir / "fresh.osm"));
+  ASSERT_NE(engine->mModalWindow, nullptr);
+  ASSERT_EQ(GuiGlobalWindowList.size(), 2u);
+  AppWindow* dialogWindow = GuiGlobalWindowList[1];
+  auto* dialog = dynamic_cast<GuiMessageDialog*>(dialogWindow->main_window);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->mExplanationLines,
+            (std::vector<std::string>{"Could not create the OSM map.", "",
+                                      "The map server failed (HTTP 500); try again later."}));
+  ASSERT_NE(dialog->mActionButton, nullptr);
+  EXPECT_EQ(dialog->mActionButton->mLabel, "Try again");
+  // Beside OK, inside the window.
+  EXPECT_LT(dialog->mActionButton->mX + dialog->mActionButton->mW, dialog->mOkButton->mX);
+  EXPECT_GE(dialog->mActionButton->mX, 0);
+  EXPECT_EQ(dialog->mActionButton->mY, dialog->mOkButton->mY);
+  frames(2);
+
+  // The server answers now: "Try again" fetches the map and shows it.
+  LoopbackOverpass good(scratch.dir);
+  ASSERT_EQ(good.error, "");
+  command(GUI_CMD_BUTTON, 2, dialogWindow);
+  engine->processDestroyRequests();
+  EXPECT_EQ(engine->mModalWindow, nullptr);
+  engine->finishBackgroundWork();
+  good.stop();
+  EXPECT_TRUE(fs::is_regular_file(scratch.dir / "fresh.osm"));
+  EXPECT_EQ(engine->state().map.path, (scratch.dir / "fresh.osm").u8string());
+  EXPECT_EQ(engine->state().map.ways->size(), 1u);
+  EXPECT_EQ(status(), "fresh.osm  |  1 map way loaded \u2013 the map does not cover the track");
+
+  // OK closes a dialog without downloading anything.
+  engine->reportMapDownloadError("The map server could not be reached.", "detail",
+                                 (scratch.dir / "other.osm").u8string());
+  ASSERT_EQ(GuiGlobalWindowList.size(), 2u);
+  command(GUI_CMD_BUTTON, 1, GuiGlobalWindowList[1]);
+  engine->processDestroyRequests();
+  EXPECT_FALSE(engine->backgroundBusy());
+  EXPECT_FALSE(fs::exists(scratch.dir / "other.osm"));
 }
