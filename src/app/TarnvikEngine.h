@@ -78,6 +78,11 @@ void loadInitialContent(TarnvikEngine& engine, const StartupOptions& options);
 // Milliseconds since the program was loaded (its static initialisation).
 double millisecondsSinceStart();
 
+// The horizontal pan of a wheel event over the canvas, in pixels: 50 per notch
+// of a sideways scroll (a scroll to the right moves the picture left; a
+// flipped direction is turned back), 0 for a vertical one.
+double wheelPanPixels(const SDL_MouseWheelEvent& wheel);
+
 class TarnvikEngine : public GuiEngine {
  public:
   // The state at its initial values; run.testChecked is the current tick count.

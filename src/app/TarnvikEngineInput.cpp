@@ -369,6 +369,19 @@ void TarnvikEngine::runKeyBinding(const KeyBinding& binding, Uint16 mod) {
   }
 }
 
+double wheelPanPixels(const SDL_MouseWheelEvent& wheel) {
+  // A scroll to the right shows what lies right of the view: the picture moves
+  // left, by as much per notch as an arrow key moves it.
+  constexpr double kPixelsPerNotch = 50;
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+  double notches = wheel.preciseX != 0 ? static_cast<double>(wheel.preciseX) : wheel.x;
+#else
+  double notches = wheel.x;
+#endif
+  if (wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+  return -kPixelsPerNotch * notches;
+}
+
 bool TarnvikEngine::onViewMouse(AppWindow* aw, GuiEvent& event) {
   const SDL_Event& raw = *event.raw;
   // The canvas and the graph belong to the main window: mouse events of a
@@ -384,8 +397,12 @@ bool TarnvikEngine::onViewMouse(AppWindow* aw, GuiEvent& event) {
     return true;
   }
 
-  // Wheel over the canvas
+  // Wheel over the canvas: the vertical wheel zooms, a sideways scroll (a
+  // tilted wheel, buttons 6 and 7, a touchpad's swipe) pans.
   if (raw.type == SDL_MOUSEWHEEL && mainWindow && mouseOverCanvas()) {
+    const double sideways = wheelPanPixels(raw.wheel);
+    if (sideways != 0) panBy(sideways, 0);
+    if (raw.wheel.y == 0) return true;
     int x = 0;
     int y = 0;
     SDL_GetMouseState(&x, &y);

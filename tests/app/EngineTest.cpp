@@ -799,7 +799,7 @@ TEST_F(Engine, WheelZoomsAboutThePointer) {
   wheel(1);
   EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.5);
   EXPECT_NEAR(engine->state().view.panX, 0, 1e-9);  // about the centre: no pan
-  wheel(0);                             // a horizontal scroll zooms out
+  wheel(-1);
   EXPECT_NEAR(engine->state().view.zoom, 1.0, 1e-12);
 
   // Off the centre the ground under the pointer stays under it.
@@ -2223,4 +2223,59 @@ TEST_F(Engine, TryAgainRepeatsAFailedDownload) {
   engine->processDestroyRequests();
   EXPECT_FALSE(engine->backgroundBusy());
   EXPECT_FALSE(fs::exists(scratch.dir / "other.osm"));
+}
+
+// A sideways scroll over the canvas (a tilted wheel, the buttons 6 and 7, a
+// touchpad's swipe) pans by its amount and leaves the zoom; the vertical
+// wheel still zooms; a diagonal one does both.
+TEST_F(Engine, SidewaysScrollPans) {
+  ScratchFolder scratch("tarnvik-engine");
+  loadTestTrack(scratch);
+  GuiCairoPanel* canvas = engine->state().controls.canvas;
+  ASSERT_TRUE(pointerAt(canvas->mX + canvas->mW / 2, canvas->mY + canvas->mH / 2));
+  auto scroll = [&](int x, int y, float preciseX, Uint32 direction) {
+    SDL_Event sdl{};
+    sdl.type = SDL_MOUSEWHEEL;
+    sdl.wheel.windowID = window->id;
+    sdl.wheel.x = x;
+    sdl.wheel.y = y;
+    sdl.wheel.preciseX = preciseX;
+    sdl.wheel.preciseY = static_cast<float>(y);
+    sdl.wheel.direction = direction;
+    raw(sdl);
+  };
+  struct Case {
+    const char* what;
+    int x, y;
+    float preciseX;
+    Uint32 direction;
+    double panX;  // the change of the pan
+    double zoom;  // the factor on the zoom
+  } cases[] = {
+      {"one notch right", 1, 0, 1.0f, SDL_MOUSEWHEEL_NORMAL, -50, 1},
+      {"one notch left (button 6)", -1, 0, -1.0f, SDL_MOUSEWHEEL_NORMAL, 50, 1},
+      {"two notches right", 2, 0, 2.0f, SDL_MOUSEWHEEL_NORMAL, -100, 1},
+      {"a fraction of a swipe", 0, 0, 0.5f, SDL_MOUSEWHEEL_NORMAL, -25, 1},
+      {"flipped", 1, 0, 1.0f, SDL_MOUSEWHEEL_FLIPPED, 50, 1},
+      {"no precise amount", 1, 0, 0.0f, SDL_MOUSEWHEEL_NORMAL, -50, 1},
+      {"vertical up", 0, 1, 0.0f, SDL_MOUSEWHEEL_NORMAL, 0, 1.5},
+      {"vertical down", 0, -1, 0.0f, SDL_MOUSEWHEEL_NORMAL, 0, 2.0 / 3.0},
+      {"diagonal", 1, 1, 1.0f, SDL_MOUSEWHEEL_NORMAL, -50, 1.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine->resetView();
+    const ViewState before = engine->state().view;
+    scroll(c.x, c.y, c.preciseX, c.direction);
+    const ViewState& after = engine->state().view;
+    EXPECT_NEAR(after.zoom, before.zoom * c.zoom, 1e-9);
+    EXPECT_EQ(after.panY, before.panY);
+    if (c.zoom == 1) {
+      EXPECT_NEAR(after.panX - before.panX, c.panX, 1e-9);
+    }
+  }
+  // The sideways amount alone, as the canvas applies it.
+  SDL_MouseWheelEvent vertical{};
+  vertical.y = 3;
+  EXPECT_EQ(wheelPanPixels(vertical), 0.0);
 }
