@@ -73,6 +73,9 @@ struct WindowState {
   int dragX = 0;            // last mouse position of a drag, window pixels
   int dragY = 0;
   bool openingMap = false;  // the open dialog was opened for a map
+  // A window manager frames the window after it opened: until its frame is
+  // known the window is fitted to the screen again (fitWindowToItsScreen).
+  bool fitWhenFramed = false;
 };
 
 // The controls of the main window, as attach made them from the control

@@ -74,3 +74,9 @@ struct WindowFrame {
 // usable bounds, panels left out): inside by the frame on every side, never
 // smaller than 1 x 1.
 LayoutRect fitToScreenArea(const LayoutRect& usable, const WindowFrame& frame);
+
+// Whether a client area of `width` x `height` with `frame` around it is wider
+// or taller than `usable`: a window opened so would have its title bar or its
+// side panels out of reach, and is fitted with fitToScreenArea instead.
+bool windowExceedsScreen(int width, int height, const LayoutRect& usable,
+                         const WindowFrame& frame);

@@ -78,6 +78,11 @@ void loadInitialContent(TarnvikEngine& engine, const StartupOptions& options);
 // Milliseconds since the program was loaded (its static initialisation).
 double millisecondsSinceStart();
 
+// A window larger than the usable area of its screen with its frame (a size
+// meant for another monitor) is fitted to that area as "Fit window to screen"
+// does, so that its title bar and side panels stay in reach. True when it was.
+bool fitWindowToItsScreen(SDL_Window* window);
+
 // The horizontal pan of a wheel event over the canvas, in pixels: 50 per notch
 // of a sideways scroll (a scroll to the right moves the picture left; a
 // flipped direction is turned back), 0 for a vertical one.

@@ -130,6 +130,15 @@ bool TarnvikEngine::handleSystemEvent(const SDL_Event& raw) {
   if (raw.type == SDL_WINDOWEVENT) {
     if (raw.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) mWindowFocused = true;
     if (raw.window.event == SDL_WINDOWEVENT_FOCUS_LOST) mWindowFocused = false;
+    SDL_Window* main = mState.window.main ? mState.window.main->window : nullptr;
+    WindowFrame frame;
+    if (mState.window.fitWhenFramed && main && raw.window.windowID == SDL_GetWindowID(main) &&
+        SDL_GetWindowBordersSize(main, &frame.top, &frame.left, &frame.bottom, &frame.right) ==
+            0 &&
+        (frame.top > 0 || frame.left > 0 || frame.bottom > 0 || frame.right > 0)) {
+      mState.window.fitWhenFramed = false;
+      fitWindowToItsScreen(main);
+    }
   }
   // A renderer that lost its textures: the canvases upload their pixels again.
   if (raw.type == SDL_RENDER_TARGETS_RESET || raw.type == SDL_RENDER_DEVICE_RESET) {

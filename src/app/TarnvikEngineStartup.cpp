@@ -57,6 +57,7 @@ AppWindow* createMainWindow(TarnvikEngine& engine, const StartupOptions& options
                                              SDL_Color{200, 200, 200, 255});
   MainAppWindow = window;
   if (!window) throw std::runtime_error(_("Could not create main window"));
+  if (!options.fullscreen) fitWindowToItsScreen(window->window);
   // The application icon, for window managers and task bars that show one.
   if (SDL_RWops* stream =
           SDL_RWFromConstMem(window_icon_png, static_cast<int>(window_icon_png_size))) {

@@ -1617,6 +1617,47 @@ GPX
     (( h > 700 )) || xs_fail "the window was not fitted: height $h"
     ;;
 
+  oversized-window | oversized-window-frame)
+    # A window asked for larger than the screen (1920x1080 on 1600x1000) opens fitted to
+    # the screen as "Fit window to screen" fits it: its title bar, side panels and status
+    # line in reach. Once without and once under a window manager, which frames it.
+    xs_start_display
+    if [[ $scenario == oversized-window-frame ]]; then
+      xs_require openbox xwininfo
+      openbox >"$XS_DIR/wm.log" 2>&1 &
+      wm=$!
+      wm_running() {
+        local root
+        root=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) || return 1
+        [[ $root == *'window id'* ]]
+      }
+      xs_wait_until "$XS_TIMEOUT" "the window manager did not start" wm_running
+    fi
+    start_viewer --window-size 1920x1080
+    expect_log 'Window of 1920x1080 fitted to the screen'
+    geometry_read() {
+      local geometry
+      geometry=$(xwininfo -id "$XS_WID") || return 1
+      x=$(sed -n 's/.*Absolute upper-left X: *\([-0-9]*\).*/\1/p' <<<"$geometry")
+      y=$(sed -n 's/.*Absolute upper-left Y: *\([-0-9]*\).*/\1/p' <<<"$geometry")
+      w=$(sed -n 's/.*Width: *\([0-9]*\).*/\1/p' <<<"$geometry")
+      h=$(sed -n 's/.*Height: *\([0-9]*\).*/\1/p' <<<"$geometry")
+    }
+    # The window manager places and frames the window in its own time: waited for.
+    on_screen() {
+      geometry_read && (( x >= 0 && y >= 0 && x + w <= 1600 && y + h <= 1000 && w > 1200 ))
+    }
+    xs_wait_until "$XS_TIMEOUT" "the window is not on the screen" on_screen ||
+      xs_fail "window at $x,$y, $w x $h on a 1600x1000 screen"
+    if [[ $scenario == oversized-window-frame ]]; then
+      (( y > 0 )) || xs_fail "no room for the title bar: client y $y"
+    fi
+    settled
+    shot fitted
+    [[ -n ${wm:-} ]] && kill "$wm" 2>/dev/null
+    close_viewer
+    ;;
+
   *)
     echo "unknown scenario $scenario" >&2
     exit 2
