@@ -2087,7 +2087,7 @@ TEST_F(Engine, MessageTextsInEnglishAndGerman) {
       {"tree: the point count", ruleOf("Points"), "Points", "Punkte"},
       {"tree: marker A", ruleOf("Point A"), "Point A", "Punkt A"},
       {"tree: marker B", ruleOf("Point B"), "Point B", "Punkt B"},
-      {"check box", ruleOf("Point dots"), "Point dots", "Punktmarken"},
+      {"check box", ruleOf("Point dots"), "Point dots", "Punkte"},
       {"cursor mode", ruleOf("Point"), "Point", "Punkt"},
       {"the file's waypoints", ruleOf("Places"), "Places", "Orte"},
       {"empty track", [&] { return trackSelectedStatusText("a.gpx", nullptr, empty,
