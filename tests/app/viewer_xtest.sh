@@ -354,7 +354,7 @@ case $scenario in
     # Without arguments: the sample walk on the default map.
     xs_start_display
     start_viewer
-    expect_log '^\[[0-9]+\] Tarnvik Tarnvik 0\.1\.0$'
+    expect_log '^\[[0-9]+\] Tarnvik 0\.1\.0$'
     expect_log 'Status: sample\.gpx  \|  Morning walk  \|  730 points'
     expect_status '^data\.osm  \|  [0-9]+ map ways loaded$'
     # The canvas shows more than its background: map and track are drawn (on a
@@ -1149,7 +1149,7 @@ SH
     trap 'kill $server 2>/dev/null; chmod u+w "$device" 2>/dev/null; xs_cleanup' EXIT
     export XDG_CACHE_HOME=$WORK/cache
     start_viewer "$device/ride.gpx"
-    expect_status '^ride-[0-9a-f]{16}\.osm  \|  1 map ways loaded$'
+    expect_status '^ride-[0-9a-f]{16}\.osm  \|  1 map way loaded$'
     expect_log 'OSM map downloaded to '
     cached=$(ls "$WORK/cache/tarnvik/maps/")
     [[ $cached =~ ^ride-[0-9a-f]{16}\.osm$ ]] || xs_fail "cache folder holds: $cached"
@@ -1163,7 +1163,7 @@ SH
     # Next opening: the map comes from the cache, the server is not asked.
     rm "$WORK/server/good.request"
     start_viewer "$device/ride.gpx"
-    expect_status "^${cached//./\\.}  \|  1 map ways loaded\$"
+    expect_status "^${cached//./\\.}  \|  1 map way loaded\$"
     ! grep -q 'Downloading OSM map' "$LOG" || xs_fail "the map was downloaded again"
     [[ ! -e "$WORK/server/good.request" ]] || xs_fail "the server was asked again"
     drawn
