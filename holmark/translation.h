@@ -12,6 +12,16 @@ using Translator = const char* (*)(const char* messageId);
 // The identity: every text stays as it is.
 inline const char* untranslated(const char* messageId) { return messageId; }
 
+// A translation hook for texts with a count: the singular or plural form of
+// the catalog's language for `count` (the viewer passes ngettext).
+using PluralTranslator = const char* (*)(const char* singular, const char* plural,
+                                         unsigned long count);
+// English: the singular for 1, else the plural.
+inline const char* untranslatedPlural(const char* singular, const char* plural,
+                                      unsigned long count) {
+  return count == 1 ? singular : plural;
+}
+
 // Marks a literal as a message id for the catalog (xgettext keyword N_)
 // without translating it here; the text is translated where it is shown.
 #define N_(text) text

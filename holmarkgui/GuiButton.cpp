@@ -125,7 +125,7 @@ void GuiButton::handleEvent(GuiEvent& event) {
       togglePress();
       return;
     }
-    std::puts("BUTTON DOWN");
+    SDL_LogDebug(SDL_LOG_CATEGORY_APPLICATION, "BUTTON DOWN");
     mPressed = true;
     mRepeated = false;
     mPressTime = mLastRepeat = GuiEngine::ticks();
@@ -163,7 +163,7 @@ bool GuiButton::setPressedValue(const std::string& value) {
 }
 
 void GuiButton::togglePress() {
-  std::puts("BUTTON DOWN");
+  SDL_LogDebug(SDL_LOG_CATEGORY_APPLICATION, "BUTTON DOWN");
   mPressed = !mPressed;
   invalidate();
   notifyListeners();

@@ -41,7 +41,8 @@ class GuiButton : public GuiObject {
   void update(Uint32 now) override;
   // Frame, then the caption centred in black (one pixel lower while pressed).
   void render(SDL_Renderer* renderer) override;
-  // Press (any mouse button) and release handling; prints "BUTTON DOWN" on every press.
+  // Press (any mouse button) and release handling; logs "BUTTON DOWN" on every press
+  // (a debug record of the SDL log).
   void handleEvent(GuiEvent& event) override;
 
   // Draws the two-pixel black outline with cut corners and either the flat fill (visible

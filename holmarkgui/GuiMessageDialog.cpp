@@ -117,6 +117,26 @@ GuiMessageDialog::~GuiMessageDialog() = default;
 
 const char* GuiMessageDialog::className() const { return "GuiMessageDialog"; }
 
+GuiButton* GuiMessageDialog::addActionButton(const std::string& label) {
+  if (mActionButton) return mActionButton;
+  int width = kButtonWidth;
+  int textWidth = 0;
+  int textHeight = 0;
+  if (GuiDefaultFont && TTF_SizeUTF8(GuiDefaultFont, label.c_str(), &textWidth, &textHeight) == 0)
+    width = std::max(width, textWidth + 2 * kMargin);
+  mActionButton = addChild(new GuiButton(nullptr, 2, mOkButton->mX - kMargin / 2 - width,
+                                         mOkButton->mY, width, kButtonHeight,
+                                         SDL_Color{192, 192, 192, 255}, label, GuiDefaultFont,
+                                         0));
+  mActionButton->mName = "action";
+  return mActionButton;
+}
+
+void GuiMessageDialog::onCommand(GuiEvent& event) {
+  if (event.type == GE_Command && event.cmd.cmd_id == GUI_CMD_BUTTON && event.cmd.source_id == 2)
+    closeModal(ModalResult::Yes);
+}
+
 void GuiMessageDialog::handleEvent(GuiEvent& event) {
   const SDL_Event* raw = event.type == GE_RawSDL ? event.raw : nullptr;
   if (raw && raw->type == SDL_KEYDOWN) {

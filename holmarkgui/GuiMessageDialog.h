@@ -1,9 +1,10 @@
 #pragma once
 // GuiMessageDialog: a modal message in the toolkit's own look, for errors the user must read:
 // the explanation first (wrapped to the width), the technical detail after it in grey, and an
-// OK button (source id 1). Return, the keypad's Enter and Escape close it as OK does; the
-// window's close button closes it as Cancel. The texts come translated from the caller; the
-// button's label goes through GuiTr.
+// OK button (source id 1), with an action button beside it (source id 2, addActionButton) where
+// the caller offers one. Return, the keypad's Enter and Escape close it as OK does; the action
+// button closes it with ModalResult::Yes; the window's close button closes it as Cancel. The
+// texts come translated from the caller; the OK button's label goes through GuiTr.
 
 #include <string>
 #include <vector>
@@ -25,7 +26,13 @@ class GuiMessageDialog : public GuiDialog {
   const char* className() const override;  // "GuiMessageDialog"
   // Return, Enter and Escape: onAccept; everything else as in any window.
   void handleEvent(GuiEvent& event) override;
+  // The action button (source id 2): closes the dialog with ModalResult::Yes.
+  void onCommand(GuiEvent& event) override;
   ~GuiMessageDialog() override;
+
+  // Adds the action button labelled `label` left of OK, as wide as its label needs (at least
+  // as wide as OK). Once only; returns the button.
+  GuiButton* addActionButton(const std::string& label);
 
   // `text` broken into lines of at most `width` pixels of `font`: at the line breaks it holds,
   // and between words where a line would be wider (a single word wider than that stands on a
@@ -38,4 +45,5 @@ class GuiMessageDialog : public GuiDialog {
   std::vector<std::string> mExplanationLines;  // as shown
   std::vector<std::string> mDetailLines;       // as shown, below a gap
   GuiButton* mOkButton = nullptr;
+  GuiButton* mActionButton = nullptr;  // null unless addActionButton was called
 };

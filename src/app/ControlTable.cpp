@@ -137,7 +137,7 @@ std::vector<ControlRow> buildControls() {
       label(right(0, 52, 62, 24), N_("Cursor")),
       combo(ID_CURSOR_MODE, F::CursorMode, right(76, 52, 154, 24),
             N_("Choose how the cursor moves along the track"),
-            [](E& e, int i) { e.setFreeCursorMode(i == 1); }, {N_("Waypoint"), N_("Free")}),
+            [](E& e, int i) { e.setFreeCursorMode(i == 1); }, {N_("Point"), N_("Free")}),
       imageButton(ID_CURSOR_PREVIOUS, right(0, 82, 32, 30), "cursor_prev.png",
                   N_("Move the cursor backward"), [](E& e, int step) { e.moveCursor(-step); },
                   true),
@@ -199,8 +199,8 @@ std::vector<ControlRow> buildControls() {
                    e.updateDirection();
                    if (on) e.centerOnCursor();
                  }),
-      checkBox(ID_SHOW_WAYPOINTS, F::ShowWaypoints, &E::showWaypointsFlag, 326, N_("Waypoints"),
-               N_("Show or hide track waypoints"), false, 0, 108),
+      checkBox(ID_SHOW_WAYPOINTS, F::ShowWaypoints, &E::showWaypointsFlag, 326, N_("Point dots"),
+               N_("Show or hide a dot on every track point"), false, 0, 108),
       checkBox(ID_SHOW_PLACES, F::ShowPlaces, &E::showPlacesFlag, 326, N_("Places"),
                N_("Show or hide the GPX file's waypoints with their names on the map"), true,
                112, 108),

@@ -77,6 +77,9 @@ struct WindowState {
   int dragX = 0;            // last mouse position of a drag, window pixels
   int dragY = 0;
   bool openingMap = false;  // the open dialog was opened for a map
+  // A window manager frames the window after it opened: until its frame is
+  // known the window is fitted to the screen again (fitWindowToItsScreen).
+  bool fitWhenFramed = false;
 };
 
 // The controls of the main window, as attach made them from the control
@@ -100,7 +103,7 @@ struct ControlsState {
   GuiComboBox* graphAxisChoice = nullptr;   // the graph's x-axis (GraphAxis::Kind)
   GuiComboBox* trackColourChoice = nullptr; // what colours the track (TrackColour::Kind)
   GuiComboBox* perspective = nullptr;       // perspective presets
-  GuiComboBox* cursorMode = nullptr;        // "Waypoint" / "Free"
+  GuiComboBox* cursorMode = nullptr;        // "Point" / "Free"
   GuiCheckBox* centerCursor = nullptr;      // the option boxes (OptionsState's flags)
   GuiCheckBox* followDirection = nullptr;
   GuiCheckBox* showWaypoints = nullptr;
@@ -157,7 +160,7 @@ struct ProjectionCache {
 struct OptionsState {
   bool centerCursor = false;     // "Center cursor"
   bool followDirection = false;  // "Follow direction"
-  bool showWaypoints = false;    // "Waypoints"
+  bool showWaypoints = false;    // "Point dots"
   bool showHeight = false;       // "Height"
   bool showDirect = false;       // "Direct line"
   bool showMap = true;           // "OSM background"
@@ -241,6 +244,9 @@ struct BackgroundState {
   FrameGapLog mapPictureGaps;      // the same from a map picture asked for until it is shown
   bool mapPictureWatched = false;  // mapPictureGaps runs
   std::set<std::string> downloadErrorShown;  // maps whose failure had its message box
+  // The download that the open error dialog's "Try again" repeats: the map's
+  // destination and the track file it is for (empty when the dialog offers none).
+  std::string retryDestination, retrySource;
   // The markers' figures. The record is declared after the document, whose
   // tracks the job reads: destroyed (and joined) first; a document is
   // replaced only after it has ended.

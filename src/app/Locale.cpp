@@ -62,5 +62,6 @@ DisplayStyle windowDisplayStyle() {
   if (numbers && numbers->decimal_point && *numbers->decimal_point)
     style.decimalPoint = numbers->decimal_point;
   style.numberUnnamedTracks = true;
+  style.dashForMissing = true;
   return style;
 }

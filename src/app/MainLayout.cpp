@@ -24,6 +24,13 @@ InfoColumns infoColumnWidths(int widestParameter) {
   return columns;
 }
 
+bool windowExceedsScreen(int width, int height, const LayoutRect& usable,
+                         const WindowFrame& frame) {
+  const int across = width + std::max(0, frame.left) + std::max(0, frame.right);
+  const int down = height + std::max(0, frame.top) + std::max(0, frame.bottom);
+  return across > usable.w || down > usable.h;
+}
+
 LayoutRect fitToScreenArea(const LayoutRect& usable, const WindowFrame& frame) {
   const int top = std::max(0, frame.top);
   const int left = std::max(0, frame.left);

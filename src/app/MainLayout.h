@@ -90,3 +90,8 @@ LayoutRect placeWindowOnScreens(const LayoutRect& wanted, bool placed,
 // The main window's title: "NAME — VERSION" for the file shown (its name
 // without the folder), the version string alone for none.
 std::string mainWindowTitle(const std::string& shownFile, const std::string& version);
+// Whether a client area of `width` x `height` with `frame` around it is wider
+// or taller than `usable`: a window opened so would have its title bar or its
+// side panels out of reach, and is fitted with fitToScreenArea instead.
+bool windowExceedsScreen(int width, int height, const LayoutRect& usable,
+                         const WindowFrame& frame);

@@ -40,6 +40,7 @@
 
 class Gpx;
 class GuiCheckBox;
+class GuiMessageDialog;
 class GuiObject;
 class Track;
 class TrackProjection;
@@ -79,6 +80,16 @@ void loadInitialContent(TarnvikEngine& engine, const StartupOptions& options);
 
 // Milliseconds since the program was loaded (its static initialisation).
 double millisecondsSinceStart();
+
+// A window larger than the usable area of its screen with its frame (a size
+// meant for another monitor) is fitted to that area as "Fit window to screen"
+// does, so that its title bar and side panels stay in reach. True when it was.
+bool fitWindowToItsScreen(SDL_Window* window);
+
+// The horizontal pan of a wheel event over the canvas, in pixels: 50 per notch
+// of a sideways scroll (a scroll to the right moves the picture left; a
+// flipped direction is turned back), 0 for a vertical one.
+double wheelPanPixels(const SDL_MouseWheelEvent& wheel);
 
 class TarnvikEngine : public GuiEngine {
  public:
@@ -184,7 +195,7 @@ class TarnvikEngine : public GuiEngine {
   int lastWaypoint() const;
   void setCursor(int index);
   void moveCursor(int delta);
-  // Sets marker A (first) or B at the waypoint cursor.
+  // Sets marker A (first) or B at the point cursor.
   void setMark(bool first);
   // The information tree for the shown track and markers. For a track of
   // more than kMarkFiguresAtOnce points the rows (and the A-B figures of the
@@ -212,7 +223,13 @@ class TarnvikEngine : public GuiEngine {
   void loadMap(const std::string& path);
   // Says why the map download failed: the explanation first and the
   // technical detail after it, in the status line and in a message dialog.
-  void reportMapDownloadError(const std::string& explanation, const std::string& detail);
+  // With a `retryDestination` the dialog offers "Try again", which downloads
+  // that map again while the same track file is shown.
+  void reportMapDownloadError(const std::string& explanation, const std::string& detail,
+                              const std::string& retryDestination = std::string());
+  // A track file that could not be read: `text` in the status line and in a
+  // message dialog (the document shown stays).
+  void reportTrackReadError(const std::string& text);
   // Stops the build of a map picture and releases the picture; the next
   // drawCachedMap builds it anew.
   void destroyMapCache();
@@ -436,7 +453,11 @@ class TarnvikEngine : public GuiEngine {
   // A failed download: reportMapDownloadError the first time for
   // `destination` in this run, the status line alone after that.
   void reportDownloadFailure(const std::string& destination, const std::string& explanation,
-                             const std::string& detail);
+                             const std::string& detail, bool retry = false);
+  // The message dialog of an error over the main window, or null where none is
+  // shown (test mode, another dialog open, no window).
+  GuiMessageDialog* showErrorDialog(const std::string& title, const std::string& explanation,
+                                    const std::string& detail);
   // The status line of a failed download (its message and detail on one line).
   std::string mapDownloadErrorStatus(const std::string& explanation,
                                      const std::string& detail) const;

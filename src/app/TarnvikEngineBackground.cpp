@@ -28,6 +28,7 @@
 #include "map/PbfReader.h"
 #include "threads.h"
 #include "view/LineLevels.h"
+#include "view/StatusText.h"
 #include "view/TrackAnalysis.h"
 #include "view/TrackPainter.h"
 #include "view/ViewProjection.h"
@@ -149,7 +150,7 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
     mState.background.status.clear();
     pollBackgroundWork();
   } catch (const std::exception& error) {
-    setStatus(_("Could not load GPX: ") + std::string(error.what()));
+    reportTrackReadError(trackReadErrorText(path, error.what(), _));
   }
 }
 
@@ -273,7 +274,7 @@ void TarnvikEngine::pollBackgroundWork() {
         if (reading->cancelled) {
           // Nothing of it is shown.
         } else if (reading->refusal != GpxRefusal::None) {  // a pipe, a device, too large, too deep
-          setStatus(_("Could not load GPX: ") + path + ": " + _(GpxRefusalText(reading->refusal)));
+          reportTrackReadError(trackReadErrorText(path, _(GpxRefusalText(reading->refusal)), _));
         } else {
           const Track* first = reading->gpx && reading->gpx->getTrackCount() > 0
                                    ? reading->gpx->getTrack(0)
@@ -308,7 +309,7 @@ void TarnvikEngine::pollBackgroundWork() {
       }
     } catch (const std::exception& error) {
       mState.background.status.clear();
-      setStatus(_("Could not load GPX: ") + std::string(error.what()));
+      reportTrackReadError(trackReadErrorText(mState.background.gpxJobPath, error.what(), _));
     }
   }
   if (mState.background.downloadJob.busy()) {
@@ -324,8 +325,12 @@ void TarnvikEngine::pollBackgroundWork() {
         if (result->ok()) {
           startMapRead(mState.background.downloadJobPath);
         } else if (result->error != MapDownloadError::Cancelled) {
+          // A failed transfer or answer may go well another time.
+          const bool retry = result->error == MapDownloadError::TransferFailed ||
+                             result->error == MapDownloadError::BadAnswer ||
+                             result->error == MapDownloadError::AnswerTooLarge;
           reportDownloadFailure(mState.background.downloadJobPath, result->explanation,
-                                result->reason);
+                                result->reason, retry);
         }
       }
     } catch (const std::exception& error) {
@@ -345,7 +350,7 @@ void TarnvikEngine::pollBackgroundWork() {
       }
     } catch (const std::exception& error) {
       mState.background.status.clear();
-      setStatus(_("Could not load GPX: ") + std::string(error.what()));
+      setStatus(_("Could not open OSM map: ") + mState.background.mapJobPath + ": " + error.what());
     }
   }
   // Maps opened while the GPX file was read, in turn.
@@ -386,10 +391,10 @@ void TarnvikEngine::finishBackgroundWork() {
 
 void TarnvikEngine::reportDownloadFailure(const std::string& destination,
                                           const std::string& explanation,
-                                          const std::string& detail) {
+                                          const std::string& detail, bool retry) {
   // The message box comes once per map and run; the status line every time.
   if (mState.background.downloadErrorShown.insert(destination).second) {
-    reportMapDownloadError(explanation, detail);
+    reportMapDownloadError(explanation, detail, retry ? destination : std::string());
   } else {
     setStatus(mapDownloadErrorStatus(explanation, detail));
   }

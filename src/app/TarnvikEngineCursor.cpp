@@ -101,7 +101,7 @@ void TarnvikEngine::moveCursor(int delta) { setCursor(mState.document.cursor + d
 
 void TarnvikEngine::setMark(bool first) {
   if (mState.options.freeCursorMode) {
-    setStatus(_("Marks require the waypoint cursor"));
+    setStatus(_("Marks require the point cursor"));
     return;
   }
   if (!currentTrack() || mState.document.cursor < 0) return;

@@ -157,7 +157,7 @@ void TarnvikEngine::openNeighbourFile(int direction) {
 
 bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& path) {
   if (!loaded || loaded->getTrackCount() == 0) {
-    setStatus(_("No tracks found in ") + path);
+    reportTrackReadError(_("No tracks found in ") + path);
     return false;
   }
   // The new tracks may reuse the addresses of the old ones: forget the bounds

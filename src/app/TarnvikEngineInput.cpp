@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include <SDL.h>
 
@@ -15,6 +17,7 @@
 #include "GuiComboBox.h"
 #include "GuiDialog.h"
 #include "GuiFileDialog.h"
+#include "GuiMessageDialog.h"
 #include "GuiTextCtrl.h"
 #include "GuiWindow.h"
 #include "app/ControlTable.h"
@@ -41,8 +44,10 @@ void TarnvikEngine::onFrame(AppWindow* aw) {
       GuiEngine::requestFrameAt(SDL_GetTicks() + kBackgroundPollMs);
   }
   const Uint32 now = SDL_GetTicks();
-  // The tour waits for what is being read, and for the map picture.
-  if (aw == mState.window.main && mState.run.testmode && !backgroundBusy() &&
+  // The tour waits for what is being read, and for the map picture; once it has
+  // passed, the frames until the loop ends run no step.
+  if (aw == mState.window.main && mState.run.testmode && !mState.run.testPassed &&
+      !backgroundBusy() &&
       !mState.background.markJob.busy() && !mState.map.cache.building() &&
       static_cast<double>(static_cast<Uint32>(now - mState.run.testChecked)) >=
           400.0 / mState.run.testSpeed) {
@@ -126,6 +131,15 @@ bool TarnvikEngine::handleSystemEvent(const SDL_Event& raw) {
   if (raw.type == SDL_WINDOWEVENT) {
     if (raw.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) mWindowFocused = true;
     if (raw.window.event == SDL_WINDOWEVENT_FOCUS_LOST) mWindowFocused = false;
+    SDL_Window* main = mState.window.main ? mState.window.main->window : nullptr;
+    WindowFrame frame;
+    if (mState.window.fitWhenFramed && main && raw.window.windowID == SDL_GetWindowID(main) &&
+        SDL_GetWindowBordersSize(main, &frame.top, &frame.left, &frame.bottom, &frame.right) ==
+            0 &&
+        (frame.top > 0 || frame.left > 0 || frame.bottom > 0 || frame.right > 0)) {
+      mState.window.fitWhenFramed = false;
+      fitWindowToItsScreen(main);
+    }
   }
   // A renderer that lost its textures: the canvases upload their pixels again.
   if (raw.type == SDL_RENDER_TARGETS_RESET || raw.type == SDL_RENDER_DEVICE_RESET) {
@@ -146,6 +160,17 @@ void TarnvikEngine::onCommand(AppWindow* aw, GuiEvent& event) {
   const int id = event.cmd.source_id;
   // A file dialog closed
   if (cmd == GUI_CMD_MODAL_CLOSED) {
+    // "Try again" of a download's error dialog: the same map, while its track is shown.
+    if (dynamic_cast<GuiMessageDialog*>(event.cmd.source)) {
+      std::string destination, source;
+      std::swap(destination, mState.background.retryDestination);
+      std::swap(source, mState.background.retrySource);
+      if (id == static_cast<int>(ModalResult::Yes) && !destination.empty() &&
+          source == mState.document.path && !backgroundBusy()) {
+        mState.background.downloadErrorShown.erase(destination);
+        startMapDownload(destination);
+      }
+    }
     if (auto* dialog = dynamic_cast<GuiFileDialog*>(event.cmd.source)) {
       if (dialog->wasAccepted()) {
         const std::string path = dialog->getSelectedPath();
@@ -355,6 +380,19 @@ void TarnvikEngine::runKeyBinding(const KeyBinding& binding, Uint16 mod) {
   }
 }
 
+double wheelPanPixels(const SDL_MouseWheelEvent& wheel) {
+  // A scroll to the right shows what lies right of the view: the picture moves
+  // left, by as much per notch as an arrow key moves it.
+  constexpr double kPixelsPerNotch = 50;
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+  double notches = wheel.preciseX != 0 ? static_cast<double>(wheel.preciseX) : wheel.x;
+#else
+  double notches = wheel.x;
+#endif
+  if (wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+  return -kPixelsPerNotch * notches;
+}
+
 bool TarnvikEngine::onViewMouse(AppWindow* aw, GuiEvent& event) {
   const SDL_Event& raw = *event.raw;
   // The canvas and the graph belong to the main window: mouse events of a
@@ -370,8 +408,12 @@ bool TarnvikEngine::onViewMouse(AppWindow* aw, GuiEvent& event) {
     return true;
   }
 
-  // Wheel over the canvas
+  // Wheel over the canvas: the vertical wheel zooms, a sideways scroll (a
+  // tilted wheel, buttons 6 and 7, a touchpad's swipe) pans.
   if (raw.type == SDL_MOUSEWHEEL && mainWindow && mouseOverCanvas()) {
+    const double sideways = wheelPanPixels(raw.wheel);
+    if (sideways != 0) panBy(sideways, 0);
+    if (raw.wheel.y == 0) return true;
     int x = 0;
     int y = 0;
     SDL_GetMouseState(&x, &y);

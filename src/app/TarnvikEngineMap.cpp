@@ -140,10 +140,10 @@ void TarnvikEngine::adoptMap(OsmReadResult result, const std::string& path) {
   mState.map.path = path;
   mState.map.chosen = false;
   ++mState.map.revision;
-  showMapInfo(osmMapInfoText(path, mState.map.ways->size(), _),
+  showMapInfo(osmMapInfoText(path, mState.map.ways->size(), ngettextOf),
               fs::u8path(path).filename().u8string());
   const Track* track = currentTrack();
-  const std::string loaded = osmMapLoadedText(path, mState.map.ways->size(), _);
+  const std::string loaded = osmMapLoadedText(path, mState.map.ways->size(), ngettextOf);
   // A map of another place would be drawn as nothing at all: say so.
   const bool elsewhere = track && track->getWayPointCount() > 0 && !mState.map.ways->empty() &&
                          !mapOverlapsTrack(*mState.map.ways, *track);
@@ -244,21 +244,44 @@ std::string TarnvikEngine::mapDownloadErrorStatus(const std::string& explanation
 }
 
 void TarnvikEngine::reportMapDownloadError(const std::string& explanation,
-                                           const std::string& detail) {
+                                           const std::string& detail,
+                                           const std::string& retryDestination) {
   const std::string message = mapDownloadErrorMessage(explanation, _);
   const std::string shownDetail = detail == explanation ? std::string() : detail;
   setStatus(mapDownloadErrorStatus(explanation, detail));
-  if (mState.run.testmode || mModalWindow)
-    return;  // the status line says it; no dialog over another
+  GuiMessageDialog* dialog = showErrorDialog(mapDownloadErrorTitle(_), message, shownDetail);
+  if (dialog && !retryDestination.empty()) {
+    dialog->addActionButton(_("Try again"));
+    mState.background.retryDestination = retryDestination;
+    mState.background.retrySource = mState.document.path;
+  }
+}
+
+GuiMessageDialog* TarnvikEngine::showErrorDialog(const std::string& title,
+                                                 const std::string& explanation,
+                                                 const std::string& detail) {
+  if (mState.run.testmode || mModalWindow || !mState.window.main)
+    return nullptr;  // the status line says it; no dialog over another
   try {
     constexpr int kMessageWidth = 460;
-    const int height = GuiMessageDialog::preferredHeight(message, shownDetail, kMessageWidth);
+    const int height = GuiMessageDialog::preferredHeight(explanation, detail, kMessageWidth);
     AppWindow* dialog = createAppDialogAs<GuiMessageDialog>(
-        this, mapDownloadErrorTitle(_), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-        kMessageWidth, height, message, shownDetail);
-    if (dialog) openModal(dialog->main_window);
+        this, title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kMessageWidth, height,
+        explanation, detail);
+    if (!dialog) return nullptr;
+    openModal(dialog->main_window);
+    // The retry belongs to the dialog that offers it.
+    mState.background.retryDestination.clear();
+    mState.background.retrySource.clear();
+    return static_cast<GuiMessageDialog*>(dialog->main_window);
   } catch (const std::exception& error) {
     std::cerr << _("Could not show OSM error message: ") << error.what() << "\n";
+    return nullptr;
   }
+}
+
+void TarnvikEngine::reportTrackReadError(const std::string& text) {
+  setStatus(text);
+  showErrorDialog(_("Track file not opened"), text, std::string());
 }
 

@@ -63,6 +63,7 @@ AppWindow* createMainWindow(TarnvikEngine& engine, const StartupOptions& options
                                              SDL_Color{200, 200, 200, 255});
   MainAppWindow = window;
   if (!window) throw std::runtime_error(_("Could not create main window"));
+  if (!options.fullscreen) fitWindowToItsScreen(window->window);
   // The application icon, for window managers and task bars that show one.
   if (SDL_RWops* stream =
           SDL_RWFromConstMem(window_icon_png, static_cast<int>(window_icon_png_size))) {
@@ -226,7 +227,7 @@ int runTarnvik(int argc, char** argv) {
   } else {
     keepTerminalQuiet(options.testmode);
   }
-  SDL_Log("Tarnvik %s", TARNVIK_VERSION_STRING);
+  SDL_Log("%s", TARNVIK_VERSION_STRING);  // "Tarnvik 0.1.0"
 
   int status = 0;
   try {

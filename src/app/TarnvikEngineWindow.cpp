@@ -45,6 +45,7 @@ std::string shown(const ControlRow& row, const char* text) {
 void TarnvikEngine::attach(AppWindow* window, bool fullscreen) {
   mState.window.main = window;
   mState.window.expanded = fullscreen;
+  mState.window.fitWhenFramed = !fullscreen;
   SDL_SetWindowMinimumSize(window->window, kMinWindowWidth, kMinWindowHeight);
   mWindowFocused = true;
   window->main_window->mBackground = kControlColor;
@@ -305,6 +306,27 @@ void TarnvikEngine::toggleMaximized() {
   }
   updateMaximizeLabel();
 }
+
+bool fitWindowToItsScreen(SDL_Window* window) {
+  const int display = SDL_GetWindowDisplayIndex(window);
+  SDL_Rect bounds;
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &bounds) != 0) return false;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  WindowFrame frame;
+  if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0)
+    frame = WindowFrame();
+  const LayoutRect usable{bounds.x, bounds.y, bounds.w, bounds.h};
+  if (!windowExceedsScreen(width, height, usable, frame)) return false;
+  const LayoutRect area = fitToScreenArea(usable, frame);
+  SDL_SetWindowSize(window, area.w, area.h);
+  SDL_SetWindowPosition(window, area.x, area.y);
+  SDL_Log("Window of %dx%d fitted to the screen's usable %dx%d", width, height, bounds.w,
+          bounds.h);
+  return true;
+}
+
 
 void TarnvikEngine::updateMaximizeLabel() {
   if (!mState.controls.maximize || !mState.window.main || !mState.window.main->window) return;

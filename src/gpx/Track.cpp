@@ -29,6 +29,7 @@ void Track::setTrackName(const std::string& name) { mTrackName = trimmed(name); 
 void Track::setTrackNumber(const std::string& text) {
   const std::string number = trimmed(text);
   mTrackNumber = 0;
+  mHasTrackNumber = false;
   if (number.empty()) return;
   errno = 0;
   char* end = nullptr;
@@ -36,6 +37,7 @@ void Track::setTrackNumber(const std::string& text) {
   if (end == number.c_str() || *end != '\0' || errno == ERANGE) return;
   if (value < INT32_MIN || value > INT32_MAX) return;
   mTrackNumber = static_cast<int32_t>(value);
+  mHasTrackNumber = true;
 }
 
 WayPoint* Track::getWayPoint(long index) const {

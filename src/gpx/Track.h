@@ -28,6 +28,9 @@ class Track {
   // entirely such a number.
   void setTrackNumber(const std::string& text);
   int32_t getTrackNumber() const { return mTrackNumber; }
+  // True once setTrackNumber was given a number (a track without <number>, or
+  // with one that is no number, has none).
+  bool hasTrackNumber() const { return mHasTrackNumber; }
 
   // The point at `index`, or null (with "Invalid track index" in the debug log)
   // when the index is negative or not below the point count.
@@ -80,6 +83,7 @@ class Track {
  private:
   std::string mTrackName;
   int32_t mTrackNumber = 0;
+  bool mHasTrackNumber = false;
   std::deque<WayPoint> mWayPoints;    // document order
   std::vector<size_t> mSegmentBreaks; // ascending: first point of every segment after the first
   bool mSegmentPending = false;       // the next point added starts a segment

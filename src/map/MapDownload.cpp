@@ -280,14 +280,30 @@ const char* transferExplanation(CURLcode code, Translator _) {
   }
 }
 
-// The cause of an answer other than a map in words for people.
-const char* answerExplanation(long status, OsmAnswerProblem problem, Translator _) {
+// The cause of an answer other than a map in words for people; `detail` is
+// answerDetail's text (a remark names the server's reason).
+std::string answerExplanation(long status, OsmAnswerProblem problem, const std::string& detail,
+                              Translator _) {
   if (status == 429 || status == 503 || status == 504)
     return _("The map server is busy. Try again in a few minutes.");
+  if (status >= 500 && status <= 599) {
+    // TRANSLATORS: %ld is the HTTP status code, such as 500.
+    std::string text = _("The map server failed (HTTP %ld); try again later.");
+    // The code goes where the translation has it (a translation is never a format).
+    const size_t at = text.find("%ld");
+    if (at != std::string::npos) text.replace(at, 3, std::to_string(status));
+    return text;
+  }
   if (status != 200) return _("The map server refused the request.");
   switch (problem) {
     case OsmAnswerProblem::Empty: return _("The map server sent an empty answer.");
-    case OsmAnswerProblem::Remark: return _("The map server reported an error instead of the map.");
+    case OsmAnswerProblem::Remark:
+      // The server stops a query at its time and memory limits and says so in a remark.
+      if (detail.find("timed out") != std::string::npos)
+        return _("The map server gave up: the query took too long.");
+      if (detail.find("out of memory") != std::string::npos)
+        return _("The map server gave up: the query needed too much memory.");
+      return _("The map server reported an error instead of the map.");
     case OsmAnswerProblem::NotOsm: return _("The map server's answer is not an OpenStreetMap map.");
     case OsmAnswerProblem::CutOff: return _("The map server's answer was cut off.");
     case OsmAnswerProblem::None: break;
@@ -510,7 +526,7 @@ MapDownloadResult downloadOsmMap(const std::optional<MapDownloadArea>& area,
   };
 
   if (!area)
-    return fail(MapDownloadError::NoWaypoints, _("The selected track contains no waypoints."));
+    return fail(MapDownloadError::NoWaypoints, _("The selected track contains no track points."));
   if (mapDownloadAreaTooLarge(*area)) {
     return fail(MapDownloadError::AreaTooLarge,
                 _("The track area is too large for the automatic download."));
@@ -628,12 +644,14 @@ MapDownloadResult downloadOsmMap(const std::optional<MapDownloadArea>& area,
     std::string why =
         code != CURLE_OK ? std::string(curl_easy_strerror(code)) : "HTTP " + std::to_string(status);
     // A good status with a bad answer names what was wrong with it.
-    if (code == CURLE_OK && status == 200) why += ", " + answerDetail(problem, head, tail);
+    const std::string detail =
+        code == CURLE_OK && status == 200 ? answerDetail(problem, head, tail) : std::string();
+    if (!detail.empty()) why += ", " + detail;
     if (hooks.log != nullptr) *hooks.log << _("OSM download failed: ") << why << "\n";
     fail(code != CURLE_OK ? MapDownloadError::TransferFailed : MapDownloadError::BadAnswer,
          std::string(_("Download failed: ")) + why);
     result.explanation = code != CURLE_OK ? transferExplanation(code, _)
-                                          : answerExplanation(status, problem, _);
+                                          : answerExplanation(status, problem, detail, _);
     return result;
   }
 

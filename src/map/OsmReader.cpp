@@ -1001,18 +1001,28 @@ std::string osmReadErrorText(const OsmReadResult& result, Translator translate) 
 }
 
 namespace {
-std::string mapSummary(const std::string& path, std::size_t ways, const char* tail) {
-  return std::filesystem::path(path).filename().string() + "  |  " + std::to_string(ways) + " " +
-         tail;
+// `format` is a translation: the count goes in where it has "%lu", so that a
+// faulty catalog cannot break the text.
+std::string mapSummary(const std::string& path, std::size_t ways, const char* format) {
+  std::string count = format;
+  const size_t at = count.find("%lu");
+  if (at != std::string::npos) count.replace(at, 3, std::to_string(ways));
+  return std::filesystem::path(path).filename().string() + "  |  " + count;
 }
 }  // namespace
 
-std::string osmMapInfoText(const std::string& path, std::size_t ways, Translator translate) {
-  return mapSummary(path, ways, tr(translate, N_("map ways")));
+std::string osmMapInfoText(const std::string& path, std::size_t ways, PluralTranslator ntr) {
+  if (!ntr) ntr = untranslatedPlural;
+  // TRANSLATORS: the number of ways of the map shown, in the map label.
+  return mapSummary(path, ways,
+                    ntr("%lu map way", "%lu map ways", static_cast<unsigned long>(ways)));
 }
 
-std::string osmMapLoadedText(const std::string& path, std::size_t ways, Translator translate) {
-  return mapSummary(path, ways, tr(translate, N_("map ways loaded")));
+std::string osmMapLoadedText(const std::string& path, std::size_t ways, PluralTranslator ntr) {
+  if (!ntr) ntr = untranslatedPlural;
+  // TRANSLATORS: the number of ways of the map just read, in the status line.
+  return mapSummary(path, ways, ntr("%lu map way loaded", "%lu map ways loaded",
+                                    static_cast<unsigned long>(ways)));
 }
 
 std::vector<std::string> osmDefaultMapCandidates(const std::string& executableDir) {

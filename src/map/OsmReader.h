@@ -86,14 +86,14 @@ OsmReadResult readOsmMap(std::istream& in, Translator translate = untranslated);
 // translate("Invalid OSM map: ") + detail. Empty for a successful read.
 std::string osmReadErrorText(const OsmReadResult& result, Translator translate = untranslated);
 
-// The label of a loaded map: file name of `path`, "  |  ", the number of ways
-// and translate("map ways").
+// The label of a loaded map: file name of `path`, "  |  " and the number of
+// ways in the catalog's plural forms ("1 map way", "2 map ways").
 std::string osmMapInfoText(const std::string& path, std::size_t ways,
-                           Translator translate = untranslated);
-// The status text after a successful load: as osmMapInfoText, ending with
-// translate("map ways loaded").
+                           PluralTranslator ntr = untranslatedPlural);
+// The status text after a successful load: as osmMapInfoText, with "loaded"
+// ("1 map way loaded", "2 map ways loaded").
 std::string osmMapLoadedText(const std::string& path, std::size_t ways,
-                             Translator translate = untranslated);
+                             PluralTranslator ntr = untranslatedPlural);
 
 // The default map files in the order they are tried. `executableDir` is the
 // program's directory, or empty when the platform does not report it.

@@ -1,5 +1,6 @@
 #include "view/StatusText.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
@@ -8,6 +9,7 @@
 #include <sstream>
 
 #include "gpx/Track.h"
+#include "gpx/TrackFiles.h"
 #include "gpx/WayPoint.h"
 #include "view/TrackAnalysis.h"
 #include "view/ViewLogic.h"
@@ -78,12 +80,27 @@ std::string shownTrackName(const std::string& name, std::size_t maxCharacters) {
   return name;
 }
 
+std::string trackReadErrorText(const std::string& path, const std::string& reason,
+                               Translator tr) {
+  if (!tr) tr = untranslated;
+  std::string head = tr("Could not load GPX: ");
+  if (const ConvertedFormat* format = convertedFormatOf(path)) {
+    std::string name = format->extension + 1;  // ".fit": "FIT"
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // TRANSLATORS: %s is the name of a track format: FIT, TCX, KML or IGC.
+    head = tr("Could not read the %s file: ");
+    const size_t at = head.find("%s");
+    if (at != std::string::npos) head.replace(at, 2, name);
+  }
+  return head + path + (reason.empty() ? std::string() : ": " + reason);
+}
+
 std::string trackSelectedStatusText(const std::string& path, const Gpx* gpx, const Track& track,
                                     const DisplayStyle& style) {
   const Translator tr = style.tr ? style.tr : untranslated;
   const PluralTranslator ntr = style.ntr ? style.ntr : untranslatedPlural;
   const size_t count = track.getWayPointCount();
-  if (count == 0) return tr("Selected track contains no waypoints");
+  if (count == 0) return tr("Selected track contains no track points");
   // TRANSLATORS: the point count of the selected track, in the status line.
   const char* format = ntr("%lu point", "%lu points", static_cast<unsigned long>(count));
   // The count goes in where the translation has "%lu": a translated text is

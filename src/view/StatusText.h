@@ -45,9 +45,15 @@ std::string shownTrackName(const std::string& name, std::size_t maxCharacters = 
 
 // The status after selecting `track` of `gpx`: file name, its trackTitle and
 // the point count ("1 point", "250 points" in the catalog's plural forms), or
-// "Selected track contains no waypoints".
+// "Selected track contains no track points".
 std::string trackSelectedStatusText(const std::string& path, const Gpx* gpx, const Track& track,
                                     const DisplayStyle& style = DisplayStyle());
+
+// A track file that could not be read: "Could not load GPX: " for a GPX file,
+// "Could not read the FIT file: " for a file converted by gpsbabel (FIT, TCX,
+// KML, IGC), then `path` and, when there is one, ": " and `reason`.
+std::string trackReadErrorText(const std::string& path, const std::string& reason,
+                               Translator tr = untranslated);
 
 // "Zoom: " and the zoom percentage with "%".
 std::string zoomStatusText(double zoom, Translator tr = untranslated);

@@ -337,6 +337,7 @@ TrackStatistics trackStatistics(const Track& track) {
     previous = point;
   }
   const TimeSpan span = timeSpan(track, 0, static_cast<long>(count - 1));
+  stats.speedKnown = speedSeen;
   stats.timed = span.timed;
   stats.startSecond = span.first;
   stats.stopSecond = span.last;
@@ -461,7 +462,9 @@ std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA
   add(10, 1, N_("Name"),
       style.numberUnnamedTracks || !track->getTrackName().empty() ? trackTitle(gpx, *track, tr)
                                                                    : tr("Unnamed"));
-  add(11, 1, N_("Number"), std::to_string(track->getTrackNumber()));
+  add(11, 1, N_("Number"),
+      track->hasTrackNumber() || !style.dashForMissing ? std::to_string(track->getTrackNumber())
+                                                        : kNoValue);
   add(12, 1, N_("Creator"), gpx->getCreator());
   add(13, 1, N_("GPX version"), gpx->getVersion());
 
@@ -469,30 +472,33 @@ std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA
   const TrackStatistics stats = trackStatistics(*track);
   if (stats.pointCount > 0) {
     const bool timed = stats.timed;
-    add(20, 2, N_("Start time"), timed ? formatLocalTime(stats.startSecond) : "");
-    add(21, 2, N_("Stop time"), timed ? formatLocalTime(stats.stopSecond) : "");
+    const std::string noTime = style.dashForMissing ? kNoValue : "";
+    add(20, 2, N_("Start time"), timed ? formatLocalTime(stats.startSecond) : noTime);
+    add(21, 2, N_("Stop time"), timed ? formatLocalTime(stats.stopSecond) : noTime);
     const bool elevated = stats.effort.elevated;
     add(22, 2, N_("Min. height"), elevated ? formatDecimal(stats.minElevation, 0, " m") : kNoValue);
     add(23, 2, N_("Max. height"), elevated ? formatDecimal(stats.maxElevation, 0, " m") : kNoValue);
-    add(24, 2, N_("Min. speed"), timed ? formatDecimal(stats.minSpeed, 1, " km/h") : kNoValue);
-    add(25, 2, N_("Max. speed"), timed ? formatDecimal(stats.maxSpeed, 1, " km/h") : kNoValue);
+    // A speed needs a step between two timed points.
+    const bool speeds = style.dashForMissing ? stats.speedKnown : timed;
+    add(24, 2, N_("Min. speed"), speeds ? formatDecimal(stats.minSpeed, 1, " km/h") : kNoValue);
+    add(25, 2, N_("Max. speed"), speeds ? formatDecimal(stats.maxSpeed, 1, " km/h") : kNoValue);
     add(26, 2, N_("Duration"), timed ? formatDuration(stats.seconds) : kNoValue);
     add(27, 2, N_("Distance"), formatDecimal(stats.metres / 1000, 2, " km"));
     add(28, 2, N_("Average"), timed ? formatDecimal(stats.averageSpeed, 1, " km/h") : kNoValue);
-    add(29, 2, N_("Waypoints"), std::to_string(stats.pointCount));
+    add(29, 2, N_("Points"), std::to_string(stats.pointCount));
     addEffort(37, 2, stats.effort, timed, 0);
   }
 
   add(3, -1, N_("A-B analyses"), "");
-  add(30, 3, N_("Waypoint A"), markText(*track, markA));
-  add(31, 3, N_("Waypoint B"), markText(*track, markB));
+  add(30, 3, N_("Point A"), markText(*track, markA));
+  add(31, 3, N_("Point B"), markText(*track, markB));
   if (validMark(*track, markA) && validMark(*track, markB)) {
     const SectionStatistics section = sectionStatistics(*track, markA, markB);
     const bool timed = section.timed;
     add(32, 3, N_("Duration"), timed ? formatDuration(section.seconds) : kNoValue);
     add(33, 3, N_("Distance"), formatDecimal(section.metres / 1000, 2, " km"));
     add(34, 3, N_("Average"), timed ? formatDecimal(section.averageSpeed, 1, " km/h") : kNoValue);
-    add(35, 3, N_("Waypoints"), std::to_string(section.end - section.begin + 1));
+    add(35, 3, N_("Points"), std::to_string(section.end - section.begin + 1));
     add(36, 3, N_("Direct"), formatDecimal(section.directMetres / 1000, 2, " km"));
     addEffort(53, 3, section.effort, timed, kSectionSensorRowOffset);
   }

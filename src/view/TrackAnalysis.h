@@ -19,16 +19,6 @@
 class Gpx;
 class Track;
 
-// A translation hook for texts with a count: the singular or plural form of
-// the catalog's language for `count` (the viewer passes ngettext).
-using PluralTranslator = const char* (*)(const char* singular, const char* plural,
-                                         unsigned long count);
-// English: the singular for 1, else the plural.
-inline const char* untranslatedPlural(const char* singular, const char* plural,
-                                      unsigned long count) {
-  return count == 1 ? singular : plural;
-}
-
 // How the texts for people are written: the translation hooks, the decimal
 // separator of the numbers and the name of an unnamed track. The default is
 // the classic one of tarnvik-info's reports (English, a point, "Unnamed"); the
@@ -40,6 +30,10 @@ struct DisplayStyle {
   // An unnamed track is named as the track box lists it ("Track 2"), not
   // "Unnamed".
   bool numberUnnamedTracks = false;
+  // Values a track does not have read "-" (a track without <number>, start
+  // and stop without time stamps, speeds without a timed step), as the rest
+  // of the tree; the reports keep their own figures for them (0, empty, 0.0).
+  bool dashForMissing = false;
 };
 
 // The name a track is shown under in the track box, the tree and the status
@@ -130,6 +124,7 @@ struct TrackStatistics {
   double maxElevation = 0;     // metres
   double minSpeed = 0;         // km/h over the steps with a speed (timeStep); 0 without
   double maxSpeed = 0;         // km/h, likewise
+  bool speedKnown = false;     // some step has a speed (minSpeed and maxSpeed are real)
   long seconds = 0;            // |stopSecond - startSecond|
   double metres = 0;           // great-circle length within the segments
   double averageSpeed = 0;     // km/h from startSecond's point to stopSecond's; 0 when `seconds` is 0

@@ -156,10 +156,14 @@ const char* missingNote(int mode) {
 
 std::string cursorText(const Track& track, size_t index, int mode, int axis, double metres,
                        const std::string& decimalPoint) {
+  // The label's values at the point; the first point has no step before it,
+  // so no speed ("-"), where the plot starts its line at 0.
+  auto at = [&](int of) {
+    return of == kSpeed && index == 0 ? kNoSpeed : valueAt(track, index, of);
+  };
   const int primary = mode == kHeightSpeed ? kHeight : mode;
-  std::string text = formatValue(valueAt(track, index, primary), primary, decimalPoint);
-  if (mode == kHeightSpeed)
-    text += " / " + formatValue(valueAt(track, index, kSpeed), kSpeed, decimalPoint);
+  std::string text = formatValue(at(primary), primary, decimalPoint);
+  if (mode == kHeightSpeed) text += " / " + formatValue(at(kSpeed), kSpeed, decimalPoint);
   auto add = [&](const std::string& part) { text += "  " + part; };
   add(metres >= 2000 ? formatDecimal(metres / 1000, 2, " km", decimalPoint)
                      : formatDecimal(metres, 0, " m", decimalPoint));
@@ -178,7 +182,7 @@ std::string cursorText(const Track& track, size_t index, int mode, int axis, dou
     }
   }
   if (primary != kHeight) add(formatValue(valueAt(track, index, kHeight), kHeight, decimalPoint));
-  const double speed = valueAt(track, index, kSpeed);
+  const double speed = at(kSpeed);
   if (primary != kSpeed && mode != kHeightSpeed && std::isfinite(speed))
     add(formatValue(speed, kSpeed, decimalPoint));
   const double heart = valueAt(track, index, kHeartRate);

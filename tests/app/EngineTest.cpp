@@ -503,7 +503,7 @@ TEST_F(Engine, ComboBoxCommands) {
   EXPECT_EQ(engine->state().view.angleZ, 0);  // the free cursor needs the flat view
   EXPECT_NE(status().find("free cursor"), std::string::npos) << status();
   engine->setMark(true);
-  EXPECT_EQ(status(), "Marks require the waypoint cursor");
+  EXPECT_EQ(status(), "Marks require the point cursor");
   EXPECT_EQ(engine->state().document.markA, -1);
   choose(engine->state().controls.cursorMode, 0);
   EXPECT_FALSE(engine->state().options.freeCursorMode);
@@ -800,7 +800,7 @@ TEST_F(Engine, WheelZoomsAboutThePointer) {
   wheel(1);
   EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.5);
   EXPECT_NEAR(engine->state().view.panX, 0, 1e-9);  // about the centre: no pan
-  wheel(0);                             // a horizontal scroll zooms out
+  wheel(-1);
   EXPECT_NEAR(engine->state().view.zoom, 1.0, 1e-12);
 
   // Off the centre the ground under the pointer stays under it.
@@ -1767,7 +1767,7 @@ TEST_F(Engine, MissingMapIsDownloadedAndStoredBesideTheTrack) {
   EXPECT_EQ(engine->state().map.path, (scratch.dir / "fresh.osm").u8string());
   EXPECT_EQ(engine->state().map.ways->size(), 1u);
   // The loopback answer's one way lies near 48.0 N 11.0 E, far from the track.
-  EXPECT_EQ(status(), "fresh.osm  |  1 map ways loaded \u2013 the map does not cover the track");
+  EXPECT_EQ(status(), "fresh.osm  |  1 map way loaded \u2013 the map does not cover the track");
   // The request asked for the track's area.
   std::ifstream request(scratch.dir / "good.request");
   std::string body;
@@ -2137,4 +2137,214 @@ TEST_F(Engine, SettingsComeBackAsTheWindowShowsThem) {
   engine->finishBackgroundWork();
   frames();
   EXPECT_EQ(engine->state().controls.recentFiles->getSelectedIndex(), 0);
+}
+
+// The texts of what happened, in English and through the German catalog: a
+// track point is a point, a file's waypoints are places, a FIT file is not
+// called GPX, and a count of map ways has its plural forms.
+TEST_F(Engine, MessageTextsInEnglishAndGerman) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> text;
+    std::string english, german;
+  };
+  auto ruleOf = [](const char* label) { return std::function<std::string()>([label] {
+                                          return std::string(_(label));
+                                        }); };
+  Track empty;
+  const std::vector<Case> cases = {
+      {"tree: the point count", ruleOf("Points"), "Points", "Punkte"},
+      {"tree: marker A", ruleOf("Point A"), "Point A", "Punkt A"},
+      {"tree: marker B", ruleOf("Point B"), "Point B", "Punkt B"},
+      {"check box", ruleOf("Point dots"), "Point dots", "Punkte"},
+      {"cursor mode", ruleOf("Point"), "Point", "Punkt"},
+      {"the file's waypoints", ruleOf("Places"), "Places", "Orte"},
+      {"empty track", [&] { return trackSelectedStatusText("a.gpx", nullptr, empty,
+                                                             windowDisplayStyle()); },
+       "Selected track contains no track points",
+       "Die gewählte Strecke enthält keine Streckenpunkte"},
+      {"download of an empty track", ruleOf("The selected track contains no track points."),
+       "The selected track contains no track points.",
+       "Die gewählte Strecke enthält keine Streckenpunkte."},
+      {"FIT file", [] { return trackReadErrorText("/t/ride.fit", "why", _); },
+       "Could not read the FIT file: /t/ride.fit: why",
+       "Die FIT-Datei konnte nicht gelesen werden: /t/ride.fit: why"},
+      {"TCX file", [] { return trackReadErrorText("/t/RIDE.TCX", "", _); },
+       "Could not read the TCX file: /t/RIDE.TCX",
+       "Die TCX-Datei konnte nicht gelesen werden: /t/RIDE.TCX"},
+      {"GPX file", [] { return trackReadErrorText("/t/a.gpx", "why", _); },
+       "Could not load GPX: /t/a.gpx: why", "GPX konnte nicht geladen werden: /t/a.gpx: why"},
+      {"one map way", [] { return osmMapInfoText("/m/a.osm", 1, ngettextOf); },
+       "a.osm  |  1 map way", "a.osm  |  1 Kartenweg"},
+      {"two map ways", [] { return osmMapInfoText("/m/a.osm", 2, ngettextOf); },
+       "a.osm  |  2 map ways", "a.osm  |  2 Kartenwege"},
+      {"one map way loaded", [] { return osmMapLoadedText("a.osm", 1, ngettextOf); },
+       "a.osm  |  1 map way loaded", "a.osm  |  1 Kartenweg geladen"},
+      {"no map ways loaded", [] { return osmMapLoadedText("a.osm", 0, ngettextOf); },
+       "a.osm  |  0 map ways loaded", "a.osm  |  0 Kartenwege geladen"},
+      {"server failure", ruleOf("The map server failed (HTTP %ld); try again later."),
+       "The map server failed (HTTP %ld); try again later.",
+       "Beim Kartenserver ist ein Fehler aufgetreten (HTTP %ld); bitte später erneut versuchen."},
+      {"server time limit", ruleOf("The map server gave up: the query took too long."),
+       "The map server gave up: the query took too long.",
+       "Der Kartenserver hat aufgegeben: die Abfrage hat zu lange gedauert."},
+      {"retry", ruleOf("Try again"), "Try again", "Erneut versuchen"},
+      {"dialog title", ruleOf("Track file not opened"), "Track file not opened",
+       "Streckendatei nicht geöffnet"},
+  };
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  unsetenv("LANG");
+  unsetenv("LANGUAGE");
+  initializeLocale(nullptr);
+  for (const Case& c : cases) EXPECT_EQ(c.text(), c.english) << c.what;
+  setenv("LANGUAGE", "de", 1);
+  initializeLocale(TARNVIK_BIN_DIR "/tarnvik");
+  ASSERT_STREQ(_("Open GPX"), "GPX öffnen");
+  for (const Case& c : cases) EXPECT_EQ(c.text(), c.german) << c.what;
+  unsetenv("LANGUAGE");
+  initializeLocale(nullptr);
+}
+
+// A track file that cannot be read says so in a message dialog as well as in
+// the status line, and the track shown stays.
+TEST_F(Engine, UnreadableTrackFilesGetTheMessageDialog) {
+  ScratchFolder scratch("tarnvik-engine");
+  const fs::path gpx = loadTestTrack(scratch);
+  ASSERT_EQ(engine->state().document.path, gpx.u8string());
+  const fs::path notXml = scratch.write("notes.gpx", "this is no XML at all\n");
+  const fs::path fit = scratch.write("ride.fit", "\x0e\x10 no FIT data");
+  struct Case {
+    fs::path file;
+    std::string status;  // the beginning of the status line and of the dialog's text
+  } cases[] = {
+      {notXml, "No tracks found in " + notXml.u8string()},
+      {fit, "Could not read the FIT file: " + fit.u8string() + ": "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.u8string());
+    engine->loadFile(c.file.u8string());
+    EXPECT_EQ(status().rfind(c.status, 0), 0u) << status();
+    ASSERT_NE(engine->mModalWindow, nullptr);
+    ASSERT_EQ(GuiGlobalWindowList.size(), 2u);
+    AppWindow* dialogWindow = GuiGlobalWindowList[1];
+    auto* dialog = dynamic_cast<GuiMessageDialog*>(dialogWindow->main_window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialogWindow->title, "Track file not opened");
+    ASSERT_FALSE(dialog->mExplanationLines.empty());
+    EXPECT_EQ(dialog->mExplanationLines[0].rfind(c.status.substr(0, 18), 0), 0u);
+    EXPECT_EQ(dialog->mActionButton, nullptr);  // nothing to try again
+    // The track shown stays.
+    EXPECT_EQ(engine->state().document.path, gpx.u8string());
+    EXPECT_EQ(engine->state().controls.trackChoice->mItems.size(), 6u);
+    command(GUI_CMD_BUTTON, 1, dialogWindow);  // OK
+    engine->processDestroyRequests();
+    EXPECT_EQ(engine->mModalWindow, nullptr);
+  }
+}
+
+// A failed download's dialog offers "Try again", which downloads the map
+// once more; a server that fails (HTTP 500) is named as failing.
+TEST_F(Engine, TryAgainRepeatsAFailedDownload) {
+  ScratchFolder scratch("tarnvik-engine");
+  LoopbackOverpass failing(scratch.dir, "error500");
+  if (failing.skipped) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_EQ(failing.error, "");
+  const fs::path gpx = scratch.write("fresh.gpx", kOneTrackGpx);
+  engine->loadFile(gpx.u8string());
+  engine->finishBackgroundWork();
+  failing.stop();
+  EXPECT_FALSE(fs::exists(scratch.dir / "fresh.osm"));
+  ASSERT_NE(engine->mModalWindow, nullptr);
+  ASSERT_EQ(GuiGlobalWindowList.size(), 2u);
+  AppWindow* dialogWindow = GuiGlobalWindowList[1];
+  auto* dialog = dynamic_cast<GuiMessageDialog*>(dialogWindow->main_window);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->mExplanationLines,
+            (std::vector<std::string>{"Could not create the OSM map.", "",
+                                      "The map server failed (HTTP 500); try again later."}));
+  ASSERT_NE(dialog->mActionButton, nullptr);
+  EXPECT_EQ(dialog->mActionButton->mLabel, "Try again");
+  // Beside OK, inside the window.
+  EXPECT_LT(dialog->mActionButton->mX + dialog->mActionButton->mW, dialog->mOkButton->mX);
+  EXPECT_GE(dialog->mActionButton->mX, 0);
+  EXPECT_EQ(dialog->mActionButton->mY, dialog->mOkButton->mY);
+  frames(2);
+
+  // The server answers now: "Try again" fetches the map and shows it.
+  LoopbackOverpass good(scratch.dir);
+  ASSERT_EQ(good.error, "");
+  command(GUI_CMD_BUTTON, 2, dialogWindow);
+  engine->processDestroyRequests();
+  EXPECT_EQ(engine->mModalWindow, nullptr);
+  engine->finishBackgroundWork();
+  good.stop();
+  EXPECT_TRUE(fs::is_regular_file(scratch.dir / "fresh.osm"));
+  EXPECT_EQ(engine->state().map.path, (scratch.dir / "fresh.osm").u8string());
+  EXPECT_EQ(engine->state().map.ways->size(), 1u);
+  EXPECT_EQ(status(), "fresh.osm  |  1 map way loaded \u2013 the map does not cover the track");
+
+  // OK closes a dialog without downloading anything.
+  engine->reportMapDownloadError("The map server could not be reached.", "detail",
+                                 (scratch.dir / "other.osm").u8string());
+  ASSERT_EQ(GuiGlobalWindowList.size(), 2u);
+  command(GUI_CMD_BUTTON, 1, GuiGlobalWindowList[1]);
+  engine->processDestroyRequests();
+  EXPECT_FALSE(engine->backgroundBusy());
+  EXPECT_FALSE(fs::exists(scratch.dir / "other.osm"));
+}
+
+// A sideways scroll over the canvas (a tilted wheel, the buttons 6 and 7, a
+// touchpad's swipe) pans by its amount and leaves the zoom; the vertical
+// wheel still zooms; a diagonal one does both.
+TEST_F(Engine, SidewaysScrollPans) {
+  ScratchFolder scratch("tarnvik-engine");
+  loadTestTrack(scratch);
+  GuiCairoPanel* canvas = engine->state().controls.canvas;
+  ASSERT_TRUE(pointerAt(canvas->mX + canvas->mW / 2, canvas->mY + canvas->mH / 2));
+  auto scroll = [&](int x, int y, float preciseX, Uint32 direction) {
+    SDL_Event sdl{};
+    sdl.type = SDL_MOUSEWHEEL;
+    sdl.wheel.windowID = window->id;
+    sdl.wheel.x = x;
+    sdl.wheel.y = y;
+    sdl.wheel.preciseX = preciseX;
+    sdl.wheel.preciseY = static_cast<float>(y);
+    sdl.wheel.direction = direction;
+    raw(sdl);
+  };
+  struct Case {
+    const char* what;
+    int x, y;
+    float preciseX;
+    Uint32 direction;
+    double panX;  // the change of the pan
+    double zoom;  // the factor on the zoom
+  } cases[] = {
+      {"one notch right", 1, 0, 1.0f, SDL_MOUSEWHEEL_NORMAL, -50, 1},
+      {"one notch left (button 6)", -1, 0, -1.0f, SDL_MOUSEWHEEL_NORMAL, 50, 1},
+      {"two notches right", 2, 0, 2.0f, SDL_MOUSEWHEEL_NORMAL, -100, 1},
+      {"a fraction of a swipe", 0, 0, 0.5f, SDL_MOUSEWHEEL_NORMAL, -25, 1},
+      {"flipped", 1, 0, 1.0f, SDL_MOUSEWHEEL_FLIPPED, 50, 1},
+      {"no precise amount", 1, 0, 0.0f, SDL_MOUSEWHEEL_NORMAL, -50, 1},
+      {"vertical up", 0, 1, 0.0f, SDL_MOUSEWHEEL_NORMAL, 0, 1.5},
+      {"vertical down", 0, -1, 0.0f, SDL_MOUSEWHEEL_NORMAL, 0, 2.0 / 3.0},
+      {"diagonal", 1, 1, 1.0f, SDL_MOUSEWHEEL_NORMAL, -50, 1.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine->resetView();
+    const ViewState before = engine->state().view;
+    scroll(c.x, c.y, c.preciseX, c.direction);
+    const ViewState& after = engine->state().view;
+    EXPECT_NEAR(after.zoom, before.zoom * c.zoom, 1e-9);
+    EXPECT_EQ(after.panY, before.panY);
+    if (c.zoom == 1) {
+      EXPECT_NEAR(after.panX - before.panX, c.panX, 1e-9);
+    }
+  }
+  // The sideways amount alone, as the canvas applies it.
+  SDL_MouseWheelEvent vertical{};
+  vertical.y = 3;
+  EXPECT_EQ(wheelPanPixels(vertical), 0.0);
 }

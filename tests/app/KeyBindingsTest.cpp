@@ -1,5 +1,7 @@
 #include "app/KeyBindings.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -11,6 +13,7 @@
 
 #include "app/ControlId.h"
 #include "app/ControlTable.h"
+#include "app/StartupOptions.h"
 
 namespace {
 
@@ -253,4 +256,40 @@ TEST(KeyBindings, EveryKeyReachesAnAction) {
     ++controls;
   }
   EXPECT_GT(controls, 0);
+}
+
+// "--help" names every key of the README's table (the arrow keys, the keypad's keys and
+// "=" are described in words there; the modified F11 in the F11 line).
+TEST(KeyBindings, HelpListsEveryKeyOfTheReadme) {
+  const std::string help = startupHelpText("tarnvik");
+  const size_t keys = help.find("\nKeys:\n");
+  ASSERT_NE(keys, std::string::npos);
+  const size_t end = help.find("\n\n", keys + 1);
+  std::set<std::string> listed;
+  std::stringstream lines(help.substr(keys + 7, end - keys - 7));
+  for (std::string line; std::getline(lines, line);) {
+    const std::string column = trim(line.substr(0, std::min<size_t>(line.size(), 25)));
+    for (size_t start = 0; start < column.size();) {
+      size_t next = column.size();
+      size_t skip = 0;
+      for (const char* separator : {" / ", ", "}) {
+        const size_t at = column.find(separator, start);
+        if (at != std::string::npos && at < next) {
+          next = at;
+          skip = std::strlen(separator);
+        }
+      }
+      listed.insert(column.substr(start, next - start));
+      start = next + skip;
+    }
+  }
+  for (const ReadmeRow& row : readmeKeyTable()) {
+    for (const Chord& chord : row.chords) {
+      const std::string& key = chord.text;
+      if (key.rfind("Keypad ", 0) == 0 || key == "=" || key == "Left" || key == "Right" ||
+          key == "Up" || key == "Down" || (chord.key == SDLK_F11 && chord.mod != KMOD_NONE))
+        continue;
+      EXPECT_EQ(listed.count(key), 1u) << "--help does not list " << key;
+    }
+  }
 }

@@ -94,3 +94,25 @@ TEST(MainLayout, FitToScreenLeavesRoomForTheWindowFrame) {
     }
   }
 }
+
+TEST(MainLayout, AWindowExceedsTheScreenWithItsFrame) {
+  const struct {
+    const char* what;
+    int width, height;
+    LayoutRect usable;
+    WindowFrame frame;
+    bool exceeds;
+  } cases[] = {
+      {"larger than the screen", 1920, 1080, {0, 0, 1600, 1000}, {}, true},
+      {"only wider", 1700, 700, {0, 0, 1600, 1000}, {}, true},
+      {"only taller", 1000, 1001, {0, 0, 1600, 1000}, {}, true},
+      {"exactly the screen", 1600, 1000, {0, 0, 1600, 1000}, {}, false},
+      {"the screen, but framed", 1600, 1000, {0, 0, 1600, 1000}, {24, 1, 1, 1}, true},
+      {"fits with its frame", 1280, 800, {0, 0, 1600, 1000}, {24, 1, 1, 1}, false},
+      {"panels take the room", 1280, 980, {0, 32, 1600, 968}, {}, true},
+      {"negative frame sizes count as none", 1600, 1000, {0, 0, 1600, 1000}, {-5, -1, 0, 0},
+       false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(windowExceedsScreen(c.width, c.height, c.usable, c.frame), c.exceeds) << c.what;
+}

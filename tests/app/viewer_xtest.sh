@@ -296,8 +296,8 @@ GRAPH_AXIS="1045 467"         # the graph's x-axis selector
 TRACK_COLOUR="1032 394"       # the track colouring selector
 OPEN_MAP="1021 506"
 # Rectangles (x y w h): the track canvas, the graph, the value column of the
-# tree's A-B rows below "Waypoint B" that the tree shows without scrolling
-# (Duration ... Waypoints; the track's ascent, descent and moving rows come
+# tree's A-B rows below "Point B" that the tree shows without scrolling
+# (Duration ... Points; the track's ascent, descent and moving rows come
 # before them).
 CANVAS_RECT="340 42 520 522"
 GRAPH_RECT="340 564 520 130"
@@ -356,7 +356,7 @@ case $scenario in
     # Without arguments: the sample walk on the default map.
     xs_start_display
     start_viewer
-    expect_log '^\[[0-9]+\] Tarnvik Tarnvik 0\.1\.0$'
+    expect_log '^\[[0-9]+\] Tarnvik 0\.1\.0$'
     expect_log 'Status: sample\.gpx  \|  Morning walk  \|  730 points'
     expect_status '^data\.osm  \|  [0-9]+ map ways loaded$'
     # The canvas shows more than its background: map and track are drawn (on a
@@ -712,6 +712,9 @@ PY
     xs_wait_exit 60 || xs_fail "the tour ended with status $?"
     for step in 1 2 3 4 5 6 7; do expect_log "Test tour step $step passed"; done
     expect_log 'Test mode: passed'
+    [[ $(head -n 1 "$LOG") =~ ^\[[0-9]+\]\ Tarnvik\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
+      xs_fail "the log begins with '$(head -n 1 "$LOG")', not the name and version"
+    [[ $(grep -c 'Test mode: passed' "$LOG") -eq 1 ]] || xs_fail "the tour said it passed twice"
     ;;
 
   testmode-one-track)
@@ -784,7 +787,7 @@ PY
     expect_status "$point 11/92  \|  [0-9.]+ m  \|  A: 11  B: -$"
     drawn
     shot mark-a
-    expect_count "tree rows below Waypoint B with one marker" \
+    expect_count "tree rows below Point B with one marker" \
       "$(dark_count "$SHOTS/$scenario-mark-a.png" $AB_VALUES_RECT)" -eq 0
     xs_key ctrl+Prior ctrl+Prior
     expect_status "$point 31/92  \|"
@@ -1148,7 +1151,7 @@ SH
     trap 'kill $server 2>/dev/null; chmod u+w "$device" 2>/dev/null; xs_cleanup' EXIT
     export XDG_CACHE_HOME=$WORK/cache
     start_viewer "$device/ride.gpx"
-    expect_status '^ride-[0-9a-f]{16}\.osm  \|  1 map ways loaded$'
+    expect_status '^ride-[0-9a-f]{16}\.osm  \|  1 map way loaded$'
     expect_log 'OSM map downloaded to '
     cached=$(ls "$WORK/cache/tarnvik/maps/")
     [[ $cached =~ ^ride-[0-9a-f]{16}\.osm$ ]] || xs_fail "cache folder holds: $cached"
@@ -1162,7 +1165,7 @@ SH
     # Next opening: the map comes from the cache, the server is not asked.
     rm "$WORK/server/good.request"
     start_viewer "$device/ride.gpx"
-    expect_status "^${cached//./\\.}  \|  1 map ways loaded\$"
+    expect_status "^${cached//./\\.}  \|  1 map way loaded\$"
     ! grep -q 'Downloading OSM map' "$LOG" || xs_fail "the map was downloaded again"
     [[ ! -e "$WORK/server/good.request" ]] || xs_fail "the server was asked again"
     drawn
@@ -1534,7 +1537,7 @@ GPX
   quiet-terminal)
     # Started from a terminal without --log: nothing on standard output, and
     # on standard error no debug or information records (the reader's trace,
-    # the charmap lines, the status lines). With --log all of them are kept
+    # the charmap lines, the status lines, a button press's trace). With --log all of them are kept
     # in the file.
     xs_start_display
     work
@@ -1557,13 +1560,18 @@ GPX
       (( colours > 50 ))
     }
     xs_wait_until 60 "the window did not show its canvas" canvas_shown
+    # A press of a check box (the toolkit's "BUTTON DOWN" trace), handled before the
+    # close request that follows it in the X server's queue.
+    xs_click 880 334
     python3 "$XCLOSE" "$XS_WID" || xs_fail "could not ask the window to close"
     xs_wait_exit || xs_fail "the viewer ended with status $?"
     [[ ! -s "$WORK/out" ]] || xs_fail "standard output: $(head -n 3 "$WORK/out")"
-    if grep -E 'info:|Charmap|Status:|INFO|DEBUG' "$WORK/err" >/dev/null; then
+    if grep -E 'info:|Charmap|Status:|INFO|DEBUG|BUTTON' "$WORK/err" >/dev/null; then
       xs_fail "records on standard error: $(head -n 3 "$WORK/err")"
     fi
     start_viewer "$WORK/walk.gpx"
+    xs_click 880 334
+    expect_log '^\[[0-9]+\] BUTTON DOWN$'
     close_viewer
     expect_log 'info: Found track: "Morgenrunde'
     expect_log 'Charmap 0: '
@@ -1609,6 +1617,47 @@ GPX
     (( y > 0 )) || xs_fail "the title bar is above the screen (client y $y)"
     (( y + h <= 900 )) || xs_fail "the window reaches below the screen: y $y, height $h"
     (( h > 700 )) || xs_fail "the window was not fitted: height $h"
+    ;;
+
+  oversized-window | oversized-window-frame)
+    # A window asked for larger than the screen (1920x1080 on 1600x1000) opens fitted to
+    # the screen as "Fit window to screen" fits it: its title bar, side panels and status
+    # line in reach. Once without and once under a window manager, which frames it.
+    xs_start_display
+    if [[ $scenario == oversized-window-frame ]]; then
+      xs_require openbox xwininfo
+      openbox >"$XS_DIR/wm.log" 2>&1 &
+      wm=$!
+      wm_running() {
+        local root
+        root=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) || return 1
+        [[ $root == *'window id'* ]]
+      }
+      xs_wait_until "$XS_TIMEOUT" "the window manager did not start" wm_running
+    fi
+    start_viewer --window-size 1920x1080
+    expect_log 'Window of 1920x1080 fitted to the screen'
+    geometry_read() {
+      local geometry
+      geometry=$(xwininfo -id "$XS_WID") || return 1
+      x=$(sed -n 's/.*Absolute upper-left X: *\([-0-9]*\).*/\1/p' <<<"$geometry")
+      y=$(sed -n 's/.*Absolute upper-left Y: *\([-0-9]*\).*/\1/p' <<<"$geometry")
+      w=$(sed -n 's/.*Width: *\([0-9]*\).*/\1/p' <<<"$geometry")
+      h=$(sed -n 's/.*Height: *\([0-9]*\).*/\1/p' <<<"$geometry")
+    }
+    # The window manager places and frames the window in its own time: waited for.
+    on_screen() {
+      geometry_read && (( x >= 0 && y >= 0 && x + w <= 1600 && y + h <= 1000 && w > 1200 ))
+    }
+    xs_wait_until "$XS_TIMEOUT" "the window is not on the screen" on_screen ||
+      xs_fail "window at $x,$y, $w x $h on a 1600x1000 screen"
+    if [[ $scenario == oversized-window-frame ]]; then
+      (( y > 0 )) || xs_fail "no room for the title bar: client y $y"
+    fi
+    settled
+    shot fitted
+    [[ -n ${wm:-} ]] && kill "$wm" 2>/dev/null
+    close_viewer
     ;;
 
   *)

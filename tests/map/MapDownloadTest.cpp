@@ -672,15 +672,16 @@ TEST_F(MapDownloadServer, BadAnswersLeaveNoFileAndKeepAnExistingMap) {
     std::string explanation;
   } cases[] = {
       {"error500", "Download failed: HTTP 500", MapDownloadError::BadAnswer, 20000,
-       "The map server refused the request."},
+       "The map server failed (HTTP 500); try again later."},
       {"remark",
        "Download failed: HTTP 200, remark: runtime error: Query timed out in \"query\" at line 1 "
        "after 61 seconds.",
-       MapDownloadError::BadAnswer, 20000, "The map server reported an error instead of the map."},
+       MapDownloadError::BadAnswer, 20000, "The map server gave up: the query took too long."},
       {"remark-end",
        "Download failed: HTTP 200, remark: runtime error: Query ran out of memory in \"recurse\" "
        "at line 1.",
-       MapDownloadError::BadAnswer, 20000, "The map server reported an error instead of the map."},
+       MapDownloadError::BadAnswer, 20000,
+       "The map server gave up: the query needed too much memory."},
       {"empty", "Download failed: HTTP 200, empty answer", MapDownloadError::BadAnswer, 20000,
        "The map server sent an empty answer."},
       {"not-osm", "Download failed: HTTP 200, no OSM document", MapDownloadError::BadAnswer, 20000,
@@ -937,9 +938,9 @@ TEST_F(MapDownloadServer, TracksWithoutPointsOrTooLargeAreRefusedUntouched) {
     MapDownloadError error;
     const char* reason;
   } cases[] = {
-      {nullptr, true, MapDownloadError::NoWaypoints, "The selected track contains no waypoints."},
+      {nullptr, true, MapDownloadError::NoWaypoints, "The selected track contains no track points."},
       {empty.get(), false, MapDownloadError::NoWaypoints,
-       "The selected track contains no waypoints."},
+       "The selected track contains no track points."},
       {large.get(), false, MapDownloadError::AreaTooLarge,
        "The track area is too large for the automatic download."},
   };

@@ -969,7 +969,21 @@ TEST(OsmReaderBadInput, NodeIdOrders) {
 TEST(OsmMapTexts, InfoAndStatus) {
   EXPECT_EQ(osmMapInfoText("/home/a/Touren/harz.osm", 1234), "harz.osm  |  1234 map ways");
   EXPECT_EQ(osmMapLoadedText("harz.osm", 0), "harz.osm  |  0 map ways loaded");
-  EXPECT_EQ(osmMapLoadedText("/x/y.osm", 3, testTranslate), "y.osm  |  3 [de] map ways loaded");
+  // One way is one way, in the singular the catalog gives.
+  EXPECT_EQ(osmMapInfoText("harz.osm", 1), "harz.osm  |  1 map way");
+  EXPECT_EQ(osmMapLoadedText("harz.osm", 1), "harz.osm  |  1 map way loaded");
+  const PluralTranslator plural = [](const char* singular, const char* many, unsigned long n) {
+    return n == 1 ? singular : many;
+  };
+  EXPECT_EQ(osmMapLoadedText("/x/y.osm", 3, plural), "y.osm  |  3 map ways loaded");
+  // The count goes where the translation has it; a translation without it is kept as it is.
+  const PluralTranslator german = [](const char*, const char*, unsigned long n) {
+    return n == 1 ? "%lu Kartenweg geladen" : "geladen: %lu Kartenwege";
+  };
+  EXPECT_EQ(osmMapLoadedText("y.osm", 1, german), "y.osm  |  1 Kartenweg geladen");
+  EXPECT_EQ(osmMapLoadedText("y.osm", 7, german), "y.osm  |  geladen: 7 Kartenwege");
+  const PluralTranslator faulty = [](const char*, const char*, unsigned long) { return "Wege"; };
+  EXPECT_EQ(osmMapInfoText("y.osm", 7, faulty), "y.osm  |  Wege");
 }
 
 TEST(OsmDefaultMap, CandidatesInOrder) {

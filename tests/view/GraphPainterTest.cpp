@@ -522,6 +522,24 @@ TEST(TrackGraph, SamplesStandAtTheirDistance) {
             "200 m  1001 m");
 }
 
+// The first point has no step before it: its label gives no speed ("-" where
+// the speed is the graph's value, none beside the height), the next one does
+// (36 km/h: 100 m in 10 s, worked by hand from 0.0009 degrees of latitude).
+TEST(TrackGraph, TheFirstPointsLabelHasNoSpeed) {
+  auto track = std::make_unique<Track>();
+  track->addWayPoint(makePoint({48.0, 11, 500, 1000}));
+  track->addWayPoint(makePoint({48.0 + 100 / 111194.9, 11, 500, 1010}));
+  const std::string speed0 =
+      TrackGraph::cursorText(*track, 0, TrackGraph::kSpeed, GraphAxis::kDistance, 0);
+  EXPECT_EQ(speed0.rfind("-  0 m", 0), 0u) << speed0;
+  const std::string height0 =
+      TrackGraph::cursorText(*track, 0, TrackGraph::kHeight, GraphAxis::kDistance, 0);
+  EXPECT_EQ(height0.find("km/h"), std::string::npos) << height0;
+  const std::string speed1 =
+      TrackGraph::cursorText(*track, 1, TrackGraph::kSpeed, GraphAxis::kDistance, 100);
+  EXPECT_EQ(speed1.rfind("36.0 km/h", 0), 0u) << speed1;
+}
+
 TEST(TrackGraph, SensorModesWithoutDataShowTheirNote) {
   auto track = profileTrack();
   EXPECT_FALSE(TrackGraph::hasValues(*track, TrackGraph::kHeartRate));

@@ -255,6 +255,53 @@ TEST(TrackAnalysis, TreeRowsOfSparseTracks) {
   EXPECT_TRUE(infoTreeRows(gpx.get(), nullptr, -1, -1).empty());
 }
 
+// In the window a value the track does not have reads "-" as the rest of the
+// tree: no <number>, start and stop without time stamps, speeds without a
+// step between two timed points. The reports keep 0, empty and 0.0 there.
+TEST(TrackAnalysis, WindowShowsADashForValuesATrackDoesNotHave) {
+  auto gpx = std::make_unique<Gpx>();
+  auto* untimed = new Track;
+  untimed->addWayPoint(makePoint({48, 11, 500}));
+  untimed->addWayPoint(makePoint({48.01, 11, 510}));
+  auto* single = new Track;
+  single->addWayPoint(makePoint({48, 11, 420.6, 5000, "2023-05-01T07:08:09Z"}));
+  auto* sameSecond = new Track;  // two points stamped with one second: no speed
+  sameSecond->addWayPoint(makePoint({48, 11, 400, 0, "2023-05-01T07:08:09Z"}));
+  sameSecond->addWayPoint(makePoint({48.001, 11, 400, 0, "2023-05-01T07:08:09Z"}));
+  auto* numbered = new Track;
+  numbered->setTrackNumber("0");
+  numbered->addWayPoint(makePoint({48, 11, 500}));
+  auto* badNumber = new Track;
+  badNumber->setTrackNumber("seven");
+  badNumber->addWayPoint(makePoint({48, 11, 500}));
+  for (Track* t : {untimed, single, sameSecond, numbered, badNumber}) gpx->addTrack(t);
+  DisplayStyle window;
+  window.dashForMissing = true;
+  struct Case {
+    const char* what;
+    const Track* track;
+    int id;
+    std::string inWindow, inReports;
+  } cases[] = {
+      {"no <number>", untimed, 11, "-", "0"},
+      {"<number>0</number>", numbered, 11, "0", "0"},
+      {"a number that is none", badNumber, 11, "-", "0"},
+      {"start without time stamps", untimed, 20, "-", ""},
+      {"stop without time stamps", untimed, 21, "-", ""},
+      {"min. speed of one point", single, 24, "-", "0.0 km/h"},
+      {"max. speed of one point", single, 25, "-", "0.0 km/h"},
+      {"min. speed of one second", sameSecond, 24, "-", "0.0 km/h"},
+      {"max. speed without times", untimed, 25, "-", "-"},
+      {"start of one point", single, 20, "1970-01-01 02:23:20", "1970-01-01 02:23:20"},
+      {"duration of one point", single, 26, "0:00:00", "0:00:00"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(values(infoTreeRows(gpx.get(), c.track, -1, -1, window))[c.id], c.inWindow)
+        << c.what;
+    EXPECT_EQ(values(infoTreeRows(gpx.get(), c.track, -1, -1))[c.id], c.inReports) << c.what;
+  }
+}
+
 TEST(TrackAnalysis, WindowNumbersTakeTheLocalesDecimalSeparator) {
   auto gpx = timedDocument();
   DisplayStyle comma;
@@ -412,7 +459,7 @@ TEST(TrackAnalysis, TreeParametersPassThroughTheTranslation) {
   EXPECT_EQ(rows[0].parameter, "Track info");
   EXPECT_EQ(rows[1].parameter, "Name");
   EXPECT_EQ(rows[5].parameter, "Track analyses");
-  EXPECT_EQ(rows.back().parameter, "Waypoint B");
+  EXPECT_EQ(rows.back().parameter, "Point B");
 }
 
 TEST(TrackAnalysis, CursorStatusTexts) {
@@ -474,7 +521,7 @@ TEST(TrackAnalysis, OtherStatusTexts) {
   EXPECT_EQ(trackSelectedStatusText("sample.gpx", nullptr, *unnamed),
             "sample.gpx  |  Unnamed track  |  1 point");
   EXPECT_EQ(trackSelectedStatusText("a.gpx", nullptr, empty),
-            "Selected track contains no waypoints");
+            "Selected track contains no track points");
   // The count picks the catalog's form: a language with a form for 2 to 4.
   auto fewForm = [](const char* one, const char*, unsigned long n) -> const char* {
     return n == 1 ? one : (n >= 2 && n <= 4 ? "%lu <few>" : "%lu <many>");

@@ -230,6 +230,10 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The toolkit's debug records (the "BUTTON DOWN" trace) are lines of the gallery's output.
+  SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_DEBUG);
+  SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char* message) { say(message); },
+                           nullptr);
   GuiUseEmbeddedDefaultFont();
   GalleryEngine engine;
   engine.quitAfter = quitAfter;
