@@ -27,9 +27,28 @@ void printTrackStats(std::ostream& out, const Gpx& gpx, const long* ab) {
   }
 }
 
+std::string abRangeProblem(const Gpx& gpx, const std::string& path, const long* ab) {
+  if (!ab) return std::string();
+  size_t most = 0;
+  for (size_t t = 0; t < gpx.getTrackCount(); ++t) {
+    const Track& track = *gpx.getTrack(static_cast<long>(t));
+    if (validMark(track, ab[0]) && validMark(track, ab[1])) return std::string();
+    most = std::max(most, track.getWayPointCount());
+  }
+  const std::string asked =
+      "--ab " + std::to_string(ab[0]) + " " + std::to_string(ab[1]) + ": " + path;
+  if (most == 0) return asked + " has no points";
+  return asked + " has point indices 0 to " + std::to_string(most - 1);
+}
+
 int infoStats(const std::string& path, const long* ab, std::ostream& out, std::ostream& err) {
   const std::unique_ptr<Gpx> gpx = loadGpxForInfo(path, err);
   if (!gpx) return 1;
+  const std::string outOfRange = abRangeProblem(*gpx, path, ab);
+  if (!outOfRange.empty()) {
+    err << "tarnvik-info: " << outOfRange << "\n";
+    return 2;
+  }
   printTrackStats(out, *gpx, ab);
   out.flush();
   if (!out) {
@@ -164,6 +183,12 @@ int infoStatsJson(const std::string& path, const long* ab, std::ostream& out, st
     if (message.compare(0, prefix.size(), prefix) == 0) message.erase(0, prefix.size());
     out << "  " << jsonObject({{"file", jsonString(path)}, {"error", jsonString(message)}}, 4);
     return 1;
+  }
+  const std::string outOfRange = abRangeProblem(*gpx, path, ab);
+  if (!outOfRange.empty()) {
+    err << "tarnvik-info: " << outOfRange << "\n";
+    out << "  " << jsonObject({{"file", jsonString(path)}, {"error", jsonString(outOfRange)}}, 4);
+    return 2;
   }
   std::string tracks = "[";
   for (size_t t = 0; t < gpx->getTrackCount(); ++t) {
