@@ -27,6 +27,7 @@
 #include "view/TrackAnalysis.h"
 #include "app/res.h"
 #include "map/MapDownload.h"
+#include "map/MapOverlays.h"
 
 namespace fs = std::filesystem;
 
@@ -99,6 +100,9 @@ void TarnvikEngine::findMapFor(const std::string& path, bool findMap) {
   // The map beside the track, else the one in the cache folder, else a
   // download of the selected track's area into the first writable of them.
   const Track* track = currentTrack();
+  // A track without points has no area: only a map that is there is read,
+  // and the last file's map does not stay behind the new file.
+  const bool area = track && track->getWayPointCount() > 0;
   const MapPlaces places =
       mapPlaces(fs::u8path(path), track ? mapDownloadBox(*track) : std::nullopt, mapCacheFolder());
   const std::string existing = places.existing().u8string();
@@ -112,8 +116,45 @@ void TarnvikEngine::findMapFor(const std::string& path, bool findMap) {
     startMapRead(existing);
   } else if (!extract.empty()) {
     startMapRead(extract);
-  } else if (!startMapDownload(destination)) {
+  } else if (!area || !startMapDownload(destination)) {
     clearMap();
+  }
+}
+
+void TarnvikEngine::findMapForChosenTrack() {
+  const Track* track = currentTrack();
+  if (!track || track->getWayPointCount() == 0) return;
+  if (mState.background.gpxJob.busy() || mState.background.mapJob.busy() ||
+      mState.background.downloadJob.busy() || !mState.background.mapQueue.empty())
+    return;
+  // A map of this place (the same test as the "does not cover" word) stays.
+  if (!mState.map.ways.empty() && mapOverlapsTrack(mState.map.ways, *track)) return;
+  const std::string& path = mState.document.path;
+  const MapPlaces places = mapPlaces(fs::u8path(path), mapDownloadBox(*track), mapCacheFolder());
+  if (mState.map.path.empty() || mState.map.path != places.beside.u8string()) {
+    findMapFor(path, true);
+    return;
+  }
+  // The map beside the file is shown. When it is the map of another of the
+  // file's tracks it stays where it is, and this track's map comes from the
+  // cache folder. One that fits none of the tracks stays shown, as when the
+  // file was opened (which said that it does not cover the track).
+  bool anotherTracksMap = false;
+  for (size_t i = 0; i < mState.document.gpx->getTrackCount() && !anotherTracksMap; ++i) {
+    const Track* other = mState.document.gpx->getTrack(static_cast<long>(i));
+    anotherTracksMap = other != track && mapOverlapsTrack(mState.map.ways, *other);
+  }
+  if (!anotherTracksMap) return;
+  std::error_code error;
+  if (places.cached.empty()) {
+    // Nowhere to keep another map: the track is shown on this one, with a word.
+    setStatus(mapNotCoveringText(trackSelectedStatusText(path, mState.document.gpx.get(), *track,
+                                                         windowDisplayStyle()),
+                                 _));
+  } else if (fs::is_regular_file(places.cached, error)) {
+    startMapRead(places.cached.u8string());
+  } else {
+    startMapDownload(places.cached.u8string());
   }
 }
 
@@ -131,17 +172,19 @@ void TarnvikEngine::onDropFile(AppWindow* aw, char* file) {
 }
 
 void TarnvikEngine::openNeighbourFile(int direction) {
-  // The built-in sample lies in no folder.
+  // From the file last tried, so that one that cannot be opened is stepped
+  // past; the built-in sample lies in no folder.
+  const std::string& from =
+      mState.document.lastTried.empty() ? mState.document.path : mState.document.lastTried;
   std::error_code error;
-  const bool sample = mState.document.path == "sample.gpx" &&
-                      !fs::is_regular_file(fs::u8path(mState.document.path), error);
-  const std::string next =
-      sample ? std::string() : neighbourTrackFile(mState.document.path, direction);
+  const bool sample = from == "sample.gpx" && !fs::is_regular_file(fs::u8path(from), error);
+  const std::string next = sample ? std::string() : neighbourTrackFile(from, direction);
   if (next.empty()) {
     setStatus(direction > 0 ? _("No next track file in this folder")
                             : _("No previous track file in this folder"));
     return;
   }
+  mState.background.stepPath = next;
   openFile(next, true);  // read in the background, as from the dialog
 }
 
@@ -176,11 +219,23 @@ bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& pat
     }
     mState.controls.trackChoice->setSelectedIndex(0, false);
   }
-  selectTrack(0);
+  // The first track with points: an empty first track ("ACTIVE LOG" of many
+  // devices) would show nothing and have no map.
+  const int first = static_cast<int>(mState.document.gpx->firstTrackWithPoints());
+  if (mState.controls.trackChoice) mState.controls.trackChoice->setSelectedIndex(first, false);
+  showTrack(first);
   return true;
 }
 
 void TarnvikEngine::selectTrack(int index) {
+  if (!mState.document.gpx || index < 0 ||
+      static_cast<size_t>(index) >= mState.document.gpx->getTrackCount())
+    return;
+  showTrack(index);
+  findMapForChosenTrack();
+}
+
+void TarnvikEngine::showTrack(int index) {
   if (!mState.document.gpx || index < 0 ||
       static_cast<size_t>(index) >= mState.document.gpx->getTrackCount())
     return;

@@ -19,6 +19,9 @@ class Gpx {
   // The track at `index`, or null when the index is out of range (silently).
   Track* getTrack(long index) const;
   size_t getTrackCount() const { return mTracks.size(); }
+  // The index of the first track that has points, 0 when none has (device
+  // exports often begin with an empty track).
+  size_t firstTrackWithPoints() const;
 
   void setCreator(const std::string& value) { mCreator = value; }
   const std::string& getCreator() const { return mCreator; }

@@ -421,7 +421,7 @@ TEST(TarnvikInfo, SectionPastTheEndIsAUsageError) {
       EXPECT_NE(run.err.find(std::string(c.message) + mixed + " has point indices 0 to 2"),
                 std::string::npos)
           << run.err;
-      EXPECT_EQ(run.out.find("\tstat"), std::string::npos);
+      EXPECT_EQ(run.out.find("stat\t"), std::string::npos);
       if (*json) {
         EXPECT_NE(run.out.find("\"error\": \"--ab "), std::string::npos) << run.out;
       }
