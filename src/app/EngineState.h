@@ -212,7 +212,8 @@ struct BackgroundState {
   BackgroundJob<GpxReading> gpxJob;
   std::string gpxJobPath;
   bool gpxJobFindsMap = true;  // the file's map is looked for once it is read
-  std::string stepPath;        // the file a Ctrl+N or Ctrl+P step opens, said to be skipped if it fails
+  // The file a Ctrl+N or Ctrl+P step opens: named as skipped when it fails.
+  std::string stepPath;
   BackgroundJob<OsmReadResult> mapJob;
   std::string mapJobPath;
   bool mapJobChosen = false;   // the map being read is one the user named

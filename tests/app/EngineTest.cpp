@@ -2208,7 +2208,8 @@ TEST_F(Engine, TheGraphForgetsThePreviousFile) {
   loadTestTrack(scratch);
   engine->setCursor(3);
   frames();
-  const std::vector<unsigned char> profile = surfaceBytes(engine->state().controls.statCanvas->mSurface);
+  const std::vector<unsigned char> profile =
+      surfaceBytes(engine->state().controls.statCanvas->mSurface);
   auto distinct = [](const std::vector<unsigned char>& bytes) {
     std::set<uint32_t> colours;
     for (size_t i = 0; i + 3 < bytes.size(); i += 4)
