@@ -123,6 +123,9 @@ struct DocumentState {
   std::shared_ptr<const Gpx> gpx;
   std::string path;          // its path ("sample.gpx" for the built-in sample)
   size_t adopted = 0;        // documents adopted in this run (the current one's number)
+  // The file last given to be read, shown or not: where Ctrl+N and Ctrl+P
+  // step from, so that a file they cannot open is stepped past.
+  std::string lastTried;
   int selectedTrack = -1;    // index of the shown track, -1 none
   int cursor = -1;           // cursor point index, -1 none
   int markA = -1;            // marker point indices, -1 unset
@@ -223,6 +226,8 @@ struct BackgroundState {
   BackgroundJob<GpxReading> gpxJob;
   std::string gpxJobPath;
   bool gpxJobFindsMap = true;  // the file's map is looked for once it is read
+  // The file a Ctrl+N or Ctrl+P step opens: named as skipped when it fails.
+  std::string stepPath;
   BackgroundJob<OsmReadResult> mapJob;
   std::string mapJobPath;
   bool mapJobChosen = false;   // the map being read is one the user named

@@ -190,7 +190,11 @@ class TarnvikEngine : public GuiEngine {
   // --- Cursor and markers (TarnvikEngineCursor.cpp) ------------------------------------------
   // The shown track, null without a document or selection.
   Track* currentTrack() const;
+  // The user's choice of a track: shown (showTrack), and when it has points
+  // that the map does not cover, its map looked for (findMapForChosenTrack).
   void selectTrack(int index);
+  // Shows track `index` of the document: view, cursor and markers reset.
+  void showTrack(int index);
   // -1 without a track, else the last point's index (0 for an empty track).
   int lastWaypoint() const;
   void setCursor(int index);
@@ -402,6 +406,14 @@ class TarnvikEngine : public GuiEngine {
   // The map of a GPX file that was read (beside it, in the cache folder, or
   // downloaded), unless `findMap` is false or the chosen map covers the track.
   void findMapFor(const std::string& gpxPath, bool findMap);
+  // The map of a track (with points) chosen in the document shown, when the
+  // map shown lies elsewhere (mapOverlapsTrack): as findMapFor, except when
+  // the map shown is the one beside the file: one that fits another track of
+  // the file stays on disk and the track's map is taken from, or downloaded
+  // into, the cache folder (without one the status line says that the map
+  // does not cover the track); one that fits none of them stays, as when
+  // the file was opened. Nothing while a file or a map is read or downloaded.
+  void findMapForChosenTrack();
   void drawMapLegend(cairo_t* cr);
   // The document's waypoints as named markers, in the view of `track`.
   void drawDocumentPlaces(cairo_t* cr, Track* track);

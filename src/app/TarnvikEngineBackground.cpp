@@ -18,6 +18,7 @@
 #include <thread>
 #include <utility>
 
+#include "GuiLabel.h"
 #include "app/Locale.h"
 #include "gpx/Gpx.h"
 #include "gpx/GpxAnalyzer.h"
@@ -115,7 +116,9 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
       return;
     }
     mState.background.gpxJobPath = path;
+    mState.background.stepPath.clear();  // openNeighbourFile names it again for a step
     mState.background.gpxJobFindsMap = findMap;
+    mState.document.lastTried = path;
     const DisplayStyle style = windowDisplayStyle();
     const int mode = mState.options.statisticMode, axis = mState.options.graphAxis;
     const bool height = mState.options.showHeight;
@@ -137,7 +140,9 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
       }
       reading.cancelled = control.cancelled();
       if (!reading.cancelled && reading.gpx && reading.gpx->getTrackCount() > 0) {
-        const Track& first = *reading.gpx->getTrack(0);
+        // The track shown first (adoptGpx).
+        const Track& first =
+            *reading.gpx->getTrack(static_cast<long>(reading.gpx->firstTrackWithPoints()));
         if (first.getWayPointCount() > TrackPainter::kLevelsAtOnce) {
           prepareFirstFrames(*reading.gpx, mode, axis, height, style, reading);
         } else {
@@ -271,14 +276,22 @@ void TarnvikEngine::pollBackgroundWork() {
                                       millisecondsSinceStart());
         mState.background.status.clear();
         const std::string path = mState.background.gpxJobPath;
+        // A file a step to the next or previous file could not open is
+        // named as skipped, before why.
+        auto skipped = [this, &path]() {
+          if (path != mState.background.stepPath || !mState.controls.status) return;
+          setStatus(_("Skipped ") + fileNameOf(path) + " \u2013 " + mState.controls.status->mText);
+        };
         if (reading->cancelled) {
           // Nothing of it is shown.
         } else if (reading->refusal != GpxRefusal::None) {  // a pipe, a device, too large, too deep
           reportTrackReadError(trackReadErrorText(path, _(GpxRefusalText(reading->refusal)), _));
+          skipped();
         } else {
-          const Track* first = reading->gpx && reading->gpx->getTrackCount() > 0
-                                   ? reading->gpx->getTrack(0)
-                                   : nullptr;
+          const Track* first =
+              reading->gpx && reading->gpx->getTrackCount() > 0
+                  ? reading->gpx->getTrack(static_cast<long>(reading->gpx->firstTrackWithPoints()))
+                  : nullptr;
           if (first && !reading->firstRows.empty()) {
             mState.background.readyRowsTrack = first;
             mState.background.readyRows = std::move(reading->firstRows);
@@ -300,6 +313,8 @@ void TarnvikEngine::pollBackgroundWork() {
                                                      std::move(reading->firstLevels));
             }
             findMapFor(path, mState.background.gpxJobFindsMap);
+          } else {
+            skipped();
           }
           mState.background.readyRowsTrack = nullptr;
           mState.background.readyRows.clear();

@@ -121,12 +121,16 @@ void TarnvikEngine::drawTrack() {
       drawMapCredit(mState.controls.canvas->mCairo, mState.controls.canvas->mW);
   }
   if (!mState.controls.statCanvas || !mState.controls.statCanvas->mCairo) return;
-  // Without a drawable track the graph keeps what it shows; before the first
-  // one (while it is read) it shows its empty background.
+  // Without a drawable track the graph shows its empty background: before
+  // the first document (while it is read), and for a shown track without
+  // points, where the profile and cursor of the track before would mislead.
   if (!drawable) {
-    if (!mState.drawing.graphDrawn && mState.controls.statCanvas->mContentChanged) {
+    const bool stale = track && mState.drawing.graphDrawn;
+    if (stale || (!mState.drawing.graphDrawn && mState.controls.statCanvas->mContentChanged)) {
       cairo_set_source_rgb(mState.controls.statCanvas->mCairo, 0.98, 0.98, 0.98);
       cairo_paint(mState.controls.statCanvas->mCairo);
+      if (stale) mState.controls.statCanvas->contentChanged();
+      mState.drawing.graphDrawn = false;
     }
     return;
   }

@@ -27,6 +27,7 @@
 #include "view/TrackAnalysis.h"
 #include "app/res.h"
 #include "map/MapDownload.h"
+#include "map/MapOverlays.h"
 
 namespace fs = std::filesystem;
 
@@ -107,6 +108,9 @@ void TarnvikEngine::findMapFor(const std::string& path, bool findMap) {
   // The map beside the track, else the one in the cache folder, else a
   // download of the selected track's area into the first writable of them.
   const Track* track = currentTrack();
+  // A track without points has no area: only a map that is there is read,
+  // and the last file's map does not stay behind the new file.
+  const bool area = track && track->getWayPointCount() > 0;
   const MapPlaces places =
       mapPlaces(fs::u8path(path), track ? mapDownloadBox(*track) : std::nullopt, mapCacheFolder());
   const std::string existing = places.existing().u8string();
@@ -120,8 +124,45 @@ void TarnvikEngine::findMapFor(const std::string& path, bool findMap) {
     startMapRead(existing);
   } else if (!extract.empty()) {
     startMapRead(extract);
-  } else if (!startMapDownload(destination)) {
+  } else if (!area || !startMapDownload(destination)) {
     clearMap();
+  }
+}
+
+void TarnvikEngine::findMapForChosenTrack() {
+  const Track* track = currentTrack();
+  if (!track || track->getWayPointCount() == 0) return;
+  if (mState.background.gpxJob.busy() || mState.background.mapJob.busy() ||
+      mState.background.downloadJob.busy() || !mState.background.mapQueue.empty())
+    return;
+  // A map of this place (the same test as the "does not cover" word) stays.
+  if (!mState.map.ways->empty() && mapOverlapsTrack(*mState.map.ways, *track)) return;
+  const std::string& path = mState.document.path;
+  const MapPlaces places = mapPlaces(fs::u8path(path), mapDownloadBox(*track), mapCacheFolder());
+  if (mState.map.path.empty() || mState.map.path != places.beside.u8string()) {
+    findMapFor(path, true);
+    return;
+  }
+  // The map beside the file is shown. When it is the map of another of the
+  // file's tracks it stays where it is, and this track's map comes from the
+  // cache folder. One that fits none of the tracks stays shown, as when the
+  // file was opened (which said that it does not cover the track).
+  bool anotherTracksMap = false;
+  for (size_t i = 0; i < mState.document.gpx->getTrackCount() && !anotherTracksMap; ++i) {
+    const Track* other = mState.document.gpx->getTrack(static_cast<long>(i));
+    anotherTracksMap = other != track && mapOverlapsTrack(*mState.map.ways, *other);
+  }
+  if (!anotherTracksMap) return;
+  std::error_code error;
+  if (places.cached.empty()) {
+    // Nowhere to keep another map: the track is shown on this one, with a word.
+    setStatus(mapNotCoveringText(trackSelectedStatusText(path, mState.document.gpx.get(), *track,
+                                                         windowDisplayStyle()),
+                                 _));
+  } else if (fs::is_regular_file(places.cached, error)) {
+    startMapRead(places.cached.u8string());
+  } else {
+    startMapDownload(places.cached.u8string());
   }
 }
 
@@ -139,12 +180,11 @@ void TarnvikEngine::onDropFile(AppWindow* aw, char* file) {
 }
 
 void TarnvikEngine::openNeighbourFile(int direction) {
-  // The built-in sample lies in no folder.
+  // From the file last tried, so that one that cannot be opened is stepped
+  // past; the built-in sample lies in no folder.
+  const std::string& from =
+      mState.document.lastTried.empty() ? mState.document.path : mState.document.lastTried;
   std::error_code error;
-  // The steps go from the file last asked for, also while it is read and
-  // after its reading was cancelled.
-  const std::string& from = mState.background.gpxJobPath.empty() ? mState.document.path
-                                                                  : mState.background.gpxJobPath;
   const bool sample = from == "sample.gpx" && !fs::is_regular_file(fs::u8path(from), error);
   const std::string next = sample ? std::string() : neighbourTrackFile(from, direction);
   if (next.empty()) {
@@ -153,6 +193,7 @@ void TarnvikEngine::openNeighbourFile(int direction) {
     return;
   }
   openFile(next, true);  // read in the background, as from the dialog
+  mState.background.stepPath = next;
 }
 
 bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& path) {
@@ -181,11 +222,23 @@ bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& pat
     }
     mState.controls.trackChoice->setSelectedIndex(0, false);
   }
-  selectTrack(0);
+  // The first track with points: an empty first track ("ACTIVE LOG" of many
+  // devices) would show nothing and have no map.
+  const int first = static_cast<int>(mState.document.gpx->firstTrackWithPoints());
+  if (mState.controls.trackChoice) mState.controls.trackChoice->setSelectedIndex(first, false);
+  showTrack(first);
   return true;
 }
 
 void TarnvikEngine::selectTrack(int index) {
+  if (!mState.document.gpx || index < 0 ||
+      static_cast<size_t>(index) >= mState.document.gpx->getTrackCount())
+    return;
+  showTrack(index);
+  findMapForChosenTrack();
+}
+
+void TarnvikEngine::showTrack(int index) {
   if (!mState.document.gpx || index < 0 ||
       static_cast<size_t>(index) >= mState.document.gpx->getTrackCount())
     return;

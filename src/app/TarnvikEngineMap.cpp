@@ -282,6 +282,11 @@ GuiMessageDialog* TarnvikEngine::showErrorDialog(const std::string& title,
 
 void TarnvikEngine::reportTrackReadError(const std::string& text) {
   setStatus(text);
+  // A file reached by a step through its folder is named as skipped in the
+  // status line: a box for every bad file would stop the steps.
+  if (!mState.background.stepPath.empty() &&
+      mState.background.stepPath == mState.background.gpxJobPath)
+    return;
   showErrorDialog(_("Track file not opened"), text, std::string());
 }
 

@@ -8,6 +8,13 @@ Gpx::~Gpx() {
 
 void Gpx::addTrack(Track* track) { mTracks.push_back(track); }
 
+size_t Gpx::firstTrackWithPoints() const {
+  for (size_t i = 0; i < mTracks.size(); ++i) {
+    if (mTracks[i]->getWayPointCount() > 0) return i;
+  }
+  return 0;
+}
+
 Track* Gpx::getTrack(long index) const {
   // One unsigned comparison rejects negative indices and those past the end.
   if (static_cast<unsigned long>(index) >= mTracks.size()) return nullptr;

@@ -19,20 +19,29 @@ class Gpx {
   // The track at `index`, or null when the index is out of range (silently).
   Track* getTrack(long index) const;
   size_t getTrackCount() const { return mTracks.size(); }
+  // The index of the first track that has points, 0 when none has (device
+  // exports often begin with an empty track).
+  size_t firstTrackWithPoints() const;
 
   void setCreator(const std::string& value) { mCreator = value; }
   const std::string& getCreator() const { return mCreator; }
   void setVersion(const std::string& value) { mVersion = value; }
   const std::string& getVersion() const { return mVersion; }
 
-  void setMinLatitude(double value) { mMinLatitude = value; }
+  // The bounds the document declares in <bounds>; each is 0 and not declared
+  // until it is set.
+  void setMinLatitude(double value) { setBound(kMinLatitude, mMinLatitude, value); }
   double getMinLatitude() const { return mMinLatitude; }
-  void setMinLongitude(double value) { mMinLongitude = value; }
+  bool hasMinLatitude() const { return mDeclared & kMinLatitude; }
+  void setMinLongitude(double value) { setBound(kMinLongitude, mMinLongitude, value); }
   double getMinLongitude() const { return mMinLongitude; }
-  void setMaxLatitude(double value) { mMaxLatitude = value; }
+  bool hasMinLongitude() const { return mDeclared & kMinLongitude; }
+  void setMaxLatitude(double value) { setBound(kMaxLatitude, mMaxLatitude, value); }
   double getMaxLatitude() const { return mMaxLatitude; }
-  void setMaxLongitude(double value) { mMaxLongitude = value; }
+  bool hasMaxLatitude() const { return mDeclared & kMaxLatitude; }
+  void setMaxLongitude(double value) { setBound(kMaxLongitude, mMaxLongitude, value); }
   double getMaxLongitude() const { return mMaxLongitude; }
+  bool hasMaxLongitude() const { return mDeclared & kMaxLongitude; }
 
  private:
   std::string mCreator;
@@ -41,5 +50,11 @@ class Gpx {
   double mMinLongitude = 0;
   double mMaxLatitude = 0;
   double mMaxLongitude = 0;
+  enum : unsigned { kMinLatitude = 1, kMinLongitude = 2, kMaxLatitude = 4, kMaxLongitude = 8 };
+  unsigned mDeclared = 0;    // the bounds that were set
+  void setBound(unsigned bound, double& field, double value) {
+    field = value;
+    mDeclared |= bound;
+  }
   std::vector<Track*> mTracks;  // owned, in the order added
 };

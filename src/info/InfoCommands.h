@@ -21,7 +21,10 @@ int infoMap(const std::string& path, bool ways, std::ostream& out, std::ostream&
 constexpr const char* kStandardInput = "-";
 
 // The figures of the information tree, "stat" lines per track; with `ab`
-// (two point indices, or null) also the section between them.
+// (two point indices, or null) also the section between them. Indices that
+// are points of no track of the file are a usage error: a message naming
+// the indices the file has, and status 2 (the JSON report gives its error
+// object then).
 int infoStats(const std::string& path, const long* ab, std::ostream& out, std::ostream& err);
 
 // The same figures as one JSON object: {"file": path, "tracks": [...]}, with
@@ -31,6 +34,11 @@ int infoStats(const std::string& path, const long* ab, std::ostream& out, std::o
 // that cannot be read gives {"file": path, "error": message} (and the message
 // on `err`) and status 1.
 int infoStatsJson(const std::string& path, const long* ab, std::ostream& out, std::ostream& err);
+
+// Why `ab` (two point indices, or null) cannot be used on `gpx` read from
+// `path`, as "--ab A B: PATH has point indices 0 to N" (N of its longest
+// track) or "... has no points"; empty when some track has both indices.
+std::string abRangeProblem(const Gpx& gpx, const std::string& path, const long* ab);
 
 // `text` as a JSON string literal, quotes included.
 std::string jsonString(const std::string& text);

@@ -77,10 +77,14 @@ int infoGpx(const std::string& path, bool points, std::ostream& out, std::ostrea
 
   out << "creator\t" << infoField(gpx->getCreator()) << "\n";
   out << "version\t" << infoField(gpx->getVersion()) << "\n";
-  out << "bounds\t" << formatDecimal(gpx->getMinLatitude(), 7, "") << "\t"
-      << formatDecimal(gpx->getMinLongitude(), 7, "") << "\t"
-      << formatDecimal(gpx->getMaxLatitude(), 7, "") << "\t"
-      << formatDecimal(gpx->getMaxLongitude(), 7, "") << "\n";
+  // A bound the document does not declare is an empty field, not 0.
+  auto bound = [](bool declared, double value) {
+    return declared ? formatDecimal(value, 7, "") : std::string();
+  };
+  out << "bounds\t" << bound(gpx->hasMinLatitude(), gpx->getMinLatitude()) << "\t"
+      << bound(gpx->hasMinLongitude(), gpx->getMinLongitude()) << "\t"
+      << bound(gpx->hasMaxLatitude(), gpx->getMaxLatitude()) << "\t"
+      << bound(gpx->hasMaxLongitude(), gpx->getMaxLongitude()) << "\n";
   for (size_t t = 0; t < gpx->getTrackCount(); ++t) {
     const Track* track = gpx->getTrack(static_cast<long>(t));
     out << "track\t" << t << "\t" << infoField(track->getTrackName()) << "\t"

@@ -27,9 +27,28 @@ void printTrackStats(std::ostream& out, const Gpx& gpx, const long* ab) {
   }
 }
 
+std::string abRangeProblem(const Gpx& gpx, const std::string& path, const long* ab) {
+  if (!ab) return std::string();
+  size_t most = 0;
+  for (size_t t = 0; t < gpx.getTrackCount(); ++t) {
+    const Track& track = *gpx.getTrack(static_cast<long>(t));
+    if (validMark(track, ab[0]) && validMark(track, ab[1])) return std::string();
+    most = std::max(most, track.getWayPointCount());
+  }
+  const std::string asked =
+      "--ab " + std::to_string(ab[0]) + " " + std::to_string(ab[1]) + ": " + path;
+  if (most == 0) return asked + " has no points";
+  return asked + " has point indices 0 to " + std::to_string(most - 1);
+}
+
 int infoStats(const std::string& path, const long* ab, std::ostream& out, std::ostream& err) {
   const std::unique_ptr<Gpx> gpx = loadGpxForInfo(path, err);
   if (!gpx) return 1;
+  const std::string outOfRange = abRangeProblem(*gpx, path, ab);
+  if (!outOfRange.empty()) {
+    err << "tarnvik-info: " << outOfRange << "\n";
+    return 2;
+  }
   printTrackStats(out, *gpx, ab);
   out.flush();
   if (!out) {
@@ -73,7 +92,9 @@ void addEffort(JsonMembers& members, const Track& track, const EffortStatistics&
   members.push_back(
       {"moving_time_s", jsonNumber(timed, static_cast<double>(effort.movingSeconds), 0)});
   members.push_back({"moving_distance_m", jsonNumber(timed, effort.movingMetres, 1)});
-  members.push_back({"moving_speed_mps", jsonNumber(timed, effort.movingSpeed / 3.6, 3)});
+  // No speed without moving time.
+  members.push_back(
+      {"moving_speed_mps", jsonNumber(effort.movingSeconds > 0, effort.movingSpeed / 3.6, 3)});
   for (Sensor sensor : kSensors) {
     const SensorFigures& figures = effort.sensors[sensorSlot(sensor)];
     const bool known = track.hasSensor(sensor) && figures.count > 0;
@@ -104,9 +125,10 @@ std::string trackJson(const Track& track, size_t index, const long* ab) {
       {"duration_s", jsonNumber(timed, static_cast<double>(stats.seconds), 0)},
       {"min_elevation_m", jsonNumber(heights, stats.minElevation, 1)},
       {"max_elevation_m", jsonNumber(heights, stats.maxElevation, 1)},
-      {"min_speed_mps", jsonNumber(timed, stats.minSpeed / 3.6, 3)},
-      {"max_speed_mps", jsonNumber(timed, stats.maxSpeed / 3.6, 3)},
-      {"average_speed_mps", jsonNumber(timed, stats.averageSpeed / 3.6, 3)},
+      // Speeds only where some time has passed.
+      {"min_speed_mps", jsonNumber(stats.speeds, stats.minSpeed / 3.6, 3)},
+      {"max_speed_mps", jsonNumber(stats.speeds, stats.maxSpeed / 3.6, 3)},
+      {"average_speed_mps", jsonNumber(stats.seconds > 0, stats.averageSpeed / 3.6, 3)},
   };
   addEffort(members, track, stats.effort, timed);
   if (ab && validMark(track, ab[0]) && validMark(track, ab[1])) {
@@ -118,7 +140,7 @@ std::string trackJson(const Track& track, size_t index, const long* ab) {
         {"distance_m", jsonNumber(true, section.metres, 1)},
         {"direct_m", jsonNumber(true, section.directMetres, 1)},
         {"duration_s", jsonNumber(section.timed, static_cast<double>(section.seconds), 0)},
-        {"average_speed_mps", jsonNumber(section.timed, section.averageSpeed / 3.6, 3)},
+        {"average_speed_mps", jsonNumber(section.seconds > 0, section.averageSpeed / 3.6, 3)},
     };
     addEffort(part, track, section.effort, section.timed);
     members.push_back({"section", jsonObject(part, 10)});
@@ -161,6 +183,12 @@ int infoStatsJson(const std::string& path, const long* ab, std::ostream& out, st
     if (message.compare(0, prefix.size(), prefix) == 0) message.erase(0, prefix.size());
     out << "  " << jsonObject({{"file", jsonString(path)}, {"error", jsonString(message)}}, 4);
     return 1;
+  }
+  const std::string outOfRange = abRangeProblem(*gpx, path, ab);
+  if (!outOfRange.empty()) {
+    err << "tarnvik-info: " << outOfRange << "\n";
+    out << "  " << jsonObject({{"file", jsonString(path)}, {"error", jsonString(outOfRange)}}, 4);
+    return 2;
   }
   std::string tracks = "[";
   for (size_t t = 0; t < gpx->getTrackCount(); ++t) {

@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
         case Mode::Map: result = infoMap(file, ways, std::cout, std::cerr); break;
       }
     }
-    if (result != 0) status = 1;
+    if (result > status) status = result;  // a usage error (2) before a failure (1)
   }
   if (json) std::cout << "\n]\n";
   std::cout.flush();

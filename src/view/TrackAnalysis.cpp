@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <iomanip>
 #include <locale>
 #include <ostream>
 #include <sstream>
+#include <vector>
 
 #include "gpx/Gpx.h"
 #include "translation.h"
@@ -210,6 +212,60 @@ void climbOf(const double* heights, size_t count, double& ascent, double& descen
 
 namespace {
 
+// The minimum and maximum speed over the stretches of kSpeedStretchSeconds,
+// fed one point at a time. A point is kept only until its stretch ends, and
+// each point is added and dropped once, so a track costs O(n).
+class SpeedStretches {
+ public:
+  // The next point, with the way from the one before along its segment, or
+  // a negative way where it starts a segment.
+  void add(const WayPoint* point, double metres) {
+    const bool continues = metres >= 0 && point->hasTime() && !mRun.empty() &&
+                           point->getSecond() >= mRun.back().second;
+    if (!continues) {
+      finish();
+      if (!point->hasTime()) return;
+      mRun.push_back({point->getSecond(), 0.0});
+      return;
+    }
+    mRun.push_back({point->getSecond(), mRun.back().way + metres});
+    // Every stretch that starts before the new point and first reaches the
+    // length at it ends here.
+    while (mRun.size() > 1 && mRun.back().second - mRun.front().second >= kSpeedStretchSeconds) {
+      take(mRun.front(), mRun.back());
+      mRun.pop_front();
+      mStretched = true;
+    }
+  }
+  // The end of a run: one shorter than a stretch is a stretch of its own.
+  void finish() {
+    if (!mStretched && mRun.size() > 1 && mRun.back().second > mRun.front().second)
+      take(mRun.front(), mRun.back());
+    mRun.clear();
+    mStretched = false;
+  }
+  bool seen() const { return mSeen; }
+  double minimum() const { return mMinimum; }
+  double maximum() const { return mMaximum; }
+
+ private:
+  struct Mark {
+    long second;
+    double way;  // metres along the run from its first point
+  };
+  void take(const Mark& from, const Mark& to) {
+    const double speed = (to.way - from.way) * 3.6 / static_cast<double>(to.second - from.second);
+    mMinimum = mSeen ? std::min(mMinimum, speed) : speed;
+    mMaximum = mSeen ? std::max(mMaximum, speed) : speed;
+    mSeen = true;
+  }
+  std::deque<Mark> mRun;   // the points of the run whose stretch has not ended yet
+  bool mStretched = false; // the run has a whole stretch
+  bool mSeen = false;
+  double mMinimum = 0;
+  double mMaximum = 0;
+};
+
 // The pause rule of kPauseSpeed for one step with a time step of `seconds`.
 bool movingStep(double metres, long seconds) {
   return metres * 3.6 / static_cast<double>(seconds) > kPauseSpeed;
@@ -308,7 +364,8 @@ TrackStatistics trackStatistics(const Track& track) {
   };
   widenHeights(0, first);
   climbTo(0, first);
-  bool speedSeen = false;
+  SpeedStretches stretches;
+  stretches.add(first, -1.0);
   const WayPoint* previous = first;
   for (size_t i = 1; i < count; ++i) {
     const WayPoint* point = track.getWayPoint(static_cast<long>(i));
@@ -324,20 +381,17 @@ TrackStatistics trackStatistics(const Track& track) {
           stats.effort.movingSeconds += stepSeconds;
           stats.effort.movingMetres += metres;
         }
-        const double speed = metres * 3.6 / static_cast<double>(stepSeconds);
-        if (!speedSeen) {
-          stats.minSpeed = stats.maxSpeed = speed;
-          speedSeen = true;
-        } else {
-          stats.minSpeed = std::min(stats.minSpeed, speed);
-          stats.maxSpeed = std::max(stats.maxSpeed, speed);
-        }
       }
     }
+    stretches.add(point, track.continuesSegment(i) ? gpsmath::pointDistance(previous, point)
+                                                   : -1.0);
     previous = point;
   }
+  stretches.finish();
+  stats.speeds = stretches.seen();
+  stats.minSpeed = stretches.minimum();
+  stats.maxSpeed = stretches.maximum();
   const TimeSpan span = timeSpan(track, 0, static_cast<long>(count - 1));
-  stats.speedKnown = speedSeen;
   stats.timed = span.timed;
   stats.startSecond = span.first;
   stats.stopSecond = span.last;
@@ -479,7 +533,7 @@ std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA
     add(22, 2, N_("Min. height"), elevated ? formatDecimal(stats.minElevation, 0, " m") : kNoValue);
     add(23, 2, N_("Max. height"), elevated ? formatDecimal(stats.maxElevation, 0, " m") : kNoValue);
     // A speed needs a step between two timed points.
-    const bool speeds = style.dashForMissing ? stats.speedKnown : timed;
+    const bool speeds = style.dashForMissing ? stats.speeds : timed;
     add(24, 2, N_("Min. speed"), speeds ? formatDecimal(stats.minSpeed, 1, " km/h") : kNoValue);
     add(25, 2, N_("Max. speed"), speeds ? formatDecimal(stats.maxSpeed, 1, " km/h") : kNoValue);
     add(26, 2, N_("Duration"), timed ? formatDuration(stats.seconds) : kNoValue);

@@ -84,6 +84,15 @@ constexpr double kClimbThreshold = 5.0;  // metres
 // step is above kPauseSpeed; every other step is a pause (standing, or the
 // device switched off between segments, which is never moving).
 constexpr double kPauseSpeed = 1.0;  // km/h
+// The minimum and maximum speed are taken over stretches, not single steps,
+// so that one position jump of the receiver does not become the track's
+// maximum: the speed of a stretch is its way along the track over its time,
+// and a stretch starts at any point and runs to the first later point at
+// least kSpeedStretchSeconds after it. A stretch stays within one run of
+// points of a segment whose time stamps are valid and never run backwards;
+// a run shorter than kSpeedStretchSeconds (but longer than 0 s) is one
+// stretch.
+constexpr long kSpeedStretchSeconds = 20;
 
 // Minimum, average (over the points that have a value) and maximum of one
 // kind of sensor value.
@@ -122,9 +131,9 @@ struct TrackStatistics {
   long stopSecond = 0;         // time stamp of the last point that has one
   double minElevation = 0;     // metres
   double maxElevation = 0;     // metres
-  double minSpeed = 0;         // km/h over the steps with a speed (timeStep); 0 without
+  bool speeds = false;         // some stretch has a speed (kSpeedStretchSeconds)
+  double minSpeed = 0;         // km/h over the stretches; 0 without
   double maxSpeed = 0;         // km/h, likewise
-  bool speedKnown = false;     // some step has a speed (minSpeed and maxSpeed are real)
   long seconds = 0;            // |stopSecond - startSecond|
   double metres = 0;           // great-circle length within the segments
   double averageSpeed = 0;     // km/h from startSecond's point to stopSecond's; 0 when `seconds` is 0

@@ -2348,3 +2348,197 @@ TEST_F(Engine, SidewaysScrollPans) {
   vertical.y = 3;
   EXPECT_EQ(wheelPanPixels(vertical), 0.0);
 }
+
+namespace {
+
+// A device export: an empty "ACTIVE LOG" first, then the track of the walk
+// (kOneTrackGpx's points) and one far from it, near 48.0 N 11.0 E.
+const char* const kEmptyFirstTrackGpx =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<gpx version=\"1.1\" creator=\"device\">\n"
+    "<trk><name>ACTIVE LOG</name><trkseg></trkseg></trk>\n"
+    "<trk><name>Walk</name><trkseg>\n"
+    "<trkpt lat=\"48.136\" lon=\"10.069\"><time>2024-05-01T07:00:00Z</time></trkpt>\n"
+    "<trkpt lat=\"48.137\" lon=\"10.070\"><time>2024-05-01T07:00:10Z</time></trkpt>\n"
+    "</trkseg></trk>\n"
+    "<trk><name>Far</name><trkseg>\n"
+    "<trkpt lat=\"48.0001\" lon=\"11.0001\"><time>2024-05-02T07:00:00Z</time></trkpt>\n"
+    "<trkpt lat=\"48.0009\" lon=\"11.0009\"><time>2024-05-02T07:00:30Z</time></trkpt>\n"
+    "</trkseg></trk>\n"
+    "</gpx>\n";
+
+const char* const kOnlyEmptyTrackGpx =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<gpx version=\"1.1\" creator=\"device\">\n"
+    "<trk><name>ACTIVE LOG</name><trkseg></trkseg></trk>\n"
+    "</gpx>\n";
+
+// Sets XDG_CACHE_HOME for the life of the object, restoring it after.
+struct CacheHome {
+  explicit CacheHome(const fs::path& folder) {
+    if (const char* old = std::getenv("XDG_CACHE_HOME")) previous = old, had = true;
+    setenv("XDG_CACHE_HOME", folder.c_str(), 1);
+  }
+  ~CacheHome() {
+    if (had) {
+      setenv("XDG_CACHE_HOME", previous.c_str(), 1);
+    } else {
+      unsetenv("XDG_CACHE_HOME");
+    }
+  }
+  std::string previous;
+  bool had = false;
+};
+
+}  // namespace
+
+// A file that begins with an empty track shows its first track with points,
+// and that track's map is downloaded without any message about the empty one.
+TEST_F(Engine, AnEmptyFirstTrackDoesNotCostTheMap) {
+  ScratchFolder scratch("tarnvik-engine");
+  LoopbackOverpass overpass(scratch.dir);
+  if (overpass.skipped) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_EQ(overpass.error, "");
+  const CacheHome cache(scratch.dir / "cache");
+
+  const fs::path gpx = scratch.write("export.gpx", kEmptyFirstTrackGpx);
+  engine->loadFile(gpx.u8string());
+  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  EXPECT_EQ(engine->state().document.selectedTrack, 1);
+  EXPECT_EQ(engine->state().controls.trackChoice->getSelectedIndex(), 1);
+  EXPECT_EQ(GuiGlobalWindowList.size(), 1u) << "no message box";
+  EXPECT_EQ(engine->state().map.path, (scratch.dir / "export.osm").u8string());
+  EXPECT_TRUE(fs::is_regular_file(scratch.dir / "export.osm"));
+
+  // The empty track chosen by hand shows nothing and asks for no map; the
+  // map stays for the next track with points.
+  choose(engine->state().controls.trackChoice, 0);
+  engine->finishBackgroundWork();
+  EXPECT_EQ(engine->state().document.selectedTrack, 0);
+  EXPECT_EQ(GuiGlobalWindowList.size(), 1u) << "no message box";
+  EXPECT_EQ(engine->state().map.path, (scratch.dir / "export.osm").u8string());
+
+  // A file of nothing but an empty track: no message box, no map of the
+  // file before, and choosing a track with points afterwards gets its map.
+  const fs::path empty = scratch.write("empty.gpx", kOnlyEmptyTrackGpx);
+  engine->loadFile(empty.u8string());
+  EXPECT_EQ(engine->state().document.path, empty.u8string());
+  EXPECT_EQ(GuiGlobalWindowList.size(), 1u) << "no message box";
+  EXPECT_EQ(engine->state().map.path, "");
+  fs::remove(scratch.dir / "export.osm");
+  const fs::path again = scratch.write("again.gpx", kEmptyFirstTrackGpx);
+  // Read without looking for its map: the user's choice of a track with
+  // points brings it.
+  engine->loadFile(again.u8string(), false);
+  choose(engine->state().controls.trackChoice, 0);
+  EXPECT_EQ(engine->state().map.path, "");
+  choose(engine->state().controls.trackChoice, 1);
+  engine->finishBackgroundWork();
+  EXPECT_EQ(engine->state().map.path, (scratch.dir / "again.osm").u8string());
+  overpass.stop();
+}
+
+// Another track of the file in another place gets its map: the map beside
+// the file (that of the first track) stays on disk, the other track's map
+// is downloaded into the cache folder, and each track has its map again
+// when it is chosen again.
+TEST_F(Engine, ATrackElsewhereInTheFileGetsItsMap) {
+  ScratchFolder scratch("tarnvik-engine");
+  LoopbackOverpass overpass(scratch.dir);
+  if (overpass.skipped) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_EQ(overpass.error, "");
+  const CacheHome cache(scratch.dir / "cache");
+  const fs::path gpx = scratch.write("export.gpx", kEmptyFirstTrackGpx);
+  const fs::path beside = scratch.copy(kSource / "data/test-map.osm", "export.osm");
+  const auto besideSize = fs::file_size(beside);
+  engine->loadFile(gpx.u8string());
+  EXPECT_EQ(engine->state().map.path, beside.u8string());
+  const size_t besideWays = engine->state().map.ways->size();
+  EXPECT_GT(besideWays, 1u);
+  EXPECT_FALSE(fs::exists(scratch.dir / "good.request"));
+
+  choose(engine->state().controls.trackChoice, 2);  // "Far"
+  engine->finishBackgroundWork();
+  EXPECT_TRUE(fs::exists(scratch.dir / "good.request"));
+  const std::string cached = engine->state().map.path;
+  EXPECT_EQ(cached.rfind((scratch.dir / "cache" / "tarnvik" / "maps").u8string(), 0), 0u)
+      << cached;
+  EXPECT_EQ(engine->state().map.ways->size(), 1u);
+  EXPECT_EQ(fs::file_size(beside), besideSize) << "the map beside the file is kept";
+  EXPECT_EQ(GuiGlobalWindowList.size(), 1u);
+
+  choose(engine->state().controls.trackChoice, 1);  // back to the walk
+  engine->finishBackgroundWork();
+  EXPECT_EQ(engine->state().map.path, beside.u8string());
+  EXPECT_EQ(engine->state().map.ways->size(), besideWays);
+  fs::remove(scratch.dir / "good.request");
+  choose(engine->state().controls.trackChoice, 2);  // the cached map now, no download
+  engine->finishBackgroundWork();
+  EXPECT_EQ(engine->state().map.path, cached);
+  EXPECT_FALSE(fs::exists(scratch.dir / "good.request"));
+  overpass.stop();
+}
+
+// After a file whose track has no points the graph shows none of the file
+// before: its background only.
+TEST_F(Engine, TheGraphForgetsThePreviousFile) {
+  ScratchFolder scratch("tarnvik-engine");
+  engine->setTestMode(true);
+  loadTestTrack(scratch);
+  engine->setCursor(3);
+  frames();
+  const std::vector<unsigned char> profile =
+      surfaceBytes(engine->state().controls.statCanvas->mSurface);
+  auto distinct = [](const std::vector<unsigned char>& bytes) {
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 3 < bytes.size(); i += 4)
+      colours.insert(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16);
+    return colours.size();
+  };
+  ASSERT_GT(distinct(profile), 10u) << "a profile is drawn";
+  engine->loadFile(scratch.write("empty.gpx", kOnlyEmptyTrackGpx).u8string());
+  EXPECT_EQ(engine->state().document.path, (scratch.dir / "empty.gpx").u8string());
+  frames();
+  EXPECT_EQ(distinct(surfaceBytes(engine->state().controls.statCanvas->mSurface)), 1u);
+  EXPECT_FALSE(engine->state().drawing.graphDrawn);
+  // A track with points draws its profile again.
+  loadTestTrack(scratch);
+  frames();
+  EXPECT_GT(distinct(surfaceBytes(engine->state().controls.statCanvas->mSurface)), 10u);
+}
+
+// Ctrl+N and Ctrl+P step from the file last tried: a file without tracks or
+// not GPX is named as skipped, and the next press goes on beyond it.
+TEST_F(Engine, StepsGoPastFilesThatCannotBeOpened) {
+  ScratchFolder scratch("tarnvik-engine");
+  engine->setTestMode(true);
+  const fs::path a = scratch.write("a.gpx", kOneTrackGpx);
+  scratch.write("b.gpx", "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"></gpx>\n");
+  scratch.write("c.gpx", "this is no GPX file\n");
+  const fs::path d = scratch.write("d.gpx", kOneTrackGpx);
+  engine->loadFile(a.u8string());
+  const struct {
+    SDL_Keycode key;
+    const char* skipped;  // the file named as skipped, or null
+    fs::path shown;
+  } steps[] = {
+      {SDLK_n, "b.gpx", a}, {SDLK_n, "c.gpx", a}, {SDLK_n, nullptr, d},
+      {SDLK_p, "c.gpx", d}, {SDLK_p, "b.gpx", d}, {SDLK_p, nullptr, a},
+  };
+  for (const auto& step : steps) {
+    key(step.key, KMOD_LCTRL);
+    engine->finishBackgroundWork();
+    EXPECT_EQ(engine->state().document.path, step.shown.u8string());
+    if (step.skipped) {
+      EXPECT_EQ(status().rfind(std::string("Skipped ") + step.skipped + " \u2013 ", 0), 0u)
+          << status();
+      EXPECT_NE(status().find((scratch.dir / step.skipped).u8string()), std::string::npos)
+          << status();
+    } else {
+      EXPECT_EQ(status().find("Skipped"), std::string::npos) << status();
+    }
+  }
+  key(SDLK_p, KMOD_LCTRL);
+  engine->finishBackgroundWork();
+  EXPECT_EQ(status(), "No previous track file in this folder");
+}

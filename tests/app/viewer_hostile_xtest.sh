@@ -58,12 +58,9 @@ ends_within() {
 # wait_window [NAME]: a window of that name (default the viewer's; xwininfo
 # reads titles in any locale); XS_WID.
 wait_window() {
-  local name=${1:-$TITLE} waited=0 id="" tree
+  local name=${1:-$TITLE} waited=0 id=""
   while [[ -z "$id" ]]; do
-    tree=$(xwininfo -root -tree 2>/dev/null) || tree=""
-    # The viewer's title names the file shown first ("walk.gpx — Tarnvik 0.1.0").
-    id=$(awk -v name="$name" 'index($0, "\"" name "\":") || index($0, " — " name "\":") {
-      print $1; exit }' <<<"$tree")
+    id=$(xs_window_titled "$name")
     if [[ -z "$id" ]]; then
       (( waited++ > XS_TIMEOUT * 20 )) && xs_fail "no window named '$name'"
       sleep 0.05

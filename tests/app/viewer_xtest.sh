@@ -25,14 +25,9 @@ XCLOSE=$SRC/tests/app/xclose.py
 # encoding, which xdotool's name search does not read; xwininfo shows every
 # title as UTF-8.
 wait_window() {
-  local name=$1 timeout=${2:-$XS_TIMEOUT} waited=0 id="" tree
+  local name=$1 timeout=${2:-$XS_TIMEOUT} waited=0 id=""
   while [[ -z "$id" ]]; do
-    # xwininfo fails now and then while windows come and go: try again. Its
-    # listing is taken whole before it is searched: a reader that stops at the
-    # match would end xwininfo by SIGPIPE, which pipefail counts as a failure.
-    tree=$(xwininfo -root -tree 2>/dev/null) || tree=""
-    id=$(awk -v name="$name" 'index($0, "\"" name "\":") || index($0, " — " name "\":") {
-      print $1; exit }' <<<"$tree")
+    id=$(xs_window_titled "$name")
     if [[ -z "$id" ]]; then
       (( waited++ > timeout * 20 )) && xs_fail "no window named '$name' within ${timeout}s"
       sleep 0.05

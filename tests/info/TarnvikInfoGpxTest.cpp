@@ -74,7 +74,7 @@ TEST(TarnvikInfo, PointsFollowTheirTrack) {
   EXPECT_EQ(run.out,
             "creator\tClock test\n"
             "version\t1.1\n"
-            "bounds\t0.0000000\t0.0000000\t0.0000000\t0.0000000\n"
+            "bounds\t\t\t\t\n"  // the file declares none
             "track\t0\tTime stamps\t0\t9\n"
             "point\t0\t0\t1.0000000\t1.0000000\t0.000\t2023-05-01T07:08:09Z\t1682924889\n"
             "point\t0\t1\t2.0000000\t2.0000000\t0.000\t2023-05-01T07:08:09.250Z\t1682924889\n"
@@ -425,4 +425,94 @@ TEST(TarnvikInfo, OtherFormatsThroughGpsbabel) {
     EXPECT_EQ(run.status, 0) << name << ": " << run.err;
     EXPECT_NE(run.out.find("\t20\n"), std::string::npos) << name << "\n" << run.out;
   }
+}
+
+// The bounds line has an empty field for each bound the file does not
+// declare, and a real box at 0,0 still reads as numbers.
+TEST(TarnvikInfo, BoundsOnlyAsDeclared) {
+  const std::string head =
+      "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+      "xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+  const std::string track =
+      "<trk><trkseg><trkpt lat=\"0.1\" lon=\"0.1\"/></trkseg></trk>\n</gpx>\n";
+  const struct {
+    const char* bounds;
+    const char* line;
+  } cases[] = {
+      {"", "bounds\t\t\t\t\n"},
+      {"<metadata><bounds minlat=\"0\" minlon=\"0\" maxlat=\"0\" maxlon=\"0\"/></metadata>\n",
+       "bounds\t0.0000000\t0.0000000\t0.0000000\t0.0000000\n"},
+      {"<metadata><bounds minlat=\"-1.5\" maxlon=\"2\"/></metadata>\n",
+       "bounds\t-1.5000000\t\t\t2.0000000\n"},
+      {"<metadata><bounds minlat=\"-91\" minlon=\"1\" maxlat=\"1\" maxlon=\"1\"/></metadata>\n",
+       "bounds\t\t1.0000000\t1.0000000\t1.0000000\n"},  // beyond the pole: left out
+  };
+  for (const auto& c : cases) {
+    const ScratchFile file("bounds.gpx", head + c.bounds + track);
+    const InfoRun run = info(quoted(file.path()));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(std::string("\n") + c.line), std::string::npos) << c.bounds << run.out;
+  }
+}
+
+// --ab with indices that are points of no track is a usage error naming the
+// indices the file has, in the text and the JSON report alike; an index
+// that only a shorter track lacks leaves that track without its section.
+TEST(TarnvikInfo, SectionPastTheEndIsAUsageError) {
+  const std::string mixed = fixture("mixed.gpx");  // tracks of 3, 3, 2 and 1 points
+  const struct {
+    const char* ab;
+    const char* message;
+  } cases[] = {
+      {"--ab 0 3", "--ab 0 3: "},
+      {"--ab 9 1", "--ab 9 1: "},
+      {"--ab 3 3", "--ab 3 3: "},
+  };
+  for (const auto& c : cases) {
+    for (const char* json : {"", "--json "}) {
+      const InfoRun run = info(std::string("--stats ") + json + c.ab + " " + quoted(mixed));
+      EXPECT_EQ(run.status, 2) << c.ab << " " << json;
+      EXPECT_EQ(lineCount(run.err), 1u) << run.err;
+      EXPECT_NE(run.err.find(std::string(c.message) + mixed + " has point indices 0 to 2"),
+                std::string::npos)
+          << run.err;
+      EXPECT_EQ(run.out.find("stat\t"), std::string::npos);
+      if (*json) {
+        EXPECT_NE(run.out.find("\"error\": \"--ab "), std::string::npos) << run.out;
+      }
+    }
+  }
+  const InfoRun last = info("--stats --ab 2 0 " + quoted(mixed));
+  EXPECT_EQ(last.status, 0) << last.err;
+  EXPECT_NE(last.out.find("stat\t0\t32\t"), std::string::npos);
+  EXPECT_EQ(last.out.find("stat\t2\t32\t"), std::string::npos) << "track 2 has two points";
+  // Another file of the run is still reported; the status is the usage error's.
+  const InfoRun both =
+      info("--stats --ab 5 6 " + quoted(fixture("sensors.gpx")) + " " + quoted(mixed));
+  EXPECT_EQ(both.status, 2);
+  EXPECT_NE(both.out.find("stat\t0\t32\t"), std::string::npos);
+}
+
+// Where no time passes there is no speed: null in the JSON report, the rows
+// of the text report as they were.
+TEST(TarnvikInfo, NoSpeedWithoutTime) {
+  const std::string still = fixture("still-times.gpx");
+  const InfoRun run = info("--stats --json " + quoted(still));
+  EXPECT_EQ(run.status, 0) << run.err;
+  const size_t second = run.out.find("\"name\": \"Standing\"");
+  ASSERT_NE(second, std::string::npos) << run.out;
+  const std::string sameSecond = run.out.substr(0, second);
+  const std::string standing = run.out.substr(second);
+  for (const char* key : {"min_speed_mps", "max_speed_mps", "average_speed_mps",
+                          "moving_speed_mps"})
+    EXPECT_NE(sameSecond.find(std::string("\"") + key + "\": null"), std::string::npos) << key;
+  // A minute standing still: speeds of 0, but no moving time and so no
+  // moving speed.
+  for (const char* member : {"\"max_speed_mps\": 0.000", "\"average_speed_mps\": 0.000",
+                             "\"moving_time_s\": 0,", "\"moving_speed_mps\": null"})
+    EXPECT_NE(standing.find(member), std::string::npos) << member << "\n" << standing;
+  const InfoRun text = info("--stats " + quoted(still));
+  for (const char* line : {"stat\t0\t24\t0.0 km/h\n", "stat\t0\t25\t0.0 km/h\n",
+                           "stat\t0\t28\t0.0 km/h\n", "stat\t0\t40\t0.0 km/h\n"})
+    EXPECT_NE(text.out.find(line), std::string::npos) << line;
 }

@@ -7,8 +7,11 @@ worked out here, in the same way the viewer defines them:
 - distance: haversine with an Earth radius of 6371 km, summed only within
   each trkseg (the gap between two segments is no way travelled);
 - duration: from the first to the last point that has a valid time stamp;
-- min./max. speed: over consecutive points of one segment that both have a
-  time stamp more than 0 s apart;
+- min./max. speed: over stretches of at least 20 s: from each point to the
+  first later one 20 s or more after it, along runs of points of one segment
+  whose time stamps are all valid and never run backwards (a run shorter
+  than that, but longer than 0 s, is one stretch); null in --json without
+  any stretch;
 - average: the way from the first to the last timed point over the duration;
 - start and stop: the first and last valid time in Central European time
   (the zone the test runs the program in), as YYYY-MM-DD HH:MM:SS;
@@ -174,7 +177,8 @@ def effort(run, first_id, sensor_first, kinds):
     rows[first_id + 3] = ("%.1f km/h" % (moving_m * 3.6 / moving_s if moving_s else 0.0)) if timed else "-"
     raw = {"ascent_m": ascent if heights_seen else None, "descent_m": descent if heights_seen else None,
            "moving_time_s": moving_s if timed else None,
-           "moving_distance_m": moving_m if timed else None}
+           "moving_distance_m": moving_m if timed else None,
+           "moving_speed_mps": moving_m / moving_s if moving_s else None}
     for kind in kinds:
         _, _, _, _, _, precision, unit = SENSORS[kind]
         values = [v[kind] for v in (sensor_values(p) for p, _ in run) if kind in v]
@@ -217,20 +221,16 @@ def figures(name, segments):
     rows["run"] = run
     rows["kinds"] = kinds
     metres = 0.0
-    speeds = []
     # way up to every point, within the segments
     way = []
     for segment in segments:
         for i, p in enumerate(segment):
             if i > 0:
-                step = haversine(segment[i - 1], p)
-                metres += step
-                q = segment[i - 1]
-                if p.time and q.time:
-                    dt = (p.time - q.time).total_seconds()
-                    if dt > 0:
-                        speeds.append(step * 3.6 / dt)
+                metres += haversine(segment[i - 1], p)
             way.append(metres)
+    speeds = stretch_speeds(segments)
+    rows["raw"]["min_speed_mps"] = min(speeds) / 3.6 if speeds else None
+    rows["raw"]["max_speed_mps"] = max(speeds) / 3.6 if speeds else None
     rows[27] = "%.2f km" % (metres / 1000)
     rows["raw"]["distance_m"] = metres
     timed = [i for i, p in enumerate(points) if p.time]
@@ -251,7 +251,42 @@ def figures(name, segments):
     rows["raw"]["duration_s"] = seconds
     timed_way = way[timed[-1]] - way[timed[0]]
     rows[28] = "%.1f km/h" % (timed_way * 3.6 / seconds if seconds > 0 else 0.0)
+    rows["raw"]["average_speed_mps"] = timed_way / seconds if seconds > 0 else None
     return rows
+
+
+STRETCH_S = 20
+
+
+def stretch_speeds(segments):
+    """km/h of every stretch of at least STRETCH_S seconds (see above),
+    worked out the plain way: each start searched forward for its end."""
+    runs = []
+    for segment in segments:
+        run = []
+        for p in segment:
+            if not p.time or (run and p.time < run[-1].time):
+                runs.append(run)
+                run = []
+            if p.time:
+                run.append(p)
+        runs.append(run)
+    speeds = []
+    for run in runs:
+        way = [0.0]
+        for q, p in zip(run, run[1:]):
+            way.append(way[-1] + haversine(q, p))
+        whole = False
+        for i in range(len(run)):
+            for j in range(i + 1, len(run)):
+                dt = (run[j].time - run[i].time).total_seconds()
+                if dt >= STRETCH_S:
+                    speeds.append((way[j] - way[i]) * 3.6 / dt)
+                    whole = True
+                    break
+        if not whole and len(run) > 1 and run[-1].time > run[0].time:
+            speeds.append(way[-1] * 3.6 / (run[-1].time - run[0].time).total_seconds())
+    return speeds
 
 
 def gpxpy_segments(segments):

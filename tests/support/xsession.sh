@@ -211,6 +211,19 @@ xs_wait_file() {
 }
 
 # xs_wait_window NAME [TIMEOUT]: waits until a visible window with that name exists; XS_WID.
+# xs_window_titled NAME: the id of a window titled NAME or "FILE — NAME" (the
+# viewer puts the name of the file it shows first), empty for none. xwininfo
+# reads every title as UTF-8; its listing is taken whole before it is
+# searched, since a reader that stops at the match would end it by SIGPIPE,
+# which pipefail counts as a failure, and it fails now and then while windows
+# come and go.
+xs_window_titled() {
+  local tree
+  tree=$(xwininfo -root -tree 2>/dev/null) || tree=""
+  awk -v name="$1" 'index($0, "\"" name "\":") || index($0, " — " name "\":") {
+    print $1; exit }' <<<"$tree"
+}
+
 xs_wait_window() {
   local name=$1 timeout=${2:-$XS_TIMEOUT}
   local ids

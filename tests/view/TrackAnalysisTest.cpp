@@ -741,3 +741,74 @@ TEST(TrackAnalysis, ClimbMovingAndSensorRows) {
   for (int id : {22, 23, 37, 38, 53, 54}) EXPECT_EQ(none[id], "-") << id;
   EXPECT_EQ(none[39], "0:00:10");
 }
+
+namespace {
+
+// A track going north, one point per entry: metres from the point before and
+// seconds after it (the first entry's are its own start).
+std::unique_ptr<Track> northTrack(const std::vector<std::pair<double, long>>& steps) {
+  auto track = std::make_unique<Track>();
+  double latitude = 60.0;
+  long second = 5000;
+  for (const auto& [metres, seconds] : steps) {
+    latitude += metres / 6371000.0 * 180.0 / M_PI;
+    second += seconds;
+    track->addWayPoint(makePoint({latitude, 10.0, 0, second}));
+  }
+  return track;
+}
+
+}  // namespace
+
+// The minimum and maximum speed hold over stretches of 20 s: one jump of
+// the receiver is diluted over its stretch instead of being the maximum,
+// a steady log keeps its speed, and a log sparser than 20 s keeps the speed
+// of each step (see the timed tracks above).
+TEST(TrackAnalysis, SpeedsHoldOverAStretch) {
+  // A walk at 1.4 m/s, 1 Hz, with a jump of 184 m in 2 s after 60 s.
+  std::vector<std::pair<double, long>> steps;
+  for (int i = 0; i < 120; ++i)
+    steps.push_back({i == 0 ? 0.0 : i == 60 ? 184.0 : 1.4, i == 60 ? 2 : 1});
+  auto jump = northTrack(steps);
+  const TrackStatistics jumped = trackStatistics(*jump);
+  EXPECT_TRUE(jumped.speeds);
+  // The worst stretch: the jump and 18 s of walking, over 20 s.
+  EXPECT_NEAR(jumped.maxSpeed, (184 + 18 * 1.4) / 20 * 3.6, 0.01);
+  EXPECT_NEAR(jumped.minSpeed, 1.4 * 3.6, 0.01);
+
+  // 5.0 m/s at 1 Hz with the usual wobble of a receiver (±0.5 m per step).
+  auto steady = std::make_unique<Track>();
+  double latitude = 60.0;
+  for (int i = 0; i < 600; ++i) {
+    const double metres = i == 0 ? 0.0 : 5.0 + (i % 2 ? 0.5 : -0.5);
+    latitude += metres / 6371000.0 * 180.0 / M_PI;
+    steady->addWayPoint(makePoint({latitude, 10.0, 0, 7000 + i}));
+  }
+  const TrackStatistics even = trackStatistics(*steady);
+  EXPECT_NEAR(even.maxSpeed / 3.6, 5.0, 5.0 * 0.02);
+  EXPECT_NEAR(even.minSpeed / 3.6, 5.0, 5.0 * 0.02);
+
+  const struct {
+    const char* what;
+    std::unique_ptr<Track> track;
+    bool speeds;
+    double minimum, maximum;  // km/h
+  } cases[] = {
+      // Shorter than a stretch: the whole run is one.
+      {"short run", northTrack({{0, 0}, {10, 2}, {30, 2}}), true, 40 * 3.6 / 4, 40 * 3.6 / 4},
+      // Time standing still within a second, then on: one run of 40 s.
+      {"same second", northTrack({{0, 0}, {5, 0}, {100, 20}, {100, 20}}), true, 100 * 3.6 / 20,
+       105 * 3.6 / 20},
+      // A backwards time stamp ends the run; the step back has no speed.
+      {"backwards", northTrack({{0, 0}, {100, 25}, {900, -10}, {50, 25}}), true, 50 * 3.6 / 25,
+       100 * 3.6 / 25},
+      {"no time passes", northTrack({{0, 0}, {100, 0}, {100, 0}}), false, 0, 0},
+      {"one point", northTrack({{0, 0}}), false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const TrackStatistics stats = trackStatistics(*c.track);
+    EXPECT_EQ(stats.speeds, c.speeds) << c.what;
+    EXPECT_NEAR(stats.minSpeed, c.minimum, 0.01) << c.what;
+    EXPECT_NEAR(stats.maxSpeed, c.maximum, 0.01) << c.what;
+  }
+}
