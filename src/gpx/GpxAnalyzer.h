@@ -71,19 +71,10 @@ mxml_node_t* LoadXmlTree(const char* cleaned);
 // logged) when the tree holds no gpx element.
 Gpx* AnalyzeGpxTree(mxml_node_t* tree);
 
-// The number conversion for coordinates and elevations: the decimal or
-// exponent number at the start of `text`, even when other characters follow;
-// 0 for a null text, a text not starting with a number (leading blanks or a
-// plus sign included), a value out of range, and infinities or NaN.
-double ParseXmlDouble(const char* text);
-// False when `text` starts with a number that is no coordinate within
-// +-limit degrees (beyond it, beyond the range of double, infinite or NaN);
-// a text that is no number at all reads as 0 and passes. Points and bounds
-// that fail it are left out.
-bool WithinDegrees(const char* text, double limit);
 // Sets the bounds of `gpx` from the attributes "minlat", "minlon", "maxlat"
 // and "maxlon" of a bounds element (`attribute` gives an attribute's value or
-// null): each one that is present and within range.
+// null): each one that is present, a decimal number (ReadGpxDecimal) and
+// within range.
 void SetGpxBounds(Gpx& gpx, const std::function<const char*(const char*)>& attribute);
 
 // The tree walkers, each adding what one kind of element holds; a missing

@@ -89,7 +89,8 @@ TEST(GpxPaths, TheUsualFilesAreReadDirectly) {
         "tests/gpx/data/numbers.gpx", "tests/gpx/data/watch.gpx", "tests/gpx/data/watch-latin1.gpx",
         "tests/gpx/data/watch-utf16.gpx", "tests/gpx/data/sensors.gpx",
         "tests/gpx/data/extensions.gpx", "tests/gpx/data/latin1.gpx",
-        "tests/gpx/data/windows-1252.gpx", "tests/gpx/data/utf16.gpx", "tests/gpx/data/mixed.gpx"}) {
+        "tests/gpx/data/windows-1252.gpx", "tests/gpx/data/utf16.gpx", "tests/gpx/data/mixed.gpx",
+        "tests/gpx/data/heights.gpx", "tests/gpx/data/coordinates.gpx"}) {
     EXPECT_EQ(ReadGpxDirectFile((root / file).c_str()).status, GpxDirectStatus::Read) << file;
   }
 }

@@ -13,7 +13,10 @@ worked out here, in the same way the viewer defines them:
 - start and stop: the first and last valid time in Central European time
   (the zone the test runs the program in), as YYYY-MM-DD HH:MM:SS;
 - without any valid time stamp, durations and speeds read "-";
-- heights only from points that have an ele element ("-" without any);
+- heights only from points that have an ele element ("-" without any) that
+  is a finite decimal number from -1000 to 100000 m;
+- a point whose lat or lon is no decimal number (blanks around it and an
+  exponent allowed), or lies beyond +-90 or +-180 degrees, is left out;
 - ascent and descent: a hysteresis of 5 m over the heights of each
   segment (a rise or fall counts once the height has left the last turning
   point by 5 m, up to the extreme reached before it turns back by 5 m);
@@ -283,9 +286,42 @@ def section(rows, a, b):
     return got
 
 
+DECIMAL = re.compile(r"[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?")
+
+
+def number(text):
+    """The value of a decimal text, or None."""
+    text = text.strip(" \t\n\r")
+    if not DECIMAL.fullmatch(text):
+        return None
+    value = float(text)
+    return value if math.isfinite(value) else None
+
+
+def readable(text):
+    """The text without the points and heights that are none, so that gpxpy
+    (which refuses such numbers) reads what the figures are made of."""
+    def point(match):
+        lat = re.search(r'\slat\s*=\s*"([^"]*)"', match.group(2))
+        lon = re.search(r'\slon\s*=\s*"([^"]*)"', match.group(2))
+        if lat and lon:
+            a, b = number(lat.group(1)), number(lon.group(1))
+            if a is None or b is None or abs(a) > 90 or abs(b) > 180:
+                return ""
+            return "<%s lat=\"%r\" lon=\"%r\"%s" % (match.group(1), a, b, match.group(3))
+        return match.group(0)
+
+    def height(match):
+        value = number(match.group(1))
+        return "" if value is None or not -1000 <= value <= 100000 else match.group(0)
+
+    text = re.sub(r"<(trkpt|rtept|wpt)(\s[^>]*?)(/>|>.*?</\1>)", point, text, flags=re.S)
+    return re.sub(r"<ele>([^<]*)</ele>", height, text)
+
+
 def expected(path):
     with open(path, "rb") as f:
-        gpx = gpxpy.parse(decode(f.read()))
+        gpx = gpxpy.parse(readable(decode(f.read())))
     tracks = [figures(t.name, [s.points for s in t.segments]) for t in gpx.tracks]
     tracks += [figures(r.name, [r.points]) for r in gpx.routes]
     tracks += [figures("WP: " + (w.name or ""), [[w]]) for w in gpx.waypoints]
