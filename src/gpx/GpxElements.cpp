@@ -39,6 +39,7 @@ constexpr GpxElementRule kGpxElementRules[] = {
     {E::Time,       E::Trkpt,  kChild, F::Time,        P::TimeStamp},
     {E::Extensions, E::Trkpt,  kChild, F::Sensors,     P::Sensors},
     {E::Ele,        E::Rtept,  kChild, F::Elevation,   P::Decimal},
+    {E::Time,       E::Rtept,  kChild, F::Time,        P::TimeStamp},
     {E::Ele,        E::Wpt,    kChild, F::Elevation,   P::Decimal},
     {E::Time,       E::Wpt,    kChild, F::Time,        P::TimeStamp},
     {E::Name,       E::Wpt,    kChild, F::PointName,   P::Text},

@@ -123,7 +123,7 @@ TEST_F(GpxReader, SegmentsOfATrackFollowEachOther) {
       {0, 2, 47.110, 8.210, 410.0, "2023-05-01T07:05:00Z", 1682924700},  // second segment
       {1, 0, 47.200, 8.300, 450.0, "", 0},
       {1, 2, 47.202, 8.302, 452.0, "", 0},
-      {2, 0, 47.200, 8.400, 500.0, "", 0},  // route points take no time
+      {2, 0, 47.200, 8.400, 500.0, "2023-05-01T10:00:00Z", 1682935200},  // a route point's time
       {2, 1, 47.210, 8.410, 505.5, "", 0},
   };
   for (const auto& p : points) {

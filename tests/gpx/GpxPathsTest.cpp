@@ -90,7 +90,8 @@ TEST(GpxPaths, TheUsualFilesAreReadDirectly) {
         "tests/gpx/data/watch-utf16.gpx", "tests/gpx/data/sensors.gpx",
         "tests/gpx/data/extensions.gpx", "tests/gpx/data/latin1.gpx",
         "tests/gpx/data/windows-1252.gpx", "tests/gpx/data/utf16.gpx", "tests/gpx/data/mixed.gpx",
-        "tests/gpx/data/heights.gpx", "tests/gpx/data/coordinates.gpx"}) {
+        "tests/gpx/data/heights.gpx", "tests/gpx/data/coordinates.gpx",
+        "tests/gpx/data/route-times.gpx"}) {
     EXPECT_EQ(ReadGpxDirectFile((root / file).c_str()).status, GpxDirectStatus::Read) << file;
   }
 }
