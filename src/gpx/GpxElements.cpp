@@ -267,9 +267,8 @@ bool ReadGpxDecimal(const char* text, double& value) {
 }
 
 bool ReadGpxPosition(const char* lat, const char* lon, double& latitude, double& longitude) {
-  if (!lat || !lon) return true;
   double north = 0, east = 0;
-  if (!ReadGpxDecimal(lat, north) || !ReadGpxDecimal(lon, east)) return false;
+  if (!lat || !lon || !ReadGpxDecimal(lat, north) || !ReadGpxDecimal(lon, east)) return false;
   if (std::fabs(north) > 90 || std::fabs(east) > 180) return false;
   latitude = north;
   longitude = east;

@@ -127,9 +127,8 @@ bool ReadGpxDecimal(const char* text, double& value);
 
 // The position a point's lat and lon attributes give (null for a missing
 // one). False when the point is to be left out: a latitude or longitude that
-// is not a decimal number (ReadGpxDecimal), or beyond +-90 or +-180 degrees.
-// A point lacking either attribute keeps the position (0, 0), as the readers
-// have always read it.
+// is missing (as in a start tag cut off at the end of a file), not a decimal
+// number (ReadGpxDecimal), or beyond +-90 or +-180 degrees.
 bool ReadGpxPosition(const char* lat, const char* lon, double& latitude, double& longitude);
 
 // The debug records of what a segment, route or the waypoints lost: `points`

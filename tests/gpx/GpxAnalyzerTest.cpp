@@ -448,7 +448,7 @@ TEST_F(GpxReader, TimeStampsKeepTheirTextAndGiveUtcSeconds) {
   }
 }
 
-// Points whose coordinates are no decimal number ("12abc") or lie nowhere
+// Points whose coordinates are missing or no decimal number ("12abc") or lie nowhere
 // on earth ("1e308", "nan", "1e999") are left out; a height that is no
 // finite decimal number, or one no receiver reports, is no height.
 TEST_F(GpxReader, CoordinatesAndElevationsAreConvertedLikeNumbers) {
@@ -460,8 +460,7 @@ TEST_F(GpxReader, CoordinatesAndElevationsAreConvertedLikeNumbers) {
   } expected[] = {
       {5, 4, 0, false},       // " 5", "+4", "abc"
       {-90, 180, 0, false},   // the very edge of the map, "-1e308"
-      {0, 0, 7, true},        // lat without lon
-  };
+  };  // and the point with a lat and no lon is left out too
   ASSERT_EQ(gpx->getTrack(0)->getWayPointCount(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
     const WayPoint& point = pointAt(*gpx, 0, static_cast<long>(i));

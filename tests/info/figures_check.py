@@ -15,8 +15,8 @@ worked out here, in the same way the viewer defines them:
 - without any valid time stamp, durations and speeds read "-";
 - heights only from points that have an ele element ("-" without any) that
   is a finite decimal number from -1000 to 100000 m;
-- a point whose lat or lon is no decimal number (blanks around it and an
-  exponent allowed), or lies beyond +-90 or +-180 degrees, is left out;
+- a point whose lat or lon is missing or no decimal number (blanks around it
+  and an exponent allowed), or lies beyond +-90 or +-180 degrees, is left out;
 - ascent and descent: a hysteresis of 5 m over the heights of each
   segment (a rise or fall counts once the height has left the last turning
   point by 5 m, up to the extreme reached before it turns back by 5 m);
@@ -304,12 +304,11 @@ def readable(text):
     def point(match):
         lat = re.search(r'\slat\s*=\s*"([^"]*)"', match.group(2))
         lon = re.search(r'\slon\s*=\s*"([^"]*)"', match.group(2))
-        if lat and lon:
-            a, b = number(lat.group(1)), number(lon.group(1))
-            if a is None or b is None or abs(a) > 90 or abs(b) > 180:
-                return ""
-            return "<%s lat=\"%r\" lon=\"%r\"%s" % (match.group(1), a, b, match.group(3))
-        return match.group(0)
+        a = number(lat.group(1)) if lat else None
+        b = number(lon.group(1)) if lon else None
+        if a is None or b is None or abs(a) > 90 or abs(b) > 180:
+            return ""
+        return "<%s lat=\"%r\" lon=\"%r\"%s" % (match.group(1), a, b, match.group(3))
 
     def height(match):
         value = number(match.group(1))
