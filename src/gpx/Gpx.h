@@ -2,6 +2,7 @@
 // one single-point track per waypoint). Owns its tracks.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ class Gpx {
   void setVersion(const std::string& value) { mVersion = value; }
   const std::string& getVersion() const { return mVersion; }
 
+  // The text ended before its gpx element did (a file cut off): the tracks
+  // hold what came before the cut.
+  void setEndsEarly(bool value) { mEndsEarly = value; }
+  bool endsEarly() const { return mEndsEarly; }
+  // The points of all tracks, routes and waypoints.
+  size_t getPointCount() const;
+
   void setMinLatitude(double value) { mMinLatitude = value; }
   double getMinLatitude() const { return mMinLatitude; }
   void setMinLongitude(double value) { mMinLongitude = value; }
@@ -41,5 +49,6 @@ class Gpx {
   double mMinLongitude = 0;
   double mMaxLatitude = 0;
   double mMaxLongitude = 0;
+  bool mEndsEarly = false;
   std::vector<Track*> mTracks;  // owned, in the order added
 };

@@ -769,7 +769,9 @@ char* tidyText(const char* text, size_t size, std::string* owner, const TextChec
 }
 
 // TidyFile, telling why a file was not cleaned.
-char* tidyFile(const char* filename, GpxRefusal& refusal) {
+// `endsEarly`, when given, tells whether the text read ends early
+// (GpxTextEndsEarly).
+char* tidyFile(const char* filename, GpxRefusal& refusal, bool* endsEarly = nullptr) {
   HM_INFO("tidyme");
   if (!filename) filename = "";
   // The file is read once, for the guard and for Tidy.
@@ -778,6 +780,7 @@ char* tidyFile(const char* filename, GpxRefusal& refusal) {
   if (refusal == GpxRefusal::None) {
     std::string utf8;
     if (DecodeToUtf8(text.data(), text.size(), utf8)) text.swap(utf8);
+    if (endsEarly) *endsEarly = GpxTextEndsEarly(text.data(), text.size());
     const TextCheck check = checkText(text.data(), text.size());
     refusal = check.refusal;
     if (refusal == GpxRefusal::None) return tidyText(text.data(), text.size(), &text, check, refusal);
@@ -813,12 +816,15 @@ char* TidyFile(const char* filename) {
   return tidyFile(filename, refusal);
 }
 
-char* TidyBuf(const char* text) {
+namespace {
+
+char* tidyBuf(const char* text, bool* endsEarly) {
   HM_INFO("tidyme");
   if (!text) text = "";
   std::string utf8;
   if (DecodeToUtf8(text, std::strlen(text), utf8)) text = utf8.c_str();
   const size_t size = std::strlen(text);
+  if (endsEarly) *endsEarly = GpxTextEndsEarly(text, size);
   const TextCheck check = checkText(text, size);
   if (check.refusal != GpxRefusal::None) {
     logRefusal(check.refusal);
@@ -826,6 +832,38 @@ char* TidyBuf(const char* text) {
   }
   GpxRefusal refusal = GpxRefusal::None;
   return tidyText(text, size, nullptr, check, refusal);
+}
+
+}  // namespace
+
+char* TidyBuf(const char* text) { return tidyBuf(text, nullptr); }
+
+bool GpxTextEndsEarly(const char* text, size_t size) {
+  const std::string_view whole(text, size);
+  // The gpx start tag: "<gpx" and a blank, "/" or ">".
+  size_t start = 0;
+  for (;; start += 4) {
+    start = whole.find("<gpx", start);
+    if (start == std::string_view::npos || start + 4 >= size) return false;
+    const char next = whole[start + 4];
+    if (next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\n' || next == '\r')
+      break;
+  }
+  const size_t close = whole.find('>', start);
+  if (close == std::string_view::npos) return true;
+  if (whole[close - 1] == '/') return false;  // <gpx .../>: nothing inside
+  // Its end tag: "</gpx", blanks and ">".
+  for (size_t end = whole.size(); end > close;) {
+    end = whole.rfind("</gpx", end - 1);
+    if (end == std::string_view::npos || end <= close) return true;
+    size_t at = end + 5;
+    while (at < size && (whole[at] == ' ' || whole[at] == '\t' || whole[at] == '\n' ||
+                         whole[at] == '\r'))
+      ++at;
+    if (at < size && whole[at] == '>') return false;
+    if (end == 0) return true;
+  }
+  return true;
 }
 
 void SetGpxBounds(Gpx& gpx, const std::function<const char*(const char*)>& attribute) {
@@ -1018,12 +1056,17 @@ struct TreeDelete {
   void operator()(mxml_node_t* node) const { mxmlDelete(node); }
 };
 
-Gpx* analyzeCleaned(std::unique_ptr<char[]> cleaned, bool fromFile) {
+// `endsEarly`: the text the cleaned one came from ends early.
+Gpx* analyzeCleaned(std::unique_ptr<char[]> cleaned, bool fromFile, bool endsEarly) {
   std::unique_ptr<mxml_node_t, TreeDelete> tree(LoadXmlTree(cleaned.get()));
   // The tree holds copies of every text; the cleaned text is not needed now.
   cleaned.reset();
   Gpx* gpx = AnalyzeGpxTree(tree.get());
   if (!gpx && fromFile) HM_ERROR("No <gpx> tag found!");
+  if (gpx && endsEarly) {
+    gpx->setEndsEarly(true);
+    HM_WARN("The file ends early (cut off after %zu points)", gpx->getPointCount());
+  }
   return gpx;
 }
 
@@ -1033,9 +1076,10 @@ namespace {
 
 // The cleaning path for a file, telling why it was refused.
 Gpx* analyzeFileCleaned(const char* filename, GpxRefusal& refusal) {
-  std::unique_ptr<char[]> cleaned(tidyFile(filename, refusal));
+  bool endsEarly = false;
+  std::unique_ptr<char[]> cleaned(tidyFile(filename, refusal, &endsEarly));
   if (refusal != GpxRefusal::None) return nullptr;
-  return analyzeCleaned(std::move(cleaned), true);
+  return analyzeCleaned(std::move(cleaned), true, endsEarly);
 }
 
 }  // namespace
@@ -1076,7 +1120,9 @@ Gpx* AnalyzeXmlBuf(const char* text) {
     GpxDirectResult direct = ReadGpxDirectText(text, std::strlen(text));
     if (direct.status == GpxDirectStatus::Read) return direct.gpx.release();
   }
-  return analyzeCleaned(std::unique_ptr<char[]>(TidyBuf(text)), false);
+  bool endsEarly = false;
+  std::unique_ptr<char[]> cleaned(tidyBuf(text, &endsEarly));
+  return analyzeCleaned(std::move(cleaned), false, endsEarly);
 }
 
 Gpx* AnalyzeXmlFileCleaned(const char* filename) {
@@ -1092,5 +1138,7 @@ Gpx* AnalyzeXmlFileCleaned(const char* filename) {
 
 Gpx* AnalyzeXmlBufCleaned(const char* text) {
   HM_INFO("Loading XML/GPX buffer");
-  return analyzeCleaned(std::unique_ptr<char[]>(TidyBuf(text)), false);
+  bool endsEarly = false;
+  std::unique_ptr<char[]> cleaned(tidyBuf(text, &endsEarly));
+  return analyzeCleaned(std::move(cleaned), false, endsEarly);
 }

@@ -5,6 +5,7 @@
 // null result.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 #include <mxml.h>
@@ -70,6 +71,14 @@ mxml_node_t* LoadXmlTree(const char* cleaned);
 // Builds the document from a tree made by LoadXmlTree; null (and nothing
 // logged) when the tree holds no gpx element.
 Gpx* AnalyzeGpxTree(mxml_node_t* tree);
+
+// True when `size` bytes of UTF-8 `text` end before the end tag of their gpx
+// element ("</gpx>"): a file cut off while it was written or copied. The
+// cleaning path reads what comes before the cut and marks the document
+// (Gpx::endsEarly); a text the direct reader takes never ends early. False
+// for a text without a gpx start tag, for an empty gpx element, and when
+// "</gpx>" is written after the start tag anywhere (in a comment, too).
+bool GpxTextEndsEarly(const char* text, size_t size);
 
 // Sets the bounds of `gpx` from the attributes "minlat", "minlon", "maxlat"
 // and "maxlon" of a bounds element (`attribute` gives an attribute's value or

@@ -162,6 +162,7 @@ int infoStatsJson(const std::string& path, const long* ab, std::ostream& out, st
     out << "  " << jsonObject({{"file", jsonString(path)}, {"error", jsonString(message)}}, 4);
     return 1;
   }
+  err << problem.str();  // warnings
   std::string tracks = "[";
   for (size_t t = 0; t < gpx->getTrackCount(); ++t) {
     tracks += t ? ",\n      " : "\n      ";

@@ -49,6 +49,11 @@ std::string shownTrackName(const std::string& name, std::size_t maxCharacters = 
 std::string trackSelectedStatusText(const std::string& path, const Gpx* gpx, const Track& track,
                                     const DisplayStyle& style = DisplayStyle());
 
+// For a document whose file ends early (Gpx::endsEarly), "the file ends early
+// (cut off after 19 points)" with its point count in the catalog's plural
+// forms; empty for any other. trackSelectedStatusText ends with it.
+std::string endsEarlyText(const Gpx& gpx, const DisplayStyle& style = DisplayStyle());
+
 // "Zoom: " and the zoom percentage with "%".
 std::string zoomStatusText(double zoom, Translator tr = untranslated);
 

@@ -28,6 +28,8 @@ worked out here, in the same way the viewer defines them:
   gpxpy hands them over (any namespace), by local element name, the first
   plausible value of each kind per point; minimum, mean and maximum;
 - the A-B section rows (--ab) for a pair of points of each track;
+- a file cut off inside its last track point: the figures of the points
+  before it, and a warning with their count on standard error;
 - fixtures with a known truth (a 100 m climb with noise, a flat noisy track)
   must also come within 4 m of it.
 
@@ -318,9 +320,17 @@ def readable(text):
     return re.sub(r"<ele>([^<]*)</ele>", height, text)
 
 
+def whole(text):
+    """A text cut off inside its last track point: the points before it, with
+    the elements they are in closed."""
+    if re.search(r"</gpx\s*>", text):
+        return text
+    return text[:text.rindex("</trkpt>") + len("</trkpt>")] + "</trkseg></trk></gpx>"
+
+
 def expected(path):
     with open(path, "rb") as f:
-        gpx = gpxpy.parse(readable(decode(f.read())))
+        gpx = gpxpy.parse(readable(whole(decode(f.read()))))
     tracks = [figures(t.name, [s.points for s in t.segments]) for t in gpx.tracks]
     tracks += [figures(r.name, [r.points]) for r in gpx.routes]
     tracks += [figures("WP: " + (w.name or ""), [[w]]) for w in gpx.waypoints]
@@ -370,6 +380,17 @@ def main():
         name = os.path.basename(path)
         tracks = expected(path)
         got = stats(info, path)
+        with open(path, "rb") as f:
+            text = decode(f.read())
+        cut = whole(text) != text
+        warning = subprocess.run([info, "--stats", path], env=dict(os.environ, TZ=ZONE),
+                                 capture_output=True, text=True, check=True).stderr
+        points = sum(len(rows["run"]) for rows in tracks)
+        want = ("tarnvik-info: %s: the file ends early (cut off after %d points)\n" % (path, points)
+                if cut else "")
+        if warning != want:
+            failures += 1
+            print("%s: standard error %r, expected %r" % (name, warning, want))
         for index, rows in enumerate(tracks):
             compare(name, index, rows, got)
             ascent, descent, moving = rows["truth"]
