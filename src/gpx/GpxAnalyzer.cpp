@@ -840,26 +840,47 @@ char* TidyBuf(const char* text) { return tidyBuf(text, nullptr); }
 
 bool GpxTextEndsEarly(const char* text, size_t size) {
   const std::string_view whole(text, size);
-  // The gpx start tag: "<gpx" and a blank, "/" or ">".
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  // The gpx start tag: "<gpx" and a blank, "/" or ">", outside the comments
+  // and processing instructions before it.
   size_t start = 0;
-  for (;; start += 4) {
-    start = whole.find("<gpx", start);
-    if (start == std::string_view::npos || start + 4 >= size) return false;
-    const char next = whole[start + 4];
-    if (next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\n' || next == '\r')
+  for (;;) {
+    start = whole.find('<', start);
+    if (start == std::string_view::npos) return false;
+    const std::string_view rest = whole.substr(start);
+    const char* skipTo = rest.compare(0, 4, "<!--") == 0 ? "-->"
+                         : rest.compare(0, 2, "<?") == 0 ? "?>"
+                                                          : nullptr;
+    if (skipTo) {
+      start = whole.find(skipTo, start);
+      if (start == std::string_view::npos) return false;
+      continue;
+    }
+    if (rest.size() > 4 && rest.compare(0, 4, "<gpx") == 0 &&
+        (rest[4] == '>' || rest[4] == '/' || blank(rest[4])))
       break;
+    ++start;
   }
-  const size_t close = whole.find('>', start);
-  if (close == std::string_view::npos) return true;
+  // Its end, past quoted attribute values.
+  size_t close = start + 4;
+  for (char quote = 0; close < size; ++close) {
+    const char c = whole[close];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      break;
+    }
+  }
+  if (close >= size) return true;
   if (whole[close - 1] == '/') return false;  // <gpx .../>: nothing inside
   // Its end tag: "</gpx", blanks and ">".
   for (size_t end = whole.size(); end > close;) {
     end = whole.rfind("</gpx", end - 1);
     if (end == std::string_view::npos || end <= close) return true;
     size_t at = end + 5;
-    while (at < size && (whole[at] == ' ' || whole[at] == '\t' || whole[at] == '\n' ||
-                         whole[at] == '\r'))
-      ++at;
+    while (at < size && blank(whole[at])) ++at;
     if (at < size && whole[at] == '>') return false;
     if (end == 0) return true;
   }

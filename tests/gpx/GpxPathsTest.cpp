@@ -250,6 +250,9 @@ TEST(GpxPaths, ATextCutOffIsMarked) {
       {head + points + "<trkpt lat=\"47.1\" lon=\"11.2\"><ele>5", true},
       {"<gpx version=\"1.1\"", true},
       {"<gpxx><trk/></gpxx>", false},
+      {"<!-- <gpx a --><gpx creator=\"a>b\" version='1/'/>", false},
+      {"<?pi <gpx?><gpx creator=\"a>b\"><trk>", true},
+      {"<gpx creator=\"a", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
