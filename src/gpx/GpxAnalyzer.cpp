@@ -848,11 +848,10 @@ bool GpxTextEndsEarly(const char* text, size_t size) {
     start = whole.find('<', start);
     if (start == std::string_view::npos) return false;
     const std::string_view rest = whole.substr(start);
-    const char* skipTo = rest.compare(0, 4, "<!--") == 0 ? "-->"
-                         : rest.compare(0, 2, "<?") == 0 ? "?>"
-                                                          : nullptr;
-    if (skipTo) {
-      start = whole.find(skipTo, start);
+    const bool comment = rest.compare(0, 4, "<!--") == 0;
+    if (comment || rest.compare(0, 2, "<?") == 0) {
+      // Past its end ("<!-->" does not end the comment it starts).
+      start = whole.find(comment ? "-->" : "?>", start + (comment ? 4 : 2));
       if (start == std::string_view::npos) return false;
       continue;
     }

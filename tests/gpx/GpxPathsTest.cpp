@@ -253,6 +253,8 @@ TEST(GpxPaths, ATextCutOffIsMarked) {
       {"<!-- <gpx a --><gpx creator=\"a>b\" version='1/'/>", false},
       {"<?pi <gpx?><gpx creator=\"a>b\"><trk>", true},
       {"<gpx creator=\"a", true},
+      {"<!--> <gpx a --><gpx><trk>", true},
+      {"<!--> <gpx> --><gpx/>", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
