@@ -193,8 +193,9 @@ GpxStored StoreGpxText(const GpxElementRule& rule, const std::string& text, Trac
     case GpxParse::TimeStamp: {
       point->setTime(text);
       long seconds = 0;
-      if (ParseGpxTime(text.c_str(), &seconds)) {
-        point->setSecond(seconds);
+      int milliseconds = 0;
+      if (ParseGpxTime(text.c_str(), &seconds, &milliseconds)) {
+        point->setSecond(seconds, milliseconds);
       } else {
         point->setUnreadableTime();
       }

@@ -211,14 +211,11 @@ void climbOf(const double* heights, size_t count, double& ascent, double& descen
 namespace {
 
 // The pause rule of kPauseSpeed for one step with a time step of `seconds`.
-bool movingStep(double metres, long seconds) {
-  return metres * 3.6 / static_cast<double>(seconds) > kPauseSpeed;
-}
+bool movingStep(double metres, double seconds) { return metres * 3.6 / seconds > kPauseSpeed; }
 
 void finishMoving(EffortStatistics& effort) {
-  effort.movingSpeed = effort.movingSeconds > 0 ? effort.movingMetres * 3.6 /
-                                                      static_cast<double>(effort.movingSeconds)
-                                                : 0.0;
+  effort.movingSpeed =
+      effort.movingSeconds > 0 ? effort.movingMetres * 3.6 / effort.movingSeconds : 0.0;
 }
 
 void climbAndMoving(const Track& track, long begin, long end, EffortStatistics& effort) {
@@ -228,7 +225,7 @@ void climbAndMoving(const Track& track, long begin, long end, EffortStatistics& 
     const WayPoint* point = track.getWayPoint(i);
     const size_t index = static_cast<size_t>(i);
     if (previous && track.continuesSegment(index)) {
-      long seconds = 0;
+      double seconds = 0;
       if (gpsmath::timeStep(*previous, *point, seconds)) {
         const double metres = gpsmath::pointDistance(previous, point);
         if (movingStep(metres, seconds)) {
@@ -313,7 +310,7 @@ TrackStatistics trackStatistics(const Track& track) {
   for (size_t i = 1; i < count; ++i) {
     const WayPoint* point = track.getWayPoint(static_cast<long>(i));
     widenHeights(i, point);
-    long stepSeconds = 0;
+    double stepSeconds = 0;
     if (!track.continuesSegment(i)) climb.finish();
     climbTo(i, point);
     if (track.continuesSegment(i)) {
@@ -324,7 +321,7 @@ TrackStatistics trackStatistics(const Track& track) {
           stats.effort.movingSeconds += stepSeconds;
           stats.effort.movingMetres += metres;
         }
-        const double speed = metres * 3.6 / static_cast<double>(stepSeconds);
+        const double speed = metres * 3.6 / stepSeconds;
         if (!speedSeen) {
           stats.minSpeed = stats.maxSpeed = speed;
           speedSeen = true;
@@ -344,7 +341,7 @@ TrackStatistics trackStatistics(const Track& track) {
   stats.averageSpeed = averageKmh(track, span);
   // Climbing and moving came with the loop above.
   climb.finish();
-  const long movingSeconds = stats.effort.movingSeconds;
+  const double movingSeconds = stats.effort.movingSeconds;
   const double movingMetres = stats.effort.movingMetres;
   stats.effort = effortOver(track, 0, static_cast<long>(count - 1), false);
   stats.effort.elevated = heightSeen;
@@ -439,7 +436,7 @@ std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA
     add(firstId + 1, parent, N_("Descent"),
         elevated ? formatDecimal(effort.descent, 0, " m") : kNoValue);
     add(firstId + 2, parent, N_("Moving time"),
-        timed ? formatDuration(effort.movingSeconds) : kNoValue);
+        timed ? formatDuration(std::lround(effort.movingSeconds)) : kNoValue);
     add(firstId + 3, parent, N_("Moving average"),
         timed ? formatDecimal(effort.movingSpeed, 1, " km/h") : kNoValue);
     for (Sensor sensor : kSensors) {

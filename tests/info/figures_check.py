@@ -7,8 +7,10 @@ worked out here, in the same way the viewer defines them:
 - distance: haversine with an Earth radius of 6371 km, summed only within
   each trkseg (the gap between two segments is no way travelled);
 - duration: from the first to the last point that has a valid time stamp;
-- min./max. speed: over consecutive points of one segment that both have a
-  time stamp more than 0 s apart;
+- time stamps to the millisecond (the digits after them dropped) for the
+  steps: min./max. speed over consecutive points of one segment that both
+  have a time stamp more than 0 s apart, and the moving time; start, stop
+  and durations in whole seconds (the fraction dropped);
 - average: the way from the first to the last timed point over the duration;
 - start and stop: the first and last valid time in Central European time
   (the zone the test runs the program in), as YYYY-MM-DD HH:MM:SS;
@@ -162,7 +164,7 @@ def effort(run, first_id, sensor_first, kinds):
             a, d = hysteresis(series)
             ascent, descent, series = ascent + a, descent + d, []
         elif p.time and run[i - 1][0].time:
-            dt = int((p.time - run[i - 1][0].time).total_seconds())
+            dt = (p.time - run[i - 1][0].time).total_seconds()
             step = haversine(run[i - 1][0], p)
             if dt > 0 and step * 3.6 / dt > PAUSE_KMH:
                 moving_s += dt
@@ -175,7 +177,7 @@ def effort(run, first_id, sensor_first, kinds):
     timed = any(p.time for p, _ in run)
     rows[first_id] = "%.0f m" % ascent if heights_seen else "-"
     rows[first_id + 1] = "%.0f m" % descent if heights_seen else "-"
-    rows[first_id + 2] = duration(moving_s) if timed else "-"
+    rows[first_id + 2] = duration(int(moving_s + 0.5)) if timed else "-"
     rows[first_id + 3] = ("%.1f km/h" % (moving_m * 3.6 / moving_s if moving_s else 0.0)) if timed else "-"
     raw = {"ascent_m": ascent if heights_seen else None, "descent_m": descent if heights_seen else None,
            "moving_time_s": moving_s if timed else None,
@@ -196,18 +198,24 @@ def effort(run, first_id, sensor_first, kinds):
     return rows, (ascent, descent, moving_s)
 
 
-def whole_seconds(segments):
-    """The program counts time in whole seconds: fractions are dropped."""
+def milliseconds(segments):
+    """The program keeps time stamps to the millisecond: the digits after
+    them are dropped."""
     for segment in segments:
         for p in segment:
             if p.time:
-                p.time = p.time.replace(microsecond=0)
+                p.time = p.time.replace(microsecond=p.time.microsecond // 1000 * 1000)
     return segments
+
+
+def whole_second(moment):
+    """Start, stop and durations count in whole seconds: the fraction dropped."""
+    return moment.replace(microsecond=0)
 
 
 def figures(name, segments):
     """The stat rows 10 and 20 to 29 of one track given as lists of points."""
-    segments = whole_seconds(segments)
+    segments = milliseconds(segments)
     points = [p for segment in segments for p in segment]
     rows = {10: name if name else "Unnamed", 29: str(len(points))}
     elevations = [p.elevation for p in points if p.elevation is not None]
@@ -246,7 +254,7 @@ def figures(name, segments):
     rows["gpxpy_moving"] = sum(
         int(round(s.get_moving_data(stopped_speed_threshold=PAUSE_KMH, raw=True).moving_time))
         for s in gpxpy_segments(segments))
-    first, last = points[timed[0]].time, points[timed[-1]].time
+    first, last = whole_second(points[timed[0]].time), whole_second(points[timed[-1]].time)
     seconds = abs(int((last - first).total_seconds()))
     rows[20] = central_european(first)
     rows[21] = central_european(last)
@@ -277,7 +285,7 @@ def section(rows, a, b):
     got[36] = "%.2f km" % (haversine(run[begin][0], run[end][0]) / 1000)
     timed = [i for i in range(begin, end + 1) if run[i][0].time]
     if timed:
-        seconds = abs(int((run[timed[-1]][0].time - run[timed[0]][0].time).total_seconds()))
+        seconds = abs(int((whole_second(run[timed[-1]][0].time) - whole_second(run[timed[0]][0].time)).total_seconds()))
         timed_way = sum(haversine(run[i - 1][0], run[i][0])
                         for i in range(timed[0] + 1, timed[-1] + 1) if run[i][1])
         got[32] = duration(seconds)
@@ -394,9 +402,9 @@ def main():
         for index, rows in enumerate(tracks):
             compare(name, index, rows, got)
             ascent, descent, moving = rows["truth"]
-            if "gpxpy_moving" in rows and rows["gpxpy_moving"] != moving:
+            if "gpxpy_moving" in rows and rows["gpxpy_moving"] != int(moving + 0.5):
                 failures += 1
-                print("%s: track %d: moving time %d s here, %d s by gpxpy" % (name, index, moving, rows["gpxpy_moving"]))
+                print("%s: track %d: moving time %.3f s here, %d s by gpxpy" % (name, index, moving, rows["gpxpy_moving"]))
             if name in KNOWN:
                 want_up, want_down = KNOWN[name]
                 if abs(ascent - want_up) > 4 or abs(descent - want_down) > 4:

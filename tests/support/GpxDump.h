@@ -36,7 +36,8 @@ inline std::string dumpGpx(const Gpx* gpx) {
       const WayPoint* point = track->getWayPoint(static_cast<long>(p));
       out += "  " + exact(point->getLatitude()) + " " + exact(point->getLongitude()) + " " +
              exact(point->getElevation()) + " [" + point->getTime() + "] " +
-             std::to_string(point->getSecond()) + (point->hasTime() ? " timed" : " untimed") +
+             std::to_string(point->getSecond()) + "+" + std::to_string(point->getMillisecond()) +
+             "ms" + (point->hasTime() ? " timed" : " untimed") +
              " [" + point->getName() + "] [" +
              point->getComment() + "] [" + point->getDescription() + "]" +
              (track->hasElevation(p) ? "" : " no-ele");
