@@ -20,3 +20,9 @@ Track* Gpx::getTrack(long index) const {
   if (static_cast<unsigned long>(index) >= mTracks.size()) return nullptr;
   return mTracks[static_cast<size_t>(index)];
 }
+
+size_t Gpx::getPointCount() const {
+  size_t count = 0;
+  for (const Track* track : mTracks) count += track->getWayPointCount();
+  return count;
+}

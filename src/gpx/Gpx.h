@@ -2,6 +2,7 @@
 // one single-point track per waypoint). Owns its tracks.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ class Gpx {
   const std::string& getCreator() const { return mCreator; }
   void setVersion(const std::string& value) { mVersion = value; }
   const std::string& getVersion() const { return mVersion; }
+
+  // The text ended before its gpx element did (a file cut off): the tracks
+  // hold what came before the cut.
+  void setEndsEarly(bool value) { mEndsEarly = value; }
+  bool endsEarly() const { return mEndsEarly; }
+  // The points of all tracks, routes and waypoints.
+  size_t getPointCount() const;
 
   // The bounds the document declares in <bounds>; each is 0 and not declared
   // until it is set.
@@ -56,5 +64,6 @@ class Gpx {
     field = value;
     mDeclared |= bound;
   }
+  bool mEndsEarly = false;
   std::vector<Track*> mTracks;  // owned, in the order added
 };

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <csetjmp>
 #include <cstddef>
@@ -649,30 +648,27 @@ bool childText(mxml_node_t* parent, const char* name, std::string& text) {
   return child && elementText(child, text);
 }
 
-// Latitude and longitude, set only when both attributes are present. False
-// for a point that lies nowhere: a latitude beyond +-90 or a longitude beyond
-// +-180 degrees (or no finite number); such points are left out.
+// Latitude and longitude (ReadGpxPosition). False for a point that is left
+// out.
 bool readPosition(mxml_node_t* node, WayPoint& point) {
-  const char* lat = mxmlElementGetAttr(node, "lat");
-  const char* lon = mxmlElementGetAttr(node, "lon");
-  if (lat && lon) {
-    if (!WithinDegrees(lat, 90) || !WithinDegrees(lon, 180)) return false;
-    point.setLatitude(ParseXmlDouble(lat));
-    point.setLongitude(ParseXmlDouble(lon));
-  }
+  double latitude = 0, longitude = 0;
+  if (!ReadGpxPosition(mxmlElementGetAttr(node, "lat"), mxmlElementGetAttr(node, "lon"),
+                       latitude, longitude))
+    return false;
+  point.setLatitude(latitude);
+  point.setLongitude(longitude);
   return true;
-}
-
-void logSkipped(int skipped) {
-  if (skipped > 0) HM_WARN("Skipped %d point(s) with coordinates out of range", skipped);
 }
 
 // A bit per GpxField.
 constexpr unsigned fieldBit(GpxField field) { return 1u << static_cast<unsigned>(field); }
+// The bit of a height left out as implausible.
+constexpr unsigned kImplausibleHeight = 1u << 31;
 
 // The texts that the table reads from the direct children of `node`, an
 // element `element`: of each the first such child, stored in `track` or
-// `point`. The fields that had a text (fieldBit).
+// `point`. The fields that had a text that was stored (fieldBit), and
+// kImplausibleHeight.
 unsigned readTexts(mxml_node_t* node, GpxElement element, Track* track, WayPoint* point,
                    std::string& scratch) {
   unsigned found = 0;
@@ -681,8 +677,9 @@ unsigned readTexts(mxml_node_t* node, GpxElement element, Track* track, WayPoint
     if (rule.parent != element || rule.place != GpxPlace::Child) continue;
     if (rule.parse == GpxParse::None || rule.parse == GpxParse::Sensors) continue;
     if (!childText(node, GpxElementName(rule.element), scratch)) continue;
-    StoreGpxText(rule, scratch, track, point);
-    found |= fieldBit(rule.field);
+    const GpxStored stored = StoreGpxText(rule, scratch, track, point);
+    if (stored == GpxStored::Stored) found |= fieldBit(rule.field);
+    if (stored == GpxStored::Implausible) found |= kImplausibleHeight;
   }
   return found;
 }
@@ -772,7 +769,9 @@ char* tidyText(const char* text, size_t size, std::string* owner, const TextChec
 }
 
 // TidyFile, telling why a file was not cleaned.
-char* tidyFile(const char* filename, GpxRefusal& refusal) {
+// `endsEarly`, when given, tells whether the text read ends early
+// (GpxTextEndsEarly).
+char* tidyFile(const char* filename, GpxRefusal& refusal, bool* endsEarly = nullptr) {
   HM_INFO("tidyme");
   if (!filename) filename = "";
   // The file is read once, for the guard and for Tidy.
@@ -781,6 +780,7 @@ char* tidyFile(const char* filename, GpxRefusal& refusal) {
   if (refusal == GpxRefusal::None) {
     std::string utf8;
     if (DecodeToUtf8(text.data(), text.size(), utf8)) text.swap(utf8);
+    if (endsEarly) *endsEarly = GpxTextEndsEarly(text.data(), text.size());
     const TextCheck check = checkText(text.data(), text.size());
     refusal = check.refusal;
     if (refusal == GpxRefusal::None) return tidyText(text.data(), text.size(), &text, check, refusal);
@@ -820,12 +820,15 @@ char* TidyFile(const char* filename) {
   return tidyFile(filename, refusal);
 }
 
-char* TidyBuf(const char* text) {
+namespace {
+
+char* tidyBuf(const char* text, bool* endsEarly) {
   HM_INFO("tidyme");
   if (!text) text = "";
   std::string utf8;
   if (DecodeToUtf8(text, std::strlen(text), utf8)) text = utf8.c_str();
   const size_t size = std::strlen(text);
+  if (endsEarly) *endsEarly = GpxTextEndsEarly(text, size);
   const TextCheck check = checkText(text, size);
   if (check.refusal != GpxRefusal::None) {
     logRefusal(check.refusal);
@@ -835,47 +838,69 @@ char* TidyBuf(const char* text) {
   return tidyText(text, size, nullptr, check, refusal);
 }
 
-double ParseXmlDouble(const char* text) {
-  if (!text) return 0;
-  double value = 0;
-  const auto result =
-      std::from_chars(text, text + std::strlen(text), value, std::chars_format::general);
-  if (result.ec != std::errc() || !std::isfinite(value)) return 0;
-  return value;
+}  // namespace
+
+char* TidyBuf(const char* text) { return tidyBuf(text, nullptr); }
+
+bool GpxTextEndsEarly(const char* text, size_t size) {
+  const std::string_view whole(text, size);
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  // The gpx start tag: "<gpx" and a blank, "/" or ">", outside the comments
+  // and processing instructions before it.
+  size_t start = 0;
+  for (;;) {
+    start = whole.find('<', start);
+    if (start == std::string_view::npos) return false;
+    const std::string_view rest = whole.substr(start);
+    const bool comment = rest.compare(0, 4, "<!--") == 0;
+    if (comment || rest.compare(0, 2, "<?") == 0) {
+      // Past its end ("<!-->" does not end the comment it starts).
+      start = whole.find(comment ? "-->" : "?>", start + (comment ? 4 : 2));
+      if (start == std::string_view::npos) return false;
+      continue;
+    }
+    if (rest.size() > 4 && rest.compare(0, 4, "<gpx") == 0 &&
+        (rest[4] == '>' || rest[4] == '/' || blank(rest[4])))
+      break;
+    ++start;
+  }
+  // Its end, past quoted attribute values.
+  size_t close = start + 4;
+  for (char quote = 0; close < size; ++close) {
+    const char c = whole[close];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      break;
+    }
+  }
+  if (close >= size) return true;
+  if (whole[close - 1] == '/') return false;  // <gpx .../>: nothing inside
+  // Its end tag: "</gpx", blanks and ">".
+  for (size_t end = whole.size(); end > close;) {
+    end = whole.rfind("</gpx", end - 1);
+    if (end == std::string_view::npos || end <= close) return true;
+    size_t at = end + 5;
+    while (at < size && blank(whole[at])) ++at;
+    if (at < size && whole[at] == '>') return false;
+    if (end == 0) return true;
+  }
+  return true;
 }
 
-// False when `text` starts with a number that is no coordinate within
-// +-limit degrees: beyond the limit, beyond the range of double, infinite or
-// NaN. A text that is no number at all reads as 0 and passes.
 void SetGpxBounds(Gpx& gpx, const std::function<const char*(const char*)>& attribute) {
   // A bound beyond +-90 or +-180 degrees is left out like a missing one.
   auto bound = [&attribute](const char* name, double limit, double& value) {
     const char* v = attribute(name);
-    if (!v || !WithinDegrees(v, limit)) return false;
-    value = ParseXmlDouble(v);
-    return true;
+    return v && ReadGpxDecimal(v, value) && std::fabs(value) <= limit;
   };
   double value = 0;
   if (bound("minlat", 90, value)) gpx.setMinLatitude(value);
   if (bound("minlon", 180, value)) gpx.setMinLongitude(value);
   if (bound("maxlat", 90, value)) gpx.setMaxLatitude(value);
   if (bound("maxlon", 180, value)) gpx.setMaxLongitude(value);
-}
-
-bool WithinDegrees(const char* text, double limit) {
-  if (!text) return true;
-  const char* end = text + std::strlen(text);
-  double value = 0;
-  const auto result = std::from_chars(text, end, value, std::chars_format::general);
-  if (result.ec == std::errc()) return std::isfinite(value) && std::fabs(value) <= limit;
-  if (result.ec != std::errc::result_out_of_range) return true;
-  // Out of range either way: a tiny number is 0 degrees, a huge one no place.
-  const std::string_view number(text, static_cast<size_t>(result.ptr - text));
-  const size_t exponent = number.find_first_of("eE");
-  if (exponent != std::string_view::npos)
-    return exponent + 1 < number.size() && number[exponent + 1] == '-';
-  return number.find_first_not_of("-0", 0) == std::string_view::npos ||
-         number[number.find_first_not_of("-0", 0)] == '.';
 }
 
 // ---------------------------------------------------------------------------
@@ -915,7 +940,7 @@ void AnalyzeTrackSegments(Track* track, mxml_node_t* trk) {
 void AnalyzeTrackPoints(Track* track, mxml_node_t* trkseg) {
   if (!track || !trkseg) return;
   std::string scratch;
-  int count = 0, skipped = 0;
+  int count = 0, skipped = 0, heights = 0;
   for (mxml_node_t* pt = nextElement(trkseg, trkseg, GpxElement::Trkpt); pt;
        pt = nextElement(pt, trkseg, GpxElement::Trkpt)) {
     auto point = std::make_unique<WayPoint>();
@@ -924,6 +949,7 @@ void AnalyzeTrackPoints(Track* track, mxml_node_t* trkseg) {
       continue;
     }
     const unsigned found = readTexts(pt, GpxElement::Trkpt, nullptr, point.get(), scratch);
+    if (found & kImplausibleHeight) ++heights;
     track->addWayPoint(point.get());
     point.release();
     const size_t index = track->getWayPointCount() - 1;
@@ -932,7 +958,7 @@ void AnalyzeTrackPoints(Track* track, mxml_node_t* trkseg) {
     ++count;
   }
   HM_INFO("Found %d trackpoint(s) in the current track-segment", count);
-  logSkipped(skipped);
+  LogGpxLeftOut(skipped, heights);
 }
 
 void AnalyzeRoutes(Gpx* gpx, mxml_node_t* gpxNode) {
@@ -955,7 +981,7 @@ void AnalyzeRoutes(Gpx* gpx, mxml_node_t* gpxNode) {
 void AnalyzeRoutePoints(Track* track, mxml_node_t* rte) {
   if (!track || !rte) return;
   std::string scratch;
-  int count = 0, skipped = 0;
+  int count = 0, skipped = 0, heights = 0;
   for (mxml_node_t* pt = nextElement(rte, rte, GpxElement::Rtept); pt;
        pt = nextElement(pt, rte, GpxElement::Rtept)) {
     auto point = std::make_unique<WayPoint>();
@@ -964,6 +990,7 @@ void AnalyzeRoutePoints(Track* track, mxml_node_t* rte) {
       continue;
     }
     const unsigned found = readTexts(pt, GpxElement::Rtept, nullptr, point.get(), scratch);
+    if (found & kImplausibleHeight) ++heights;
     track->addWayPoint(point.get());
     point.release();
     if (!(found & fieldBit(GpxField::Elevation)))
@@ -971,13 +998,13 @@ void AnalyzeRoutePoints(Track* track, mxml_node_t* rte) {
     ++count;
   }
   HM_INFO("Found %d routepoint(s) in the current route", count);
-  logSkipped(skipped);
+  LogGpxLeftOut(skipped, heights);
 }
 
 void AnalyzeWaypoints(Gpx* gpx, mxml_node_t* gpxNode) {
   if (!gpx || !gpxNode) return;
   std::string scratch;
-  int skipped = 0;
+  int skipped = 0, heights = 0;
   for (mxml_node_t* wpt = nextElement(gpxNode, gpxNode, GpxElement::Wpt); wpt;
        wpt = nextElement(wpt, gpxNode, GpxElement::Wpt)) {
     auto point = std::make_unique<WayPoint>();
@@ -986,6 +1013,7 @@ void AnalyzeWaypoints(Gpx* gpx, mxml_node_t* gpxNode) {
       continue;
     }
     const unsigned found = readTexts(wpt, GpxElement::Wpt, nullptr, point.get(), scratch);
+    if (found & kImplausibleHeight) ++heights;
     if (found & fieldBit(GpxField::PointName)) HM_INFO("Name: %s", point->getName().c_str());
     if (found & fieldBit(GpxField::Comment)) HM_INFO("Cmt: %s", point->getComment().c_str());
     if (found & fieldBit(GpxField::Description))
@@ -998,7 +1026,7 @@ void AnalyzeWaypoints(Gpx* gpx, mxml_node_t* gpxNode) {
     gpx->addTrack(track.get());
     track.release();
   }
-  logSkipped(skipped);
+  LogGpxLeftOut(skipped, heights);
 }
 
 // ---------------------------------------------------------------------------
@@ -1052,12 +1080,17 @@ struct TreeDelete {
   void operator()(mxml_node_t* node) const { mxmlDelete(node); }
 };
 
-Gpx* analyzeCleaned(std::unique_ptr<char[]> cleaned, bool fromFile) {
+// `endsEarly`: the text the cleaned one came from ends early.
+Gpx* analyzeCleaned(std::unique_ptr<char[]> cleaned, bool fromFile, bool endsEarly) {
   std::unique_ptr<mxml_node_t, TreeDelete> tree(LoadXmlTree(cleaned.get()));
   // The tree holds copies of every text; the cleaned text is not needed now.
   cleaned.reset();
   Gpx* gpx = AnalyzeGpxTree(tree.get());
   if (!gpx && fromFile) HM_ERROR("No <gpx> tag found!");
+  if (gpx && endsEarly) {
+    gpx->setEndsEarly(true);
+    HM_WARN("The file ends early (cut off after %zu points)", gpx->getPointCount());
+  }
   return gpx;
 }
 
@@ -1067,9 +1100,10 @@ namespace {
 
 // The cleaning path for a file, telling why it was refused.
 Gpx* analyzeFileCleaned(const char* filename, GpxRefusal& refusal) {
-  std::unique_ptr<char[]> cleaned(tidyFile(filename, refusal));
+  bool endsEarly = false;
+  std::unique_ptr<char[]> cleaned(tidyFile(filename, refusal, &endsEarly));
   if (refusal != GpxRefusal::None) return nullptr;
-  return analyzeCleaned(std::move(cleaned), true);
+  return analyzeCleaned(std::move(cleaned), true, endsEarly);
 }
 
 }  // namespace
@@ -1110,7 +1144,9 @@ Gpx* AnalyzeXmlBuf(const char* text) {
     GpxDirectResult direct = ReadGpxDirectText(text, std::strlen(text));
     if (direct.status == GpxDirectStatus::Read) return direct.gpx.release();
   }
-  return analyzeCleaned(std::unique_ptr<char[]>(TidyBuf(text)), false);
+  bool endsEarly = false;
+  std::unique_ptr<char[]> cleaned(tidyBuf(text, &endsEarly));
+  return analyzeCleaned(std::move(cleaned), false, endsEarly);
 }
 
 Gpx* AnalyzeXmlFileCleaned(const char* filename) {
@@ -1126,5 +1162,7 @@ Gpx* AnalyzeXmlFileCleaned(const char* filename) {
 
 Gpx* AnalyzeXmlBufCleaned(const char* text) {
   HM_INFO("Loading XML/GPX buffer");
-  return analyzeCleaned(std::unique_ptr<char[]>(TidyBuf(text)), false);
+  bool endsEarly = false;
+  std::unique_ptr<char[]> cleaned(tidyBuf(text, &endsEarly));
+  return analyzeCleaned(std::move(cleaned), false, endsEarly);
 }

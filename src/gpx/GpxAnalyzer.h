@@ -5,6 +5,7 @@
 // null result.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 #include <mxml.h>
@@ -73,19 +74,18 @@ mxml_node_t* LoadXmlTree(const char* cleaned);
 // logged) when the tree holds no gpx element.
 Gpx* AnalyzeGpxTree(mxml_node_t* tree);
 
-// The number conversion for coordinates and elevations: the decimal or
-// exponent number at the start of `text`, even when other characters follow;
-// 0 for a null text, a text not starting with a number (leading blanks or a
-// plus sign included), a value out of range, and infinities or NaN.
-double ParseXmlDouble(const char* text);
-// False when `text` starts with a number that is no coordinate within
-// +-limit degrees (beyond it, beyond the range of double, infinite or NaN);
-// a text that is no number at all reads as 0 and passes. Points and bounds
-// that fail it are left out.
-bool WithinDegrees(const char* text, double limit);
+// True when `size` bytes of UTF-8 `text` end before the end tag of their gpx
+// element ("</gpx>"): a file cut off while it was written or copied. The
+// cleaning path reads what comes before the cut and marks the document
+// (Gpx::endsEarly); a text the direct reader takes never ends early. False
+// for a text without a gpx start tag, for an empty gpx element, and when
+// "</gpx>" is written after the start tag anywhere (in a comment, too).
+bool GpxTextEndsEarly(const char* text, size_t size);
+
 // Sets the bounds of `gpx` from the attributes "minlat", "minlon", "maxlat"
 // and "maxlon" of a bounds element (`attribute` gives an attribute's value or
-// null): each one that is present and within range.
+// null): each one that is present, a decimal number (ReadGpxDecimal) and
+// within range.
 void SetGpxBounds(Gpx& gpx, const std::function<const char*(const char*)>& attribute);
 
 // The tree walkers, each adding what one kind of element holds; a missing

@@ -174,7 +174,9 @@ struct TrackBuild {
   std::unique_ptr<Track> track;
   std::vector<int> segmentPoints;   // points per segment (tracks only)
   std::vector<int> segmentSkipped;  // points left out per segment
+  std::vector<int> segmentHeights;  // implausible heights left out per segment
   int skipped = 0;                  // route points left out
+  int heights = 0;                  // implausible heights of route points left out
 };
 
 class DirectReader {
@@ -455,12 +457,14 @@ class DirectReader {
         mTracks.back().track->beginSegment();
         mTracks.back().segmentPoints.push_back(0);
         mTracks.back().segmentSkipped.push_back(0);
+        mTracks.back().segmentHeights.push_back(0);
         break;
       case GpxElement::Trkpt:
       case GpxElement::Rtept: {
         mPointHasEle = false;
         TrackBuild& build = (element == GpxElement::Trkpt ? mTracks : mRoutes).back();
-        if (!positionInRange(attributes)) {
+        double latitude = 0, longitude = 0;
+        if (!readPosition(attributes, latitude, longitude)) {
           // A point that lies nowhere is left out; its texts go nowhere.
           mPoint = &mSkipped;
           if (element == GpxElement::Trkpt) {
@@ -471,39 +475,34 @@ class DirectReader {
           break;
         }
         mPoint = &build.track->appendWayPoint();
+        mPoint->setLatitude(latitude);
+        mPoint->setLongitude(longitude);
         mSensorsTaken = 0;
-        readPosition(attributes);
         break;
       }
-      case GpxElement::Wpt:
+      case GpxElement::Wpt: {
         mPointHasEle = false;
-        if (!positionInRange(attributes)) {
+        double latitude = 0, longitude = 0;
+        if (!readPosition(attributes, latitude, longitude)) {
           mPoint = &mSkipped;
           ++mSkippedWaypoints;
           break;
         }
         mWaypoint = std::make_unique<WayPoint>();
         mPoint = mWaypoint.get();
-        readPosition(attributes);
+        mPoint->setLatitude(latitude);
+        mPoint->setLongitude(longitude);
         break;
+      }
       default:
         break;
     }
   }
 
-  static bool positionInRange(const char** attributes) {
-    const char* lat = attribute(attributes, "lat");
-    const char* lon = attribute(attributes, "lon");
-    return !lat || !lon || (WithinDegrees(lat, 90) && WithinDegrees(lon, 180));
-  }
-
-  void readPosition(const char** attributes) {
-    const char* lat = attribute(attributes, "lat");
-    const char* lon = attribute(attributes, "lon");
-    if (lat && lon) {
-      mPoint->setLatitude(ParseXmlDouble(lat));
-      mPoint->setLongitude(ParseXmlDouble(lon));
-    }
+  // ReadGpxPosition: false for a point that is left out.
+  static bool readPosition(const char** attributes, double& latitude, double& longitude) {
+    return ReadGpxPosition(attribute(attributes, "lat"), attribute(attributes, "lon"), latitude,
+                           longitude);
   }
 
   void startText() {
@@ -561,8 +560,19 @@ class DirectReader {
     const GpxElement owner = mStack.back().element;
     const bool ofTrack = owner == GpxElement::Trk || owner == GpxElement::Rte;
     Track* track = ofTrack ? &currentTrack(owner) : nullptr;
-    StoreGpxText(rule, mText, track, mPoint);
-    if (rule.field == GpxField::Elevation) mPointHasEle = true;
+    const GpxStored stored = StoreGpxText(rule, mText, track, mPoint);
+    if (rule.field == GpxField::Elevation && stored == GpxStored::Stored) mPointHasEle = true;
+    if (stored == GpxStored::Implausible && mPoint != &mSkipped) countImplausibleHeight(owner);
+  }
+
+  void countImplausibleHeight(GpxElement owner) {
+    if (owner == GpxElement::Trkpt) {
+      ++mTracks.back().segmentHeights.back();
+    } else if (owner == GpxElement::Rtept) {
+      ++mRoutes.back().heights;
+    } else {
+      ++mWaypointHeights;
+    }
   }
 
   // The first readable value of each kind counts, as in the cleaning path.
@@ -597,7 +607,7 @@ class DirectReader {
         }
         HM_INFO("Found track-segment for track \"%s\"", name);
         HM_INFO("Found %d trackpoint(s) in the current track-segment", build.segmentPoints[s]);
-        logSkipped(build.segmentSkipped[s]);
+        LogGpxLeftOut(build.segmentSkipped[s], build.segmentHeights[s]);
       }
       HM_INFO("%d track-segment(s) for track \"%s\"", static_cast<int>(build.segmentPoints.size()),
               name);
@@ -609,7 +619,7 @@ class DirectReader {
       HM_INFO("Found route: \"%s\" (%d)", track->getTrackName().c_str(), track->getTrackNumber());
       HM_INFO("Found %d routepoint(s) in the current route",
               static_cast<int>(track->getWayPointCount()));
-      logSkipped(build.skipped);
+      LogGpxLeftOut(build.skipped, build.heights);
       mGpx->addTrack(build.track.release());
     }
     HM_INFO("Got %d route(s) from the XML-data", static_cast<int>(mRoutes.size()));
@@ -624,12 +634,8 @@ class DirectReader {
       if (!mWaypointHasEle[w]) track->setElevationMissing(0);
       mGpx->addTrack(track.release());
     }
-    logSkipped(mSkippedWaypoints);
+    LogGpxLeftOut(mSkippedWaypoints, mWaypointHeights);
     return true;
-  }
-
-  static void logSkipped(int skipped) {
-    if (skipped > 0) HM_WARN("Skipped %d point(s) with coordinates out of range", skipped);
   }
 
   XML_Parser mParser;
@@ -655,6 +661,7 @@ class DirectReader {
   WayPoint* mPoint = nullptr;            // the point being read
   WayPoint mSkipped;                     // stands in for a point that is left out
   int mSkippedWaypoints = 0;
+  int mWaypointHeights = 0;              // implausible heights of waypoints left out
   size_t mIndentation = 0;               // what the cleaning pass would indent
   std::unique_ptr<WayPoint> mWaypoint;   // the waypoint being read
 };

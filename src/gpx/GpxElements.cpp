@@ -1,11 +1,15 @@
 #include "gpx/GpxElements.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <system_error>
 
-#include "gpx/GpxAnalyzer.h"
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
 #include "gpx/strptime.h"
+#include "holmark.h"
 
 namespace {
 
@@ -35,6 +39,7 @@ constexpr GpxElementRule kGpxElementRules[] = {
     {E::Time,       E::Trkpt,  kChild, F::Time,        P::TimeStamp},
     {E::Extensions, E::Trkpt,  kChild, F::Sensors,     P::Sensors},
     {E::Ele,        E::Rtept,  kChild, F::Elevation,   P::Decimal},
+    {E::Time,       E::Rtept,  kChild, F::Time,        P::TimeStamp},
     {E::Ele,        E::Wpt,    kChild, F::Elevation,   P::Decimal},
     {E::Time,       E::Wpt,    kChild, F::Time,        P::TimeStamp},
     {E::Name,       E::Wpt,    kChild, F::PointName,   P::Text},
@@ -161,8 +166,8 @@ const GpxElementRule* GpxStructureRule(GpxElement element) {
   return row ? &kGpxElementRules[row - 1] : nullptr;
 }
 
-void StoreGpxText(const GpxElementRule& rule, const std::string& text, Track* track,
-                  WayPoint* point) {
+GpxStored StoreGpxText(const GpxElementRule& rule, const std::string& text, Track* track,
+                       WayPoint* point) {
   switch (rule.parse) {
     case GpxParse::Text:
       if (rule.field == GpxField::TrackName) {
@@ -174,25 +179,106 @@ void StoreGpxText(const GpxElementRule& rule, const std::string& text, Track* tr
       } else {
         point->setDescription(text);
       }
-      return;
+      break;
     case GpxParse::Integer:
       track->setTrackNumber(text);
-      return;
-    case GpxParse::Decimal:
-      point->setElevation(ParseXmlDouble(text.c_str()));
-      return;
+      break;
+    case GpxParse::Decimal: {
+      double height = 0;
+      if (!ReadGpxDecimal(text.c_str(), height)) return GpxStored::Unreadable;
+      if (height < kLowestHeight || height > kHighestHeight) return GpxStored::Implausible;
+      point->setElevation(height);
+      break;
+    }
     case GpxParse::TimeStamp: {
       point->setTime(text);
       long seconds = 0;
-      if (ParseGpxTime(text.c_str(), &seconds)) {
-        point->setSecond(seconds);
+      int milliseconds = 0;
+      if (ParseGpxTime(text.c_str(), &seconds, &milliseconds)) {
+        point->setSecond(seconds, milliseconds);
       } else {
         point->setUnreadableTime();
       }
-      return;
+      break;
     }
     case GpxParse::None:
     case GpxParse::Sensors:
-      return;
+      break;
   }
+  return GpxStored::Stored;
+}
+
+namespace {
+
+constexpr bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool ReadGpxDecimal(const char* text, double& value) {
+  if (!text) return false;
+  const char* begin = text;
+  const char* end = text + std::strlen(text);
+  while (begin < end && isBlank(*begin)) ++begin;
+  while (end > begin && isBlank(end[-1])) --end;
+  const bool negative = begin < end && *begin == '-';
+  if (begin < end && (*begin == '+' || *begin == '-')) ++begin;
+  // The digits, with the power of ten of the first significant one (for a
+  // number beyond the range of double: too large, or too small, which is 0).
+  const char* at = begin;
+  long magnitude = 0;
+  bool significant = false, point = false, digits = false;
+  for (; at < end; ++at) {
+    if (*at == '.' && !point) {
+      point = true;
+    } else if (isDigit(*at)) {
+      digits = true;
+      if (*at != '0') significant = true;
+      if (significant && !point) ++magnitude;
+      if (!significant && point) --magnitude;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return false;
+  if (at < end && (*at == 'e' || *at == 'E')) {
+    ++at;
+    const bool down = at < end && *at == '-';
+    if (at < end && (*at == '+' || *at == '-')) ++at;
+    if (at == end) return false;
+    long exponent = 0;
+    for (; at < end && isDigit(*at); ++at) exponent = std::min(exponent * 10 + (*at - '0'), 100000L);
+    if (at < end) return false;
+    magnitude += down ? -exponent : exponent;
+  } else if (at < end) {
+    return false;
+  }
+  // from_chars takes a minus sign but no plus sign.
+  const char* from = negative ? begin - 1 : begin;
+  double number = 0;
+  const auto result = std::from_chars(from, end, number, std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range) {
+    if (!significant || magnitude > 0) return false;
+    number = negative ? -0.0 : 0.0;
+  } else if (result.ec != std::errc() || result.ptr != end || !std::isfinite(number)) {
+    return false;
+  }
+  value = number;
+  return true;
+}
+
+bool ReadGpxPosition(const char* lat, const char* lon, double& latitude, double& longitude) {
+  double north = 0, east = 0;
+  if (!lat || !lon || !ReadGpxDecimal(lat, north) || !ReadGpxDecimal(lon, east)) return false;
+  if (std::fabs(north) > 90 || std::fabs(east) > 180) return false;
+  latitude = north;
+  longitude = east;
+  return true;
+}
+
+void LogGpxLeftOut(int points, int heights) {
+  if (points > 0) HM_WARN("Skipped %d point(s) with coordinates out of range", points);
+  if (heights > 0)
+    HM_WARN("Left out %d height(s) below %g m or above %g m", heights, kLowestHeight,
+            kHighestHeight);
 }

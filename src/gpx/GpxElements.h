@@ -57,7 +57,7 @@ enum class GpxParse : uint8_t {
   None,       // no text: attributes and elements inside only
   Text,       // as it is (Track::setTrackName trims a name)
   Integer,    // a whole number (Track::setTrackNumber)
-  Decimal,    // a decimal number (ParseXmlDouble)
+  Decimal,    // a decimal number (ReadGpxDecimal) within the heights a receiver reports
   TimeStamp,  // kept as written, and its seconds by ParseGpxTime; -1 when unreadable
   Sensors,    // each sensor element's text by ParseSensorValue
 };
@@ -97,8 +97,41 @@ const GpxElementRule* GpxRuleOf(GpxElement parent, GpxElement element);
 // rtept), or null for the others.
 const GpxElementRule* GpxStructureRule(GpxElement element);
 
+// What became of a text (StoreGpxText).
+enum class GpxStored : uint8_t {
+  Stored,       // read and stored (a time stamp that did not parse included)
+  Unreadable,   // a height that is no finite decimal number: the point has none
+  Implausible,  // a height no receiver reports (kLowestHeight, kHighestHeight): none
+};
+
+// Heights beyond these, metres, are taken for no height at all.
+inline constexpr double kLowestHeight = -1000;
+inline constexpr double kHighestHeight = 100000;
+
 // Reads `text` by the rule and stores it: the track fields in `track`, the
 // point fields in `point` (either may be null when the rule fills none of
 // its fields). For the rules with a text other than the sensor values.
-void StoreGpxText(const GpxElementRule& rule, const std::string& text, Track* track,
-                  WayPoint* point);
+GpxStored StoreGpxText(const GpxElementRule& rule, const std::string& text, Track* track,
+                       WayPoint* point);
+
+// The number a coordinate or height text means. The form is xsd:decimal's,
+// blanks (space, tab, line break) around it trimmed: an optional sign ("+"
+// or "-"), digits with at most one decimal point and at least one digit
+// ("5", "+47.0015", "-.5", "3."). Beyond xsd:decimal an exponent is taken
+// too ("1.2e3", "5E-1"), as devices and other GPX readers write and read it.
+// False, `value` untouched, for anything else: an empty text, other
+// characters before or after the number ("12 m", "5,5", "0x10"), "nan",
+// "inf", and a number beyond the range of double ("1e309"); a number too
+// small for a double reads as 0.
+bool ReadGpxDecimal(const char* text, double& value);
+
+// The position a point's lat and lon attributes give (null for a missing
+// one). False when the point is to be left out: a latitude or longitude that
+// is missing (as in a start tag cut off at the end of a file), not a decimal
+// number (ReadGpxDecimal), or beyond +-90 or +-180 degrees.
+bool ReadGpxPosition(const char* lat, const char* lon, double& latitude, double& longitude);
+
+// The debug records of what a segment, route or the waypoints lost: `points`
+// left out for their position, `heights` left out as implausible (warnings;
+// nothing for none).
+void LogGpxLeftOut(int points, int heights);

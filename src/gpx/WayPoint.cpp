@@ -65,6 +65,7 @@ void WayPoint::take(WayPoint& other) {
   mElevation = std::exchange(other.mElevation, 0);
   mSecond = std::exchange(other.mSecond, 0);
   mHasTime = std::exchange(other.mHasTime, false);
+  mMillisecond = std::exchange(other.mMillisecond, 0);
   mTimeDigits = std::exchange(other.mTimeDigits, -1);
   mTexts = std::move(other.mTexts);
 }

@@ -22,15 +22,22 @@ class WayPoint {
   double getLongitude() const { return mLongitude; }
   void setElevation(double value) { mElevation = value; }
   double getElevation() const { return mElevation; }
-  // The seconds of a valid time stamp; the point has a time from then on.
-  void setSecond(long value) {
+  // The seconds of a valid time stamp, and the milliseconds within the
+  // second (0 to 999); the point has a time from then on.
+  void setSecond(long value, int millisecond = 0) {
     mSecond = value;
+    mMillisecond = static_cast<uint16_t>(millisecond);
     mHasTime = true;
   }
+  // The whole seconds of the time stamp (its fraction dropped).
   long getSecond() const { return mSecond; }
+  int getMillisecond() const { return mMillisecond; }
+  // The time stamp in milliseconds since the epoch.
+  int64_t getMilliseconds() const { return mSecond * 1000 + mMillisecond; }
   // A time text that did not parse: seconds -1, and no time.
   void setUnreadableTime() {
     mSecond = -1;
+    mMillisecond = 0;
     mHasTime = false;
   }
   // True when the point carries a valid time stamp (its seconds mean a time).
@@ -65,6 +72,7 @@ class WayPoint {
   int64_t mSecond = 0;    // time stamp in seconds since the epoch (UTC);
                           // 0 without a time stamp, -1 when it did not parse
   bool mHasTime = false;  // mSecond holds a valid time stamp
+  uint16_t mMillisecond = 0;  // the milliseconds of the time stamp, 0 to 999
   // The fourteen digits of a time stamp of the usual form as one number
   // (YYYYMMDDhhmmss), -1 when the point has no such time stamp.
   int64_t mTimeDigits = -1;

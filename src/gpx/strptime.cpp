@@ -74,16 +74,18 @@ const char* GpxStrptime(const char* text, const char* format, std::tm* tm) {
   return in;
 }
 
-bool ParseGpxTime(const char* text, long* seconds) {
+bool ParseGpxTime(const char* text, long* seconds, int* milliseconds) {
   std::tm tm{};
   const char* rest = GpxStrptime(text, "%Y-%m-%dT%H:%M:%S", &tm);
   if (!rest) return false;
 
-  // Fractional seconds are allowed and dropped.
+  // Fractional seconds: milliseconds, the digits after them dropped.
+  int thousandths = 0;
   if (*rest == '.') {
     ++rest;
     if (!isDigit(*rest)) return false;
-    while (isDigit(*rest)) ++rest;
+    for (int place = 100; isDigit(*rest); ++rest, place /= 10)
+      thousandths += (*rest - '0') * place;
   }
 
   long offset = 0;  // seconds east of UTC
@@ -112,5 +114,6 @@ bool ParseGpxTime(const char* text, long* seconds) {
   // fields; time_t is 64 bits here, so dates after 2038 keep their value.
   const std::time_t utc = timegm(&tm);
   *seconds = static_cast<long>(utc) - offset;
+  if (milliseconds) *milliseconds = thousandths;
   return true;
 }

@@ -15,9 +15,10 @@ constexpr const char* kGpxTimeFormat = "%Y-%m-%dT%H:%M:%SZ";
 const char* GpxStrptime(const char* text, const char* format, std::tm* tm);
 
 // Converts a GPX time stamp (xsd:dateTime) to seconds since the epoch, UTC:
-// "%Y-%m-%dT%H:%M:%S", optional fractional seconds (dropped), then "Z" or a
+// "%Y-%m-%dT%H:%M:%S", optional fractional seconds (their first three digits
+// go to `milliseconds` when given, the rest is dropped), then "Z" or a
 // numeric zone offset "+hh:mm", "+hhmm" or "+hh" (or with "-"), or no zone
 // at all (the end of the text or white space), which reads as UTC. Text after
 // the zone is ignored; out-of-range fields are normalised (a second of 60 is
 // the next minute). Returns false when the text does not parse.
-bool ParseGpxTime(const char* text, long* seconds);
+bool ParseGpxTime(const char* text, long* seconds, int* milliseconds = nullptr);

@@ -16,6 +16,7 @@
 #include "gpx/TrackFiles.h"
 #include "info/InfoCommands.h"
 #include "gpx/Track.h"
+#include "view/StatusText.h"
 #include "view/TrackAnalysis.h"
 #include "gpx/WayPoint.h"
 
@@ -68,6 +69,8 @@ std::unique_ptr<Gpx> loadGpxForInfo(const std::string& path, std::ostream& err) 
     err << "tarnvik-info: " << path << " holds no tracks, routes or waypoints\n";
     return nullptr;
   }
+  // A warning: the figures of what was read follow.
+  if (gpx->endsEarly()) err << "tarnvik-info: " << path << ": " << endsEarlyText(*gpx) << "\n";
   return gpx;
 }
 

@@ -1,5 +1,6 @@
 // tarnvik-info's statistics: the information tree's figures of every track.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <ostream>
@@ -90,7 +91,8 @@ void addEffort(JsonMembers& members, const Track& track, const EffortStatistics&
   members.push_back({"ascent_m", jsonNumber(effort.elevated, effort.ascent, 1)});
   members.push_back({"descent_m", jsonNumber(effort.elevated, effort.descent, 1)});
   members.push_back(
-      {"moving_time_s", jsonNumber(timed, static_cast<double>(effort.movingSeconds), 0)});
+      {"moving_time_s", jsonNumber(timed, effort.movingSeconds,
+                                   effort.movingSeconds == std::floor(effort.movingSeconds) ? 0 : 3)});
   members.push_back({"moving_distance_m", jsonNumber(timed, effort.movingMetres, 1)});
   // No speed without moving time.
   members.push_back(
@@ -184,6 +186,7 @@ int infoStatsJson(const std::string& path, const long* ab, std::ostream& out, st
     out << "  " << jsonObject({{"file", jsonString(path)}, {"error", jsonString(message)}}, 4);
     return 1;
   }
+  err << problem.str();  // warnings
   const std::string outOfRange = abRangeProblem(*gpx, path, ab);
   if (!outOfRange.empty()) {
     err << "tarnvik-info: " << outOfRange << "\n";

@@ -87,7 +87,8 @@ void positions(const Track& track, int kind, std::vector<double>& out) {
           out[i] = kNaN;
           continue;
         }
-        const double seconds = static_cast<double>(point->getSecond());
+        const double seconds = static_cast<double>(point->getSecond()) +
+                               static_cast<double>(point->getMillisecond()) / 1000;
         if (!std::isfinite(start)) start = seconds;
         out[i] = clock ? seconds : seconds - start;
       }

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "gpx/Gpx.h"
 #include "gpx/Track.h"
 #include "gpx/TrackFiles.h"
 #include "gpx/WayPoint.h"
@@ -113,7 +114,23 @@ std::string trackSelectedStatusText(const std::string& path, const Gpx* gpx, con
   const std::string& name = track.getTrackName();
   text << fileNamePart(path) << "  |  "
        << (name.empty() ? trackTitle(gpx, track, tr) : shownTrackName(name)) << "  |  " << points;
+  const std::string early = gpx ? endsEarlyText(*gpx, style) : std::string();
+  if (!early.empty()) text << "  |  " << early;
   return text.str();
+}
+
+std::string endsEarlyText(const Gpx& gpx, const DisplayStyle& style) {
+  if (!gpx.endsEarly()) return std::string();
+  const PluralTranslator ntr = style.ntr ? style.ntr : untranslatedPlural;
+  const size_t count = gpx.getPointCount();
+  // TRANSLATORS: after the status of a file that was cut off while written
+  // or copied; %lu is the number of points read before the cut.
+  std::string text = ntr("the file ends early (cut off after %lu point)",
+                         "the file ends early (cut off after %lu points)",
+                         static_cast<unsigned long>(count));
+  const size_t at = text.find("%lu");
+  if (at != std::string::npos) text.replace(at, 3, std::to_string(count));
+  return text;
 }
 
 std::string zoomStatusText(double zoom, Translator tr) {

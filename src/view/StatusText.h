@@ -54,6 +54,10 @@ std::string trackSelectedStatusText(const std::string& path, const Gpx* gpx, con
 // KML, IGC), then `path` and, when there is one, ": " and `reason`.
 std::string trackReadErrorText(const std::string& path, const std::string& reason,
                                Translator tr = untranslated);
+// For a document whose file ends early (Gpx::endsEarly), "the file ends early
+// (cut off after 19 points)" with its point count in the catalog's plural
+// forms; empty for any other. trackSelectedStatusText ends with it.
+std::string endsEarlyText(const Gpx& gpx, const DisplayStyle& style = DisplayStyle());
 
 // "Zoom: " and the zoom percentage with "%".
 std::string zoomStatusText(double zoom, Translator tr = untranslated);

@@ -220,15 +220,17 @@ class SpeedStretches {
   // The next point, with the way from the one before along its segment, or
   // a negative way where it starts a segment.
   void add(const WayPoint* point, double metres) {
+    const double second = point->hasTime() ? static_cast<double>(point->getMilliseconds()) / 1000
+                                           : 0.0;
     const bool continues = metres >= 0 && point->hasTime() && !mRun.empty() &&
-                           point->getSecond() >= mRun.back().second;
+                           second >= mRun.back().second;
     if (!continues) {
       finish();
       if (!point->hasTime()) return;
-      mRun.push_back({point->getSecond(), 0.0});
+      mRun.push_back({second, 0.0});
       return;
     }
-    mRun.push_back({point->getSecond(), mRun.back().way + metres});
+    mRun.push_back({second, mRun.back().way + metres});
     // Every stretch that starts before the new point and first reaches the
     // length at it ends here.
     while (mRun.size() > 1 && mRun.back().second - mRun.front().second >= kSpeedStretchSeconds) {
@@ -250,11 +252,11 @@ class SpeedStretches {
 
  private:
   struct Mark {
-    long second;
-    double way;  // metres along the run from its first point
+    double second;  // the point's time stamp, to the millisecond
+    double way;     // metres along the run from its first point
   };
   void take(const Mark& from, const Mark& to) {
-    const double speed = (to.way - from.way) * 3.6 / static_cast<double>(to.second - from.second);
+    const double speed = (to.way - from.way) * 3.6 / (to.second - from.second);
     mMinimum = mSeen ? std::min(mMinimum, speed) : speed;
     mMaximum = mSeen ? std::max(mMaximum, speed) : speed;
     mSeen = true;
@@ -267,14 +269,11 @@ class SpeedStretches {
 };
 
 // The pause rule of kPauseSpeed for one step with a time step of `seconds`.
-bool movingStep(double metres, long seconds) {
-  return metres * 3.6 / static_cast<double>(seconds) > kPauseSpeed;
-}
+bool movingStep(double metres, double seconds) { return metres * 3.6 / seconds > kPauseSpeed; }
 
 void finishMoving(EffortStatistics& effort) {
-  effort.movingSpeed = effort.movingSeconds > 0 ? effort.movingMetres * 3.6 /
-                                                      static_cast<double>(effort.movingSeconds)
-                                                : 0.0;
+  effort.movingSpeed =
+      effort.movingSeconds > 0 ? effort.movingMetres * 3.6 / effort.movingSeconds : 0.0;
 }
 
 void climbAndMoving(const Track& track, long begin, long end, EffortStatistics& effort) {
@@ -284,7 +283,7 @@ void climbAndMoving(const Track& track, long begin, long end, EffortStatistics& 
     const WayPoint* point = track.getWayPoint(i);
     const size_t index = static_cast<size_t>(i);
     if (previous && track.continuesSegment(index)) {
-      long seconds = 0;
+      double seconds = 0;
       if (gpsmath::timeStep(*previous, *point, seconds)) {
         const double metres = gpsmath::pointDistance(previous, point);
         if (movingStep(metres, seconds)) {
@@ -370,7 +369,7 @@ TrackStatistics trackStatistics(const Track& track) {
   for (size_t i = 1; i < count; ++i) {
     const WayPoint* point = track.getWayPoint(static_cast<long>(i));
     widenHeights(i, point);
-    long stepSeconds = 0;
+    double stepSeconds = 0;
     if (!track.continuesSegment(i)) climb.finish();
     climbTo(i, point);
     if (track.continuesSegment(i)) {
@@ -399,7 +398,7 @@ TrackStatistics trackStatistics(const Track& track) {
   stats.averageSpeed = averageKmh(track, span);
   // Climbing and moving came with the loop above.
   climb.finish();
-  const long movingSeconds = stats.effort.movingSeconds;
+  const double movingSeconds = stats.effort.movingSeconds;
   const double movingMetres = stats.effort.movingMetres;
   stats.effort = effortOver(track, 0, static_cast<long>(count - 1), false);
   stats.effort.elevated = heightSeen;
@@ -494,7 +493,7 @@ std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA
     add(firstId + 1, parent, N_("Descent"),
         elevated ? formatDecimal(effort.descent, 0, " m") : kNoValue);
     add(firstId + 2, parent, N_("Moving time"),
-        timed ? formatDuration(effort.movingSeconds) : kNoValue);
+        timed ? formatDuration(std::lround(effort.movingSeconds)) : kNoValue);
     add(firstId + 3, parent, N_("Moving average"),
         timed ? formatDecimal(effort.movingSpeed, 1, " km/h") : kNoValue);
     for (Sensor sensor : kSensors) {

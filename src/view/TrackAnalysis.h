@@ -108,7 +108,7 @@ struct EffortStatistics {
   bool elevated = false;       // some point has an elevation
   double ascent = 0;           // metres, see kClimbThreshold
   double descent = 0;          // metres, positive
-  long movingSeconds = 0;      // seconds of the moving steps (kPauseSpeed)
+  double movingSeconds = 0;    // seconds of the moving steps (kPauseSpeed), to the millisecond
   double movingMetres = 0;     // great-circle way of the moving steps
   double movingSpeed = 0;      // km/h, movingMetres over movingSeconds; 0 without
   SensorFigures sensors[kSensorCount];  // by sensorSlot

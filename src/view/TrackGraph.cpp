@@ -54,7 +54,7 @@ double valueAt(const Track& track, size_t index, int mode) {
   if (index == 0) return 0;
   const WayPoint& p = *track.getWayPoint(static_cast<long>(index - 1));
   const WayPoint& q = *track.getWayPoint(static_cast<long>(index));
-  long seconds = 0;
+  double seconds = 0;
   if (!track.continuesSegment(index) || !gpsmath::timeStep(p, q, seconds)) return kNoSpeed;
   return gpsmath::segmentSpeedKmh(p, q);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
@@ -62,9 +63,9 @@ double trackDistance(const Track* track, long begin, long end) {
   return metres;
 }
 
-bool timeStep(const WayPoint& p, const WayPoint& q, long& seconds) {
+bool timeStep(const WayPoint& p, const WayPoint& q, double& seconds) {
   if (!p.hasTime() || !q.hasTime()) return false;
-  seconds = q.getSecond() - p.getSecond();
+  seconds = static_cast<double>(q.getMilliseconds() - p.getMilliseconds()) / 1000;
   return seconds > 0;
 }
 
@@ -72,8 +73,9 @@ double segmentSpeedKmh(const WayPoint& p, const WayPoint& q) {
   const double dy = kKmPerDegree * (q.getLatitude() - p.getLatitude());
   const double dx = kKmPerDegree * wrapLongitude(q.getLongitude() - p.getLongitude()) *
                     std::cos(q.getLatitude() * kPi / 180);
-  const long dt = std::max(1L, q.getSecond() - p.getSecond());
-  return std::sqrt(dx * dx + dy * dy) / (static_cast<double>(dt) / 3600);
+  const int64_t milliseconds = q.getMilliseconds() - p.getMilliseconds();
+  const double dt = milliseconds > 0 ? static_cast<double>(milliseconds) / 1000 : 1.0;
+  return std::sqrt(dx * dx + dy * dy) / (dt / 3600);
 }
 
 }  // namespace gpsmath

@@ -54,15 +54,16 @@ double pointDistance(const WayPoint* a, const WayPoint* b);
 // last point.
 double trackDistance(const Track* track, long begin, long end);
 
-// The time from `p` to `q` in seconds, into `seconds`; true only when both
-// points have valid time stamps and `q` comes more than 0 s after `p`, the
-// one case in which a speed exists between them.
-bool timeStep(const WayPoint& p, const WayPoint& q, long& seconds);
+// The time from `p` to `q` in seconds (to the millisecond), into `seconds`;
+// true only when both points have valid time stamps and `q` comes more than
+// 0 s after `p`, the one case in which a speed exists between them.
+bool timeStep(const WayPoint& p, const WayPoint& q, double& seconds);
 
 // Speed in km/h on the segment from `p` to `q` as the statistics graph shows
 // it: flat degrees scaled by 111.32 km, the east distance shortened by the
-// cosine of q's latitude, over max(1, q.seconds - p.seconds) seconds, so that
-// equal or backward time stamps never divide by zero.
+// cosine of q's latitude, over the time from p to q (to the millisecond), or
+// over 1 s where that is not above 0, so that equal or backward time stamps
+// never divide by zero.
 double segmentSpeedKmh(const WayPoint& p, const WayPoint& q);
 
 }  // namespace gpsmath

@@ -661,6 +661,25 @@ PY
     close_viewer
     ;;
 
+  cut-off)
+    # A file cut off inside its last point: what it holds is shown, and the
+    # status line of a track says that the file ends early, with the points
+    # read before the cut.
+    xs_start_display
+    work
+    sed 's|<trk>|<wpt lat="47.0" lon="11.0"><name>Start</name></wpt>\n  <trk>|' \
+      "$SRC/tests/gpx/data/cut-off.gpx" >"$WORK/cut.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/cut.osm"
+    start_viewer "$WORK/cut.gpx"
+    expect_log 'Status: cut\.gpx  \|  Cut off  \|  19 points  \|  the file ends early \(cut off after 20 points\)$'
+    expect_status '^cut\.osm  \|  [0-9]+ '
+    xs_click $NEXT_TRACK
+    expect_status '^cut\.gpx  \|  WP: Start  \|  1 point  \|  the file ends early \(cut off after 20 points\)$'
+    drawn
+    shot status
+    close_viewer
+    ;;
+
   reading)
     # A big file is read while the window draws: the status line shows the
     # progress, Escape stops the reading and the sample stays; read to its

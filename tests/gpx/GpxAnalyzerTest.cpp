@@ -21,6 +21,7 @@
 
 #include "gpx/Gpx.h"
 #include "gpx/GpxAnalyzer.h"
+#include "gpx/GpxElements.h"
 #include "LogCapture.h"
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
@@ -122,7 +123,7 @@ TEST_F(GpxReader, SegmentsOfATrackFollowEachOther) {
       {0, 2, 47.110, 8.210, 410.0, "2023-05-01T07:05:00Z", 1682924700},  // second segment
       {1, 0, 47.200, 8.300, 450.0, "", 0},
       {1, 2, 47.202, 8.302, 452.0, "", 0},
-      {2, 0, 47.200, 8.400, 500.0, "", 0},  // route points take no time
+      {2, 0, 47.200, 8.400, 500.0, "2023-05-01T10:00:00Z", 1682935200},  // a route point's time
       {2, 1, 47.210, 8.410, 505.5, "", 0},
   };
   for (const auto& p : points) {
@@ -447,45 +448,66 @@ TEST_F(GpxReader, TimeStampsKeepTheirTextAndGiveUtcSeconds) {
   }
 }
 
-// Points whose coordinates lie nowhere on earth ("1e308", "nan", "1e999")
-// are left out; an elevation is any finite number.
+// Points whose coordinates are missing or no decimal number ("12abc") or lie nowhere
+// on earth ("1e308", "nan", "1e999") are left out; a height that is no
+// finite decimal number, or one no receiver reports, is no height.
 TEST_F(GpxReader, CoordinatesAndElevationsAreConvertedLikeNumbers) {
   const auto gpx = readFile(fixture("numbers.gpx"));
   ASSERT_TRUE(gpx);
   const struct {
     double lat, lon, ele;
+    bool hasEle;
   } expected[] = {
-      {0, 0, 0},              // " 5", "+4", "abc"
-      {12, 75, 12.5},         // "12abc", "7.5e1", "12.5m"
-      {-90, 180, -1e308},     // the very edge of the map
-      {0, 0, 7},              // lat without lon
-  };
+      {5, 4, 0, false},       // " 5", "+4", "abc"
+      {-90, 180, 0, false},   // the very edge of the map, "-1e308"
+  };  // and the point with a lat and no lon is left out too
   ASSERT_EQ(gpx->getTrack(0)->getWayPointCount(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
     const WayPoint& point = pointAt(*gpx, 0, static_cast<long>(i));
     EXPECT_EQ(point.getLatitude(), expected[i].lat) << i;
     EXPECT_EQ(point.getLongitude(), expected[i].lon) << i;
     EXPECT_EQ(point.getElevation(), expected[i].ele) << i;
+    EXPECT_EQ(gpx->getTrack(0)->hasElevation(i), expected[i].hasEle) << i;
     EXPECT_TRUE(std::isfinite(point.getLatitude()) && std::isfinite(point.getLongitude()) &&
                 std::isfinite(point.getElevation()))
         << i;
   }
 }
 
-TEST(ParseXmlDouble, NumberAtTheStartOrZero) {
+// The decimal form with blanks around it and an exponent; nothing else.
+TEST(ReadGpxDecimal, DecimalNumbersOnly) {
   const struct {
     const char* text;
+    bool read;
     double value;
   } cases[] = {
-      {"47.3769", 47.3769}, {"-8.5", -8.5},    {"1e3", 1000},  {"1E-2", 0.01},
-      {".5", 0.5},          {"12abc", 12},     {"3.5 m", 3.5}, {"1e308", 1e308},
-      {" 5", 0},            {"+4", 0},         {"", 0},        {"abc", 0},
-      {"nan", 0},           {"inf", 0},        {"-infinity", 0}, {"1e999", 0},
-      {"-1e999", 0},        {"0x1p3", 0},      {"-", 0},       {"5,5", 5},
+      {"47.3769", true, 47.3769}, {"-8.5", true, -8.5},    {"+47.0015", true, 47.0015},
+      {" 11.0", true, 11},        {"\t5 \n", true, 5},     {".5", true, 0.5},
+      {"3.", true, 3},            {"-.5", true, -0.5},     {"1e3", true, 1000},
+      {"1E-2", true, 0.01},       {"+4.7e+1", true, 47},   {"1e308", true, 1e308},
+      {"1e-400", true, 0},        {"00012", true, 12},
+      {"", false, 0},             {"  ", false, 0},        {"abc", false, 0},
+      {"12abc", false, 0},        {"3.5 m", false, 0},     {"5,5", false, 0},
+      {"0x10", false, 0},         {"0x1p3", false, 0},     {"-", false, 0},
+      {"+", false, 0},            {".", false, 0},         {"1e", false, 0},
+      {"1e+", false, 0},          {"1.2.3", false, 0},     {"+-1", false, 0},
+      {"--1", false, 0},          {"1 2", false, 0},       {"nan", false, 0},
+      {"NaN", false, 0},          {"inf", false, 0},       {"-inf", false, 0},
+      {"-infinity", false, 0},    {"1e309", false, 0},     {"-1e999", false, 0},
+      {"1e99999999999999999999", false, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(ParseXmlDouble(c.text), c.value) << '"' << c.text << '"';
-  EXPECT_EQ(ParseXmlDouble(nullptr), 0);
-  EXPECT_TRUE(std::signbit(ParseXmlDouble("-0")));
+  for (const auto& c : cases) {
+    double value = -123;
+    EXPECT_EQ(ReadGpxDecimal(c.text, value), c.read) << '"' << c.text << '"';
+    EXPECT_EQ(value, c.read ? c.value : -123) << '"' << c.text << '"';
+  }
+  double value = 0;
+  EXPECT_FALSE(ReadGpxDecimal(nullptr, value));
+  ASSERT_TRUE(ReadGpxDecimal("-0", value));
+  EXPECT_TRUE(std::signbit(value));
+  ASSERT_TRUE(ReadGpxDecimal("-1e-999", value));
+  EXPECT_TRUE(std::signbit(value));
+  EXPECT_EQ(value, 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -49,7 +49,8 @@ TEST(GpxElements, RulesSayWhereEachElementIsReadAndWhatItFills) {
       {GpxElement::Wpt, GpxElement::Name, true, GpxField::PointName},
       {GpxElement::Trkpt, GpxElement::Name, false, {}},
       {GpxElement::Rtept, GpxElement::Ele, true, GpxField::Elevation},
-      {GpxElement::Rtept, GpxElement::Time, false, {}},
+      {GpxElement::Rtept, GpxElement::Time, true, GpxField::Time},
+      {GpxElement::Rtept, GpxElement::Name, false, {}},
       {GpxElement::Trkpt, GpxElement::Extensions, true, GpxField::Sensors},
       {GpxElement::Wpt, GpxElement::Extensions, false, {}},
       {GpxElement::Gpx, GpxElement::Bounds, true, GpxField::Bounds},
@@ -80,8 +81,18 @@ TEST(GpxElements, TextsAreReadByTheirRules) {
   StoreGpxText(*GpxRuleOf(GpxElement::Trk, GpxElement::Number), " 12 ", &track, nullptr);
   EXPECT_EQ(track.getTrackName(), "Tour");
   EXPECT_EQ(track.getTrackNumber(), 12);
-  StoreGpxText(*GpxRuleOf(GpxElement::Trkpt, GpxElement::Ele), "1.5e2m", nullptr, &point);
+  // A height: a finite decimal number within what a receiver reports.
+  const GpxElementRule& ele = *GpxRuleOf(GpxElement::Trkpt, GpxElement::Ele);
+  EXPECT_EQ(StoreGpxText(ele, "1.5e2", nullptr, &point), GpxStored::Stored);
   EXPECT_EQ(point.getElevation(), 150.0);
+  EXPECT_EQ(StoreGpxText(ele, "-1000", nullptr, &point), GpxStored::Stored);
+  EXPECT_EQ(StoreGpxText(ele, "100000", nullptr, &point), GpxStored::Stored);
+  EXPECT_EQ(point.getElevation(), 100000.0);
+  for (const char* text : {"1.5e2m", "nan", "NaN", "abc", "1e309", "-inf"})
+    EXPECT_EQ(StoreGpxText(ele, text, nullptr, &point), GpxStored::Unreadable) << text;
+  for (const char* text : {"-1000.5", "100000.1", "-1e308"})
+    EXPECT_EQ(StoreGpxText(ele, text, nullptr, &point), GpxStored::Implausible) << text;
+  EXPECT_EQ(point.getElevation(), 100000.0);
   StoreGpxText(*GpxRuleOf(GpxElement::Wpt, GpxElement::Name), " Hut ", nullptr, &point);
   StoreGpxText(*GpxRuleOf(GpxElement::Wpt, GpxElement::Cmt), "c", nullptr, &point);
   StoreGpxText(*GpxRuleOf(GpxElement::Wpt, GpxElement::Desc), "d", nullptr, &point);

@@ -18,6 +18,8 @@
 #include "gpx/GpxAnalyzer.h"
 #include "gpx/GpxDirectReader.h"
 #include "gpx/TextEncoding.h"
+#include "gpx/Track.h"
+#include "gpx/WayPoint.h"
 
 namespace fs = std::filesystem;
 
@@ -89,7 +91,9 @@ TEST(GpxPaths, TheUsualFilesAreReadDirectly) {
         "tests/gpx/data/numbers.gpx", "tests/gpx/data/watch.gpx", "tests/gpx/data/watch-latin1.gpx",
         "tests/gpx/data/watch-utf16.gpx", "tests/gpx/data/sensors.gpx",
         "tests/gpx/data/extensions.gpx", "tests/gpx/data/latin1.gpx",
-        "tests/gpx/data/windows-1252.gpx", "tests/gpx/data/utf16.gpx", "tests/gpx/data/mixed.gpx"}) {
+        "tests/gpx/data/windows-1252.gpx", "tests/gpx/data/utf16.gpx", "tests/gpx/data/mixed.gpx",
+        "tests/gpx/data/heights.gpx", "tests/gpx/data/coordinates.gpx",
+        "tests/gpx/data/route-times.gpx"}) {
     EXPECT_EQ(ReadGpxDirectFile((root / file).c_str()).status, GpxDirectStatus::Read) << file;
   }
 }
@@ -221,6 +225,69 @@ TEST(GpxPaths, TextsAtTheEdgesGiveTheSameDocumentBothWays) {
 // a letter were put in front of its name. The characters are U+0100 plus
 // the letter (U+0174 for "t"), which a byte-wide view of the text would
 // take for the letter itself.
+// A text that ends before its gpx element does is read as far as it goes
+// and marked, both ways; a whole one is not marked.
+TEST(GpxPaths, ATextCutOffIsMarked) {
+  const std::string head = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\">\n";
+  const std::string point = "<trkpt lat=\"47.1\" lon=\"11.2\"><ele>5</ele></trkpt>\n";
+  const std::string points = "<trk><trkseg>\n" + point + point;
+  const struct {
+    std::string text;
+    bool early;
+  } cases[] = {
+      {head + points + "</trkseg></trk>\n</gpx>\n", false},
+      {head + points + "</trkseg></trk>\n</gpx >\n<!-- written by hand -->\n", false},
+      {head + points + "</trkseg></trk></gpx>\n\n\n</junk", false},
+      {"<gpx/>", false},
+      {"<gpx version=\"1.1\" />", false},
+      {"<trk>no gpx</trk>", false},
+      {"", false},
+      {head + points, true},
+      {head + points + "</trkseg></trk>\n", true},
+      {head + points + "</trkseg></trk>\n</gp", true},
+      {head + points + "</trkseg></trk>\n</gpx", true},
+      {head + points + "<trkpt lat=\"47.", true},
+      {head + points + "<trkpt lat=\"47.1\" lon=\"11.2\"><ele>5", true},
+      {"<gpx version=\"1.1\"", true},
+      {"<gpxx><trk/></gpxx>", false},
+      {"<!-- <gpx a --><gpx creator=\"a>b\" version='1/'/>", false},
+      {"<?pi <gpx?><gpx creator=\"a>b\"><trk>", true},
+      {"<gpx creator=\"a", true},
+      {"<!--> <gpx a --><gpx><trk>", true},
+      {"<!--> <gpx> --><gpx/>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(GpxTextEndsEarly(c.text.data(), c.text.size()), c.early);
+    const std::unique_ptr<Gpx> chosen(AnalyzeXmlBuf(c.text.c_str()));
+    const std::unique_ptr<Gpx> cleaned(AnalyzeXmlBufCleaned(c.text.c_str()));
+    EXPECT_EQ(dumpGpx(chosen.get()), dumpGpx(cleaned.get()));
+    if (chosen) {
+      EXPECT_EQ(chosen->endsEarly(), c.early);
+    }
+  }
+  // The fixture: twenty points, the file cut inside the start tag of the
+  // last, reads as the nineteen whole ones; the one cut inside its time
+  // keeps its position and height.
+  const fs::path root(TARNVIK_SOURCE_DIR);
+  const std::unique_ptr<Gpx> cut(AnalyzeXmlFile((root / "tests/gpx/data/cut-off.gpx").c_str()));
+  ASSERT_TRUE(cut);
+  EXPECT_TRUE(cut->endsEarly());
+  EXPECT_EQ(cut->getPointCount(), 19u);
+  const std::string text = readAll(root / "tests/gpx/data/cut-off.gpx");
+  const std::string inTime =
+      text.substr(0, text.rfind("<trkpt")) +
+      "<trkpt lat=\"47.004\" lon=\"11\">\n<ele>520</ele>\n<time>2024-06-01T08:0";
+  const std::unique_ptr<Gpx> timeCut(AnalyzeXmlBuf(inTime.c_str()));
+  ASSERT_TRUE(timeCut);
+  EXPECT_TRUE(timeCut->endsEarly());
+  ASSERT_EQ(timeCut->getPointCount(), 20u);
+  const Track* track = timeCut->getTrack(0);
+  EXPECT_EQ(track->getWayPoint(19)->getLatitude(), 47.004);
+  EXPECT_EQ(track->getWayPoint(19)->getElevation(), 520);
+  EXPECT_FALSE(track->getWayPoint(19)->hasTime());
+}
+
 TEST(GpxPaths, OnlyTheExactNameMakesAnElement) {
   const std::string text =
       "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\">"

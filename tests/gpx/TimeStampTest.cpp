@@ -97,6 +97,31 @@ TEST(TimeStamp, ConvertsToSecondsInUtc) {
   }
 }
 
+// The fraction gives milliseconds: its first three digits, the rest dropped.
+TEST(TimeStamp, FractionsGiveMilliseconds) {
+  const struct {
+    const char* text;
+    long seconds;
+    int milliseconds;
+  } cases[] = {
+      {"2023-05-01T07:08:09Z", 1682924889, 0},
+      {"2023-05-01T07:08:09.250Z", 1682924889, 250},
+      {"2023-05-01T07:08:09.5Z", 1682924889, 500},
+      {"2023-05-01T07:08:09.05", 1682924889, 50},
+      {"2023-05-01T07:08:09.999999Z", 1682924889, 999},
+      {"2023-05-01T07:08:09.0019+00:00", 1682924889, 1},
+      {"2023-05-01T09:08:09.125+02:00", 1682924889, 125},
+      {"1969-12-31T23:59:58.750Z", -2, 750},  // 1.25 s before the epoch
+  };
+  for (const auto& c : cases) {
+    long seconds = 12345;
+    int milliseconds = -1;
+    ASSERT_TRUE(ParseGpxTime(c.text, &seconds, &milliseconds)) << c.text;
+    EXPECT_EQ(seconds, c.seconds) << c.text;
+    EXPECT_EQ(milliseconds, c.milliseconds) << c.text;
+  }
+}
+
 TEST(TimeStamp, RejectsWhatIsNotATimeStamp) {
   for (const char* text : {"", "yesterday", "2023-05-01", "2023-05-01T07:08",
                            "2023-05-01T07:08:09.Z", "2023-05-01T07:08:09.250x",

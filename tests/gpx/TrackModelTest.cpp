@@ -201,4 +201,13 @@ TEST(TrackModel, PointKnowsWhetherItHasATime) {
   point.setUnreadableTime();
   EXPECT_FALSE(point.hasTime());
   EXPECT_EQ(point.getSecond(), -1);
+  // Milliseconds: kept with the seconds, moved with the point, in the same
+  // room as before (a point of a track is 64 bytes).
+  point.setSecond(-2, 750);
+  EXPECT_EQ(point.getMilliseconds(), -1250);
+  Track track;
+  track.appendWayPoint().take(point);
+  EXPECT_EQ(track.getWayPoint(0)->getMillisecond(), 750);
+  EXPECT_EQ(point.getMillisecond(), 0);
+  EXPECT_LE(sizeof(WayPoint), 64u);
 }

@@ -391,6 +391,23 @@ TEST(TarnvikInfo, SeveralFilesAndStandardInput) {
   EXPECT_NE(empty.err.find("- is not a GPX document"), std::string::npos) << empty.err;
 }
 
+// A file cut off is read as far as it goes: its figures, and a warning with
+// the points read on standard error; the status stays 0.
+TEST(TarnvikInfo, AFileCutOffIsReadAndSaysSo) {
+  const std::string cut = fixture("cut-off.gpx");
+  const std::string warning =
+      "tarnvik-info: " + cut + ": the file ends early (cut off after 19 points)\n";
+  for (const char* command : {"", "--stats ", "--points ", "--stats --json "}) {
+    SCOPED_TRACE(command);
+    const InfoRun run = info(command + quoted(cut));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, warning);
+    EXPECT_FALSE(run.out.empty());
+  }
+  EXPECT_NE(info("--stats " + quoted(cut)).out.find("\t29\t19\n"), std::string::npos);
+  EXPECT_EQ(info("--stats " + quoted(fixture("times.gpx"))).err, "");
+}
+
 // --json: one object per file in an array, named keys, SI numbers, null for
 // the unknown; an unreadable file is an object with its error.
 TEST(TarnvikInfo, StatisticsAsJson) {

@@ -7,6 +7,9 @@ worked out here, in the same way the viewer defines them:
 - distance: haversine with an Earth radius of 6371 km, summed only within
   each trkseg (the gap between two segments is no way travelled);
 - duration: from the first to the last point that has a valid time stamp;
+- time stamps to the millisecond (the digits after them dropped) for the
+  steps and the stretches; start, stop and durations in whole seconds (the
+  fraction dropped);
 - min./max. speed: over stretches of at least 20 s: from each point to the
   first later one 20 s or more after it, along runs of points of one segment
   whose time stamps are all valid and never run backwards (a run shorter
@@ -16,7 +19,10 @@ worked out here, in the same way the viewer defines them:
 - start and stop: the first and last valid time in Central European time
   (the zone the test runs the program in), as YYYY-MM-DD HH:MM:SS;
 - without any valid time stamp, durations and speeds read "-";
-- heights only from points that have an ele element ("-" without any);
+- heights only from points that have an ele element ("-" without any) that
+  is a finite decimal number from -1000 to 100000 m;
+- a point whose lat or lon is missing or no decimal number (blanks around it
+  and an exponent allowed), or lies beyond +-90 or +-180 degrees, is left out;
 - ascent and descent: a hysteresis of 5 m over the heights of each
   segment (a rise or fall counts once the height has left the last turning
   point by 5 m, up to the extreme reached before it turns back by 5 m);
@@ -28,6 +34,8 @@ worked out here, in the same way the viewer defines them:
   gpxpy hands them over (any namespace), by local element name, the first
   plausible value of each kind per point; minimum, mean and maximum;
 - the A-B section rows (--ab) for a pair of points of each track;
+- a file cut off inside its last track point: the figures of the points
+  before it, and a warning with their count on standard error;
 - fixtures with a known truth (a 100 m climb with noise, a flat noisy track)
   must also come within 4 m of it.
 
@@ -160,7 +168,7 @@ def effort(run, first_id, sensor_first, kinds):
             a, d = hysteresis(series)
             ascent, descent, series = ascent + a, descent + d, []
         elif p.time and run[i - 1][0].time:
-            dt = int((p.time - run[i - 1][0].time).total_seconds())
+            dt = (p.time - run[i - 1][0].time).total_seconds()
             step = haversine(run[i - 1][0], p)
             if dt > 0 and step * 3.6 / dt > PAUSE_KMH:
                 moving_s += dt
@@ -173,7 +181,7 @@ def effort(run, first_id, sensor_first, kinds):
     timed = any(p.time for p, _ in run)
     rows[first_id] = "%.0f m" % ascent if heights_seen else "-"
     rows[first_id + 1] = "%.0f m" % descent if heights_seen else "-"
-    rows[first_id + 2] = duration(moving_s) if timed else "-"
+    rows[first_id + 2] = duration(int(moving_s + 0.5)) if timed else "-"
     rows[first_id + 3] = ("%.1f km/h" % (moving_m * 3.6 / moving_s if moving_s else 0.0)) if timed else "-"
     raw = {"ascent_m": ascent if heights_seen else None, "descent_m": descent if heights_seen else None,
            "moving_time_s": moving_s if timed else None,
@@ -195,18 +203,24 @@ def effort(run, first_id, sensor_first, kinds):
     return rows, (ascent, descent, moving_s)
 
 
-def whole_seconds(segments):
-    """The program counts time in whole seconds: fractions are dropped."""
+def milliseconds(segments):
+    """The program keeps time stamps to the millisecond: the digits after
+    them are dropped."""
     for segment in segments:
         for p in segment:
             if p.time:
-                p.time = p.time.replace(microsecond=0)
+                p.time = p.time.replace(microsecond=p.time.microsecond // 1000 * 1000)
     return segments
+
+
+def whole_second(moment):
+    """Start, stop and durations count in whole seconds: the fraction dropped."""
+    return moment.replace(microsecond=0)
 
 
 def figures(name, segments):
     """The stat rows 10 and 20 to 29 of one track given as lists of points."""
-    segments = whole_seconds(segments)
+    segments = milliseconds(segments)
     points = [p for segment in segments for p in segment]
     rows = {10: name if name else "Unnamed", 29: str(len(points))}
     elevations = [p.elevation for p in points if p.elevation is not None]
@@ -241,7 +255,7 @@ def figures(name, segments):
     rows["gpxpy_moving"] = sum(
         int(round(s.get_moving_data(stopped_speed_threshold=PAUSE_KMH, raw=True).moving_time))
         for s in gpxpy_segments(segments))
-    first, last = points[timed[0]].time, points[timed[-1]].time
+    first, last = whole_second(points[timed[0]].time), whole_second(points[timed[-1]].time)
     seconds = abs(int((last - first).total_seconds()))
     rows[20] = central_european(first)
     rows[21] = central_european(last)
@@ -307,7 +321,7 @@ def section(rows, a, b):
     got[36] = "%.2f km" % (haversine(run[begin][0], run[end][0]) / 1000)
     timed = [i for i in range(begin, end + 1) if run[i][0].time]
     if timed:
-        seconds = abs(int((run[timed[-1]][0].time - run[timed[0]][0].time).total_seconds()))
+        seconds = abs(int((whole_second(run[timed[-1]][0].time) - whole_second(run[timed[0]][0].time)).total_seconds()))
         timed_way = sum(haversine(run[i - 1][0], run[i][0])
                         for i in range(timed[0] + 1, timed[-1] + 1) if run[i][1])
         got[32] = duration(seconds)
@@ -318,9 +332,49 @@ def section(rows, a, b):
     return got
 
 
+DECIMAL = re.compile(r"[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?")
+
+
+def number(text):
+    """The value of a decimal text, or None."""
+    text = text.strip(" \t\n\r")
+    if not DECIMAL.fullmatch(text):
+        return None
+    value = float(text)
+    return value if math.isfinite(value) else None
+
+
+def readable(text):
+    """The text without the points and heights that are none, so that gpxpy
+    (which refuses such numbers) reads what the figures are made of."""
+    def point(match):
+        lat = re.search(r'\slat\s*=\s*"([^"]*)"', match.group(2))
+        lon = re.search(r'\slon\s*=\s*"([^"]*)"', match.group(2))
+        a = number(lat.group(1)) if lat else None
+        b = number(lon.group(1)) if lon else None
+        if a is None or b is None or abs(a) > 90 or abs(b) > 180:
+            return ""
+        return "<%s lat=\"%r\" lon=\"%r\"%s" % (match.group(1), a, b, match.group(3))
+
+    def height(match):
+        value = number(match.group(1))
+        return "" if value is None or not -1000 <= value <= 100000 else match.group(0)
+
+    text = re.sub(r"<(trkpt|rtept|wpt)(\s[^>]*?)(/>|>.*?</\1>)", point, text, flags=re.S)
+    return re.sub(r"<ele>([^<]*)</ele>", height, text)
+
+
+def whole(text):
+    """A text cut off inside its last track point: the points before it, with
+    the elements they are in closed."""
+    if re.search(r"</gpx\s*>", text):
+        return text
+    return text[:text.rindex("</trkpt>") + len("</trkpt>")] + "</trkseg></trk></gpx>"
+
+
 def expected(path):
     with open(path, "rb") as f:
-        gpx = gpxpy.parse(decode(f.read()))
+        gpx = gpxpy.parse(readable(whole(decode(f.read()))))
     tracks = [figures(t.name, [s.points for s in t.segments]) for t in gpx.tracks]
     tracks += [figures(r.name, [r.points]) for r in gpx.routes]
     tracks += [figures("WP: " + (w.name or ""), [[w]]) for w in gpx.waypoints]
@@ -370,12 +424,23 @@ def main():
         name = os.path.basename(path)
         tracks = expected(path)
         got = stats(info, path)
+        with open(path, "rb") as f:
+            text = decode(f.read())
+        cut = whole(text) != text
+        warning = subprocess.run([info, "--stats", path], env=dict(os.environ, TZ=ZONE),
+                                 capture_output=True, text=True, check=True).stderr
+        points = sum(len(rows["run"]) for rows in tracks)
+        want = ("tarnvik-info: %s: the file ends early (cut off after %d points)\n" % (path, points)
+                if cut else "")
+        if warning != want:
+            failures += 1
+            print("%s: standard error %r, expected %r" % (name, warning, want))
         for index, rows in enumerate(tracks):
             compare(name, index, rows, got)
             ascent, descent, moving = rows["truth"]
-            if "gpxpy_moving" in rows and rows["gpxpy_moving"] != moving:
+            if "gpxpy_moving" in rows and rows["gpxpy_moving"] != int(moving + 0.5):
                 failures += 1
-                print("%s: track %d: moving time %d s here, %d s by gpxpy" % (name, index, moving, rows["gpxpy_moving"]))
+                print("%s: track %d: moving time %.3f s here, %d s by gpxpy" % (name, index, moving, rows["gpxpy_moving"]))
             if name in KNOWN:
                 want_up, want_down = KNOWN[name]
                 if abs(ascent - want_up) > 4 or abs(descent - want_down) > 4:

@@ -1,6 +1,6 @@
 // A complete, exact text of what a GPX document holds (every track with name,
 // number and segments, every point with all its fields, whether it has a
-// height, and its sensor values, numbers bit for bit), so that
+// height, and its sensor values, numbers bit for bit; whether it ends early), so that
 // two documents can be compared whole and a difference is shown in place.
 #pragma once
 
@@ -23,6 +23,7 @@ inline std::string dumpGpx(const Gpx* gpx) {
   out += "creator=" + gpx->getCreator() + "\nversion=" + gpx->getVersion() + "\n";
   out += "bounds=" + exact(gpx->getMinLatitude()) + "," + exact(gpx->getMinLongitude()) + "," +
          exact(gpx->getMaxLatitude()) + "," + exact(gpx->getMaxLongitude()) + "\n";
+  if (gpx->endsEarly()) out += "ends early\n";
   for (size_t t = 0; t < gpx->getTrackCount(); ++t) {
     const Track* track = gpx->getTrack(static_cast<long>(t));
     out += "track " + std::to_string(t) + " [" + track->getTrackName() + "] " +
@@ -35,7 +36,8 @@ inline std::string dumpGpx(const Gpx* gpx) {
       const WayPoint* point = track->getWayPoint(static_cast<long>(p));
       out += "  " + exact(point->getLatitude()) + " " + exact(point->getLongitude()) + " " +
              exact(point->getElevation()) + " [" + point->getTime() + "] " +
-             std::to_string(point->getSecond()) + (point->hasTime() ? " timed" : " untimed") +
+             std::to_string(point->getSecond()) + "+" + std::to_string(point->getMillisecond()) +
+             "ms" + (point->hasTime() ? " timed" : " untimed") +
              " [" + point->getName() + "] [" +
              point->getComment() + "] [" + point->getDescription() + "]" +
              (track->hasElevation(p) ? "" : " no-ele");

@@ -153,6 +153,12 @@ TEST(GraphAxis, PointPositionsAlongEachAxis) {
   EXPECT_EQ(p[4], kJune1At6 + 630);
   GraphAxis::positions(*track, GraphAxis::kPoints, p);
   EXPECT_EQ(p[4], 4);
+  // The time axes to the millisecond.
+  track->getWayPoint(1)->setSecond(kJune1At6 + 10, 500);
+  GraphAxis::positions(*track, GraphAxis::kElapsed, p);
+  EXPECT_EQ(p[1], 10.5);
+  GraphAxis::positions(*track, GraphAxis::kClock, p);
+  EXPECT_EQ(p[1], kJune1At6 + 10.5);
 
   // Without any time the time axes fall back to distance.
   auto untimed = makeTrack({{48, 11}, {48.001, 11}});

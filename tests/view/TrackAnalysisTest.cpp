@@ -533,6 +533,13 @@ TEST(TrackAnalysis, OtherStatusTexts) {
             "a.gpx  |  <Track >2  |  1 point");
   EXPECT_EQ(trackSelectedStatusText("a.gpx", nullptr, *morning, style),
             "a.gpx  |  Morning  |  2 <few>");
+  // A file cut off: its point count after the usual text, in the plural forms.
+  gpx.setEndsEarly(true);
+  EXPECT_EQ(trackSelectedStatusText("a.gpx", &gpx, *second),
+            "a.gpx  |  Track 2  |  1 point  |  the file ends early (cut off after 3 points)");
+  EXPECT_EQ(endsEarlyText(gpx, style), "3 <few>");
+  gpx.setEndsEarly(false);
+  EXPECT_EQ(endsEarlyText(gpx), "");
   EXPECT_EQ(zoomStatusText(1.25), "Zoom: 125%");
   EXPECT_EQ(zoomStatusText(3.0517578125), "Zoom: 305%");
   EXPECT_EQ(zoomStatusText(0.05, shouting), "<Zoom: >5%");
