@@ -217,8 +217,10 @@ void GuiWindow::handleEvent(GuiEvent& event) {
 void GuiWindow::handleButtonDown(GuiEvent& event) {
   // A press closes the popups it misses, then goes to the popup that is still active or to the
   // widget under the pointer, which takes the focus and the capture.
+  // The tooltip goes and stays away while the pointer stays on what was pressed.
   mTooltipVisible = false;
   mTooltipSince = GuiEngine::ticks();
+  mTooltipDismissed = mHover ? mHover->tooltipTarget() : nullptr;
   const int x = event.raw->button.x;
   const int y = event.raw->button.y;
   if (!mPopups.empty() && !pointInAnyPopup(x, y)) {
@@ -419,6 +421,7 @@ void GuiWindow::processDestroyQueue() {
     for (GuiObject* object : queue) {
       if (mFocus == object) mFocus = nullptr;
       if (mMouseCapture == object) mMouseCapture = nullptr;
+      if (mTooltipDismissed == object) mTooltipDismissed = nullptr;
       if (mHover == object || mTooltipObject == object) {
         // A tooltip target may be a part of the hovered widget: forget it with the widget.
         mTooltipObject = nullptr;
@@ -457,6 +460,7 @@ void GuiWindow::updateTooltip(Uint32 now) {
 }
 
 void GuiWindow::updateTooltipState(Uint32 now) {
+  if (!mHover) mTooltipDismissed = nullptr;
   if (!mHover || !mPopups.empty() || mActivePopup || mMouseCapture) {
     if (mTooltipObject) {
       mTooltipObject = nullptr;
@@ -466,6 +470,12 @@ void GuiWindow::updateTooltipState(Uint32 now) {
     return;
   }
   GuiObject* target = mHover->tooltipTarget();
+  if (target != mTooltipDismissed) mTooltipDismissed = nullptr;
+  if (target && target == mTooltipDismissed) {
+    mTooltipObject = target;
+    mTooltipVisible = false;
+    return;
+  }
   if (target != mTooltipObject) {
     mTooltipObject = target;
     mTooltipSince = now;

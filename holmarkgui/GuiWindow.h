@@ -108,7 +108,8 @@ class GuiWindow : public GuiObject {
   // --- Tooltips ------------------------------------------------------------------------------
   // update(now) without the children.
   void updateTooltip(Uint32 now);
-  // Decides the tooltip target and visibility (shown after more than 499 ms of rest).
+  // Decides the tooltip target and visibility (shown after more than 499 ms of rest; none for
+  // a target pressed since the pointer came to it).
   void updateTooltipState(Uint32 now);
   // Draws the tooltip box near the pointer, kept inside the window; needs GuiDefaultFont.
   void renderTooltip(SDL_Renderer* renderer);
@@ -130,6 +131,7 @@ class GuiWindow : public GuiObject {
   GuiObject* mTooltipObject = nullptr;    // widget whose tooltip is pending or shown
   Uint32 mTooltipSince = 0;               // ticks when mTooltipObject became the target (or last press)
   bool mTooltipVisible = false;           // the tooltip is drawn
+  GuiObject* mTooltipDismissed = nullptr; // tooltip target pressed: no tooltip until it is left
   int mMouseX = 0;                        // last pointer x seen in a motion event (window coordinates)
   int mMouseY = 0;                        // last pointer y seen in a motion event
   // The press being handled closed the open popups before it reached a widget (a press on a

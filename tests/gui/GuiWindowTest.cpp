@@ -345,7 +345,7 @@ TEST_F(WindowTest, AReleaseThatGoesToAPopupEndsTheCaptureOfItsPress) {
   EXPECT_EQ(root->mHover, other);
 }
 
-TEST_F(WindowTest, TooltipShowsAfterMoreThan499MsNearThePointerAndAPressRestartsIt) {
+TEST_F(WindowTest, TooltipShowsAfterMoreThan499MsNearThePointerAndAPressDismissesIt) {
   Probe* a = add(1, 0, 0, 200, 200);
   a->setTooltip("Zoom in");
   Probe* plain = add(2, 200, 0, 100, 100);
@@ -360,17 +360,18 @@ TEST_F(WindowTest, TooltipShowsAfterMoreThan499MsNearThePointerAndAPressRestarts
   root->update(t0 + 5000);
   EXPECT_TRUE(root->mTooltipVisible);
 
-  // A press hides it; the wait starts again after the release.
+  // A press hides it, and it stays away while the pointer rests or moves on the same widget.
   send(window, mouseDown(window, 50, 60));
   EXPECT_FALSE(root->mTooltipVisible);
   root->update(t0 + 6000);  // captured: no tooltip
   EXPECT_FALSE(root->mTooltipVisible);
   send(window, mouseUp(window, 50, 60));
   root->update(t0 + 6100);
-  root->update(t0 + 6599);
+  root->update(t0 + 7000);
   EXPECT_FALSE(root->mTooltipVisible);
-  root->update(t0 + 6601);
-  EXPECT_TRUE(root->mTooltipVisible);
+  send(window, mouseMotion(window, 60, 70));
+  root->update(t0 + 8000);
+  EXPECT_FALSE(root->mTooltipVisible);
 
   // A widget without a tooltip shows none; moving to it hides the other's.
   send(window, mouseMotion(window, 250, 50));
@@ -378,6 +379,13 @@ TEST_F(WindowTest, TooltipShowsAfterMoreThan499MsNearThePointerAndAPressRestarts
   root->update(t0 + 12000);
   EXPECT_FALSE(root->mTooltipVisible);
   EXPECT_EQ(root->mTooltipObject, plain);
+
+  // Back on the pressed widget after leaving it, the tooltip comes again after the rest.
+  send(window, mouseMotion(window, 50, 60));
+  root->update(t0 + 12100);
+  EXPECT_FALSE(root->mTooltipVisible);
+  root->update(t0 + 12601);
+  EXPECT_TRUE(root->mTooltipVisible);
 
   // An open popup suppresses tooltips.
   send(window, mouseMotion(window, 50, 60));
