@@ -7,6 +7,8 @@
 #include <utility>
 
 #include <fontconfig/fontconfig.h>
+#include <fribidi.h>
+#include <hb.h>
 
 #include "GuiTypes.h"
 #include "detail/GuiTextLayout.h"
@@ -143,29 +145,187 @@ FT_Face faceFor(FT_Face primary, Uint32 codepoint) {
   return found->second ? found->second : primary;
 }
 
+namespace {
+
+// Scripts a font shapes well enough without being told (no joining, no reordering, no marks
+// that change the letters); text in them keeps the font's defaults, so it draws as it did.
+bool plainScript(hb_script_t script) {
+  return script == HB_SCRIPT_LATIN || script == HB_SCRIPT_GREEK || script == HB_SCRIPT_CYRILLIC ||
+         script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED ||
+         script == HB_SCRIPT_UNKNOWN || script == HB_SCRIPT_HAN || script == HB_SCRIPT_HIRAGANA ||
+         script == HB_SCRIPT_KATAKANA || script == HB_SCRIPT_HANGUL;
+}
+
+bool neutralScript(hb_script_t script) {
+  return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED ||
+         script == HB_SCRIPT_UNKNOWN;
+}
+
+std::string scriptTag(hb_script_t script) {
+  if (plainScript(script)) return std::string();
+  const hb_tag_t tag = hb_script_to_iso15924_tag(script);
+  return std::string{static_cast<char>(tag >> 24), static_cast<char>((tag >> 16) & 0xFF),
+                     static_cast<char>((tag >> 8) & 0xFF), static_cast<char>(tag & 0xFF)};
+}
+
+// One code point of the text: where it starts, its bidi level, script and font.
+struct Char {
+  size_t begin = 0;
+  size_t end = 0;
+  FriBidiChar codepoint = 0;
+  bool valid = true;
+  FriBidiLevel level = 0;
+  hb_script_t script = HB_SCRIPT_COMMON;
+  TTF_Font* font = nullptr;
+};
+
+// Sets the font up for the run, and back to its defaults when the object goes.
+class RunShaping {
+ public:
+  explicit RunShaping(const Run& run)
+      : mFont(run.font), mActive(run.font && (run.rightToLeft || !run.script.empty())) {
+    if (!mActive) return;
+    TTF_SetFontDirection(mFont, run.rightToLeft ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+    if (!run.script.empty()) TTF_SetFontScriptName(mFont, run.script.c_str());
+  }
+  ~RunShaping() {
+    if (!mActive) return;
+    TTF_SetFontDirection(mFont, TTF_DIRECTION_LTR);
+    TTF_SetFontScriptName(mFont, "Zzzz");  // unknown: the default of a font just opened
+  }
+  RunShaping(const RunShaping&) = delete;
+  RunShaping& operator=(const RunShaping&) = delete;
+
+ private:
+  TTF_Font* mFont;
+  bool mActive;
+};
+
+}  // namespace
+
 std::vector<Run> runsOf(TTF_Font* primary, const std::string& text) {
   std::vector<Run> runs;
   if (text.empty()) return runs;
   const bool ascii = std::all_of(text.begin(), text.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii || !primary) {
-    runs.push_back(Run{0, text.size(), primary});
+    runs.push_back(Run{0, text.size(), primary, false, std::string()});
     return runs;
   }
-  size_t pos = 0;
-  while (pos < text.size()) {
+  std::vector<Char> chars;
+  for (size_t pos = 0; pos < text.size();) {
+    Char c;
     Uint32 codepoint = 0;
     size_t length = 1;
-    const bool valid = decode(text, pos, codepoint, length);
-    TTF_Font* font = valid ? fontFor(primary, codepoint) : (runs.empty() ? primary : runs.back().font);
-    if (!runs.empty() && runs.back().font == font) {
-      runs.back().end = pos + length;
-    } else {
-      runs.push_back(Run{pos, pos + length, font});
-    }
+    c.valid = decode(text, pos, codepoint, length);
+    c.begin = pos;
+    c.end = pos + length;
+    c.codepoint = c.valid ? codepoint : kReplacement;
+    chars.push_back(c);
     pos += length;
   }
+  const FriBidiStrIndex n = static_cast<FriBidiStrIndex>(chars.size());
+  std::vector<FriBidiChar> codepoints(chars.size());
+  for (size_t i = 0; i < chars.size(); ++i) codepoints[i] = chars[i].codepoint;
+  // Bidi levels of the paragraph; all 0 (left to right) when FriBidi fails.
+  std::vector<FriBidiCharType> types(chars.size());
+  std::vector<FriBidiBracketType> brackets(chars.size());
+  std::vector<FriBidiLevel> levels(chars.size(), 0);
+  fribidi_get_bidi_types(codepoints.data(), n, types.data());
+  fribidi_get_bracket_types(codepoints.data(), n, types.data(), brackets.data());
+  FriBidiParType direction = FRIBIDI_PAR_ON;
+  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction,
+                                          levels.data()) == 0) {
+    std::fill(levels.begin(), levels.end(), 0);
+  }
+  // Scripts: blanks, digits, punctuation and marks take the script of the letters around them.
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  for (size_t i = 0; i < chars.size(); ++i) {
+    chars[i].level = levels[i];
+    chars[i].script = hb_unicode_script(unicode, chars[i].codepoint);
+  }
+  hb_script_t last = HB_SCRIPT_COMMON;
+  for (Char& c : chars) {
+    if (neutralScript(c.script)) {
+      c.script = last;
+    } else {
+      last = c.script;
+    }
+  }
+  last = HB_SCRIPT_COMMON;
+  for (auto c = chars.rbegin(); c != chars.rend(); ++c) {
+    if (c->script == HB_SCRIPT_COMMON) {
+      c->script = last;
+    } else {
+      last = c->script;
+    }
+  }
+  // Fonts: a neutral character stays with the font before it when that font has it, so that
+  // blanks and marks do not split a run of another script.
+  for (size_t i = 0; i < chars.size(); ++i) {
+    Char& c = chars[i];
+    if (!c.valid) {
+      c.font = i == 0 ? primary : chars[i - 1].font;
+      continue;
+    }
+    const hb_script_t own = hb_unicode_script(unicode, c.codepoint);
+    if (i > 0 && neutralScript(own) && chars[i - 1].font != primary &&
+        TTF_GlyphIsProvided32(chars[i - 1].font, c.codepoint)) {
+      c.font = chars[i - 1].font;
+    } else {
+      c.font = fontFor(primary, c.codepoint);
+    }
+  }
+  // Runs in logical order, with their levels.
+  std::vector<FriBidiLevel> runLevels;
+  for (const Char& c : chars) {
+    const std::string script = scriptTag(c.script);
+    const bool rightToLeft = (c.level & 1) != 0;
+    if (!runs.empty() && runs.back().font == c.font && runLevels.back() == c.level &&
+        runs.back().script == script) {
+      runs.back().end = c.end;
+    } else {
+      runs.push_back(Run{c.begin, c.end, c.font, rightToLeft, script});
+      runLevels.push_back(c.level);
+    }
+  }
+  // Visual order: from the highest level down to the lowest odd one, every stretch of runs at
+  // that level or above is reversed.
+  int highest = 0;
+  int lowestOdd = 1000;
+  for (FriBidiLevel level : runLevels) {
+    highest = std::max(highest, static_cast<int>(level));
+    if (level & 1) lowestOdd = std::min(lowestOdd, static_cast<int>(level));
+  }
+  for (int level = highest; level >= lowestOdd && level > 0; --level) {
+    for (size_t i = 0; i < runs.size();) {
+      if (runLevels[i] < level) {
+        ++i;
+        continue;
+      }
+      size_t j = i;
+      while (j < runs.size() && runLevels[j] >= level) ++j;
+      std::reverse(runs.begin() + static_cast<std::ptrdiff_t>(i),
+                   runs.begin() + static_cast<std::ptrdiff_t>(j));
+      std::reverse(runLevels.begin() + static_cast<std::ptrdiff_t>(i),
+                   runLevels.begin() + static_cast<std::ptrdiff_t>(j));
+      i = j;
+    }
+  }
   return runs;
+}
+
+bool measureRun(const std::string& text, const Run& run, int& w) {
+  w = 0;
+  RunShaping shaping(run);
+  return TTF_SizeUTF8(run.font, text.substr(run.begin, run.end - run.begin).c_str(), &w,
+                      nullptr) == 0;
+}
+
+SDL_Surface* renderRun(const std::string& text, const Run& run, SDL_Color color) {
+  RunShaping shaping(run);
+  return TTF_RenderUTF8_Blended(run.font, text.substr(run.begin, run.end - run.begin).c_str(),
+                                color);
 }
 
 bool measure(TTF_Font* primary, const std::string& text, int& w, int& h) {
@@ -174,10 +334,7 @@ bool measure(TTF_Font* primary, const std::string& text, int& w, int& h) {
   if (!primary) return false;
   for (const Run& run : runsOf(primary, text)) {
     int runW = 0;
-    if (TTF_SizeUTF8(run.font, text.substr(run.begin, run.end - run.begin).c_str(), &runW,
-                     nullptr) != 0) {
-      return false;
-    }
+    if (!measureRun(text, run, runW)) return false;
     w += runW;
   }
   return true;
@@ -186,14 +343,14 @@ bool measure(TTF_Font* primary, const std::string& text, int& w, int& h) {
 SDL_Surface* renderBlended(TTF_Font* primary, const std::string& text, SDL_Color color) {
   if (!primary || text.empty()) return nullptr;
   const std::vector<Run> runs = runsOf(primary, text);
-  if (runs.size() == 1 && runs[0].font == primary) {
+  if (runs.size() == 1 && runs[0].font == primary && !runs[0].rightToLeft &&
+      runs[0].script.empty()) {
     return TTF_RenderUTF8_Blended(primary, text.c_str(), color);
   }
   std::vector<SDL_Surface*> pieces;
   int width = 0;
   for (const Run& run : runs) {
-    SDL_Surface* piece =
-        TTF_RenderUTF8_Blended(run.font, text.substr(run.begin, run.end - run.begin).c_str(), color);
+    SDL_Surface* piece = renderRun(text, run, color);
     pieces.push_back(piece);
     if (piece) width += piece->w;
   }
