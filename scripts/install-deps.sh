@@ -16,9 +16,8 @@ packages=(
   # fontconfig, and the faces it finds for the letters the default font lacks: Greek,
   # Cyrillic, Arabic and Hebrew (DejaVu), Devanagari (Lohit), Thai (Garuda)
   libfontconfig-dev fonts-dejavu-core fonts-lohit-deva fonts-tlwg-garuda-ttf
-  # shaping and bidi order of the toolkit's text (HarfBuzz in SDL_ttf, FriBidi) and of the
-  # map's labels (Pango on cairo)
-  libharfbuzz-dev libfribidi-dev libpango1.0-dev
+  # shaping and bidi order of the toolkit's text and the map's labels (HarfBuzz, FriBidi)
+  libharfbuzz-dev libfribidi-dev
   # translations
   gettext
   # tests: GoogleTest, sanitizer and fuzzer runtimes, a virtual X server and its drivers

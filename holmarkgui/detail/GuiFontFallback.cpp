@@ -7,18 +7,15 @@
 #include <utility>
 
 #include <fontconfig/fontconfig.h>
-#include <fribidi.h>
-#include <hb.h>
 
 #include "GuiTypes.h"
-#include "detail/GuiTextLayout.h"
+#include "TextRuns.h"
 
 namespace GuiFontFallback {
 
 namespace {
 
 constexpr int kUnknownPointSize = 14;
-constexpr Uint32 kReplacement = 0xFFFD;
 
 struct State {
   std::unordered_map<Uint32, FontFile> files;                     // code point -> font file
@@ -85,15 +82,6 @@ int pointSizeOf(TTF_Font* font) {
   return found == sizes.end() ? kUnknownPointSize : found->second;
 }
 
-// The code point at `pos` and its length; false for a byte that starts no valid sequence.
-bool decode(const std::string& text, size_t pos, Uint32& codepoint, size_t& length) {
-  unsigned long value = 0;
-  const int used = read_utf8_char(text.data() + pos, text.size() - pos, &value);
-  length = used > 0 ? static_cast<size_t>(used) : 1;
-  codepoint = static_cast<Uint32>(value);
-  // A broken sequence reads as one U+FFFD byte; a real U+FFFD takes three.
-  return !(codepoint == kReplacement && length == 1);
-}
 
 }  // namespace
 
@@ -147,38 +135,6 @@ FT_Face faceFor(FT_Face primary, Uint32 codepoint) {
 
 namespace {
 
-// Scripts a font shapes well enough without being told (no joining, no reordering, no marks
-// that change the letters); text in them keeps the font's defaults, so it draws as it did.
-bool plainScript(hb_script_t script) {
-  return script == HB_SCRIPT_LATIN || script == HB_SCRIPT_GREEK || script == HB_SCRIPT_CYRILLIC ||
-         script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED ||
-         script == HB_SCRIPT_UNKNOWN || script == HB_SCRIPT_HAN || script == HB_SCRIPT_HIRAGANA ||
-         script == HB_SCRIPT_KATAKANA || script == HB_SCRIPT_HANGUL;
-}
-
-bool neutralScript(hb_script_t script) {
-  return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED ||
-         script == HB_SCRIPT_UNKNOWN;
-}
-
-std::string scriptTag(hb_script_t script) {
-  if (plainScript(script)) return std::string();
-  const hb_tag_t tag = hb_script_to_iso15924_tag(script);
-  return std::string{static_cast<char>(tag >> 24), static_cast<char>((tag >> 16) & 0xFF),
-                     static_cast<char>((tag >> 8) & 0xFF), static_cast<char>(tag & 0xFF)};
-}
-
-// One code point of the text: where it starts, its bidi level, script and font.
-struct Char {
-  size_t begin = 0;
-  size_t end = 0;
-  FriBidiChar codepoint = 0;
-  bool valid = true;
-  FriBidiLevel level = 0;
-  hb_script_t script = HB_SCRIPT_COMMON;
-  TTF_Font* font = nullptr;
-};
-
 // Sets the font up for the run, and back to its defaults when the object goes.
 class RunShaping {
  public:
@@ -212,105 +168,25 @@ std::vector<Run> runsOf(TTF_Font* primary, const std::string& text) {
     runs.push_back(Run{0, text.size(), primary, false, std::string()});
     return runs;
   }
-  std::vector<Char> chars;
-  for (size_t pos = 0; pos < text.size();) {
-    Char c;
-    Uint32 codepoint = 0;
-    size_t length = 1;
-    c.valid = decode(text, pos, codepoint, length);
-    c.begin = pos;
-    c.end = pos + length;
-    c.codepoint = c.valid ? codepoint : kReplacement;
-    chars.push_back(c);
-    pos += length;
-  }
-  const FriBidiStrIndex n = static_cast<FriBidiStrIndex>(chars.size());
-  std::vector<FriBidiChar> codepoints(chars.size());
-  for (size_t i = 0; i < chars.size(); ++i) codepoints[i] = chars[i].codepoint;
-  // Bidi levels of the paragraph; all 0 (left to right) when FriBidi fails.
-  std::vector<FriBidiCharType> types(chars.size());
-  std::vector<FriBidiBracketType> brackets(chars.size());
-  std::vector<FriBidiLevel> levels(chars.size(), 0);
-  fribidi_get_bidi_types(codepoints.data(), n, types.data());
-  fribidi_get_bracket_types(codepoints.data(), n, types.data(), brackets.data());
-  FriBidiParType direction = FRIBIDI_PAR_ON;
-  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction,
-                                          levels.data()) == 0) {
-    std::fill(levels.begin(), levels.end(), 0);
-  }
-  // Scripts: blanks, digits, punctuation and marks take the script of the letters around them.
-  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
-  for (size_t i = 0; i < chars.size(); ++i) {
-    chars[i].level = levels[i];
-    chars[i].script = hb_unicode_script(unicode, chars[i].codepoint);
-  }
-  hb_script_t last = HB_SCRIPT_COMMON;
-  for (Char& c : chars) {
-    if (neutralScript(c.script)) {
-      c.script = last;
-    } else {
-      last = c.script;
+  // Font numbers are indices into `fonts`. A neutral character (blank, mark) stays with the
+  // fallback font before it when that font has it, so that it does not split the run.
+  std::vector<TTF_Font*> fonts{primary};
+  const auto numberOf = [&fonts](TTF_Font* font) {
+    const auto found = std::find(fonts.begin(), fonts.end(), font);
+    if (found != fonts.end()) return static_cast<int>(found - fonts.begin());
+    fonts.push_back(font);
+    return static_cast<int>(fonts.size() - 1);
+  };
+  const auto choose = [&](uint32_t codepoint, bool neutral, int previous) {
+    if (neutral && previous > 0 &&
+        TTF_GlyphIsProvided32(fonts[static_cast<size_t>(previous)], codepoint)) {
+      return previous;
     }
-  }
-  last = HB_SCRIPT_COMMON;
-  for (auto c = chars.rbegin(); c != chars.rend(); ++c) {
-    if (c->script == HB_SCRIPT_COMMON) {
-      c->script = last;
-    } else {
-      last = c->script;
-    }
-  }
-  // Fonts: a neutral character stays with the font before it when that font has it, so that
-  // blanks and marks do not split a run of another script.
-  for (size_t i = 0; i < chars.size(); ++i) {
-    Char& c = chars[i];
-    if (!c.valid) {
-      c.font = i == 0 ? primary : chars[i - 1].font;
-      continue;
-    }
-    const hb_script_t own = hb_unicode_script(unicode, c.codepoint);
-    if (i > 0 && neutralScript(own) && chars[i - 1].font != primary &&
-        TTF_GlyphIsProvided32(chars[i - 1].font, c.codepoint)) {
-      c.font = chars[i - 1].font;
-    } else {
-      c.font = fontFor(primary, c.codepoint);
-    }
-  }
-  // Runs in logical order, with their levels.
-  std::vector<FriBidiLevel> runLevels;
-  for (const Char& c : chars) {
-    const std::string script = scriptTag(c.script);
-    const bool rightToLeft = (c.level & 1) != 0;
-    if (!runs.empty() && runs.back().font == c.font && runLevels.back() == c.level &&
-        runs.back().script == script) {
-      runs.back().end = c.end;
-    } else {
-      runs.push_back(Run{c.begin, c.end, c.font, rightToLeft, script});
-      runLevels.push_back(c.level);
-    }
-  }
-  // Visual order: from the highest level down to the lowest odd one, every stretch of runs at
-  // that level or above is reversed.
-  int highest = 0;
-  int lowestOdd = 1000;
-  for (FriBidiLevel level : runLevels) {
-    highest = std::max(highest, static_cast<int>(level));
-    if (level & 1) lowestOdd = std::min(lowestOdd, static_cast<int>(level));
-  }
-  for (int level = highest; level >= lowestOdd && level > 0; --level) {
-    for (size_t i = 0; i < runs.size();) {
-      if (runLevels[i] < level) {
-        ++i;
-        continue;
-      }
-      size_t j = i;
-      while (j < runs.size() && runLevels[j] >= level) ++j;
-      std::reverse(runs.begin() + static_cast<std::ptrdiff_t>(i),
-                   runs.begin() + static_cast<std::ptrdiff_t>(j));
-      std::reverse(runLevels.begin() + static_cast<std::ptrdiff_t>(i),
-                   runLevels.begin() + static_cast<std::ptrdiff_t>(j));
-      i = j;
-    }
+    return numberOf(fontFor(primary, codepoint));
+  };
+  for (const holmark::TextRun& run : holmark::visualTextRuns(text, choose)) {
+    runs.push_back(
+        Run{run.begin, run.end, fonts[static_cast<size_t>(run.font)], run.rightToLeft, run.script});
   }
   return runs;
 }

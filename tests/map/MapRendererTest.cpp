@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "MapTestSupport.h"
+#include "TextRuns.h"
 #include "map/MapLabelText.h"
 
 using namespace maptest;
@@ -730,10 +731,10 @@ TEST(MapLabels, TurnedLabelIsDrawnAlongItsStreet) {
   EXPECT_EQ(outside, 0);
 }
 
-TEST(MapLabels, RightToLeftAndJoiningScriptsAreLaidOutByPango) {
+TEST(MapLabels, RightToLeftAndJoiningScriptsAreShaped) {
   struct Case {
     std::string text;
-    bool needsLayout;
+    bool needsShaping;
   };
   const std::vector<Case> cases = {
       {"Mill Lane", false},
@@ -747,7 +748,9 @@ TEST(MapLabels, RightToLeftAndJoiningScriptsAreLaidOutByPango) {
       {"\xE0\xB8\x96\xE0\xB8\x99\xE0\xB8\x99", true},                                  // Thai
       {"Route 66 \xD7\x90", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(mapLabelNeedsLayout(c.text), c.needsLayout) << c.text;
+  for (const Case& c : cases) {
+    EXPECT_EQ(holmark::textNeedsShaping(c.text), c.needsShaping) << c.text;
+  }
 }
 
 TEST(MapLabels, ArabicHebrewAndDevanagariNamesAreDrawnInsideTheirBoxes) {
