@@ -1,9 +1,9 @@
 #include "TextRuns.h"
 
-#include <algorithm>
-
 #include <fribidi.h>
 #include <hb.h>
+
+#include <algorithm>
 
 namespace holmark {
 namespace {
@@ -18,8 +18,7 @@ bool plainScript(hb_script_t script) {
 }
 
 bool neutralScript(hb_script_t script) {
-  return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED ||
-         script == HB_SCRIPT_UNKNOWN;
+  return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
 }
 
 std::string scriptTag(hb_script_t script) {
@@ -114,8 +113,8 @@ std::vector<TextRun> visualTextRuns(const std::string& text, const TextFontChoic
   // Fonts, chosen before the neutral characters take their neighbours' script.
   int previous = -1;
   for (Char& c : chars) {
-    c.font = c.valid || previous < 0 ? fontOf(c.codepoint, neutralScript(c.script), previous)
-                                     : previous;
+    c.font =
+        c.valid || previous < 0 ? fontOf(c.codepoint, neutralScript(c.script), previous) : previous;
     previous = c.font;
   }
   // Scripts: neutral characters take the script before them, leading ones the one after.

@@ -18,7 +18,7 @@ namespace holmark {
 struct TextRun {
   size_t begin = 0;  // bytes [begin, end) of the text
   size_t end = 0;
-  int font = 0;      // the caller's font number
+  int font = 0;  // the caller's font number
   bool rightToLeft = false;
   // ISO 15924 tag ("Arab", "Deva") of a script that needs its own shaping; empty for text a
   // font shapes as it always does (Latin, Greek, Cyrillic, Han, ...).

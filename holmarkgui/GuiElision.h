@@ -6,10 +6,10 @@
 // last whole word that fits, with "…". The rule itself measures through a function it is
 // given, so it runs without fonts; the font forms measure with the toolkit's text drawing.
 
+#include <SDL_ttf.h>
+
 #include <functional>
 #include <string>
-
-#include <SDL_ttf.h>
 
 namespace GuiElision {
 

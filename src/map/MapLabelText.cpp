@@ -1,14 +1,15 @@
 #include "map/MapLabelText.h"
 
-#include <map>
-#include <mutex>
-#include <utility>
-#include <vector>
-
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
 #include <hb-ft.h>
 #include <hb.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "TextRuns.h"
 
@@ -130,9 +131,8 @@ class ShapedText {
         const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
         for (unsigned i = 0; i < count; ++i) {
-          shaped.glyphs.push_back(cairo_glyph_t{infos[i].codepoint,
-                                                x + positions[i].x_offset / 64.0,
-                                                -positions[i].y_offset / 64.0});
+          shaped.glyphs.push_back(cairo_glyph_t{
+              infos[i].codepoint, x + positions[i].x_offset / 64.0, -positions[i].y_offset / 64.0});
           x += positions[i].x_advance / 64.0;
         }
         hb_buffer_destroy(buffer);
@@ -189,10 +189,11 @@ class ShapedText {
         glyph.x += x;
         glyph.y += y;
       }
-      cairo_set_scaled_font(cr, run.font);
+      // The run's face at the context's own size and transformation.
+      cairo_set_font_face(cr, cairo_scaled_font_get_font_face(run.font));
       cairo_glyph_path(cr, glyphs.data(), static_cast<int>(glyphs.size()));
     }
-    cairo_restore(cr);  // the path stays; the font is the context's again
+    cairo_restore(cr);  // the path stays; the face is the context's again
   }
 
  private:

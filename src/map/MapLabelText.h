@@ -5,9 +5,9 @@
 // by HarfBuzz with the context's face or, for letters it lacks, an installed face fontconfig
 // finds; everything else goes through cairo's own text calls, as it always has.
 
-#include <string>
-
 #include <cairo.h>
+
+#include <string>
 
 // The extents of `text` in the context's current font face and size, as cairo_text_extents
 // gives them (bearings from the origin on the baseline).

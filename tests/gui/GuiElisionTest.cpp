@@ -1,11 +1,11 @@
 // The elision rule with a measure of 10 pixels a character (the ellipsis one character), so
 // that every expectation can be worked out by counting.
-#include "GuiElision.h"
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "GuiElision.h"
 
 namespace {
 
@@ -53,12 +53,10 @@ TEST(Elision, PathsLoseTheirFrontSentencesTheirEnd) {
        widthOf(kEllipsis + "tour.gpx"), kEllipsis + "tour.gpx"},
       {"no room for the path: the sentence is cut at its end", "Opened /a/b/tour.gpx", 70,
        "Opened" + kEllipsis},
-      {"a sentence ends after its last whole word", sentence, 200,
-       "The map could not" + kEllipsis},
+      {"a sentence ends after its last whole word", sentence, 200, "The map could not" + kEllipsis},
       {"at a word's end exactly", sentence, widthOf("The map could" + kEllipsis),
        "The map could" + kEllipsis},
-      {"one long word is cut between characters", "Donaudampfschifffahrt", 60,
-       "Donau" + kEllipsis},
+      {"one long word is cut between characters", "Donaudampfschifffahrt", 60, "Donau" + kEllipsis},
       {"umlauts are never cut in half", "Gr\xC3\xBCnt\xC3\xA4lerweg", 50,
        "Gr\xC3\xBCn" + kEllipsis},
       {"only the ellipsis fits", sentence, 15, kEllipsis},
@@ -97,8 +95,7 @@ TEST(Elision, HeadBeforeTailKeepsTheTailWhole) {
       {"M\xC3\xBCnchen.osm", "", widthOf("M\xC3\xBC" + kEllipsis), "M\xC3\xBC" + kEllipsis},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(GuiElision::elideHeadBeforeTail(c.head, c.tail, c.width, tenPerCharacter),
-              c.expected)
+    EXPECT_EQ(GuiElision::elideHeadBeforeTail(c.head, c.tail, c.width, tenPerCharacter), c.expected)
         << c.head;
   }
 }

@@ -2,16 +2,16 @@
 // order FriBidi gives for the same text, and each run is shaped as HarfBuzz shapes it with the
 // same font file (joined Arabic letters, Devanagari conjuncts), both run directly here.
 
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fribidi.h>
+#include <ft2build.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <SDL.h>
-#include <SDL_ttf.h>
-#include <fribidi.h>
-#include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
 #include <hb-ft.h>
@@ -32,7 +32,8 @@ const std::string kArabic =
     "\xD9\x85";
 const std::string kDevanagari =
     "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87";
-const std::string kThai = "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5";
+const std::string kThai =
+    "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5";
 
 std::vector<Uint32> decode(const std::string& text) {
   std::vector<Uint32> out;
@@ -40,7 +41,8 @@ std::vector<Uint32> decode(const std::string& text) {
     const unsigned char b = static_cast<unsigned char>(text[i]);
     const int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
     Uint32 cp = length == 1 ? b : b & (0xFF >> (length + 1));
-    for (int k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    for (int k = 1; k < length; ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     out.push_back(cp);
     i += static_cast<size_t>(length);
   }
@@ -63,9 +65,9 @@ std::vector<Uint32> fribidiVisual(const std::string& text) {
                                                 levels.data()),
             0);
   std::vector<FriBidiChar> visual = logical;
-  EXPECT_NE(fribidi_reorder_line(0, types.data(), n, 0, direction, levels.data(), visual.data(),
-                                 nullptr),
-            0);
+  EXPECT_NE(
+      fribidi_reorder_line(0, types.data(), n, 0, direction, levels.data(), visual.data(), nullptr),
+      0);
   return std::vector<Uint32>(visual.begin(), visual.end());
 }
 
