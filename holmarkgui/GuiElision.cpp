@@ -1,7 +1,5 @@
 #include "GuiElision.h"
 
-#include <vector>
-
 #include "detail/GuiFontFallback.h"
 
 namespace GuiElision {
@@ -129,6 +127,51 @@ std::string elideHeadBeforeTail(const std::string& head, const std::string& tail
   return kEllipsis + tail;
 }
 
+std::vector<std::string> wrap(const std::string& text, int width, const Measure& measure) {
+  int measured = 0;
+  if (!measure(text, measured) || measured <= width) return {text};
+  std::vector<std::string> lines;
+  std::string line;
+  // A piece too wide for a line alone: its longest beginning that fits goes on a line of its
+  // own, ending after a separator where one lets it, else between characters.
+  const auto breakLong = [&](std::string piece) {
+    while (!fits(measure, piece, width)) {
+      size_t cut = 0;
+      for (size_t i = 1; i < piece.size(); ++i) {
+        if (continuesSequence(piece[i])) continue;
+        if (!fits(measure, piece.substr(0, i), width)) break;
+        cut = i;
+      }
+      if (cut == 0) {  // not even one character fits: one a line
+        cut = 1;
+        while (cut < piece.size() && continuesSequence(piece[cut])) ++cut;
+      }
+      const size_t separator = piece.find_last_of("/\\", cut - 1);
+      if (separator != std::string::npos && separator > 0) cut = separator + 1;
+      lines.push_back(piece.substr(0, cut));
+      piece.erase(0, cut);
+    }
+    return piece;
+  };
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find(' ', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (word.empty()) continue;
+    const std::string candidate = line.empty() ? word : line + " " + word;
+    if (fits(measure, candidate, width)) {
+      line = candidate;
+      continue;
+    }
+    if (!line.empty()) lines.push_back(line);
+    line = breakLong(word);
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 namespace {
 Measure fontMeasure(TTF_Font* font) {
   return [font](const std::string& text, int& width) {
@@ -149,6 +192,15 @@ std::string elideHeadBeforeTail(TTF_Font* font, const std::string& head, const s
                                 int width) {
   if (!font) return head + tail;
   return elideHeadBeforeTail(head, tail, width, fontMeasure(font));
+}
+
+}  // namespace GuiElision
+
+namespace GuiElision {
+
+std::vector<std::string> wrap(TTF_Font* font, const std::string& text, int width) {
+  if (!font) return {text};
+  return wrap(text, width, fontMeasure(font));
 }
 
 }  // namespace GuiElision

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace GuiElision {
 
@@ -37,6 +38,13 @@ std::string elideHeadBeforeTail(const std::string& head, const std::string& tail
 std::string elide(TTF_Font* font, const std::string& text, int width);
 std::string elideHeadBeforeTail(TTF_Font* font, const std::string& head, const std::string& tail,
                                 int width);
+
+// `text` broken into lines of at most `width` pixels, for a text shown whole (a tooltip):
+// after blanks where it can, a word wider than a line after its last separator ("/" or "\")
+// that fits, else between characters (at least one character a line). One line when it fits
+// or cannot be measured.
+std::vector<std::string> wrap(const std::string& text, int width, const Measure& measure);
+std::vector<std::string> wrap(TTF_Font* font, const std::string& text, int width);
 
 // Where the path of `text` lies: [begin, end) from the first word that holds a separator to
 // the end of the last one; false when no word holds one. Words are separated by blanks.

@@ -12,7 +12,9 @@
 #include "GuiWindow.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "GuiElision.h"
 #include "GuiEngine.h"
 #include "detail/GuiFontFallback.h"
 
@@ -497,12 +499,18 @@ void GuiWindow::renderTooltip(SDL_Renderer* renderer) {
       !GuiDefaultFont) {
     return;
   }
-  const std::string& text = mTooltipObject->mTooltip;
+  // A text wider than the window is broken into lines, so that none of it is cut off.
+  const std::vector<std::string> lines =
+      GuiElision::wrap(GuiDefaultFont, mTooltipObject->mTooltip, std::max(1, mW - 12));
   int tw = 0;
-  int th = 0;
-  if (!GuiFontFallback::measure(GuiDefaultFont, text, tw, th)) return;
+  int lineH = 0;
+  for (const std::string& line : lines) {
+    int w = 0;
+    if (!GuiFontFallback::measure(GuiDefaultFont, line, w, lineH)) return;
+    tw = std::max(tw, w);
+  }
   const int boxW = tw + 12;
-  const int boxH = th + 6;
+  const int boxH = lineH * static_cast<int>(lines.size()) + 6;
   int left = mMouseX + 14;
   if (left + boxW > mW) left = mW - boxW;
   int top = mMouseY + 18;
@@ -515,7 +523,14 @@ void GuiWindow::renderTooltip(SDL_Renderer* renderer) {
   SDL_RenderFillRect(renderer, &box);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderDrawRect(renderer, &box);
-  mTooltipText.draw(renderer, GuiDefaultFont, text, SDL_Color{0, 0, 0, 255}, left + 6, top + 3);
+  while (mTooltipMoreLines.size() + 1 < lines.size()) {
+    mTooltipMoreLines.push_back(std::make_unique<GuiTextTexture>());
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    GuiTextTexture& texture = i == 0 ? mTooltipText : *mTooltipMoreLines[i - 1];
+    texture.draw(renderer, GuiDefaultFont, lines[i], SDL_Color{0, 0, 0, 255}, left + 6,
+                 top + 3 + lineH * static_cast<int>(i));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

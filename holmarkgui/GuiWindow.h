@@ -6,6 +6,7 @@
 // commands towards the application's onEvent, deletes widgets only between events and draws
 // them each frame through per-widget render caches.
 
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -111,7 +112,8 @@ class GuiWindow : public GuiObject {
   // Decides the tooltip target and visibility (shown after more than 499 ms of rest; none for
   // a target pressed since the pointer came to it).
   void updateTooltipState(Uint32 now);
-  // Draws the tooltip box near the pointer, kept inside the window; needs GuiDefaultFont.
+  // Draws the tooltip box near the pointer, kept inside the window (a text wider than the
+  // window broken into lines, GuiElision::wrap); needs GuiDefaultFont.
   void renderTooltip(SDL_Renderer* renderer);
 
   // --- Fields --------------------------------------------------------------------------------
@@ -157,5 +159,6 @@ class GuiWindow : public GuiObject {
   // Makes sure mScratchTexture exists with the window's size; false when it cannot be made.
   bool ensureScratchTexture(SDL_Renderer* renderer);
 
-  GuiTextTexture mTooltipText;  // the tooltip's text as drawn last, kept until it changes
+  GuiTextTexture mTooltipText;  // the tooltip's (first) line as drawn last, kept until it changes
+  std::vector<std::unique_ptr<GuiTextTexture>> mTooltipMoreLines;  // its further lines
 };

@@ -100,6 +100,29 @@ TEST(Elision, HeadBeforeTailKeepsTheTailWhole) {
   }
 }
 
+TEST(Elision, WrappedTextsKeepEveryCharacter) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int width;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"fits", "File not found", 140, {"File not found"}},
+      {"after blanks", "File not found: here", 100, {"File not", "found:", "here"}},
+      {"a long path after its separators",
+       "File /home/walker/tours/ride.gpx",
+       130,
+       {"File", "/home/walker/", "tours/", "ride.gpx"}},
+      {"a long word between characters", "Donaudampfschiff", 60, {"Donaud", "ampfsc", "hiff"}},
+      {"umlauts stay whole", "\xC3\xBC\xC3\xBC\xC3\xBC", 20, {"\xC3\xBC\xC3\xBC", "\xC3\xBC"}},
+      {"narrower than a character", "ab", 5, {"a", "b"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GuiElision::wrap(c.text, c.width, tenPerCharacter), c.expected) << c.what;
+  }
+}
+
 TEST(Elision, FindsThePathBetweenTheWords) {
   size_t begin = 0;
   size_t end = 0;

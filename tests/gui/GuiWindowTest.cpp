@@ -436,6 +436,51 @@ TEST_F(WindowTest, TooltipBoxIsPlacedBelowRightOfThePointerAndKeptInsideTheWindo
   }
 }
 
+TEST_F(WindowTest, ATooltipWiderThanTheWindowIsBrokenIntoLines) {
+  const std::string text =
+      "File not found: /home/walker/Touren/Sammlung-der-Radtouren-durch-Norddeutschland/"
+      "Sommer-2023/Radtouren-2023/ride.gpx";
+  Probe* a = add(1, 0, 0, 400, 300);
+  a->setTooltip(text);
+  ASSERT_NE(GuiDefaultFont, nullptr);
+  int tw = 0;
+  int th = 0;
+  TTF_SizeUTF8(GuiDefaultFont, text.c_str(), &tw, &th);
+  ASSERT_GT(tw, 400);
+  root->mMouseX = 100;
+  root->mMouseY = 20;
+  root->mHover = a;
+  root->mTooltipObject = a;
+  root->mTooltipVisible = true;
+  SoftCanvas canvas(400, 300, SDL_Color{0, 0, 255, 255});
+  root->renderTooltip(canvas.renderer());
+  // The box lies inside the window, as many lines high as the text needs (at least two), and
+  // has ink on each of them.
+  int boxLeft = -1, boxRight = -1, boxTop = -1, boxBottom = -1;
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      const SDL_Color c = canvas.at(x, y);
+      if (c.b == 255 && c.r == 0) continue;  // the blue canvas
+      if (boxLeft < 0 || x < boxLeft) boxLeft = x;
+      boxRight = std::max(boxRight, x);
+      if (boxTop < 0) boxTop = y;
+      boxBottom = y;
+    }
+  }
+  ASSERT_GE(boxLeft, 0);
+  const int lines = (boxBottom - boxTop + 1 - 6) / th;
+  EXPECT_GE(lines, 2);
+  EXPECT_EQ((boxBottom - boxTop + 1 - 6) % th, 0);
+  EXPECT_LE(boxRight, 399);
+  for (int line = 0; line < lines; ++line) {
+    int ink = 0;
+    for (int y = boxTop + 3 + line * th; y < boxTop + 3 + (line + 1) * th; ++y) {
+      for (int x = boxLeft + 1; x < boxRight; ++x) ink += canvas.at(x, y).b < 100;
+    }
+    EXPECT_GT(ink, 50) << "line " << line;
+  }
+}
+
 TEST_F(WindowTest, AWidgetDestroyingItselfInItsHandlerIsDeletedAfterwards) {
   bool deleted = false;
   Probe* doomed = add(1, 0, 0, 100, 100);
