@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 
 #include "GuiComboBoxDropDown.h"
+#include "GuiElision.h"
 #include "GuiEngine.h"
 #include "GuiWindow.h"
 #include "detail/GuiDrawing.h"
@@ -268,8 +269,18 @@ void GuiComboBox::render(SDL_Renderer* renderer) {
   const std::string label = getSelectedLabel();
   const int labelRoom = mW - mArrowWidth - kLabelGap;
   if (!label.empty() && labelRoom > 0) {
-    GuiDrawing::drawLine(mTextCache, renderer, mFont, label, mTextColor, mX + kLabelInset, mY, mH,
+    // A label wider than its room is shortened, never cut, and whole in the tooltip unless the
+    // application gave the box a tooltip of its own.
+    const std::string shown = GuiElision::elide(mFont, label, labelRoom);
+    if (mTooltip.empty() || mTooltipIsLabel) {
+      mTooltipIsLabel = shown != label;
+      mTooltip = mTooltipIsLabel ? label : std::string();
+    }
+    GuiDrawing::drawLine(mTextCache, renderer, mFont, shown, mTextColor, mX + kLabelInset, mY, mH,
                          labelRoom);
+  } else if (mTooltipIsLabel) {
+    mTooltip.clear();
+    mTooltipIsLabel = false;
   }
   mTextCache.sweep();
 

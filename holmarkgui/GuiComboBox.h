@@ -109,5 +109,6 @@ class GuiComboBox : public GuiObject {
   // The arrow texture for `renderer`, made from the XPM on first use (failures logged once).
   static const ComboArrowTexture& arrowFor(SDL_Renderer* renderer);
 
-  GuiTextCache mTextCache;  // the label's text line as drawn last
+  GuiTextCache mTextCache;       // the label's text line as drawn last
+  bool mTooltipIsLabel = false;  // mTooltip is the whole label, shown shortened
 };

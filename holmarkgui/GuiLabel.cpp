@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "detail/GuiTextFit.h"
+#include "GuiElision.h"
 
 GuiLabel::GuiLabel(GuiObject* parent, int id, int x, int y, int w, int h, SDL_Color background,
                    std::string text, TTF_Font* font, int flags)
@@ -25,6 +25,8 @@ const char* GuiLabel::className() const { return "GuiLabel"; }
 
 void GuiLabel::handleEvent(GuiEvent& /*event*/) {}
 
+void GuiLabel::update(Uint32 /*now*/) { displayText(); }
+
 const std::string& GuiLabel::displayText() {
   if ((mFlags & GUI_LABEL_ELIDE) == 0 || !mFont) return mText;
   if (mElideWidth == mW && mElideSource == mText && mElideFont == mFont) return mElideText;
@@ -32,12 +34,17 @@ const std::string& GuiLabel::displayText() {
   mElideWidth = mW;
   mElideFont = mFont;
   mElideText = shorten(mText);
+  // The whole text as the tooltip of a shortened one, unless the application gave its own.
+  if (mTooltip.empty() || mTooltipIsText) {
+    const bool shortened = mElideText != mText;
+    mTooltip = shortened ? mText : std::string();
+    mTooltipIsText = shortened;
+  }
   return mElideText;
 }
 
 std::string GuiLabel::shorten(const std::string& text) const {
-  if (text.empty() || GuiTextFit::fits(mFont, text, mW)) return text;
-  return GuiTextFit::elideFront(mFont, text, mW, "/\\");
+  return GuiElision::elide(mFont, text, mW);
 }
 
 SDL_Color GuiLabel::textColor() const { return SDL_Color{0, 0, 0, 255}; }

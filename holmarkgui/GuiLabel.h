@@ -1,7 +1,8 @@
 #pragma once
-// GuiLabel: a line of text drawn in black, centred or left-aligned, optionally shortened from
-// the front with a leading ellipsis so that long paths keep their last directories and the
-// file name. Drawn every frame (no render cache); the background is not painted.
+// GuiLabel: a line of text drawn in black, centred or left-aligned, optionally shortened by the
+// toolkit's elision rule (GuiElision: paths lose their front, sentences their end) with the
+// whole text as its tooltip. Drawn every frame (no render cache); the background is not
+// painted.
 
 #include <string>
 
@@ -15,7 +16,7 @@
 // GuiLabel::mFlags, combined with OR.
 enum GuiLabelFlags : int {
   GUI_LABEL_LEFT = 1,   // left-aligned instead of centred
-  GUI_LABEL_ELIDE = 2,  // shorten text that does not fit: "…" + tail, cut at a path separator
+  GUI_LABEL_ELIDE = 2,  // shorten text that does not fit (GuiElision), whole text as tooltip
 };
 
 class GuiLabel : public GuiObject {
@@ -30,10 +31,15 @@ class GuiLabel : public GuiObject {
   // displayText() in black, vertically centred; x = mX (left) or centred.
   void render(SDL_Renderer* renderer) override;
   void handleEvent(GuiEvent& event) override;            // ignores every event
+  // Brings the elision and its tooltip up to date (displayText), so that the window's tooltip
+  // state, updated after its children, sees the tooltip of a text shortened since last frame.
+  void update(Uint32 now) override;
 
   // The text to draw: mText, or with GUI_LABEL_ELIDE and a font its shortened form (shorten,
-  // cached per text, width and font in mElideSource, mElideWidth, mElideText). The reference
-  // stays valid until the label's text, width or flags change.
+  // cached per text, width and font in mElideSource, mElideWidth, mElideText). While the text
+  // is shown shortened and the label has no tooltip of its own, mTooltip is the whole text;
+  // it is cleared again when the whole text fits. The reference stays valid until the label's
+  // text, width or flags change.
   const std::string& displayText();
 
   // --- Fields --------------------------------------------------------------------------------
@@ -43,10 +49,10 @@ class GuiLabel : public GuiObject {
   std::string mElideSource;    // mText the cached elision was made for
   std::string mElideText;      // the cached shortened text
   int mElideWidth = -1;        // mW the cached elision was made for; -1 none yet
+  bool mTooltipIsText = false; // mTooltip was set by the elision (the whole text)
 
  protected:
-  // `text` as an eliding label shows it in mW pixels of mFont: unchanged when it fits, else
-  // "…" and its tail, cut at a path separator ("/" or "\") where one follows. Labels that
+  // `text` as an eliding label shows it in mW pixels of mFont: GuiElision::elide. Labels that
   // shorten their own way (the file dialog's warning line) override it.
   virtual std::string shorten(const std::string& text) const;
   // Colour of the text; black.

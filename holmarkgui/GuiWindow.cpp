@@ -12,7 +12,9 @@
 #include "GuiWindow.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "GuiElision.h"
 #include "GuiEngine.h"
 #include "detail/GuiFontFallback.h"
 
@@ -217,8 +219,10 @@ void GuiWindow::handleEvent(GuiEvent& event) {
 void GuiWindow::handleButtonDown(GuiEvent& event) {
   // A press closes the popups it misses, then goes to the popup that is still active or to the
   // widget under the pointer, which takes the focus and the capture.
+  // The tooltip goes and stays away while the pointer stays on what was pressed.
   mTooltipVisible = false;
   mTooltipSince = GuiEngine::ticks();
+  mTooltipDismissed = mHover ? mHover->tooltipTarget() : nullptr;
   const int x = event.raw->button.x;
   const int y = event.raw->button.y;
   if (!mPopups.empty() && !pointInAnyPopup(x, y)) {
@@ -419,6 +423,7 @@ void GuiWindow::processDestroyQueue() {
     for (GuiObject* object : queue) {
       if (mFocus == object) mFocus = nullptr;
       if (mMouseCapture == object) mMouseCapture = nullptr;
+      if (mTooltipDismissed == object) mTooltipDismissed = nullptr;
       if (mHover == object || mTooltipObject == object) {
         // A tooltip target may be a part of the hovered widget: forget it with the widget.
         mTooltipObject = nullptr;
@@ -457,6 +462,7 @@ void GuiWindow::updateTooltip(Uint32 now) {
 }
 
 void GuiWindow::updateTooltipState(Uint32 now) {
+  if (!mHover) mTooltipDismissed = nullptr;
   if (!mHover || !mPopups.empty() || mActivePopup || mMouseCapture) {
     if (mTooltipObject) {
       mTooltipObject = nullptr;
@@ -466,6 +472,12 @@ void GuiWindow::updateTooltipState(Uint32 now) {
     return;
   }
   GuiObject* target = mHover->tooltipTarget();
+  if (target != mTooltipDismissed) mTooltipDismissed = nullptr;
+  if (target && target == mTooltipDismissed) {
+    mTooltipObject = target;
+    mTooltipVisible = false;
+    return;
+  }
   if (target != mTooltipObject) {
     mTooltipObject = target;
     mTooltipSince = now;
@@ -487,12 +499,18 @@ void GuiWindow::renderTooltip(SDL_Renderer* renderer) {
       !GuiDefaultFont) {
     return;
   }
-  const std::string& text = mTooltipObject->mTooltip;
+  // A text wider than the window is broken into lines, so that none of it is cut off.
+  const std::vector<std::string> lines =
+      GuiElision::wrap(GuiDefaultFont, mTooltipObject->mTooltip, std::max(1, mW - 12));
   int tw = 0;
-  int th = 0;
-  if (!GuiFontFallback::measure(GuiDefaultFont, text, tw, th)) return;
+  int lineH = 0;
+  for (const std::string& line : lines) {
+    int w = 0;
+    if (!GuiFontFallback::measure(GuiDefaultFont, line, w, lineH)) return;
+    tw = std::max(tw, w);
+  }
   const int boxW = tw + 12;
-  const int boxH = th + 6;
+  const int boxH = lineH * static_cast<int>(lines.size()) + 6;
   int left = mMouseX + 14;
   if (left + boxW > mW) left = mW - boxW;
   int top = mMouseY + 18;
@@ -505,7 +523,14 @@ void GuiWindow::renderTooltip(SDL_Renderer* renderer) {
   SDL_RenderFillRect(renderer, &box);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderDrawRect(renderer, &box);
-  mTooltipText.draw(renderer, GuiDefaultFont, text, SDL_Color{0, 0, 0, 255}, left + 6, top + 3);
+  while (mTooltipMoreLines.size() + 1 < lines.size()) {
+    mTooltipMoreLines.push_back(std::make_unique<GuiTextTexture>());
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    GuiTextTexture& texture = i == 0 ? mTooltipText : *mTooltipMoreLines[i - 1];
+    texture.draw(renderer, GuiDefaultFont, lines[i], SDL_Color{0, 0, 0, 255}, left + 6,
+                 top + 3 + lineH * static_cast<int>(i));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

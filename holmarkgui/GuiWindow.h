@@ -6,6 +6,7 @@
 // commands towards the application's onEvent, deletes widgets only between events and draws
 // them each frame through per-widget render caches.
 
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -108,9 +109,11 @@ class GuiWindow : public GuiObject {
   // --- Tooltips ------------------------------------------------------------------------------
   // update(now) without the children.
   void updateTooltip(Uint32 now);
-  // Decides the tooltip target and visibility (shown after more than 499 ms of rest).
+  // Decides the tooltip target and visibility (shown after more than 499 ms of rest; none for
+  // a target pressed since the pointer came to it).
   void updateTooltipState(Uint32 now);
-  // Draws the tooltip box near the pointer, kept inside the window; needs GuiDefaultFont.
+  // Draws the tooltip box near the pointer, kept inside the window (a text wider than the
+  // window broken into lines, GuiElision::wrap); needs GuiDefaultFont.
   void renderTooltip(SDL_Renderer* renderer);
 
   // --- Fields --------------------------------------------------------------------------------
@@ -130,6 +133,7 @@ class GuiWindow : public GuiObject {
   GuiObject* mTooltipObject = nullptr;    // widget whose tooltip is pending or shown
   Uint32 mTooltipSince = 0;               // ticks when mTooltipObject became the target (or last press)
   bool mTooltipVisible = false;           // the tooltip is drawn
+  GuiObject* mTooltipDismissed = nullptr; // tooltip target pressed: no tooltip until it is left
   int mMouseX = 0;                        // last pointer x seen in a motion event (window coordinates)
   int mMouseY = 0;                        // last pointer y seen in a motion event
   // The press being handled closed the open popups before it reached a widget (a press on a
@@ -155,5 +159,6 @@ class GuiWindow : public GuiObject {
   // Makes sure mScratchTexture exists with the window's size; false when it cannot be made.
   bool ensureScratchTexture(SDL_Renderer* renderer);
 
-  GuiTextTexture mTooltipText;  // the tooltip's text as drawn last, kept until it changes
+  GuiTextTexture mTooltipText;  // the tooltip's (first) line as drawn last, kept until it changes
+  std::vector<std::unique_ptr<GuiTextTexture>> mTooltipMoreLines;  // its further lines
 };

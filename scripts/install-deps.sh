@@ -13,8 +13,11 @@ packages=(
   libosmium2-dev libprotozero-dev zlib1g-dev
   # the default font, embedded at build time
   ttf-bitstream-vera
-  # fontconfig, and the face it finds for the Greek and Cyrillic letters the default font lacks
-  libfontconfig-dev fonts-dejavu-core
+  # fontconfig, and the faces it finds for the letters the default font lacks: Greek,
+  # Cyrillic, Arabic and Hebrew (DejaVu), Devanagari (Lohit), Thai (Garuda)
+  libfontconfig-dev fonts-dejavu-core fonts-lohit-deva fonts-tlwg-garuda-ttf
+  # shaping and bidi order of the toolkit's text and the map's labels (HarfBuzz, FriBidi)
+  libharfbuzz-dev libfribidi-dev
   # translations
   gettext
   # tests: GoogleTest, sanitizer and fuzzer runtimes, a virtual X server and its drivers

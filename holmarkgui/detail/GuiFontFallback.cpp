@@ -9,14 +9,13 @@
 #include <fontconfig/fontconfig.h>
 
 #include "GuiTypes.h"
-#include "detail/GuiTextLayout.h"
+#include "TextRuns.h"
 
 namespace GuiFontFallback {
 
 namespace {
 
 constexpr int kUnknownPointSize = 14;
-constexpr Uint32 kReplacement = 0xFFFD;
 
 struct State {
   std::unordered_map<Uint32, FontFile> files;                     // code point -> font file
@@ -83,15 +82,6 @@ int pointSizeOf(TTF_Font* font) {
   return found == sizes.end() ? kUnknownPointSize : found->second;
 }
 
-// The code point at `pos` and its length; false for a byte that starts no valid sequence.
-bool decode(const std::string& text, size_t pos, Uint32& codepoint, size_t& length) {
-  unsigned long value = 0;
-  const int used = read_utf8_char(text.data() + pos, text.size() - pos, &value);
-  length = used > 0 ? static_cast<size_t>(used) : 1;
-  codepoint = static_cast<Uint32>(value);
-  // A broken sequence reads as one U+FFFD byte; a real U+FFFD takes three.
-  return !(codepoint == kReplacement && length == 1);
-}
 
 }  // namespace
 
@@ -143,29 +133,75 @@ FT_Face faceFor(FT_Face primary, Uint32 codepoint) {
   return found->second ? found->second : primary;
 }
 
+namespace {
+
+// Sets the font up for the run, and back to its defaults when the object goes.
+class RunShaping {
+ public:
+  explicit RunShaping(const Run& run)
+      : mFont(run.font), mActive(run.font && (run.rightToLeft || !run.script.empty())) {
+    if (!mActive) return;
+    TTF_SetFontDirection(mFont, run.rightToLeft ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+    if (!run.script.empty()) TTF_SetFontScriptName(mFont, run.script.c_str());
+  }
+  ~RunShaping() {
+    if (!mActive) return;
+    TTF_SetFontDirection(mFont, TTF_DIRECTION_LTR);
+    TTF_SetFontScriptName(mFont, "Zzzz");  // unknown: the default of a font just opened
+  }
+  RunShaping(const RunShaping&) = delete;
+  RunShaping& operator=(const RunShaping&) = delete;
+
+ private:
+  TTF_Font* mFont;
+  bool mActive;
+};
+
+}  // namespace
+
 std::vector<Run> runsOf(TTF_Font* primary, const std::string& text) {
   std::vector<Run> runs;
   if (text.empty()) return runs;
   const bool ascii = std::all_of(text.begin(), text.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii || !primary) {
-    runs.push_back(Run{0, text.size(), primary});
+    runs.push_back(Run{0, text.size(), primary, false, std::string()});
     return runs;
   }
-  size_t pos = 0;
-  while (pos < text.size()) {
-    Uint32 codepoint = 0;
-    size_t length = 1;
-    const bool valid = decode(text, pos, codepoint, length);
-    TTF_Font* font = valid ? fontFor(primary, codepoint) : (runs.empty() ? primary : runs.back().font);
-    if (!runs.empty() && runs.back().font == font) {
-      runs.back().end = pos + length;
-    } else {
-      runs.push_back(Run{pos, pos + length, font});
+  // Font numbers are indices into `fonts`. A neutral character (blank, mark) stays with the
+  // fallback font before it when that font has it, so that it does not split the run.
+  std::vector<TTF_Font*> fonts{primary};
+  const auto numberOf = [&fonts](TTF_Font* font) {
+    const auto found = std::find(fonts.begin(), fonts.end(), font);
+    if (found != fonts.end()) return static_cast<int>(found - fonts.begin());
+    fonts.push_back(font);
+    return static_cast<int>(fonts.size() - 1);
+  };
+  const auto choose = [&](uint32_t codepoint, bool neutral, int previous) {
+    if (neutral && previous > 0 &&
+        TTF_GlyphIsProvided32(fonts[static_cast<size_t>(previous)], codepoint)) {
+      return previous;
     }
-    pos += length;
+    return numberOf(fontFor(primary, codepoint));
+  };
+  for (const holmark::TextRun& run : holmark::visualTextRuns(text, choose)) {
+    runs.push_back(
+        Run{run.begin, run.end, fonts[static_cast<size_t>(run.font)], run.rightToLeft, run.script});
   }
   return runs;
+}
+
+bool measureRun(const std::string& text, const Run& run, int& w) {
+  w = 0;
+  RunShaping shaping(run);
+  return TTF_SizeUTF8(run.font, text.substr(run.begin, run.end - run.begin).c_str(), &w,
+                      nullptr) == 0;
+}
+
+SDL_Surface* renderRun(const std::string& text, const Run& run, SDL_Color color) {
+  RunShaping shaping(run);
+  return TTF_RenderUTF8_Blended(run.font, text.substr(run.begin, run.end - run.begin).c_str(),
+                                color);
 }
 
 bool measure(TTF_Font* primary, const std::string& text, int& w, int& h) {
@@ -174,10 +210,7 @@ bool measure(TTF_Font* primary, const std::string& text, int& w, int& h) {
   if (!primary) return false;
   for (const Run& run : runsOf(primary, text)) {
     int runW = 0;
-    if (TTF_SizeUTF8(run.font, text.substr(run.begin, run.end - run.begin).c_str(), &runW,
-                     nullptr) != 0) {
-      return false;
-    }
+    if (!measureRun(text, run, runW)) return false;
     w += runW;
   }
   return true;
@@ -186,14 +219,14 @@ bool measure(TTF_Font* primary, const std::string& text, int& w, int& h) {
 SDL_Surface* renderBlended(TTF_Font* primary, const std::string& text, SDL_Color color) {
   if (!primary || text.empty()) return nullptr;
   const std::vector<Run> runs = runsOf(primary, text);
-  if (runs.size() == 1 && runs[0].font == primary) {
+  if (runs.size() == 1 && runs[0].font == primary && !runs[0].rightToLeft &&
+      runs[0].script.empty()) {
     return TTF_RenderUTF8_Blended(primary, text.c_str(), color);
   }
   std::vector<SDL_Surface*> pieces;
   int width = 0;
   for (const Run& run : runs) {
-    SDL_Surface* piece =
-        TTF_RenderUTF8_Blended(run.font, text.substr(run.begin, run.end - run.begin).c_str(), color);
+    SDL_Surface* piece = renderRun(text, run, color);
     pieces.push_back(piece);
     if (piece) width += piece->w;
   }

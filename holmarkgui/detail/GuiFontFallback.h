@@ -34,15 +34,27 @@ TTF_Font* fontFor(TTF_Font* primary, Uint32 codepoint);
 // The same for a FreeType face: `primary` or a fallback face at its pixel size (Unicode map).
 FT_Face faceFor(FT_Face primary, Uint32 codepoint);
 
-// A piece of a UTF-8 text drawn with one font: bytes [begin, end).
+// A piece of a UTF-8 text drawn with one font, in one direction and one script: bytes
+// [begin, end). `script` is an ISO 15924 tag ("Arab", "Deva") for a script that needs its own
+// shaping, empty for text the font shapes as it always does (Latin, Greek, Cyrillic, ...).
 struct Run {
   size_t begin = 0;
   size_t end = 0;
   TTF_Font* font = nullptr;
+  bool rightToLeft = false;
+  std::string script;
 };
-// The runs of `text` for `primary`, in order, covering every byte; bytes that are no valid
-// UTF-8 stay with the font before them. Plain ASCII is one run without any lookup.
+// The runs of `text` for `primary` in visual order (left to right on the screen), covering
+// every byte: the text is split by font, by script and by the levels of the Unicode
+// bidirectional algorithm (the paragraph's direction is that of its first strong character),
+// and the runs are reordered by those levels. Bytes that are no valid UTF-8 stay with the run
+// before them. Plain ASCII is one left-to-right run without any lookup.
 std::vector<Run> runsOf(TTF_Font* primary, const std::string& text);
+
+// The width of run `run` of `text` and, when `surface` is not null, the run drawn blended in
+// `color` (null on failure); the run's font shapes it in the run's direction and script.
+bool measureRun(const std::string& text, const Run& run, int& w);
+SDL_Surface* renderRun(const std::string& text, const Run& run, SDL_Color color);
 
 // Width and height in pixels of `text` drawn with `primary` and its fallbacks (the height is
 // the line height of `primary`); false when a font cannot measure it.

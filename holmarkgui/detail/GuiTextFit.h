@@ -1,8 +1,8 @@
 #pragma once
 // Fitting one line of text into a width of pixels: measuring with SDL_ttf and shortening from
 // the front, so that long paths keep their last directories and the file name, or from the
-// back, for values in a column. Shared by the list, the tree, the label and the file dialog's
-// warning line.
+// back, for values in a column. Shared by the list, the tree and the file dialog (labels and
+// combo boxes shorten by GuiElision).
 
 #include <string>
 

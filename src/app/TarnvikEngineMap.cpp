@@ -13,6 +13,7 @@
 #include <SDL_ttf.h>
 
 #include "GuiCheckBox.h"
+#include "GuiElision.h"
 #include "GuiLabel.h"
 #include "GuiMessageDialog.h"
 #include "app/Locale.h"
@@ -51,29 +52,6 @@ std::string oneLine(std::string text) {
   return line;
 }
 
-// `head` followed by `tail` as it fits into `width` pixels of `font`: the
-// head shortened at its end with "…" where the whole does not fit, the tail
-// (the way count) always whole.
-std::string fitHeadBeforeTail(TTF_Font* font, const std::string& head, const std::string& tail,
-                              int width) {
-  auto fits = [&](const std::string& text) {
-    int w = 0;
-    int h = 0;
-    return font && TTF_SizeUTF8(font, text.c_str(), &w, &h) == 0 && w <= width;
-  };
-  if (!font || fits(head + tail)) return head + tail;
-  const char* const ellipsis = "\xE2\x80\xA6";
-  std::string shortened = head;
-  while (!shortened.empty()) {
-    // One whole UTF-8 sequence off the end.
-    size_t cut = shortened.size() - 1;
-    while (cut > 0 && (static_cast<unsigned char>(shortened[cut]) & 0xC0) == 0x80) --cut;
-    shortened.erase(cut);
-    if (fits(shortened + ellipsis + tail)) return shortened + ellipsis + tail;
-  }
-  return ellipsis + tail;
-}
-
 }  // namespace
 
 void TarnvikEngine::showMapInfo(const std::string& text, const std::string& fileName) {
@@ -82,11 +60,11 @@ void TarnvikEngine::showMapInfo(const std::string& text, const std::string& file
   // tooltip holds the whole text.
   const size_t name = fileName.empty() ? std::string::npos : text.find(fileName);
   if (name == 0) {
-    mState.controls.mapInfo->mText =
-        fitHeadBeforeTail(mState.controls.mapInfo->mFont, fileName, text.substr(fileName.size()),
-                          mState.controls.mapInfo->mW - 8);
+    mState.controls.mapInfo->mText = GuiElision::elideHeadBeforeTail(
+        mState.controls.mapInfo->mFont, fileName, text.substr(fileName.size()),
+        mState.controls.mapInfo->mW - 8);
   } else {
-    mState.controls.mapInfo->mText = fitHeadBeforeTail(
+    mState.controls.mapInfo->mText = GuiElision::elideHeadBeforeTail(
         mState.controls.mapInfo->mFont, text, std::string(), mState.controls.mapInfo->mW - 8);
   }
   mState.controls.mapInfo->setTooltip(mState.controls.mapInfo->mText == text ? std::string()

@@ -120,7 +120,7 @@ GuiObject* TarnvikEngine::createControl(const ControlRow& row) {
       break;
     case ControlKind::Label:
       widget = text = new GuiLabel(nullptr, row.id, r.x, r.y, r.w, r.h, row.background, label,
-                                   font, row.alignLeft ? GUI_LABEL_LEFT : 0);
+                                   font, GUI_LABEL_ELIDE | (row.alignLeft ? GUI_LABEL_LEFT : 0));
       break;
     case ControlKind::CheckBox:
       widget = checkBox = new GuiCheckBox(nullptr, row.id, r.x, r.y, r.w, r.h, row.background,

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "threads.h"
+#include "map/MapLabelText.h"
 
 namespace {
 
@@ -714,7 +715,7 @@ std::vector<MapPlacedLabel> placeMapLabels(cairo_t* cr, std::vector<MapLabelCand
       if (!isValidUtf8(*candidate.text)) {
         extents.width = -1;  // marks a text that cannot be drawn
       } else {
-        cairo_text_extents(cr, candidate.text->c_str(), &extents);
+        mapLabelExtents(cr, *candidate.text, extents);
       }
       found = measured.emplace(*candidate.text, extents).first;
     }
@@ -786,14 +787,14 @@ namespace {
 void addLabelTextPath(cairo_t* cr, const MapPlacedLabel& label) {
   if (label.angle == 0) {
     cairo_move_to(cr, label.textX, label.textY);
-    cairo_text_path(cr, label.text->c_str());
+    mapLabelTextPath(cr, *label.text);
     return;
   }
   cairo_save(cr);
   cairo_translate(cr, label.x, label.y);
   cairo_rotate(cr, label.angle);
   cairo_move_to(cr, label.textX, label.textY);
-  cairo_text_path(cr, label.text->c_str());
+  mapLabelTextPath(cr, *label.text);
   cairo_restore(cr);  // the path stays, in canvas coordinates
 }
 

@@ -570,6 +570,23 @@ TEST_F(WidgetTest, ElisionIsRecomputedOnlyWhenTextOrWidthChange) {
   EXPECT_EQ(label.displayText(), path);  // no eliding without the flag
 }
 
+TEST_F(WidgetTest, ElidedLabelsShowTheWholeTextAsTooltipUnlessTheyHaveTheirOwn) {
+  const std::string sentence = "The map could not be read because the file ends early";
+  GuiLabel label(nullptr, 1, 0, 0, textWidth("The map could not be"), 20, kNone, sentence, font,
+                 GUI_LABEL_ELIDE | GUI_LABEL_LEFT);
+  label.update(0);
+  EXPECT_EQ(label.displayText(), "The map could not" + kEllipsis);
+  EXPECT_EQ(label.mTooltip, sentence);
+  label.mText = "Ready";  // fits again: the tooltip goes with the elision
+  label.update(0);
+  EXPECT_EQ(label.mTooltip, "");
+  label.setTooltip("Status of the last action");
+  label.mText = sentence;
+  label.update(0);
+  EXPECT_EQ(label.displayText(), "The map could not" + kEllipsis);
+  EXPECT_EQ(label.mTooltip, "Status of the last action");
+}
+
 TEST(PictureFit, FitsKeepingTheAspectRatioCentred) {
   struct Case {
     const char* what;

@@ -345,7 +345,7 @@ TEST_F(WindowTest, AReleaseThatGoesToAPopupEndsTheCaptureOfItsPress) {
   EXPECT_EQ(root->mHover, other);
 }
 
-TEST_F(WindowTest, TooltipShowsAfterMoreThan499MsNearThePointerAndAPressRestartsIt) {
+TEST_F(WindowTest, TooltipShowsAfterMoreThan499MsNearThePointerAndAPressDismissesIt) {
   Probe* a = add(1, 0, 0, 200, 200);
   a->setTooltip("Zoom in");
   Probe* plain = add(2, 200, 0, 100, 100);
@@ -360,17 +360,18 @@ TEST_F(WindowTest, TooltipShowsAfterMoreThan499MsNearThePointerAndAPressRestarts
   root->update(t0 + 5000);
   EXPECT_TRUE(root->mTooltipVisible);
 
-  // A press hides it; the wait starts again after the release.
+  // A press hides it, and it stays away while the pointer rests or moves on the same widget.
   send(window, mouseDown(window, 50, 60));
   EXPECT_FALSE(root->mTooltipVisible);
   root->update(t0 + 6000);  // captured: no tooltip
   EXPECT_FALSE(root->mTooltipVisible);
   send(window, mouseUp(window, 50, 60));
   root->update(t0 + 6100);
-  root->update(t0 + 6599);
+  root->update(t0 + 7000);
   EXPECT_FALSE(root->mTooltipVisible);
-  root->update(t0 + 6601);
-  EXPECT_TRUE(root->mTooltipVisible);
+  send(window, mouseMotion(window, 60, 70));
+  root->update(t0 + 8000);
+  EXPECT_FALSE(root->mTooltipVisible);
 
   // A widget without a tooltip shows none; moving to it hides the other's.
   send(window, mouseMotion(window, 250, 50));
@@ -378,6 +379,13 @@ TEST_F(WindowTest, TooltipShowsAfterMoreThan499MsNearThePointerAndAPressRestarts
   root->update(t0 + 12000);
   EXPECT_FALSE(root->mTooltipVisible);
   EXPECT_EQ(root->mTooltipObject, plain);
+
+  // Back on the pressed widget after leaving it, the tooltip comes again after the rest.
+  send(window, mouseMotion(window, 50, 60));
+  root->update(t0 + 12100);
+  EXPECT_FALSE(root->mTooltipVisible);
+  root->update(t0 + 12601);
+  EXPECT_TRUE(root->mTooltipVisible);
 
   // An open popup suppresses tooltips.
   send(window, mouseMotion(window, 50, 60));
@@ -425,6 +433,51 @@ TEST_F(WindowTest, TooltipBoxIsPlacedBelowRightOfThePointerAndKeptInsideTheWindo
     EXPECT_EQ(outsideCorner.b, 255) << c.what;  // the blue canvas around the box
     const SDL_Color farCorner = canvas.at(c.left + boxW - 1, c.top + boxH - 1);
     EXPECT_EQ(farCorner.r + farCorner.g + farCorner.b, 0) << c.what;
+  }
+}
+
+TEST_F(WindowTest, ATooltipWiderThanTheWindowIsBrokenIntoLines) {
+  const std::string text =
+      "File not found: /home/walker/Touren/Sammlung-der-Radtouren-durch-Norddeutschland/"
+      "Sommer-2023/Radtouren-2023/ride.gpx";
+  Probe* a = add(1, 0, 0, 400, 300);
+  a->setTooltip(text);
+  ASSERT_NE(GuiDefaultFont, nullptr);
+  int tw = 0;
+  int th = 0;
+  TTF_SizeUTF8(GuiDefaultFont, text.c_str(), &tw, &th);
+  ASSERT_GT(tw, 400);
+  root->mMouseX = 100;
+  root->mMouseY = 20;
+  root->mHover = a;
+  root->mTooltipObject = a;
+  root->mTooltipVisible = true;
+  SoftCanvas canvas(400, 300, SDL_Color{0, 0, 255, 255});
+  root->renderTooltip(canvas.renderer());
+  // The box lies inside the window, as many lines high as the text needs (at least two), and
+  // has ink on each of them.
+  int boxLeft = -1, boxRight = -1, boxTop = -1, boxBottom = -1;
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      const SDL_Color c = canvas.at(x, y);
+      if (c.b == 255 && c.r == 0) continue;  // the blue canvas
+      if (boxLeft < 0 || x < boxLeft) boxLeft = x;
+      boxRight = std::max(boxRight, x);
+      if (boxTop < 0) boxTop = y;
+      boxBottom = y;
+    }
+  }
+  ASSERT_GE(boxLeft, 0);
+  const int lines = (boxBottom - boxTop + 1 - 6) / th;
+  EXPECT_GE(lines, 2);
+  EXPECT_EQ((boxBottom - boxTop + 1 - 6) % th, 0);
+  EXPECT_LE(boxRight, 399);
+  for (int line = 0; line < lines; ++line) {
+    int ink = 0;
+    for (int y = boxTop + 3 + line * th; y < boxTop + 3 + (line + 1) * th; ++y) {
+      for (int x = boxLeft + 1; x < boxRight; ++x) ink += canvas.at(x, y).b < 100;
+    }
+    EXPECT_GT(ink, 50) << "line " << line;
   }
 }
 

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "MapTestSupport.h"
+#include "TextRuns.h"
+#include "map/MapLabelText.h"
 
 using namespace maptest;
 
@@ -703,30 +705,112 @@ TEST(MapLabels, TurnedBoxesDecideOverlapsBetweenTurnedLabels) {
 
 TEST(MapLabels, TurnedLabelIsDrawnAlongItsStreet) {
   // A street at 45 degrees: its name's dark ink lies along the diagonal, and
-  // the box holds all of it.
-  std::vector<OsmWay> ways = {line(OsmFeature::PrimaryRoad,
-                                   {{kLat - 30 * kU, kLon - 30 * kU}, {kLat + 30 * kU, kLon + 30 * kU}},
-                                   {"Diagonale"})};
+  // the box holds all of it; the same for a name in Arabic letters, which are shaped.
+  for (const std::string& name :
+       {std::string("Diagonale"),
+        std::string("\xD8\xB4\xD8\xA7\xD8\xB1\xD8\xB9 \xD8\xA7\xD9\x84\xD9\x85\xD9\x84\xD9\x83")}) {
+    SCOPED_TRACE(name);
+    std::vector<OsmWay> ways = {
+        line(OsmFeature::PrimaryRoad,
+             {{kLat - 30 * kU, kLon - 30 * kU}, {kLat + 30 * kU, kLon + 30 * kU}}, {name})};
+    const ViewProjector projector = projectorFor(zoomedView(kZoom));
+    Canvas picture(kSize, kSize);
+    const std::vector<MapPlacedLabel> placed = renderMapLabels(picture.cr, ways, projector, kZoom);
+    picture.save(name == "Diagonale" ? "map-label-turned" : "map-label-turned-arabic");
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_NEAR(placed[0].angle, -M_PI / 4, 1e-6);
+    int onDiagonal = 0, off = 0, outside = 0;
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        if (lightness(picture.at(x, y)) > 0.5) continue;
+        const bool inBox = x >= placed[0].box.left && x <= placed[0].box.right &&
+                           y >= placed[0].box.top && y <= placed[0].box.bottom;
+        outside += !inBox;
+        // Distance from the line x - 200 = -(y - 200) through the anchor.
+        const double d = std::abs((x - placed[0].x) + (y - placed[0].y)) / std::sqrt(2.0);
+        (d < 10 ? onDiagonal : off) += 1;  // half the text's height and more
+      }
+    }
+    EXPECT_GT(onDiagonal, 30);
+    EXPECT_EQ(off, 0);
+    EXPECT_EQ(outside, 0);
+  }
+}
+
+TEST(MapLabels, RightToLeftAndJoiningScriptsAreShaped) {
+  struct Case {
+    std::string text;
+    bool needsShaping;
+  };
+  const std::vector<Case> cases = {
+      {"Mill Lane", false},
+      {"M\xC3\xBC" "llerstra\xC3\x9F" "e", false},
+      // Greek, Cyrillic, Han
+      {"\xCE\x9F\xCE\xB4\xCF\x8C\xCF\x82 \xCE\x95\xCF\x81\xCE\xBC\xCE\xBF\xCF\x8D", false},
+      {"\xD0\xA2\xD0\xB2\xD0\xB5\xD1\x80\xD1\x81\xD0\xBA\xD0\xB0\xD1\x8F", false},
+      {"\xE6\x9D\xB1\xE4\xBA\xAC", false},
+      // Hebrew, Arabic, Devanagari, Thai
+      {"\xD7\xA8\xD7\x97\xD7\x95\xD7\x91 \xD7\x94\xD7\xA8\xD7\xA6\xD7\x9C", true},
+      {"\xD8\xB4\xD8\xA7\xD8\xB1\xD8\xB9 \xD8\xA7\xD9\x84\xD9\x85\xD9\x84\xD9\x83", true},
+      {"\xE0\xA4\xAE\xE0\xA4\xBE\xE0\xA4\xB0\xE0\xA5\x8D\xE0\xA4\x97", true},
+      {"\xE0\xB8\x96\xE0\xB8\x99\xE0\xB8\x99", true},
+      {"Route 66 \xD7\x90", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(holmark::textNeedsShaping(c.text), c.needsShaping) << c.text;
+  }
+}
+
+TEST(MapLabels, ArabicHebrewAndDevanagariNamesAreDrawnInsideTheirBoxes) {
+  // Horizontal streets named in three scripts: each name is placed, its ink lies in its box,
+  // and the joined Arabic letters are narrower than the same letters drawn one by one.
+  const std::string arabic =
+      "\xD8\xB4\xD8\xA7\xD8\xB1\xD8\xB9 \xD8\xA7\xD9\x84\xD9\x85\xD9\x84\xD9\x83";
+  const std::string hebrew = "\xD7\xA8\xD7\x97\xD7\x95\xD7\x91 \xD7\x94\xD7\xA8\xD7\xA6\xD7\x9C";
+  const std::string devanagari = "\xE0\xA4\xAE\xE0\xA4\xBE\xE0\xA4\xB0\xE0\xA5\x8D\xE0\xA4\x97";
+  std::vector<OsmWay> ways = {
+      line(OsmFeature::PrimaryRoad,
+           {{kLat + 12 * kU, kLon - 25 * kU}, {kLat + 12 * kU, kLon + 25 * kU}}, {arabic}),
+      line(OsmFeature::PrimaryRoad, {{kLat, kLon - 25 * kU}, {kLat, kLon + 25 * kU}}, {hebrew}),
+      line(OsmFeature::PrimaryRoad,
+           {{kLat - 12 * kU, kLon - 25 * kU}, {kLat - 12 * kU, kLon + 25 * kU}}, {devanagari}),
+  };
   const ViewProjector projector = projectorFor(zoomedView(kZoom));
   Canvas picture(kSize, kSize);
   const std::vector<MapPlacedLabel> placed = renderMapLabels(picture.cr, ways, projector, kZoom);
-  ASSERT_EQ(placed.size(), 1u);
-  EXPECT_NEAR(placed[0].angle, -M_PI / 4, 1e-6);
-  int onDiagonal = 0, off = 0, outside = 0;
+  picture.save("map-labels-scripts");
+  ASSERT_EQ(placed.size(), 3u);
+  int outside = 0;
   for (int y = 0; y < kSize; ++y) {
     for (int x = 0; x < kSize; ++x) {
       if (lightness(picture.at(x, y)) > 0.5) continue;
-      const bool inBox = x >= placed[0].box.left && x <= placed[0].box.right &&
-                         y >= placed[0].box.top && y <= placed[0].box.bottom;
+      bool inBox = false;
+      for (const MapPlacedLabel& label : placed) {
+        inBox = inBox || (x >= label.box.left && x <= label.box.right && y >= label.box.top &&
+                          y <= label.box.bottom);
+      }
       outside += !inBox;
-      // Distance from the line x - 200 = -(y - 200) through the anchor.
-      const double d = std::abs((x - placed[0].x) + (y - placed[0].y)) / std::sqrt(2.0);
-      (d < 10 ? onDiagonal : off) += 1;  // half the text's height and more
     }
   }
-  EXPECT_GT(onDiagonal, 30);
-  EXPECT_EQ(off, 0);
   EXPECT_EQ(outside, 0);
+  for (const MapPlacedLabel& label : placed) {
+    int dark = 0;
+    for (int y = static_cast<int>(label.box.top); y < static_cast<int>(label.box.bottom); ++y) {
+      for (int x = static_cast<int>(label.box.left); x < static_cast<int>(label.box.right); ++x) {
+        dark += lightness(picture.at(x, y)) < 0.5;
+      }
+    }
+    EXPECT_GT(dark, 10) << *label.text;
+    if (*label.text == arabic) {
+      cairo_save(picture.cr);
+      cairo_select_font_face(picture.cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+      cairo_set_font_size(picture.cr, 11 * mapLabelScale(kZoom));
+      cairo_text_extents_t oneByOne;
+      cairo_text_extents(picture.cr, arabic.c_str(), &oneByOne);
+      cairo_restore(picture.cr);
+      EXPECT_LT(label.box.right - label.box.left - 8, oneByOne.width - 3);
+    }
+  }
 }
 
 class LabelPlacement : public ::testing::Test {

@@ -5,11 +5,14 @@
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
+#include "map/MapLabelText.h"
+
 namespace {
 
 class ReleaseFontCaches : public ::testing::Environment {
  public:
   void TearDown() override {
+    releaseMapLabelFonts();  // Pango's fonts hold cairo's
     cairo_debug_reset_static_data();
     FcFini();
   }

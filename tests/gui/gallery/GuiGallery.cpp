@@ -368,6 +368,15 @@ int main(int argc, char** argv) {
                            "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 \xE2\x80\x93 "
                            "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1",
                            font, GUI_LABEL_LEFT));
+  // Arabic and Hebrew run right to left, Arabic letters join, Devanagari and Thai combine.
+  add("scripts",
+      new GuiLabel(nullptr, -1, 380, 352, 320, 24, kWindowGrey,
+                   "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD8\xA7\xD9\x84"
+                   "\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85 | \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D "
+                   "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D | \xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8"
+                   "\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87 | \xE0\xB8\xAA\xE0\xB8\xA7"
+                   "\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5",
+                   font, GUI_LABEL_LEFT));
   engine.status = add("status", new GuiLabel(nullptr, -1, 20, 400, 680, 24, kWindowGrey,
                                              "Last command: none", font, GUI_LABEL_LEFT));
 

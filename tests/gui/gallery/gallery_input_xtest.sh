@@ -34,6 +34,16 @@ ink=$(convert "$SHOTS/input-start.png" -crop "${iw}x${ih}+$((ox + ix))+$((oy + i
 xs_note "dark pixels of the Greek and Cyrillic label: $ink"
 (( ink > 150 )) || xs_fail "the Greek and Cyrillic label shows almost nothing"
 
+# Arabic, Hebrew, Devanagari and Thai are shaped and ordered: the label has ink, and its
+# picture is kept for a look.
+read -r sx sy sw sh <<<"$(gallery_rect scripts)"
+convert "$SHOTS/input-start.png" -crop "${sw}x${sh}+$((ox + sx))+$((oy + sy))" +repage \
+  "$SHOTS/scripts-label.png"
+ink=$(convert "$SHOTS/scripts-label.png" -depth 8 txt:- |
+        sed -n 's/^[^(]*(\([0-9]*\),.*/\1/p' | awk '$1 < 100 { n++ } END { print n + 0 }')
+xs_note "dark pixels of the label in four scripts: $ink"
+(( ink > 150 )) || xs_fail "the label in four scripts shows almost nothing"
+
 # 1. Typing goes on after a drop-down was used: choose with the mouse, then type.
 gallery_click combo
 shown
