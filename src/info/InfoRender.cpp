@@ -147,7 +147,7 @@ void drawText(cairo_t* cr, double x, double y, double size, bool bold, const std
   cairo_show_text(cr, text.c_str());
 }
 
-// The value of the row `id` among `rows`, empty when there is none.
+// The row `id` among `rows`, null when there is none.
 const InfoRow* rowOf(const std::vector<InfoRow>& rows, int id) {
   for (const InfoRow& row : rows)
     if (row.id == id) return &row;
@@ -161,12 +161,10 @@ void drawReport(cairo_t* cr, const Gpx& gpx, const Track& track, const std::vect
   drawText(cr, kMargin, y, 18, true, trackTitle(&gpx, track));
   const std::vector<InfoRow> rows = infoTreeRows(&gpx, &track, -1, -1);
   // The start time, when the track has one.
-  for (const InfoRow& row : rows) {
-    if (row.parent == 1 && !row.value.empty() && row.parameter.find("Start") != std::string::npos) {
-      y += 18;
-      drawText(cr, kMargin, y, 11, false, row.parameter + " " + row.value);
-      break;
-    }
+  const InfoRow* start = rowOf(rows, 20);
+  if (start && !start->value.empty() && start->value != "-") {
+    y += 18;
+    drawText(cr, kMargin, y, 11, false, start->parameter + " " + start->value);
   }
   y += 14;
 
@@ -197,18 +195,25 @@ void drawReport(cairo_t* cr, const Gpx& gpx, const Track& track, const std::vect
   cairo_restore(cr);
   y += graphHeight + 24;
 
-  // The figures of the information tree's analyses, in two columns.
+  // The figures of the information tree's analyses, in two columns: the
+  // main ones first (distance, duration, moving time, ascent, descent,
+  // averages), then the rest; the sensor rows after them.
   cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
   std::vector<const InfoRow*> figures;
-  for (int id : {20, 21, 22, 37, 38, 39, 40, 23, 24, 25, 26, 27, 28, 29})
+  for (int id : {27, 26, 39, 37, 38, 28, 40, 22, 23, 24, 25, 21, 29})
     if (const InfoRow* row = rowOf(rows, id)) figures.push_back(row);
+  for (const InfoRow& row : rows)
+    if (row.parent == 2 && row.id > 40) figures.push_back(&row);
   const size_t perColumn = (figures.size() + 1) / 2;
   const double columnWidth = (kPageWidth - 2 * kMargin) / 2;
+  // The rows close up when the sensors' figures would run off the page.
+  const double room = kPageHeight - kMargin - y;
+  const double rowHeight = perColumn > 0 ? std::min(16.0, room / static_cast<double>(perColumn)) : 16;
   for (size_t i = 0; i < figures.size(); ++i) {
     const double x = kMargin + (i < perColumn ? 0 : columnWidth);
-    const double rowY = y + 16 * static_cast<double>(i < perColumn ? i : i - perColumn);
+    const double rowY = y + rowHeight * static_cast<double>(i < perColumn ? i : i - perColumn);
     drawText(cr, x, rowY, 10, false, figures[i]->parameter);
-    drawText(cr, x + columnWidth * 0.55, rowY, 10, true, figures[i]->value);
+    drawText(cr, x + 100, rowY, 10, true, figures[i]->value);
   }
 }
 
