@@ -79,6 +79,9 @@ void drawPictureMap(cairo_t* cr, int width, int height, const std::vector<OsmWay
 bool renderTrackPicture(cairo_t* cr, int width, int height, const Track& track,
                         const std::vector<OsmWay>& ways, const TrackPictureOptions& options) {
   TrackPainter painter;
+  // Drawn once: the line's simplifications would not pay for their making, and
+  // the line through every point is the picture they stand for.
+  painter.useLineLevels(false);
   const TrackScene scene = trackPictureScene(track, ways, options);
   if (!scene.track) return painter.drawCanvas(cr, width, height, scene);
   const ViewProjector projector(scene.view, scene.bounds, width, height,
