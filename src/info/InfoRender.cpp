@@ -273,6 +273,7 @@ int infoRender(const std::string& output, int width, int height, const std::stri
   TrackPictureOptions options;
   options.flagStart = flagStart.get();
   options.flagFinish = flagFinish.get();
+  options.places = gpx.get();
 
   std::string bytes;
   cairo_status_t status = CAIRO_STATUS_SUCCESS;

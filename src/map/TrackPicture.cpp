@@ -35,8 +35,8 @@ bool drawTrackPicture(cairo_t* cr, int width, int height, TrackPainter& painter,
   return drawable;
 }
 
-TrackScene trackPictureScene(const Track& track, const std::vector<OsmWay>& ways,
-                             const TrackPictureOptions& options) {
+TrackScene trackPictureScene(const Track& track, const std::vector<OsmWay>& ways, int width,
+                             int height, const TrackPictureOptions& options) {
   TrackScene scene;
   if (track.getWayPointCount() == 0) return scene;
   scene.track = &track;
@@ -44,6 +44,8 @@ TrackScene trackPictureScene(const Track& track, const std::vector<OsmWay>& ways
   scene.bounds = trackProjectionBounds(track);
   scene.view = options.view;
   scene.showMap = !ways.empty();
+  scene.showPlaces = options.places != nullptr;
+  scene.showLegend = mapLegendVisible(options.legend, width, height);
   scene.flagStart = options.flagStart;
   scene.flagFinish = options.flagFinish;
   return scene;
@@ -82,13 +84,18 @@ bool renderTrackPicture(cairo_t* cr, int width, int height, const Track& track,
   // Drawn once: the line's simplifications would not pay for their making, and
   // the line through every point is the picture they stand for.
   painter.useLineLevels(false);
-  const TrackScene scene = trackPictureScene(track, ways, options);
+  const TrackScene scene = trackPictureScene(track, ways, width, height, options);
   if (!scene.track) return painter.drawCanvas(cr, width, height, scene);
   const ViewProjector projector(scene.view, scene.bounds, width, height,
                                 trackGroundElevation(track));
   const unsigned threads = options.threads ? options.threads : mapDrawingThreads();
   const MapPainter map = [&](cairo_t* target) {
     if (scene.showMap) drawPictureMap(target, width, height, ways, projector, scene.view.zoom, threads);
+    if (scene.showPlaces)
+      drawDocumentWaypoints(target, documentWaypoints(*options.places), projector, scene.view.zoom,
+                            width, height);
+    if (scene.showMap && scene.showLegend)
+      renderMapLegend(target, width, height, options.translate);
   };
   const bool drawn =
       drawTrackPicture(cr, width, height, painter, scene, map, &projector, options.translate);

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "translation.h"
+#include "map/MapOverlays.h"
 #include "map/OsmMap.h"
 #include "view/TrackPainter.h"
 
+class Gpx;
 class Track;
 class ViewProjector;
 
@@ -32,17 +34,23 @@ struct TrackPictureOptions {
   ViewState view;                         // the reset view by default
   cairo_surface_t* flagStart = nullptr;   // not owned; null: no flag
   cairo_surface_t* flagFinish = nullptr;
+  // The document whose waypoints are drawn on the map as the canvas's
+  // "Places" draws them (null: none), and the legend's choice as the canvas
+  // makes it (by the picture's size until chosen).
+  const Gpx* places = nullptr;
+  LegendChoice legend = LegendChoice::Auto;
   Translator translate = untranslated;
   unsigned threads = 0;                   // band threads of the map; 0: mapDrawingThreads()
 };
 
-// The scene of the canvas for `track` (one colour, no markers, no cursor),
-// the map shown when `ways` has any.
-TrackScene trackPictureScene(const Track& track, const std::vector<OsmWay>& ways,
-                             const TrackPictureOptions& options);
+// The scene of the canvas for `track` on a `width` x `height` picture (one
+// colour, no markers, no cursor), the map shown when `ways` has any.
+TrackScene trackPictureScene(const Track& track, const std::vector<OsmWay>& ways, int width,
+                             int height, const TrackPictureOptions& options);
 
 // Draws the whole `width` x `height` picture of `track` over `ways` onto `cr`
-// with the window's painter and map renderer. On an image surface the map is
+// with the window's painter and map renderer: the map, the places and the
+// legend in the canvas's order under the track. On an image surface the map is
 // drawn in row bands on several threads as the canvas's map picture is; on
 // any other surface (SVG, PDF) the ways and labels are drawn as paths and
 // text. False, drawing only the background, for a track without points.

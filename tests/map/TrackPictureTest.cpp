@@ -1,6 +1,7 @@
 // The picture written to a file against the canvas's own composition: the
 // painter's canvas with the map picture of the map cache under the track, the
-// scale bar and north arrow, and the map credit, for the same scene and size.
+// the document's places and the legend as the canvas decides it, the scale bar
+// and north arrow, and the map credit, for the same scene and size.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -16,6 +17,7 @@
 #include "gpx/Track.h"
 #include "map/MapCache.h"
 #include "map/MapOverlays.h"
+#include "map/MapRenderer.h"
 #include "map/OsmReader.h"
 #include "map/TrackPicture.h"
 #include "view/TrackPainter.h"
@@ -82,15 +84,20 @@ class TrackPictureTest : public ::testing::Test {
     scene.bounds = trackProjectionBounds(*track);
     scene.view = view;
     scene.showMap = true;
+    scene.showPlaces = true;
+    scene.showLegend = mapLegendVisible(LegendChoice::Auto, canvas.width, canvas.height);
     scene.flagStart = flagStart.get();
     scene.flagFinish = flagFinish.get();
     TrackPainter painter;
     MapCache cache;
-    painter.drawCanvas(canvas.cr, canvas.width, canvas.height, scene, [&](cairo_t* cr) {
-      cache.draw(cr, ways, *track, view, canvas.width, canvas.height, 1);
-    });
     const ViewProjector projector(view, scene.bounds, canvas.width, canvas.height,
                                   trackGroundElevation(*track));
+    painter.drawCanvas(canvas.cr, canvas.width, canvas.height, scene, [&](cairo_t* cr) {
+      cache.draw(cr, ways, *track, view, canvas.width, canvas.height, 1);
+      drawDocumentWaypoints(cr, documentWaypoints(*gpx), projector, view.zoom, canvas.width,
+                            canvas.height);
+      if (scene.showLegend) renderMapLegend(cr, canvas.width, canvas.height);
+    });
     drawScaleAndNorth(canvas.cr, projector, canvas.width, canvas.height);
     drawMapCredit(canvas.cr, canvas.width);
   }
@@ -116,6 +123,7 @@ TEST_F(TrackPictureTest, MatchesTheCanvasForTheSameScene) {
   tilted.angleZ = 20;
   const Case cases[] = {
       {"reset", 900, 600, ViewState()},
+      {"reset, legend shown", 1600, 1200, ViewState()},
       {"zoomed", 640, 480, zoomed},
       {"tilted", 700, 700, tilted},
   };
@@ -128,9 +136,10 @@ TEST_F(TrackPictureTest, MatchesTheCanvasForTheSameScene) {
     options.view = c.view;
     options.flagStart = flagStart.get();
     options.flagFinish = flagFinish.get();
+    options.places = gpx.get();
     ASSERT_TRUE(renderTrackPicture(picture.cr, c.width, c.height, *track, ways, options));
-    canvas.save(std::string("track-picture-canvas-") + c.name);
-    picture.save(std::string("track-picture-file-") + c.name);
+    canvas.save(std::string("track-picture-canvas-") + std::to_string(c.width));
+    picture.save(std::string("track-picture-file-") + std::to_string(c.width));
 
     const size_t pixels = static_cast<size_t>(c.width) * static_cast<size_t>(c.height);
     // Both show a map, a track and overlays, not a bare grid...
