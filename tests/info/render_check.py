@@ -152,6 +152,18 @@ try:
           == open(os.path.join(alone, "named.png"), "rb").read(),
           "the map beside the track draws as the same map named")
 
+    # A PBF extract beside the track (made by osmium, when it is installed).
+    if shutil.which("osmium"):
+        os.remove(os.path.join(alone, "walk.osm"))
+        subprocess.run(["osmium", "cat", MAP, "-o", os.path.join(alone, "walk.osm.pbf"),
+                        "--overwrite"], check=True, capture_output=True)
+        status, _, err = run("--render", os.path.join(alone, "pbf.png"), "--size", "800x600",
+                             os.path.join(alone, "walk.gpx"))
+        check(status == 0, f"PNG with a PBF beside: {status} {err!r}")
+        pbf = read_png(os.path.join(alone, "pbf.png"))
+        check(count_near(pbf, PATH_GREY, 6) > 10 * count_near(bare, PATH_GREY, 6) + 50,
+              "the PBF extract beside the track is drawn")
+
     # SVG: a document of the size asked for, with the map's and track's paths.
     svg = os.path.join(scratch, "picture.SVG")
     status, _, err = run("--render", svg, "--size", "640x480", TRACK, MAP)
