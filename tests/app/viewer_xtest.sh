@@ -454,7 +454,9 @@ case $scenario in
 
   export-look)
     # The picture tarnvik-info writes at the canvas's size is what the canvas
-    # shows on opening the same track and map (anti-aliasing aside).
+    # shows on opening the same track and map: anti-aliasing and the cursor's
+    # ring on the first point (some 150 pixels) aside; a legend, a label or a
+    # credit missing on either side would differ by thousands.
     xs_start_display
     work
     cp "$SRC/data/test-track.gpx" "$WORK/walk.gpx"
