@@ -23,6 +23,8 @@ packages=(
   # tests: GoogleTest, sanitizer and fuzzer runtimes, a virtual X server and its drivers
   googletest libgtest-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-apps
   x11-utils imagemagick python3
+  # the text of the PDF reports tarnvik-info writes
+  poppler-utils
   # the XDND drop helper of the X tests (a file dragged onto the window)
   libx11-dev
   # a window manager for the fit-to-screen scenario, and the locale sources

@@ -417,8 +417,6 @@ class TarnvikEngine : public GuiEngine {
   void drawMapLegend(cairo_t* cr);
   // The document's waypoints as named markers, in the view of `track`.
   void drawDocumentPlaces(cairo_t* cr, Track* track);
-  // Over the finished canvas picture of `track`: the scale bar and the north arrow.
-  void drawScaleAndNorthArrow(cairo_t* cr, Track* track);
   // With the legend left to the canvas size (no choice by the user yet):
   // shows or hides it, and its check box, for the canvas's current size.
   void updateLegendDefault();

@@ -2,6 +2,7 @@
 #include "app/TarnvikEngine.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,29 +11,10 @@
 #include "GuiTreeListCtrl.h"
 #include "app/Locale.h"
 #include "gpx/Track.h"
+#include "map/TrackPicture.h"
 #include "view/TrackAnalysis.h"
 
 namespace {
-
-// The map data's licence asks for its credit wherever the map is shown: a
-// small line in the canvas's top-right corner (the legend takes the lower left).
-void drawMapCredit(cairo_t* cr, int width) {
-  const char* credit = _("© OpenStreetMap contributors");
-  cairo_save(cr);
-  cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, 10);
-  cairo_text_extents_t extents;
-  cairo_text_extents(cr, credit, &extents);
-  const double x = width - extents.x_advance - 8;
-  const double baseline = 15;
-  cairo_rectangle(cr, x - 4, baseline - 11, extents.x_advance + 8, 15);
-  cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
-  cairo_fill(cr);
-  cairo_set_source_rgb(cr, 0.25, 0.27, 0.29);
-  cairo_move_to(cr, x, baseline);
-  cairo_show_text(cr, credit);
-  cairo_restore(cr);
-}
 
 // The name of what colours the track, over its colour scale.
 std::string colourTitle(int kind) {
@@ -114,11 +96,14 @@ void TarnvikEngine::drawTrack() {
       if (scene.showPlaces) drawDocumentPlaces(cr, track);
       if (scene.showMap && scene.showLegend) drawMapLegend(cr);
     };
-    mState.drawing.painter.drawCanvas(mState.controls.canvas->mCairo, mState.controls.canvas->mW,
-                                      mState.controls.canvas->mH, scene, map);
-    if (drawable) drawScaleAndNorthArrow(mState.controls.canvas->mCairo, track);
-    if (drawable && scene.showMap)
-      drawMapCredit(mState.controls.canvas->mCairo, mState.controls.canvas->mW);
+    const std::optional<ViewProjector> projector =
+        drawable ? std::optional<ViewProjector>(std::in_place, mState.view, projectionBounds(track),
+                                                canvasWidth(), canvasHeight(),
+                                                trackGroundElevation(*track))
+                 : std::nullopt;
+    drawTrackPicture(mState.controls.canvas->mCairo, mState.controls.canvas->mW,
+                     mState.controls.canvas->mH, mState.drawing.painter, scene, map,
+                     projector ? &*projector : nullptr, _);
   }
   if (!mState.controls.statCanvas || !mState.controls.statCanvas->mCairo) return;
   // Without a drawable track the graph shows its empty background: before

@@ -149,12 +149,6 @@ void TarnvikEngine::drawDocumentPlaces(cairo_t* cr, Track* track) {
                         mState.view.zoom, canvasWidth(), canvasHeight());
 }
 
-void TarnvikEngine::drawScaleAndNorthArrow(cairo_t* cr, Track* track) {
-  if (!track || track->getWayPointCount() == 0) return;
-  drawScaleAndNorth(cr, mapProjector(*this, *track, canvasWidth(), canvasHeight()),
-                    canvasWidth(), canvasHeight(), _);
-}
-
 void TarnvikEngine::updateLegendDefault() {
   if (mState.options.legendChoice != LegendChoice::Auto) return;
   const bool visible = mapLegendVisible(LegendChoice::Auto, canvasWidth(), canvasHeight());

@@ -11,6 +11,7 @@
 
 #include "gpx/TrackFiles.h"
 #include "info/InfoCommands.h"
+#include "info/InfoRender.h"
 #include "holmarkc.h"
 #include "tarnvik_version.h"
 
@@ -20,6 +21,7 @@ const char* const kUsage =
     "Usage: tarnvik-info [--points] TRACK.gpx...\n"
     "       tarnvik-info --stats [--ab A B] [--json] TRACK.gpx...\n"
     "       tarnvik-info --map [--ways] MAP.osm...\n"
+    "       tarnvik-info --render OUT.png|OUT.svg|OUT.pdf [--size WxH] TRACK [MAP]\n"
     "       tarnvik-info -h | --help | --version\n"
     "\n"
     "Prints tab-separated lines:\n"
@@ -27,6 +29,11 @@ const char* const kUsage =
     "  stat lines with the information tree's figures with --stats\n"
     "  (--ab adds the section between the point indices A and B);\n"
     "  ways and class (and way with --ways) lines for an OSM map with --map.\n"
+    "With --render, writes the first track over its map (MAP, else TRACK.osm or\n"
+    "TRACK.osm.pbf beside it, else the map cache's; nothing is downloaded) as\n"
+    "the viewer shows it on opening: a PNG or SVG picture of --size pixels\n"
+    "(default 1600x1200, at most 8192 a side), or a PDF report page with the\n"
+    "picture, the height profile and the track's figures.\n"
     "With --json, --stats prints the figures as a JSON array, one object per\n"
     "file, with named keys and numbers in SI units (distance_m, duration_s,\n"
     "ascent_m, moving_time_s, hr_avg_bpm, ...). With several files, each\n"
@@ -71,13 +78,14 @@ int main(int argc, char** argv) {
     if (std::signal(signal, endOnSignal) == SIG_IGN) std::signal(signal, SIG_IGN);  // nohup
   }
 
-  enum class Mode { Gpx, Stats, Map } mode = Mode::Gpx;
+  enum class Mode { Gpx, Stats, Map, Render } mode = Mode::Gpx;
   bool modeSet = false;
   bool points = false;
   bool ways = false;
   bool haveAb = false;
   bool json = false;
   long ab[2] = {0, 0};
+  std::string renderOutput, renderSize;
   std::vector<std::string> files;
 
   if (argc >= 1 && argv[0] && *argv[0]) {
@@ -86,12 +94,13 @@ int main(int argc, char** argv) {
     const size_t slash = gProgram.rfind('/');
     if (slash != std::string::npos && slash + 1 < gProgram.size()) gProgram.erase(0, slash + 1);
   }
-  enum : int { kPoints = 256, kStats, kMap, kWays, kJson, kAb, kHelp, kVersion };
+  enum : int { kPoints = 256, kStats, kMap, kWays, kJson, kAb, kHelp, kVersion, kRender, kSize };
   static const struct option kLongOptions[] = {
       {"points", no_argument, nullptr, kPoints}, {"stats", no_argument, nullptr, kStats},
       {"map", no_argument, nullptr, kMap},       {"ways", no_argument, nullptr, kWays},
       {"json", no_argument, nullptr, kJson},     {"ab", required_argument, nullptr, kAb},
       {"help", no_argument, nullptr, kHelp},     {"version", no_argument, nullptr, kVersion},
+      {"render", required_argument, nullptr, kRender}, {"size", required_argument, nullptr, kSize},
       {nullptr, 0, nullptr, 0},
   };
   const auto nameOf = [](int code) -> std::string {
@@ -108,13 +117,19 @@ int main(int argc, char** argv) {
       case kHelp: std::cout << kUsage; return 0;
       case kVersion: std::cout << TARNVIK_VERSION_STRING << "\n"; return 0;
       case kStats:
-      case kMap: {
-        const Mode wanted = code == kStats ? Mode::Stats : Mode::Map;
-        if (modeSet && mode != wanted) return usageError("--stats and --map exclude each other");
+      case kMap:
+      case kRender: {
+        const Mode wanted = code == kStats ? Mode::Stats : code == kMap ? Mode::Map : Mode::Render;
+        if (modeSet && mode != wanted)
+          return usageError(mode == Mode::Render || wanted == Mode::Render
+                                ? "--render excludes --stats and --map"
+                                : "--stats and --map exclude each other");
         mode = wanted;
         modeSet = true;
+        if (code == kRender) renderOutput = optarg;
         break;
       }
+      case kSize: renderSize = optarg; break;
       case kPoints: points = true; break;
       case kWays: ways = true; break;
       case kJson: json = true; break;
@@ -144,6 +159,17 @@ int main(int argc, char** argv) {
   if (ways && mode != Mode::Map) return usageError("--ways needs --map");
   if (haveAb && mode != Mode::Stats) return usageError("--ab needs --stats");
   if (json && mode != Mode::Stats) return usageError("--json needs --stats");
+  if (!renderSize.empty() && mode != Mode::Render) return usageError("--size needs --render");
+  if (mode == Mode::Render) {
+    int width = kRenderDefaultWidth, height = kRenderDefaultHeight;
+    if (!renderSize.empty() && !parseRenderSize(renderSize, width, height))
+      return usageError("--size needs WIDTHxHEIGHT, each from 1 to " +
+                        std::to_string(kRenderMaxSide));
+    if (renderOutput.empty()) return usageError("--render needs a file name");
+    if (files.size() > 2) return usageError("--render takes one track and at most one map");
+    return infoRender(renderOutput, width, height, files[0], files.size() > 1 ? files[1] : "",
+                      std::cerr);
+  }
   size_t fromInput = 0;
   for (const std::string& file : files) fromInput += file == kStandardInput;
   if (fromInput > 0 && mode == Mode::Map) return usageError("--map reads files, not standard input");
@@ -164,6 +190,7 @@ int main(int argc, char** argv) {
         case Mode::Gpx: result = infoGpx(file, points, std::cout, std::cerr); break;
         case Mode::Stats: result = infoStats(file, section, std::cout, std::cerr); break;
         case Mode::Map: result = infoMap(file, ways, std::cout, std::cerr); break;
+        case Mode::Render: break;  // handled above
       }
     }
     if (result > status) status = result;  // a usage error (2) before a failure (1)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,21 @@ class Track;
 
 // Ground distances use a sphere's degree of latitude.
 constexpr double kMapMetresPerDegree = 111320;
+
+// A latitude/longitude box, degrees. A box across the antimeridian has its
+// west edge east of its east edge (west 179.99, east -179.99).
+struct MapBox {
+  double south = 0, west = 0, north = 0, east = 0;
+};
+
+// The box around all points of `track` with a margin of mapMarginMetres of
+// the track's diagonal on every side (250 m to 3 km), clamped to +-90 and
+// +-180; empty without points. A track across the antimeridian gets the short
+// box across it.
+std::optional<MapBox> mapDownloadBox(const Track& track);
+// "south,west,north,east", each with exactly 7 decimals and a "." whatever the
+// locale.
+std::string mapBoxText(const MapBox& box);
 
 // The finite points of `track` in order.
 std::vector<OsmPoint> trackLinePoints(const Track& track);

@@ -38,39 +38,6 @@ namespace fs = std::filesystem;
 // [SECTION] Area and query
 // ---------------------------------------------------------------------------
 
-std::optional<MapBox> mapDownloadBox(const Track& track) {
-  const size_t count = track.getWayPointCount();
-  if (count == 0) return std::nullopt;
-  const WayPoint* first = track.getWayPoint(0);
-  double minLat = first->getLatitude(), maxLat = minLat;
-  gpsmath::LongitudeSpan longitudes;
-  for (size_t i = 0; i < count; ++i) {
-    const WayPoint* point = track.getWayPoint(static_cast<long>(i));
-    minLat = std::min(minLat, point->getLatitude());
-    maxLat = std::max(maxLat, point->getLatitude());
-    longitudes.add(point->getLongitude());
-  }
-  const double minLon = longitudes.west(), maxLon = longitudes.east();
-  const double cosLat = std::max(0.01, std::cos((minLat + maxLat) / 2 * gpsmath::kPi / 180));
-  const double diagonal = std::hypot((maxLat - minLat) * kMapMetresPerDegree,
-                                     (maxLon - minLon) * cosLat * kMapMetresPerDegree);
-  const double latMargin = mapMarginMetres(diagonal) / kMapMetresPerDegree;
-  const double lonMargin = latMargin / cosLat;
-  MapBox box;
-  box.south = std::max(-90.0, minLat - latMargin);
-  box.north = std::min(90.0, maxLat + latMargin);
-  if (maxLon >= 180 || minLon <= -180) {
-    // Across or on the antimeridian: the box reaches over it, its east edge
-    // west of its west edge, the form the query's bounding box takes for it.
-    box.west = gpsmath::wrapLongitude(minLon - lonMargin);
-    box.east = gpsmath::wrapLongitude(maxLon + lonMargin);
-  } else {
-    box.west = std::max(-180.0, minLon - lonMargin);
-    box.east = std::min(180.0, maxLon + lonMargin);
-  }
-  return box;
-}
-
 double mapBoxWidth(const MapBox& box) {
   return box.west > box.east ? box.east - box.west + 360 : box.east - box.west;
 }
@@ -78,14 +45,6 @@ double mapBoxWidth(const MapBox& box) {
 bool mapBoxTooLarge(const MapBox& box) {
   // Written as "not within" so that a box of non-numbers is refused too.
   return !((box.north - box.south) * mapBoxWidth(box) <= kMaxMapDownloadArea);
-}
-
-std::string mapBoxText(const MapBox& box) {
-  std::ostringstream text;
-  text.imbue(std::locale::classic());
-  text << std::fixed << std::setprecision(7) << box.south << ',' << box.west << ',' << box.north
-       << ',' << box.east;
-  return text.str();
 }
 
 namespace {

@@ -23,27 +23,13 @@ class Track;
 
 // --- Area and query ----------------------------------------------------------
 
-// A latitude/longitude box, degrees. A box across the antimeridian has its
-// west edge east of its east edge (west 179.99, east -179.99).
-struct MapBox {
-  double south = 0, west = 0, north = 0, east = 0;
-};
-
 // The largest box that is downloaded, square degrees.
 constexpr double kMaxMapDownloadArea = 0.02;
 
-// The box around all points of `track` with a margin of mapMarginMetres of
-// the track's diagonal on every side (250 m to 3 km), clamped to +-90 and
-// +-180; empty without points. A track across the antimeridian gets the short
-// box across it.
-std::optional<MapBox> mapDownloadBox(const Track& track);
 // The east-west extent of `box` in degrees, across the antimeridian if it is.
 double mapBoxWidth(const MapBox& box);
 // True when (north - south) x mapBoxWidth exceeds kMaxMapDownloadArea.
 bool mapBoxTooLarge(const MapBox& box);
-// "south,west,north,east", each with exactly 7 decimals and a "." whatever the
-// locale.
-std::string mapBoxText(const MapBox& box);
 // The Overpass QL query for every way the map reader can classify in `box`
 // (every class the legend shows), with their nodes, as XML.
 std::string overpassQuery(const MapBox& box);

@@ -449,6 +449,34 @@ case $scenario in
     close_viewer
     ;;
 
+  export-look)
+    # The picture tarnvik-info writes at the canvas's size is what the canvas
+    # shows on opening the same track and map: anti-aliasing and the cursor's
+    # ring on the first point (some 150 pixels) aside; a legend, a label or a
+    # credit missing on either side would differ by thousands.
+    xs_start_display
+    work
+    cp "$SRC/data/test-track.gpx" "$WORK/walk.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/walk.osm"
+    read -r canvas_x canvas_y canvas_w canvas_h <<<"$CANVAS_RECT"
+    env -u DISPLAY -u WAYLAND_DISPLAY "$BIN/tarnvik-info" --render "$SHOTS/$scenario-file.png" \
+      --size "${canvas_w}x${canvas_h}" "$WORK/walk.gpx" || xs_fail "tarnvik-info --render failed"
+    start_viewer "$WORK/walk.gpx"
+    expect_status '^walk\.osm  \|  [0-9]+ map ways loaded'
+    read -r origin_x origin_y < <(xs_window_origin)
+    # Pixels differing by more than a fifth of a channel's range.
+    canvas_like_file() {
+      convert "$SHOTS/$scenario-window.png" \
+        -crop "${canvas_w}x${canvas_h}+$((origin_x + canvas_x))+$((origin_y + canvas_y))" +repage \
+        "$SHOTS/$scenario-canvas.png"
+      differing=$(compare -metric AE -fuzz 20% "$SHOTS/$scenario-canvas.png" \
+        "$SHOTS/$scenario-file.png" null: 2>&1 | cut -d' ' -f1)
+      (( ${differing%.*} < canvas_w * canvas_h / 200 ))
+    }
+    shot_until window canvas_like_file
+    close_viewer
+    ;;
+
   two-gpx)
     # Two GPX files: the second goes to the map reader, which reports that it
     # is no map. Since a map was named, the track's own a.osm is not loaded.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -162,6 +163,12 @@ TEST(InfoMap, RunningOutOfMemoryIsAReadError) {
   }
   int refused = 0;
   for (const int megabytes : {12, 16, 20, 28, 40, 60}) {
+    // A cap under which the program cannot even be loaded (its libraries,
+    // cairo's among them, take address space) says nothing about the reader.
+    const std::string start = "ulimit -v " + std::to_string(megabytes * 1024) + "; exec " +
+                              quoted(std::string(TARNVIK_BIN_DIR) + "/tarnvik-info") +
+                              " --version >/dev/null 2>&1";
+    if (std::system(start.c_str()) != 0) continue;
     const std::string command = "ulimit -v " + std::to_string(megabytes * 1024) + "; exec " +
                                 quoted(std::string(TARNVIK_BIN_DIR) + "/tarnvik-info") +
                                 " --map " + quoted(map) + " 2>/dev/null";

@@ -1,0 +1,58 @@
+// The picture of a track over its map as the canvas shows it: the painter's
+// layers, the map, scale bar, north arrow and the map's credit, composed in
+// one place for the window's canvas and for pictures written to files.
+#pragma once
+
+#include <cairo.h>
+
+#include <vector>
+
+#include "translation.h"
+#include "map/MapOverlays.h"
+#include "map/OsmMap.h"
+#include "view/TrackPainter.h"
+
+class Gpx;
+class Track;
+class ViewProjector;
+
+// The map data's licence asks for its credit wherever the map is shown: a
+// small line in the canvas's top-right corner (the legend takes the lower
+// left), the translation of "© OpenStreetMap contributors".
+void drawMapCredit(cairo_t* cr, double width, Translator translate = untranslated);
+
+// Paints the canvas of `scene` (TrackPainter::drawCanvas with `map` under the
+// track), then, for a drawable track, scale bar and north arrow for
+// `projector` (null: none), and the map's credit when the scene shows the map.
+// Returns whether the scene's track was drawable.
+bool drawTrackPicture(cairo_t* cr, int width, int height, TrackPainter& painter,
+                      const TrackScene& scene, const MapPainter& map,
+                      const ViewProjector* projector, Translator translate = untranslated);
+
+// What a picture of a track written to a file shows besides its view.
+struct TrackPictureOptions {
+  ViewState view;                         // the reset view by default
+  cairo_surface_t* flagStart = nullptr;   // not owned; null: no flag
+  cairo_surface_t* flagFinish = nullptr;
+  // The document whose waypoints are drawn on the map as the canvas's
+  // "Places" draws them (null: none), and the legend's choice as the canvas
+  // makes it (by the picture's size until chosen).
+  const Gpx* places = nullptr;
+  LegendChoice legend = LegendChoice::Auto;
+  Translator translate = untranslated;
+  unsigned threads = 0;                   // band threads of the map; 0: mapDrawingThreads()
+};
+
+// The scene of the canvas for `track` on a `width` x `height` picture (one
+// colour, no markers, no cursor), the map shown when `ways` has any.
+TrackScene trackPictureScene(const Track& track, const std::vector<OsmWay>& ways, int width,
+                             int height, const TrackPictureOptions& options);
+
+// Draws the whole `width` x `height` picture of `track` over `ways` onto `cr`
+// with the window's painter and map renderer: the map, the places and the
+// legend in the canvas's order under the track. On an image surface the map is
+// drawn in row bands on several threads as the canvas's map picture is; on
+// any other surface (SVG, PDF) the ways and labels are drawn as paths and
+// text. False, drawing only the background, for a track without points.
+bool renderTrackPicture(cairo_t* cr, int width, int height, const Track& track,
+                        const std::vector<OsmWay>& ways, const TrackPictureOptions& options);
