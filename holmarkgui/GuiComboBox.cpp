@@ -27,7 +27,7 @@ const char* const g_combo_arrow_down_xpm[] = {
     ".........",
 };
 
-std::unordered_map<SDL_Renderer*, ComboArrowTexture>& ComboArrowCache() {
+std::unordered_map<SDL_Renderer*, ComboArrowTexture>& GuiComboArrowCache() {
   static std::unordered_map<SDL_Renderer*, ComboArrowTexture> cache;
   return cache;
 }
@@ -229,7 +229,7 @@ void GuiComboBox::handleEvent(GuiEvent& event) {
 const ComboArrowTexture& GuiComboBox::arrowFor(SDL_Renderer* renderer) {
   static const bool hooked = (GuiAddRendererDestroyedHook(&GuiComboBox::ReleaseArrowTexture), true);
   (void)hooked;
-  auto& cache = ComboArrowCache();
+  auto& cache = GuiComboArrowCache();
   auto found = cache.find(renderer);
   if (found != cache.end()) return found->second;
   ComboArrowTexture& entry = cache[renderer];  // a failure stays cached: not tried again
@@ -251,7 +251,7 @@ const ComboArrowTexture& GuiComboBox::arrowFor(SDL_Renderer* renderer) {
 }
 
 void GuiComboBox::ReleaseArrowTexture(SDL_Renderer* renderer) {
-  auto& cache = ComboArrowCache();
+  auto& cache = GuiComboArrowCache();
   auto found = cache.find(renderer);
   if (found == cache.end()) return;
   if (found->second.texture) SDL_DestroyTexture(found->second.texture);

@@ -29,7 +29,7 @@ struct ComboArrowTexture {
 };
 
 // The function-local static map from renderer to its arrow texture, filled on first use.
-std::unordered_map<SDL_Renderer*, ComboArrowTexture>& ComboArrowCache();
+std::unordered_map<SDL_Renderer*, ComboArrowTexture>& GuiComboArrowCache();
 
 class GuiComboBox : public GuiObject {
  public:

@@ -249,7 +249,7 @@ std::vector<GuiRendererDestroyedHook>& rendererDestroyedHooks() {
 }
 }  // namespace
 
-void OnRendererDestroyed(SDL_Renderer* renderer) {
+void GuiOnRendererDestroyed(SDL_Renderer* renderer) {
   auto& map = _retireMap();
   auto it = map.find(renderer);
   if (it != map.end()) {
@@ -431,7 +431,7 @@ void GuiEngine::discardBareAppWindow(AppWindow* window) {
   if (!window) return;
   freeCanvas(window);
   if (window->renderer) {
-    OnRendererDestroyed(window->renderer);
+    GuiOnRendererDestroyed(window->renderer);
     if (window->texture) SDL_DestroyTexture(window->texture);
     window->texture = nullptr;
     SDL_DestroyRenderer(window->renderer);

@@ -195,7 +195,7 @@ class GuiEngine {
   // registered window, and the focus that makes a window the active one.
   void applyWindowEvent(SDL_Event& event);
   // Undoes createBareAppWindow for an unregistered record whose root is not (or no longer) set:
-  // frees a canvas, OnRendererDestroyed (with its hooks) for its renderer,
+  // frees a canvas, GuiOnRendererDestroyed (with its hooks) for its renderer,
   // destroys the application's texture, the renderer and the SDL window, deletes the record.
   // Null is ignored. destroyWindow ends with it, too.
   void discardBareAppWindow(AppWindow* window);
@@ -253,10 +253,10 @@ void GuiDestroyAllRetiredTextures();
 // Destroys every texture still retired for `renderer` and removes its bins, then runs the
 // renderer-destroyed hooks for it in the order they were added (before the renderer itself is
 // destroyed).
-void OnRendererDestroyed(SDL_Renderer* renderer);
+void GuiOnRendererDestroyed(SDL_Renderer* renderer);
 // A function that frees what its owner keeps for a renderer about to be destroyed.
 using GuiRendererDestroyedHook = void (*)(SDL_Renderer* renderer);
-// Adds `hook` to the functions OnRendererDestroyed runs; a hook already added is not added
+// Adds `hook` to the functions GuiOnRendererDestroyed runs; a hook already added is not added
 // twice. Widget classes that cache textures per renderer register here on first use.
 void GuiAddRendererDestroyedHook(GuiRendererDestroyedHook hook);
 

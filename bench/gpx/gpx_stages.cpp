@@ -39,7 +39,7 @@ long peakKilobytes() {
 void timeTidySteps(const char* filename) {
   Clock::time_point start = Clock::now();
   TidyDoc doc = tidyCreate();
-  SetTidyDefaults(doc);
+  setTidyDefaults(doc);
   TidyBuffer errors;
   tidyBufInit(&errors);
   tidySetErrorBuffer(doc, &errors);
@@ -78,18 +78,18 @@ int main(int argc, char** argv) {
   for (int run = 0; run < (repeats > 0 ? repeats : 1); ++run) {
     double took[kStages];
     Clock::time_point start = Clock::now();
-    std::unique_ptr<char[]> cleaned(TidyFile(argv[1]));
+    std::unique_ptr<char[]> cleaned(tidyFile(argv[1]));
     took[kTidy] = millisecondsSince(start);
     if (run == 0) peak[kTidy] = peakKilobytes();
 
     start = Clock::now();
-    mxml_node_t* tree = LoadXmlTree(cleaned.get());
+    mxml_node_t* tree = loadXmlTree(cleaned.get());
     cleaned.reset();
     took[kParse] = millisecondsSince(start);
     if (run == 0) peak[kParse] = peakKilobytes();
 
     start = Clock::now();
-    Gpx* gpx = AnalyzeGpxTree(tree);
+    Gpx* gpx = analyzeGpxTree(tree);
     took[kWalk] = millisecondsSince(start);
     if (run == 0) peak[kWalk] = peakKilobytes();
     if (!gpx) {

@@ -127,12 +127,12 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
       GpxReading reading;
       if (convertedFormatOf(path)) {
         // FIT, TCX, KML, IGC: converted by gpsbabel, then read as GPX.
-        reading.gpx.reset(ReadTrackFile(path, reading.refusal, "gpsbabel",
+        reading.gpx.reset(readTrackFile(path, reading.refusal, "gpsbabel",
                                         [&control](uint64_t, uint64_t) {
                                           return !control.cancelled();
                                         }));
       } else {
-        reading.gpx.reset(AnalyzeXmlFile(path.c_str(), reading.refusal,
+        reading.gpx.reset(analyzeXmlFile(path.c_str(), reading.refusal,
                                          [&control](uint64_t done, uint64_t total) {
                                            control.report(done, total);
                                            return !control.cancelled();
@@ -285,7 +285,7 @@ void TarnvikEngine::pollBackgroundWork() {
         if (reading->cancelled) {
           // Nothing of it is shown.
         } else if (reading->refusal != GpxRefusal::None) {  // a pipe, a device, too large, too deep
-          reportTrackReadError(trackReadErrorText(path, _(GpxRefusalText(reading->refusal)), _));
+          reportTrackReadError(trackReadErrorText(path, _(gpxRefusalText(reading->refusal)), _));
           skipped();
         } else {
           const Track* first =

@@ -50,7 +50,7 @@ void TarnvikEngine::loadInitialFile(const std::string& path, bool findMap) {
 
 void TarnvikEngine::loadInitialSample() {
   try {
-    std::unique_ptr<Gpx> sample(AnalyzeXmlBuf(reinterpret_cast<const char*>(sample_gpx)));
+    std::unique_ptr<Gpx> sample(analyzeXmlBuf(reinterpret_cast<const char*>(sample_gpx)));
     adoptGpx(std::move(sample), "sample.gpx");
   } catch (const std::exception& error) {
     setStatus(_("Could not load bundled sample: ") + std::string(error.what()));

@@ -402,7 +402,7 @@ GpxRefusal readFile(const char* filename, std::string& text) {
 }
 
 void logRefusal(GpxRefusal refusal) {
-  if (refusal != GpxRefusal::None) HM_ERROR("Not read: %s", GpxRefusalText(refusal));
+  if (refusal != GpxRefusal::None) HM_ERROR("Not read: %s", gpxRefusalText(refusal));
 }
 
 // ---------------------------------------------------------------------------
@@ -527,7 +527,7 @@ bool runTidy(TidyArena& arena, const char* text, size_t size, std::string* owner
   }
   arena.escape = &escape;
   TidyDoc doc = tidyCreateWithAllocator(arena.allocator());
-  SetTidyDefaults(doc);
+  setTidyDefaults(doc);
   // Tidy's report goes to a buffer that is thrown away, not to stderr.
   tidyBufInitWithAllocator(&pass.errors, arena.allocator());
   tidySetErrorBuffer(doc, &pass.errors);
@@ -648,11 +648,11 @@ bool childText(mxml_node_t* parent, const char* name, std::string& text) {
   return child && elementText(child, text);
 }
 
-// Latitude and longitude (ReadGpxPosition). False for a point that is left
+// Latitude and longitude (readGpxPosition). False for a point that is left
 // out.
 bool readPosition(mxml_node_t* node, WayPoint& point) {
   double latitude = 0, longitude = 0;
-  if (!ReadGpxPosition(mxmlElementGetAttr(node, "lat"), mxmlElementGetAttr(node, "lon"),
+  if (!readGpxPosition(mxmlElementGetAttr(node, "lat"), mxmlElementGetAttr(node, "lon"),
                        latitude, longitude))
     return false;
   point.setLatitude(latitude);
@@ -676,8 +676,8 @@ unsigned readTexts(mxml_node_t* node, GpxElement element, Track* track, WayPoint
     const GpxElementRule& rule = kGpxElementRules[r];
     if (rule.parent != element || rule.place != GpxPlace::Child) continue;
     if (rule.parse == GpxParse::None || rule.parse == GpxParse::Sensors) continue;
-    if (!childText(node, GpxElementName(rule.element), scratch)) continue;
-    const GpxStored stored = StoreGpxText(rule, scratch, track, point);
+    if (!childText(node, gpxElementName(rule.element), scratch)) continue;
+    const GpxStored stored = storeGpxText(rule, scratch, track, point);
     if (stored == GpxStored::Stored) found |= fieldBit(rule.field);
     if (stored == GpxStored::Implausible) found |= kImplausibleHeight;
   }
@@ -692,16 +692,16 @@ void readSensors(mxml_node_t* node, GpxElement element, Track& track, size_t ind
   for (size_t r = 0; r < kGpxElementRuleCount; ++r) {
     const GpxElementRule& rule = kGpxElementRules[r];
     if (rule.parent != element || rule.parse != GpxParse::Sensors) continue;
-    mxml_node_t* extensions = childElement(node, GpxElementName(rule.element));
+    mxml_node_t* extensions = childElement(node, gpxElementName(rule.element));
     if (!extensions) continue;
     bool taken[kSensorCount] = {};
     for (mxml_node_t* child = mxmlWalkNext(extensions, extensions, MXML_DESCEND); child;
          child = mxmlWalkNext(child, extensions, MXML_DESCEND)) {
       if (mxmlGetType(child) != MXML_ELEMENT) continue;
       Sensor sensor = Sensor::HeartRate;
-      if (!SensorOfElement(mxmlGetElement(child), sensor) || taken[sensorSlot(sensor)]) continue;
+      if (!sensorOfElement(mxmlGetElement(child), sensor) || taken[sensorSlot(sensor)]) continue;
       float value = 0;
-      if (elementText(child, scratch) && ParseSensorValue(sensor, scratch.c_str(), value)) {
+      if (elementText(child, scratch) && parseSensorValue(sensor, scratch.c_str(), value)) {
         track.setSensorValue(sensor, index, value);
         taken[sensorSlot(sensor)] = true;
       }
@@ -710,12 +710,12 @@ void readSensors(mxml_node_t* node, GpxElement element, Track& track, size_t ind
 }
 
 mxml_node_t* nextElement(mxml_node_t* after, mxml_node_t* top, GpxElement element) {
-  return mxmlFindElement(after, top, GpxElementName(element), nullptr, nullptr, MXML_DESCEND);
+  return mxmlFindElement(after, top, gpxElementName(element), nullptr, nullptr, MXML_DESCEND);
 }
 
 }  // namespace
 
-void SetTidyDefaults(TidyDoc doc) {
+void setTidyDefaults(TidyDoc doc) {
   tidyOptSetBool(doc, TidyXmlTags, yes);
   tidyOptSetBool(doc, TidyMakeClean, yes);
   tidyOptSetInt(doc, TidyIndentContent, TidyAutoState);
@@ -768,9 +768,9 @@ char* tidyText(const char* text, size_t size, std::string* owner, const TextChec
   return cleaned;
 }
 
-// TidyFile, telling why a file was not cleaned.
+// tidyFile, telling why a file was not cleaned.
 // `endsEarly`, when given, tells whether the text read ends early
-// (GpxTextEndsEarly).
+// (gpxTextEndsEarly).
 char* tidyFile(const char* filename, GpxRefusal& refusal, bool* endsEarly = nullptr) {
   HM_INFO("tidyme");
   if (!filename) filename = "";
@@ -779,8 +779,8 @@ char* tidyFile(const char* filename, GpxRefusal& refusal, bool* endsEarly = null
   refusal = readFile(filename, text);
   if (refusal == GpxRefusal::None) {
     std::string utf8;
-    if (DecodeToUtf8(text.data(), text.size(), utf8)) text.swap(utf8);
-    if (endsEarly) *endsEarly = GpxTextEndsEarly(text.data(), text.size());
+    if (decodeToUtf8(text.data(), text.size(), utf8)) text.swap(utf8);
+    if (endsEarly) *endsEarly = gpxTextEndsEarly(text.data(), text.size());
     const TextCheck check = checkText(text.data(), text.size());
     refusal = check.refusal;
     if (refusal == GpxRefusal::None) return tidyText(text.data(), text.size(), &text, check, refusal);
@@ -791,7 +791,7 @@ char* tidyFile(const char* filename, GpxRefusal& refusal, bool* endsEarly = null
 
 }  // namespace
 
-const char* GpxRefusalText(GpxRefusal refusal) {
+const char* gpxRefusalText(GpxRefusal refusal) {
   switch (refusal) {
     case GpxRefusal::None: return "";
     case GpxRefusal::CannotRead: return N_("the file cannot be read");
@@ -815,7 +815,7 @@ const char* GpxRefusalText(GpxRefusal refusal) {
   return "";
 }
 
-char* TidyFile(const char* filename) {
+char* tidyFile(const char* filename) {
   GpxRefusal refusal = GpxRefusal::None;
   return tidyFile(filename, refusal);
 }
@@ -826,9 +826,9 @@ char* tidyBuf(const char* text, bool* endsEarly) {
   HM_INFO("tidyme");
   if (!text) text = "";
   std::string utf8;
-  if (DecodeToUtf8(text, std::strlen(text), utf8)) text = utf8.c_str();
+  if (decodeToUtf8(text, std::strlen(text), utf8)) text = utf8.c_str();
   const size_t size = std::strlen(text);
-  if (endsEarly) *endsEarly = GpxTextEndsEarly(text, size);
+  if (endsEarly) *endsEarly = gpxTextEndsEarly(text, size);
   const TextCheck check = checkText(text, size);
   if (check.refusal != GpxRefusal::None) {
     logRefusal(check.refusal);
@@ -840,9 +840,9 @@ char* tidyBuf(const char* text, bool* endsEarly) {
 
 }  // namespace
 
-char* TidyBuf(const char* text) { return tidyBuf(text, nullptr); }
+char* tidyBuf(const char* text) { return tidyBuf(text, nullptr); }
 
-bool GpxTextEndsEarly(const char* text, size_t size) {
+bool gpxTextEndsEarly(const char* text, size_t size) {
   const std::string_view whole(text, size);
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   // The gpx start tag: "<gpx" and a blank, "/" or ">", outside the comments
@@ -890,11 +890,11 @@ bool GpxTextEndsEarly(const char* text, size_t size) {
   return true;
 }
 
-void SetGpxBounds(Gpx& gpx, const std::function<const char*(const char*)>& attribute) {
+void setGpxBounds(Gpx& gpx, const std::function<const char*(const char*)>& attribute) {
   // A bound beyond +-90 or +-180 degrees is left out like a missing one.
   auto bound = [&attribute](const char* name, double limit, double& value) {
     const char* v = attribute(name);
-    return v && ReadGpxDecimal(v, value) && std::fabs(value) <= limit;
+    return v && readGpxDecimal(v, value) && std::fabs(value) <= limit;
   };
   double value = 0;
   if (bound("minlat", 90, value)) gpx.setMinLatitude(value);
@@ -907,7 +907,7 @@ void SetGpxBounds(Gpx& gpx, const std::function<const char*(const char*)>& attri
 // [SECTION] Tree walkers
 // ---------------------------------------------------------------------------
 
-void AnalyzeTracks(Gpx* gpx, mxml_node_t* gpxNode) {
+void analyzeTracks(Gpx* gpx, mxml_node_t* gpxNode) {
   if (!gpx || !gpxNode) return;
   std::string scratch;
   int count = 0;
@@ -916,7 +916,7 @@ void AnalyzeTracks(Gpx* gpx, mxml_node_t* gpxNode) {
     auto track = std::make_unique<Track>();
     readTexts(trk, GpxElement::Trk, track.get(), nullptr, scratch);
     HM_INFO("Found track: \"%s\" (%d)", track->getTrackName().c_str(), track->getTrackNumber());
-    AnalyzeTrackSegments(track.get(), trk);
+    analyzeTrackSegments(track.get(), trk);
     gpx->addTrack(track.get());
     track.release();
     ++count;
@@ -924,20 +924,20 @@ void AnalyzeTracks(Gpx* gpx, mxml_node_t* gpxNode) {
   HM_INFO("Got %d track(s) from the XML-data", count);
 }
 
-void AnalyzeTrackSegments(Track* track, mxml_node_t* trk) {
+void analyzeTrackSegments(Track* track, mxml_node_t* trk) {
   if (!track || !trk) return;
   int count = 0;
   for (mxml_node_t* seg = nextElement(trk, trk, GpxElement::Trkseg); seg;
        seg = nextElement(seg, trk, GpxElement::Trkseg)) {
     HM_INFO("Found track-segment for track \"%s\"", track->getTrackName().c_str());
     track->beginSegment();
-    AnalyzeTrackPoints(track, seg);
+    analyzeTrackPoints(track, seg);
     ++count;
   }
   HM_INFO("%d track-segment(s) for track \"%s\"", count, track->getTrackName().c_str());
 }
 
-void AnalyzeTrackPoints(Track* track, mxml_node_t* trkseg) {
+void analyzeTrackPoints(Track* track, mxml_node_t* trkseg) {
   if (!track || !trkseg) return;
   std::string scratch;
   int count = 0, skipped = 0, heights = 0;
@@ -958,10 +958,10 @@ void AnalyzeTrackPoints(Track* track, mxml_node_t* trkseg) {
     ++count;
   }
   HM_INFO("Found %d trackpoint(s) in the current track-segment", count);
-  LogGpxLeftOut(skipped, heights);
+  logGpxLeftOut(skipped, heights);
 }
 
-void AnalyzeRoutes(Gpx* gpx, mxml_node_t* gpxNode) {
+void analyzeRoutes(Gpx* gpx, mxml_node_t* gpxNode) {
   if (!gpx || !gpxNode) return;
   std::string scratch;
   int count = 0;
@@ -970,7 +970,7 @@ void AnalyzeRoutes(Gpx* gpx, mxml_node_t* gpxNode) {
     auto track = std::make_unique<Track>();
     readTexts(rte, GpxElement::Rte, track.get(), nullptr, scratch);
     HM_INFO("Found route: \"%s\" (%d)", track->getTrackName().c_str(), track->getTrackNumber());
-    AnalyzeRoutePoints(track.get(), rte);
+    analyzeRoutePoints(track.get(), rte);
     gpx->addTrack(track.get());
     track.release();
     ++count;
@@ -978,7 +978,7 @@ void AnalyzeRoutes(Gpx* gpx, mxml_node_t* gpxNode) {
   HM_INFO("Got %d route(s) from the XML-data", count);
 }
 
-void AnalyzeRoutePoints(Track* track, mxml_node_t* rte) {
+void analyzeRoutePoints(Track* track, mxml_node_t* rte) {
   if (!track || !rte) return;
   std::string scratch;
   int count = 0, skipped = 0, heights = 0;
@@ -998,10 +998,10 @@ void AnalyzeRoutePoints(Track* track, mxml_node_t* rte) {
     ++count;
   }
   HM_INFO("Found %d routepoint(s) in the current route", count);
-  LogGpxLeftOut(skipped, heights);
+  logGpxLeftOut(skipped, heights);
 }
 
-void AnalyzeWaypoints(Gpx* gpx, mxml_node_t* gpxNode) {
+void analyzeWaypoints(Gpx* gpx, mxml_node_t* gpxNode) {
   if (!gpx || !gpxNode) return;
   std::string scratch;
   int skipped = 0, heights = 0;
@@ -1026,14 +1026,14 @@ void AnalyzeWaypoints(Gpx* gpx, mxml_node_t* gpxNode) {
     gpx->addTrack(track.get());
     track.release();
   }
-  LogGpxLeftOut(skipped, heights);
+  logGpxLeftOut(skipped, heights);
 }
 
 // ---------------------------------------------------------------------------
 // [SECTION] Documents
 // ---------------------------------------------------------------------------
 
-mxml_node_t* LoadXmlTree(const char* cleaned) {
+mxml_node_t* loadXmlTree(const char* cleaned) {
   if (!cleaned) return nullptr;
   // A top node of our own holds whatever comes first (a declaration, a
   // comment or the gpx element itself), so every well-formed document has
@@ -1052,9 +1052,9 @@ mxml_node_t* LoadXmlTree(const char* cleaned) {
   return top;
 }
 
-Gpx* AnalyzeGpxTree(mxml_node_t* tree) {
+Gpx* analyzeGpxTree(mxml_node_t* tree) {
   if (!tree) return nullptr;
-  mxml_node_t* gpxNode = isElement(tree, GpxElementName(GpxElement::Gpx))
+  mxml_node_t* gpxNode = isElement(tree, gpxElementName(GpxElement::Gpx))
                              ? tree
                              : nextElement(tree, tree, GpxElement::Gpx);
   if (!gpxNode) return nullptr;
@@ -1065,12 +1065,12 @@ Gpx* AnalyzeGpxTree(mxml_node_t* tree) {
 
   if (mxml_node_t* bounds = nextElement(gpxNode, gpxNode, GpxElement::Bounds)) {
     HM_INFO("Found boundaries in GPX-header");
-    SetGpxBounds(*gpx, [bounds](const char* name) { return mxmlElementGetAttr(bounds, name); });
+    setGpxBounds(*gpx, [bounds](const char* name) { return mxmlElementGetAttr(bounds, name); });
   }
 
-  AnalyzeTracks(gpx.get(), gpxNode);
-  AnalyzeRoutes(gpx.get(), gpxNode);
-  AnalyzeWaypoints(gpx.get(), gpxNode);
+  analyzeTracks(gpx.get(), gpxNode);
+  analyzeRoutes(gpx.get(), gpxNode);
+  analyzeWaypoints(gpx.get(), gpxNode);
   return gpx.release();
 }
 
@@ -1082,10 +1082,10 @@ struct TreeDelete {
 
 // `endsEarly`: the text the cleaned one came from ends early.
 Gpx* analyzeCleaned(std::unique_ptr<char[]> cleaned, bool fromFile, bool endsEarly) {
-  std::unique_ptr<mxml_node_t, TreeDelete> tree(LoadXmlTree(cleaned.get()));
+  std::unique_ptr<mxml_node_t, TreeDelete> tree(loadXmlTree(cleaned.get()));
   // The tree holds copies of every text; the cleaned text is not needed now.
   cleaned.reset();
-  Gpx* gpx = AnalyzeGpxTree(tree.get());
+  Gpx* gpx = analyzeGpxTree(tree.get());
   if (!gpx && fromFile) HM_ERROR("No <gpx> tag found!");
   if (gpx && endsEarly) {
     gpx->setEndsEarly(true);
@@ -1108,23 +1108,23 @@ Gpx* analyzeFileCleaned(const char* filename, GpxRefusal& refusal) {
 
 }  // namespace
 
-Gpx* AnalyzeXmlFile(const char* filename) {
+Gpx* analyzeXmlFile(const char* filename) {
   GpxRefusal refusal = GpxRefusal::None;
-  return AnalyzeXmlFile(filename, refusal);
+  return analyzeXmlFile(filename, refusal);
 }
 
-Gpx* AnalyzeXmlFile(const char* filename, GpxRefusal& refusal) {
-  return AnalyzeXmlFile(filename, refusal, {});
+Gpx* analyzeXmlFile(const char* filename, GpxRefusal& refusal) {
+  return analyzeXmlFile(filename, refusal, {});
 }
 
-Gpx* AnalyzeXmlFile(const char* filename, GpxRefusal& refusal, const GpxReadProgress& progress) {
+Gpx* analyzeXmlFile(const char* filename, GpxRefusal& refusal, const GpxReadProgress& progress) {
   if (!filename) filename = "";
   HM_INFO("Loading XML/GPX file \"%s\"", filename);
   refusal = GpxRefusal::None;
   try {
     // A document the direct reader takes needs no cleaning; it declines all
     // that the cleaning path would refuse, so the refusals come from there.
-    GpxDirectResult direct = ReadGpxDirectFile(filename, progress);
+    GpxDirectResult direct = readGpxDirectFile(filename, progress);
     if (direct.status == GpxDirectStatus::Read) return direct.gpx.release();
     if (direct.status == GpxDirectStatus::Cancelled) return nullptr;
     if (progress && !progress(0, 0)) return nullptr;
@@ -1138,10 +1138,10 @@ Gpx* AnalyzeXmlFile(const char* filename, GpxRefusal& refusal, const GpxReadProg
   }
 }
 
-Gpx* AnalyzeXmlBuf(const char* text) {
+Gpx* analyzeXmlBuf(const char* text) {
   HM_INFO("Loading XML/GPX buffer");
   if (text) {
-    GpxDirectResult direct = ReadGpxDirectText(text, std::strlen(text));
+    GpxDirectResult direct = readGpxDirectText(text, std::strlen(text));
     if (direct.status == GpxDirectStatus::Read) return direct.gpx.release();
   }
   bool endsEarly = false;
@@ -1149,7 +1149,7 @@ Gpx* AnalyzeXmlBuf(const char* text) {
   return analyzeCleaned(std::move(cleaned), false, endsEarly);
 }
 
-Gpx* AnalyzeXmlFileCleaned(const char* filename) {
+Gpx* analyzeXmlFileCleaned(const char* filename) {
   if (!filename) filename = "";
   HM_INFO("Loading XML/GPX file \"%s\"", filename);
   GpxRefusal refusal = GpxRefusal::None;
@@ -1160,7 +1160,7 @@ Gpx* AnalyzeXmlFileCleaned(const char* filename) {
   }
 }
 
-Gpx* AnalyzeXmlBufCleaned(const char* text) {
+Gpx* analyzeXmlBufCleaned(const char* text) {
   HM_INFO("Loading XML/GPX buffer");
   bool endsEarly = false;
   std::unique_ptr<char[]> cleaned(tidyBuf(text, &endsEarly));

@@ -20,7 +20,7 @@ class Track;
 // or null when the file is missing or unreadable or its cleaned text holds no
 // gpx element. A document the direct reader takes (GpxDirectReader.h) is read
 // by it; every other one is cleaned and parsed as described here.
-Gpx* AnalyzeXmlFile(const char* filename);
+Gpx* analyzeXmlFile(const char* filename);
 
 // Why a file was refused before its text reached the parser.
 enum class GpxRefusal {
@@ -41,18 +41,18 @@ enum class GpxRefusal {
 };
 // The English text of a refusal, a message id of the catalog: "not a regular
 // file", "elements nested more than 256 levels deep" and so on; empty for None.
-const char* GpxRefusalText(GpxRefusal refusal);
-// AnalyzeXmlFile, also telling why the file was refused (None when it was
+const char* gpxRefusalText(GpxRefusal refusal);
+// analyzeXmlFile, also telling why the file was refused (None when it was
 // read). Never throws for want of memory: that is the refusal OutOfMemory.
-Gpx* AnalyzeXmlFile(const char* filename, GpxRefusal& refusal);
+Gpx* analyzeXmlFile(const char* filename, GpxRefusal& refusal);
 // The same, reporting progress; null also when `progress` cancels.
-Gpx* AnalyzeXmlFile(const char* filename, GpxRefusal& refusal, const GpxReadProgress& progress);
+Gpx* analyzeXmlFile(const char* filename, GpxRefusal& refusal, const GpxReadProgress& progress);
 // The same for a NUL-terminated GPX text in memory.
-Gpx* AnalyzeXmlBuf(const char* text);
+Gpx* analyzeXmlBuf(const char* text);
 // The cleaning path alone, whatever the direct reader would make of the file
 // or text (for comparing the two paths).
-Gpx* AnalyzeXmlFileCleaned(const char* filename);
-Gpx* AnalyzeXmlBufCleaned(const char* text);
+Gpx* analyzeXmlFileCleaned(const char* filename);
+Gpx* analyzeXmlBufCleaned(const char* text);
 
 // Tidy's cleaned output of a file or text as a NUL-terminated array that the
 // caller releases with delete[]. Never null: a file that cannot be read or is
@@ -60,19 +60,19 @@ Gpx* AnalyzeXmlBufCleaned(const char* text);
 // deeply, too many attributes, a start tag too long) give an empty text. An
 // XML declaration left unfinished at the very end is dropped. A text in
 // another encoding than UTF-8 (as its declaration or a UTF-16 byte order mark
-// says) is converted to UTF-8 first (DecodeToUtf8).
-char* TidyFile(const char* filename);
-char* TidyBuf(const char* text);
+// says) is converted to UTF-8 first (decodeToUtf8).
+char* tidyFile(const char* filename);
+char* tidyBuf(const char* text);
 // Applies the reader's option set (XML input, UTF-8, indented, quiet) to `doc`.
-void SetTidyDefaults(TidyDoc doc);
+void setTidyDefaults(TidyDoc doc);
 
 // Parses Tidy's cleaned text into a Mini-XML tree whose top node holds every
 // node of the document (declaration, comments, the gpx element). Null when
 // the text is not well-formed; std::bad_alloc when memory ran out. The caller deletes the tree with mxmlDelete.
-mxml_node_t* LoadXmlTree(const char* cleaned);
-// Builds the document from a tree made by LoadXmlTree; null (and nothing
+mxml_node_t* loadXmlTree(const char* cleaned);
+// Builds the document from a tree made by loadXmlTree; null (and nothing
 // logged) when the tree holds no gpx element.
-Gpx* AnalyzeGpxTree(mxml_node_t* tree);
+Gpx* analyzeGpxTree(mxml_node_t* tree);
 
 // True when `size` bytes of UTF-8 `text` end before the end tag of their gpx
 // element ("</gpx>"): a file cut off while it was written or copied. The
@@ -80,20 +80,20 @@ Gpx* AnalyzeGpxTree(mxml_node_t* tree);
 // (Gpx::endsEarly); a text the direct reader takes never ends early. False
 // for a text without a gpx start tag, for an empty gpx element, and when
 // "</gpx>" is written after the start tag anywhere (in a comment, too).
-bool GpxTextEndsEarly(const char* text, size_t size);
+bool gpxTextEndsEarly(const char* text, size_t size);
 
 // Sets the bounds of `gpx` from the attributes "minlat", "minlon", "maxlat"
 // and "maxlon" of a bounds element (`attribute` gives an attribute's value or
-// null): each one that is present, a decimal number (ReadGpxDecimal) and
+// null): each one that is present, a decimal number (readGpxDecimal) and
 // within range.
-void SetGpxBounds(Gpx& gpx, const std::function<const char*(const char*)>& attribute);
+void setGpxBounds(Gpx& gpx, const std::function<const char*(const char*)>& attribute);
 
 // The tree walkers, each adding what one kind of element holds; a missing
 // element adds nothing. Names, numbers, elevations, times, comments and
 // descriptions are taken from the direct children of their element only.
-void AnalyzeTracks(Gpx* gpx, mxml_node_t* gpxNode);
-void AnalyzeTrackSegments(Track* track, mxml_node_t* trk);
-void AnalyzeTrackPoints(Track* track, mxml_node_t* trkseg);
-void AnalyzeRoutes(Gpx* gpx, mxml_node_t* gpxNode);
-void AnalyzeRoutePoints(Track* track, mxml_node_t* rte);
-void AnalyzeWaypoints(Gpx* gpx, mxml_node_t* gpxNode);
+void analyzeTracks(Gpx* gpx, mxml_node_t* gpxNode);
+void analyzeTrackSegments(Track* track, mxml_node_t* trk);
+void analyzeTrackPoints(Track* track, mxml_node_t* trkseg);
+void analyzeRoutes(Gpx* gpx, mxml_node_t* gpxNode);
+void analyzeRoutePoints(Track* track, mxml_node_t* rte);
+void analyzeWaypoints(Gpx* gpx, mxml_node_t* gpxNode);

@@ -313,7 +313,7 @@ class DirectReader {
     if (mStack.empty()) {
       // The cleaning path looks for the gpx element anywhere; the direct
       // reader takes it only as the root.
-      if (GpxElementNamed(name) != GpxElement::Gpx)
+      if (gpxElementNamed(name) != GpxElement::Gpx)
         return decline("another root element than gpx");
       startGpx(attributes);
       mStack.push_back({Kind::Structure, GpxElement::Gpx, 0});
@@ -321,10 +321,10 @@ class DirectReader {
     }
     Frame& parent = mStack.back();
     if (readsText(parent.kind)) return decline("an element inside a text");
-    const GpxElement element = GpxElementNamed(name);
+    const GpxElement element = gpxElementNamed(name);
     // The first bounds anywhere below the root.
     if (element == GpxElement::Bounds && !mHaveBounds) readBounds(attributes);
-    if (const GpxElementRule* structure = GpxStructureRule(element)) {
+    if (const GpxElementRule* structure = gpxStructureRule(element)) {
       // A gpx element inside the document, or a structural element out of
       // its place, is found by the cleaning path's descending searches.
       if (element == GpxElement::Gpx || parent.kind != Kind::Structure ||
@@ -337,7 +337,7 @@ class DirectReader {
     if (parent.kind == Kind::Extensions || parent.kind == Kind::InExtensions) {
       // Sensor values, at any depth in the extensions (PointExtensions.h).
       Sensor sensor = Sensor::HeartRate;
-      if (SensorOfElement(name, sensor)) {
+      if (sensorOfElement(name, sensor)) {
         mCollecting = true;
         startText();
         const auto slot = static_cast<uint16_t>(sensorSlot(sensor));
@@ -348,7 +348,7 @@ class DirectReader {
       return;
     }
     if (parent.kind == Kind::Structure) {
-      const GpxElementRule* rule = GpxRuleOf(parent.element, element);
+      const GpxElementRule* rule = gpxRuleOf(parent.element, element);
       // Only the first such child counts, with or without a text (and only
       // a point's first extensions element holds its sensor values).
       if (rule && rule->place == GpxPlace::Child && rule->parse != GpxParse::None &&
@@ -440,7 +440,7 @@ class DirectReader {
 
   void readBounds(const char** attributes) {
     mHaveBounds = true;
-    SetGpxBounds(*mGpx, [attributes](const char* name) { return attribute(attributes, name); });
+    setGpxBounds(*mGpx, [attributes](const char* name) { return attribute(attributes, name); });
   }
 
   void startStructural(GpxElement element, const char** attributes) {
@@ -499,9 +499,9 @@ class DirectReader {
     }
   }
 
-  // ReadGpxPosition: false for a point that is left out.
+  // readGpxPosition: false for a point that is left out.
   static bool readPosition(const char** attributes, double& latitude, double& longitude) {
-    return ReadGpxPosition(attribute(attributes, "lat"), attribute(attributes, "lon"), latitude,
+    return readGpxPosition(attribute(attributes, "lat"), attribute(attributes, "lon"), latitude,
                            longitude);
   }
 
@@ -560,7 +560,7 @@ class DirectReader {
     const GpxElement owner = mStack.back().element;
     const bool ofTrack = owner == GpxElement::Trk || owner == GpxElement::Rte;
     Track* track = ofTrack ? &currentTrack(owner) : nullptr;
-    const GpxStored stored = StoreGpxText(rule, mText, track, mPoint);
+    const GpxStored stored = storeGpxText(rule, mText, track, mPoint);
     if (rule.field == GpxField::Elevation && stored == GpxStored::Stored) mPointHasEle = true;
     if (stored == GpxStored::Implausible && mPoint != &mSkipped) countImplausibleHeight(owner);
   }
@@ -581,7 +581,7 @@ class DirectReader {
     if (!finishText() || mPoint == &mSkipped) return;
     const auto bit = static_cast<uint8_t>(1u << sensorSlot(sensor));
     float value = 0;
-    if ((mSensorsTaken & bit) || !ParseSensorValue(sensor, mText.c_str(), value)) return;
+    if ((mSensorsTaken & bit) || !parseSensorValue(sensor, mText.c_str(), value)) return;
     mSensorsTaken |= bit;
     Track& track = *mTracks.back().track;
     track.setSensorValue(sensor, track.getWayPointCount() - 1, value);
@@ -607,7 +607,7 @@ class DirectReader {
         }
         HM_INFO("Found track-segment for track \"%s\"", name);
         HM_INFO("Found %d trackpoint(s) in the current track-segment", build.segmentPoints[s]);
-        LogGpxLeftOut(build.segmentSkipped[s], build.segmentHeights[s]);
+        logGpxLeftOut(build.segmentSkipped[s], build.segmentHeights[s]);
       }
       HM_INFO("%d track-segment(s) for track \"%s\"", static_cast<int>(build.segmentPoints.size()),
               name);
@@ -619,7 +619,7 @@ class DirectReader {
       HM_INFO("Found route: \"%s\" (%d)", track->getTrackName().c_str(), track->getTrackNumber());
       HM_INFO("Found %d routepoint(s) in the current route",
               static_cast<int>(track->getWayPointCount()));
-      LogGpxLeftOut(build.skipped, build.heights);
+      logGpxLeftOut(build.skipped, build.heights);
       mGpx->addTrack(build.track.release());
     }
     HM_INFO("Got %d route(s) from the XML-data", static_cast<int>(mRoutes.size()));
@@ -634,7 +634,7 @@ class DirectReader {
       if (!mWaypointHasEle[w]) track->setElevationMissing(0);
       mGpx->addTrack(track.release());
     }
-    LogGpxLeftOut(mSkippedWaypoints, mWaypointHeights);
+    logGpxLeftOut(mSkippedWaypoints, mWaypointHeights);
     return true;
   }
 
@@ -775,7 +775,7 @@ GpxDirectResult readText(const char* text, size_t size, uint64_t total,
 // [SECTION] Entry points
 // ---------------------------------------------------------------------------
 
-GpxDirectResult ReadGpxDirectFile(const char* filename, const GpxReadProgress& progress) {
+GpxDirectResult readGpxDirectFile(const char* filename, const GpxReadProgress& progress) {
   if (!filename) return {};
   // Opened without waiting, so that a pipe does not block before it is
   // declined: only a regular file can be read a second time the cleaning
@@ -793,7 +793,7 @@ GpxDirectResult ReadGpxDirectFile(const char* filename, const GpxReadProgress& p
   if (total > kMaxGpxFileSize) return {};
   // The head tells the encoding. (Its byte count, not strlen: a UTF-16 text
   // holds NUL bytes.)
-  std::string head(EncodingHeadSize(), '\0');
+  std::string head(encodingHeadSize(), '\0');
   head.resize(std::fread(&head[0], 1, head.size(), file.get()));
   if (std::ferror(file.get())) return {};
   // The next piece of the file, the head first (kPiece bytes at most).
@@ -808,7 +808,7 @@ GpxDirectResult ReadGpxDirectFile(const char* filename, const GpxReadProgress& p
     return got + std::fread(buffer + got, 1, kPiece - got, file.get());
   };
   Utf8Decoder decoder;
-  if (NamesOtherEncoding(head.data(), head.size())) {
+  if (namesOtherEncoding(head.data(), head.size())) {
     if (!decoder.start(head.data(), head.size())) {
       HM_INFO("Read the cleaning way: an encoding that is not converted");
       return {};
@@ -845,9 +845,9 @@ GpxDirectResult ReadGpxDirectFile(const char* filename, const GpxReadProgress& p
       total, progress);
 }
 
-GpxDirectResult ReadGpxDirectText(const char* text, size_t size, const GpxReadProgress& progress) {
+GpxDirectResult readGpxDirectText(const char* text, size_t size, const GpxReadProgress& progress) {
   if (!text) return {};
   std::string utf8;
-  if (DecodeToUtf8(text, size, utf8)) return readText(utf8.data(), utf8.size(), size, progress);
+  if (decodeToUtf8(text, size, utf8)) return readText(utf8.data(), utf8.size(), size, progress);
   return readText(text, size, size, progress);
 }

@@ -44,7 +44,7 @@ struct GpxDirectResult {
 // Reads the GPX file `filename` (a file that cannot be opened or read, and
 // anything but a regular file, is declined, so that the cleaning path reads
 // or reports it).
-GpxDirectResult ReadGpxDirectFile(const char* filename, const GpxReadProgress& progress = {});
+GpxDirectResult readGpxDirectFile(const char* filename, const GpxReadProgress& progress = {});
 // The same for `size` bytes of text in memory.
-GpxDirectResult ReadGpxDirectText(const char* text, size_t size,
+GpxDirectResult readGpxDirectText(const char* text, size_t size,
                                   const GpxReadProgress& progress = {});

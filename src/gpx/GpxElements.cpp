@@ -93,7 +93,7 @@ constexpr RuleIndex ruleIndex() {
 }
 constexpr RuleIndex kRuleIndex = ruleIndex();
 
-// The fields each way of reading a text fills (StoreGpxText).
+// The fields each way of reading a text fills (storeGpxText).
 constexpr bool parsedAs(GpxField field, GpxParse parse) {
   switch (parse) {
     case GpxParse::None:
@@ -144,29 +144,29 @@ static_assert(kGpxElementRuleCount < 255, "rows are counted in a byte");
 
 }  // namespace
 
-GpxElement GpxElementNamed(const char* name) {
+GpxElement gpxElementNamed(const char* name) {
   const auto letter = static_cast<unsigned>(static_cast<unsigned char>(name[0]) - 'a');
   if (letter >= 26) return GpxElement::Other;
   const GpxElement* candidates = kByFirstLetter.elements[letter];
   for (size_t i = 0; i < kByFirstLetter.count[letter]; ++i) {
-    if (std::strcmp(name + 1, GpxElementName(candidates[i]) + 1) == 0) return candidates[i];
+    if (std::strcmp(name + 1, gpxElementName(candidates[i]) + 1) == 0) return candidates[i];
   }
   return GpxElement::Other;
 }
 
-const GpxElementRule* GpxRuleOf(GpxElement parent, GpxElement element) {
+const GpxElementRule* gpxRuleOf(GpxElement parent, GpxElement element) {
   if (element == GpxElement::Other) return nullptr;
   const uint8_t row = kRuleIndex.row[index(parent)][index(element)];
   return row ? &kGpxElementRules[row - 1] : nullptr;
 }
 
-const GpxElementRule* GpxStructureRule(GpxElement element) {
+const GpxElementRule* gpxStructureRule(GpxElement element) {
   if (element == GpxElement::Other) return nullptr;
   const uint8_t row = kRuleIndex.structure[index(element)];
   return row ? &kGpxElementRules[row - 1] : nullptr;
 }
 
-GpxStored StoreGpxText(const GpxElementRule& rule, const std::string& text, Track* track,
+GpxStored storeGpxText(const GpxElementRule& rule, const std::string& text, Track* track,
                        WayPoint* point) {
   switch (rule.parse) {
     case GpxParse::Text:
@@ -185,7 +185,7 @@ GpxStored StoreGpxText(const GpxElementRule& rule, const std::string& text, Trac
       break;
     case GpxParse::Decimal: {
       double height = 0;
-      if (!ReadGpxDecimal(text.c_str(), height)) return GpxStored::Unreadable;
+      if (!readGpxDecimal(text.c_str(), height)) return GpxStored::Unreadable;
       if (height < kLowestHeight || height > kHighestHeight) return GpxStored::Implausible;
       point->setElevation(height);
       break;
@@ -194,7 +194,7 @@ GpxStored StoreGpxText(const GpxElementRule& rule, const std::string& text, Trac
       point->setTime(text);
       long seconds = 0;
       int milliseconds = 0;
-      if (ParseGpxTime(text.c_str(), &seconds, &milliseconds)) {
+      if (parseGpxTime(text.c_str(), &seconds, &milliseconds)) {
         point->setSecond(seconds, milliseconds);
       } else {
         point->setUnreadableTime();
@@ -215,7 +215,7 @@ constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-bool ReadGpxDecimal(const char* text, double& value) {
+bool readGpxDecimal(const char* text, double& value) {
   if (!text) return false;
   const char* begin = text;
   const char* end = text + std::strlen(text);
@@ -267,16 +267,16 @@ bool ReadGpxDecimal(const char* text, double& value) {
   return true;
 }
 
-bool ReadGpxPosition(const char* lat, const char* lon, double& latitude, double& longitude) {
+bool readGpxPosition(const char* lat, const char* lon, double& latitude, double& longitude) {
   double north = 0, east = 0;
-  if (!lat || !lon || !ReadGpxDecimal(lat, north) || !ReadGpxDecimal(lon, east)) return false;
+  if (!lat || !lon || !readGpxDecimal(lat, north) || !readGpxDecimal(lon, east)) return false;
   if (std::fabs(north) > 90 || std::fabs(east) > 180) return false;
   latitude = north;
   longitude = east;
   return true;
 }
 
-void LogGpxLeftOut(int points, int heights) {
+void logGpxLeftOut(int points, int heights) {
   if (points > 0) HM_WARN("Skipped %d point(s) with coordinates out of range", points);
   if (heights > 0)
     HM_WARN("Left out %d height(s) below %g m or above %g m", heights, kLowestHeight,

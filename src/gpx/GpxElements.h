@@ -57,9 +57,9 @@ enum class GpxParse : uint8_t {
   None,       // no text: attributes and elements inside only
   Text,       // as it is (Track::setTrackName trims a name)
   Integer,    // a whole number (Track::setTrackNumber)
-  Decimal,    // a decimal number (ReadGpxDecimal) within the heights a receiver reports
-  TimeStamp,  // kept as written, and its seconds by ParseGpxTime; -1 when unreadable
-  Sensors,    // each sensor element's text by ParseSensorValue
+  Decimal,    // a decimal number (readGpxDecimal) within the heights a receiver reports
+  TimeStamp,  // kept as written, and its seconds by parseGpxTime; -1 when unreadable
+  Sensors,    // each sensor element's text by parseSensorValue
 };
 
 // Where an element is taken in the element it belongs to.
@@ -83,21 +83,21 @@ extern const GpxElementRule kGpxElementRules[];
 extern const size_t kGpxElementRuleCount;
 
 // The name of an element of the table (not of Other).
-constexpr const char* GpxElementName(GpxElement element) {
+constexpr const char* gpxElementName(GpxElement element) {
   return kGpxElementNames[static_cast<size_t>(element)];
 }
 
 // The element called exactly `name` (NUL-terminated), or Other.
-GpxElement GpxElementNamed(const char* name);
+GpxElement gpxElementNamed(const char* name);
 
 // The rule of `element` inside `parent` (Other for the root), or null.
-const GpxElementRule* GpxRuleOf(GpxElement parent, GpxElement element);
+const GpxElementRule* gpxRuleOf(GpxElement parent, GpxElement element);
 
 // The rule of a structural element (gpx, trk, rte, wpt, trkseg, trkpt,
 // rtept), or null for the others.
-const GpxElementRule* GpxStructureRule(GpxElement element);
+const GpxElementRule* gpxStructureRule(GpxElement element);
 
-// What became of a text (StoreGpxText).
+// What became of a text (storeGpxText).
 enum class GpxStored : uint8_t {
   Stored,       // read and stored (a time stamp that did not parse included)
   Unreadable,   // a height that is no finite decimal number: the point has none
@@ -111,7 +111,7 @@ inline constexpr double kHighestHeight = 100000;
 // Reads `text` by the rule and stores it: the track fields in `track`, the
 // point fields in `point` (either may be null when the rule fills none of
 // its fields). For the rules with a text other than the sensor values.
-GpxStored StoreGpxText(const GpxElementRule& rule, const std::string& text, Track* track,
+GpxStored storeGpxText(const GpxElementRule& rule, const std::string& text, Track* track,
                        WayPoint* point);
 
 // The number a coordinate or height text means. The form is xsd:decimal's,
@@ -123,15 +123,15 @@ GpxStored StoreGpxText(const GpxElementRule& rule, const std::string& text, Trac
 // characters before or after the number ("12 m", "5,5", "0x10"), "nan",
 // "inf", and a number beyond the range of double ("1e309"); a number too
 // small for a double reads as 0.
-bool ReadGpxDecimal(const char* text, double& value);
+bool readGpxDecimal(const char* text, double& value);
 
 // The position a point's lat and lon attributes give (null for a missing
 // one). False when the point is to be left out: a latitude or longitude that
 // is missing (as in a start tag cut off at the end of a file), not a decimal
-// number (ReadGpxDecimal), or beyond +-90 or +-180 degrees.
-bool ReadGpxPosition(const char* lat, const char* lon, double& latitude, double& longitude);
+// number (readGpxDecimal), or beyond +-90 or +-180 degrees.
+bool readGpxPosition(const char* lat, const char* lon, double& latitude, double& longitude);
 
 // The debug records of what a segment, route or the waypoints lost: `points`
 // left out for their position, `heights` left out as implausible (warnings;
 // nothing for none).
-void LogGpxLeftOut(int points, int heights);
+void logGpxLeftOut(int points, int heights);

@@ -45,7 +45,7 @@ constexpr Range kRanges[kSensorCount] = {
 
 }  // namespace
 
-bool SensorOfElement(const char* qualifiedName, Sensor& sensor) {
+bool sensorOfElement(const char* qualifiedName, Sensor& sensor) {
   if (!qualifiedName) return false;
   const char* colon = std::strrchr(qualifiedName, ':');
   const char* local = colon ? colon + 1 : qualifiedName;
@@ -58,7 +58,7 @@ bool SensorOfElement(const char* qualifiedName, Sensor& sensor) {
   return false;
 }
 
-bool ParseSensorValue(Sensor sensor, const char* text, float& value) {
+bool parseSensorValue(Sensor sensor, const char* text, float& value) {
   if (!text) return false;
   while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r') ++text;
   // A decimal point whatever the locale; no hexadecimal, no sign "+".

@@ -11,10 +11,10 @@
 // The kind of sensor value an element of a point's extensions holds, by its
 // name with any namespace prefix; false for every other element (wtemp, the
 // water temperature, and depth among them).
-bool SensorOfElement(const char* qualifiedName, Sensor& sensor);
+bool sensorOfElement(const char* qualifiedName, Sensor& sensor);
 
 // The value of `sensor` in an element's text: a finite decimal number within
 // what the kind can be (a heart rate above 0 and up to 300 bpm, a cadence up
 // to 300 rpm, a power up to 5000 W, a temperature from -90 to 70 degrees
 // Celsius); false, and nothing stored, otherwise.
-bool ParseSensorValue(Sensor sensor, const char* text, float& value);
+bool parseSensorValue(Sensor sensor, const char* text, float& value);

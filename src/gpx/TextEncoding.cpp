@@ -162,14 +162,14 @@ void Utf8Decoder::convert(const char* data, size_t size, bool last, std::string&
   }
 }
 
-size_t EncodingHeadSize() { return kDeclarationReach; }
+size_t encodingHeadSize() { return kDeclarationReach; }
 
-bool NamesOtherEncoding(const char* head, size_t size) {
+bool namesOtherEncoding(const char* head, size_t size) {
   size_t skip = 0;
   return !sourceEncoding(head, size, skip).empty();
 }
 
-bool DecodeToUtf8(const char* data, size_t size, std::string& utf8) {
+bool decodeToUtf8(const char* data, size_t size, std::string& utf8) {
   Utf8Decoder decoder;
   if (!decoder.start(data, size)) {
     if (!decoder.unknownEncoding().empty())

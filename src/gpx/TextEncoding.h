@@ -13,18 +13,18 @@
 // becomes U+FFFD. Returns false, leaving `utf8` alone, when the text is to be
 // read as it is (UTF-8, no declaration, an encoding iconv does not know, or
 // UTF-16 or UTF-32 declared by an 8-bit text without a byte order mark).
-bool DecodeToUtf8(const char* data, size_t size, std::string& utf8);
+bool decodeToUtf8(const char* data, size_t size, std::string& utf8);
 
-// True when DecodeToUtf8 would convert a text that starts with `head` (its
-// first EncodingHeadSize() bytes, or all of it when it is shorter): it has a
+// True when decodeToUtf8 would convert a text that starts with `head` (its
+// first encodingHeadSize() bytes, or all of it when it is shorter): it has a
 // UTF-16 byte order mark or declares an encoding other than UTF-8 or ASCII.
-bool NamesOtherEncoding(const char* head, size_t size);
+bool namesOtherEncoding(const char* head, size_t size);
 // How many bytes of a text tell its encoding.
-size_t EncodingHeadSize();
+size_t encodingHeadSize();
 
-// The conversion of DecodeToUtf8 done piece by piece, for a text too large
+// The conversion of decodeToUtf8 done piece by piece, for a text too large
 // to be held twice: the pieces converted one after the other give the same
-// text as DecodeToUtf8 gives for the whole.
+// text as decodeToUtf8 gives for the whole.
 class Utf8Decoder {
  public:
   Utf8Decoder() = default;
@@ -33,7 +33,7 @@ class Utf8Decoder {
   Utf8Decoder& operator=(const Utf8Decoder&) = delete;
 
   // Prepares the conversion of a text that starts with `head` (as for
-  // NamesOtherEncoding). False when it is to be read as it is, or when iconv
+  // namesOtherEncoding). False when it is to be read as it is, or when iconv
   // does not know its encoding (which unknownEncoding() then names).
   bool start(const char* head, size_t size);
   // Appends the next `size` bytes of the text, converted, to `out`, the

@@ -44,7 +44,7 @@ struct Descriptor {
   }
 };
 
-// The process groups of the converters running now, for StopConverters.
+// The process groups of the converters running now, for stopConverters.
 std::atomic<pid_t> gConverterGroups[16];
 
 // Notes the group `group` (its leader's pid) in gConverterGroups while it
@@ -101,7 +101,7 @@ GpxRefusal runConverter(const std::vector<std::string>& args, int input, std::st
   posix_spawnattr_init(&attributes);
   // Its own group: it and whatever it starts are killed together, and a
   // terminal's Ctrl+C reaches only the program that started it (which stops
-  // it, see StopConverters). Signals as a fresh program has them.
+  // it, see stopConverters). Signals as a fresh program has them.
   posix_spawnattr_setflags(&attributes,
                            POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   posix_spawnattr_setpgroup(&attributes, 0);
@@ -240,7 +240,7 @@ bool isTrackFileName(const std::string& path) {
   return std::find(all.begin(), all.end(), extension) != all.end();
 }
 
-GpxRefusal ReadAllFrom(int fd, std::string& text) {
+GpxRefusal readAllFrom(int fd, std::string& text) {
   text.clear();
   std::vector<char> piece(1 << 16);
   for (;;) {
@@ -253,25 +253,25 @@ GpxRefusal ReadAllFrom(int fd, std::string& text) {
   }
 }
 
-Gpx* ReadGpxText(const std::string& text) {
+Gpx* readGpxText(const std::string& text) {
   std::string utf8;
-  const std::string& readable = DecodeToUtf8(text.data(), text.size(), utf8) ? utf8 : text;
+  const std::string& readable = decodeToUtf8(text.data(), text.size(), utf8) ? utf8 : text;
   if (readable.find('\0') != std::string::npos) return nullptr;
-  return AnalyzeXmlBuf(readable.c_str());
+  return analyzeXmlBuf(readable.c_str());
 }
 
-void StopConverters() {
+void stopConverters() {
   for (std::atomic<pid_t>& slot : gConverterGroups) {
     const pid_t group = slot.load();
     if (group > 0) ::kill(-group, SIGKILL);
   }
 }
 
-Gpx* ReadTrackFile(const std::string& path, GpxRefusal& refusal, const char* converter,
+Gpx* readTrackFile(const std::string& path, GpxRefusal& refusal, const char* converter,
                    const GpxReadProgress& progress, double silenceSeconds) {
   refusal = GpxRefusal::None;
   const ConvertedFormat* format = convertedFormatOf(path);
-  if (!format) return AnalyzeXmlFile(path.c_str(), refusal);
+  if (!format) return analyzeXmlFile(path.c_str(), refusal);
 
   HM_INFO("Converting \"%s\" with %s", path.c_str(), converter);
   // The converter reads the file opened here, by the name /dev/fd/3: it may
@@ -293,7 +293,7 @@ Gpx* ReadTrackFile(const std::string& path, GpxRefusal& refusal, const char* con
                          input.fd, text, progress, silenceSeconds);
   if (refusal != GpxRefusal::None || (progress && !progress(text.size(), 0))) return nullptr;
   try {
-    return ReadGpxText(text);
+    return readGpxText(text);
   } catch (const std::bad_alloc&) {
     refusal = GpxRefusal::OutOfMemory;
     return nullptr;

@@ -39,7 +39,7 @@ constexpr size_t kMaxTrackText = size_t{512} << 20;
 constexpr double kConverterSilenceSeconds = 60;
 
 // Reads the track file `path` as the open dialog and the command line do:
-// a GPX file with AnalyzeXmlFile, a converted format through gpsbabel
+// a GPX file with analyzeXmlFile, a converted format through gpsbabel
 // ("gpsbabel -i FORMAT -f /dev/fd/3 -o gpx,garminextensions -F -", started
 // without a shell in a process group of its own, the file opened here as its
 // descriptor 3, its output read from a pipe). Null with the reason in
@@ -49,23 +49,23 @@ constexpr double kConverterSilenceSeconds = 60;
 // `silenceSeconds` without output, and when its GPX passes kMaxTrackText;
 // it is always reaped before this returns. The program name can be changed
 // for tests (`converter`); it is looked up on PATH.
-Gpx* ReadTrackFile(const std::string& path, GpxRefusal& refusal,
+Gpx* readTrackFile(const std::string& path, GpxRefusal& refusal,
                    const char* converter = "gpsbabel", const GpxReadProgress& progress = {},
                    double silenceSeconds = kConverterSilenceSeconds);
 
 // Kills the process groups of the converters running now. Safe in a signal
 // handler: a program that ends on a signal calls it so that no converter
 // outlives it.
-void StopConverters();
+void stopConverters();
 
 // Reads all of file descriptor `fd` (standard input: 0) into `text`, up to
 // kMaxTrackText bytes; TooLarge beyond, CannotRead on a read error.
-GpxRefusal ReadAllFrom(int fd, std::string& text);
+GpxRefusal readAllFrom(int fd, std::string& text);
 
 // A GPX document from a text of `size` bytes in memory (of any encoding the
 // file reader knows); null when it holds none. A text with a NUL byte after
 // the encoding is converted is no GPX text.
-Gpx* ReadGpxText(const std::string& text);
+Gpx* readGpxText(const std::string& text);
 
 // Stepping through a folder of rides: the track file (isTrackFileName, a
 // regular file) beside `current` that comes next (`direction` > 0) or

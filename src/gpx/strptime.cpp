@@ -27,7 +27,7 @@ const char* readTwoDigits(const char* text, int* value) {
 
 }  // namespace
 
-const char* GpxStrptime(const char* text, const char* format, std::tm* tm) {
+const char* gpxStrptime(const char* text, const char* format, std::tm* tm) {
   if (!text || !format || !tm) return nullptr;
   const char* in = text;
   for (const char* f = format; *f; ++f) {
@@ -74,9 +74,9 @@ const char* GpxStrptime(const char* text, const char* format, std::tm* tm) {
   return in;
 }
 
-bool ParseGpxTime(const char* text, long* seconds, int* milliseconds) {
+bool parseGpxTime(const char* text, long* seconds, int* milliseconds) {
   std::tm tm{};
-  const char* rest = GpxStrptime(text, "%Y-%m-%dT%H:%M:%S", &tm);
+  const char* rest = gpxStrptime(text, "%Y-%m-%dT%H:%M:%S", &tm);
   if (!rest) return false;
 
   // Fractional seconds: milliseconds, the digits after them dropped.

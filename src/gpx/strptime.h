@@ -12,7 +12,7 @@ constexpr const char* kGpxTimeFormat = "%Y-%m-%dT%H:%M:%SZ";
 // %M (0 to 59), %S (0 to 61) and %%; any other character of the format must
 // match exactly. Fills the matching fields of `tm` and returns the position
 // after the parsed text, or null when the text does not match.
-const char* GpxStrptime(const char* text, const char* format, std::tm* tm);
+const char* gpxStrptime(const char* text, const char* format, std::tm* tm);
 
 // Converts a GPX time stamp (xsd:dateTime) to seconds since the epoch, UTC:
 // "%Y-%m-%dT%H:%M:%S", optional fractional seconds (their first three digits
@@ -21,4 +21,4 @@ const char* GpxStrptime(const char* text, const char* format, std::tm* tm);
 // at all (the end of the text or white space), which reads as UTC. Text after
 // the zone is ignored; out-of-range fields are normalised (a second of 60 is
 // the next minute). Returns false when the text does not parse.
-bool ParseGpxTime(const char* text, long* seconds, int* milliseconds = nullptr);
+bool parseGpxTime(const char* text, long* seconds, int* milliseconds = nullptr);

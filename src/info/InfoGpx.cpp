@@ -46,8 +46,8 @@ std::unique_ptr<Gpx> loadGpxForInfo(const std::string& path, std::ostream& err) 
   if (path == kStandardInput) {
     // The readers take regular files only: the text is read whole first.
     std::string text;
-    refusal = ReadAllFrom(0, text);
-    if (refusal == GpxRefusal::None) gpx.reset(ReadGpxText(text));
+    refusal = readAllFrom(0, text);
+    if (refusal == GpxRefusal::None) gpx.reset(readGpxText(text));
   } else {
     const std::string reason = unreadableReason(path);
     if (!reason.empty()) {
@@ -55,10 +55,10 @@ std::unique_ptr<Gpx> loadGpxForInfo(const std::string& path, std::ostream& err) 
       return nullptr;
     }
     // GPX, or FIT, TCX, KML and IGC through gpsbabel.
-    gpx.reset(ReadTrackFile(path, refusal));
+    gpx.reset(readTrackFile(path, refusal));
   }
   if (refusal != GpxRefusal::None) {
-    err << "tarnvik-info: cannot read " << path << ": " << GpxRefusalText(refusal) << "\n";
+    err << "tarnvik-info: cannot read " << path << ": " << gpxRefusalText(refusal) << "\n";
     return nullptr;
   }
   if (!gpx) {

@@ -63,7 +63,7 @@ bool parseIndex(const char* text, long& value) {
 // A converter runs in a process group of its own, out of reach of the
 // terminal's Ctrl+C: ending on a signal, this program stops it first.
 void endOnSignal(int signal) {
-  StopConverters();
+  stopConverters();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }

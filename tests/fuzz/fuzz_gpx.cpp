@@ -41,10 +41,10 @@ size_t touch(const Gpx* gpx) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzFile file;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const std::unique_ptr<Gpx> fromText(AnalyzeXmlBuf(text.c_str()));
+  const std::unique_ptr<Gpx> fromText(analyzeXmlBuf(text.c_str()));
   GpxRefusal refusal = GpxRefusal::None;
-  const std::unique_ptr<Gpx> fromFile(AnalyzeXmlFile(file.hold(data, size).c_str(), refusal));
+  const std::unique_ptr<Gpx> fromFile(analyzeXmlFile(file.hold(data, size).c_str(), refusal));
   if (refusal != GpxRefusal::None && fromFile) __builtin_trap();  // refused means no document
-  if (*GpxRefusalText(refusal) == '\0' && refusal != GpxRefusal::None) __builtin_trap();
+  if (*gpxRefusalText(refusal) == '\0' && refusal != GpxRefusal::None) __builtin_trap();
   return touch(fromText.get()) + touch(fromFile.get()) == 0xFFFFFFFF ? 1 : 0;
 }

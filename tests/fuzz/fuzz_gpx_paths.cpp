@@ -115,9 +115,9 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   if (std::strlen(text.c_str()) == size) {
-    const GpxDirectResult direct = ReadGpxDirectText(text.data(), text.size());
+    const GpxDirectResult direct = readGpxDirectText(text.data(), text.size());
     if (direct.status != GpxDirectStatus::Read) return 0;
-    const std::unique_ptr<Gpx> cleaned(AnalyzeXmlBufCleaned(text.c_str()));
+    const std::unique_ptr<Gpx> cleaned(analyzeXmlBufCleaned(text.c_str()));
     compare(direct.gpx.get(), cleaned.get());
     return 0;
   }
@@ -128,9 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!file) std::abort();
   std::fwrite(data, 1, size, file);
   std::fclose(file);
-  const GpxDirectResult direct = ReadGpxDirectFile(path.c_str());
+  const GpxDirectResult direct = readGpxDirectFile(path.c_str());
   if (direct.status != GpxDirectStatus::Read) return 0;
-  const std::unique_ptr<Gpx> cleaned(AnalyzeXmlFileCleaned(path.c_str()));
+  const std::unique_ptr<Gpx> cleaned(analyzeXmlFileCleaned(path.c_str()));
   compare(direct.gpx.get(), cleaned.get());
   return 0;
 }

@@ -168,7 +168,7 @@ TEST(DebugLog, ACancelledReadingStopsItsRecords) {
     SCOPED_TRACE(cancel ? "cancelled" : "read");
     LogCapture log;
     const GpxDirectResult result =
-        ReadGpxDirectText(gpx.data(), gpx.size(), [&](uint64_t, uint64_t) {
+        readGpxDirectText(gpx.data(), gpx.size(), [&](uint64_t, uint64_t) {
           // Cancelled once the text is parsed and the tracks are being added.
           return !(cancel && log.text().find("Found track: ") != std::string::npos);
         });

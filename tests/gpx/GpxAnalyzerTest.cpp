@@ -57,11 +57,11 @@ class TempFile {
 };
 
 std::unique_ptr<Gpx> readFile(const std::string& path) {
-  return std::unique_ptr<Gpx>(AnalyzeXmlFile(path.c_str()));
+  return std::unique_ptr<Gpx>(analyzeXmlFile(path.c_str()));
 }
 
 std::unique_ptr<Gpx> readText(const std::string& text) {
-  return std::unique_ptr<Gpx>(AnalyzeXmlBuf(text.c_str()));
+  return std::unique_ptr<Gpx>(analyzeXmlBuf(text.c_str()));
 }
 
 const WayPoint& pointAt(const Gpx& gpx, long track, long point) {
@@ -475,7 +475,7 @@ TEST_F(GpxReader, CoordinatesAndElevationsAreConvertedLikeNumbers) {
 }
 
 // The decimal form with blanks around it and an exponent; nothing else.
-TEST(ReadGpxDecimal, DecimalNumbersOnly) {
+TEST(readGpxDecimal, DecimalNumbersOnly) {
   const struct {
     const char* text;
     bool read;
@@ -498,14 +498,14 @@ TEST(ReadGpxDecimal, DecimalNumbersOnly) {
   };
   for (const auto& c : cases) {
     double value = -123;
-    EXPECT_EQ(ReadGpxDecimal(c.text, value), c.read) << '"' << c.text << '"';
+    EXPECT_EQ(readGpxDecimal(c.text, value), c.read) << '"' << c.text << '"';
     EXPECT_EQ(value, c.read ? c.value : -123) << '"' << c.text << '"';
   }
   double value = 0;
-  EXPECT_FALSE(ReadGpxDecimal(nullptr, value));
-  ASSERT_TRUE(ReadGpxDecimal("-0", value));
+  EXPECT_FALSE(readGpxDecimal(nullptr, value));
+  ASSERT_TRUE(readGpxDecimal("-0", value));
   EXPECT_TRUE(std::signbit(value));
-  ASSERT_TRUE(ReadGpxDecimal("-1e-999", value));
+  ASSERT_TRUE(readGpxDecimal("-1e-999", value));
   EXPECT_TRUE(std::signbit(value));
   EXPECT_EQ(value, 0);
 }
@@ -531,7 +531,7 @@ TEST_F(GpxReader, FirstChildElementsAreFound) {
       "</trkseg>");
   ASSERT_TRUE(tree);
   Track track;
-  AnalyzeTrackPoints(&track, tree.get());
+  analyzeTrackPoints(&track, tree.get());
   ASSERT_EQ(track.getWayPointCount(), 2u);
   EXPECT_EQ(track.getWayPoint(0)->getElevation(), 310);
   EXPECT_EQ(track.getWayPoint(0)->getSecond(), 1682924889);
@@ -544,9 +544,9 @@ TEST_F(GpxReader, FirstChildElementsAreFound) {
       "<wpt lat=\"1\" lon=\"1\"><name>Well</name><cmt>c</cmt><desc>d</desc></wpt></gpx>");
   ASSERT_TRUE(doc);
   Gpx gpx;
-  AnalyzeTracks(&gpx, doc.get());
-  AnalyzeRoutes(&gpx, doc.get());
-  AnalyzeWaypoints(&gpx, doc.get());
+  analyzeTracks(&gpx, doc.get());
+  analyzeRoutes(&gpx, doc.get());
+  analyzeWaypoints(&gpx, doc.get());
   ASSERT_EQ(gpx.getTrackCount(), 3u);
   EXPECT_EQ(gpx.getTrack(0)->getTrackName(), "First");
   EXPECT_EQ(gpx.getTrack(0)->getTrackNumber(), 4);
@@ -564,8 +564,8 @@ TEST_F(GpxReader, TrackNameComesFromItsOwnChildrenOnly) {
       "<rte><rtept lat=\"1\" lon=\"1\"><name>Corner</name></rtept></rte></gpx>");
   ASSERT_TRUE(doc);
   Gpx gpx;
-  AnalyzeTracks(&gpx, doc.get());
-  AnalyzeRoutes(&gpx, doc.get());
+  analyzeTracks(&gpx, doc.get());
+  analyzeRoutes(&gpx, doc.get());
   ASSERT_EQ(gpx.getTrackCount(), 2u);
   EXPECT_EQ(gpx.getTrack(0)->getTrackName(), "");
   EXPECT_EQ(gpx.getTrack(0)->getTrackNumber(), 0);
@@ -575,29 +575,29 @@ TEST_F(GpxReader, TrackNameComesFromItsOwnChildrenOnly) {
 TEST_F(GpxReader, TreeWhoseRootIsTheGpxElement) {
   const Tree root = compactTree("<gpx creator=\"c\"><trk><name>T</name></trk></gpx>");
   ASSERT_TRUE(root);
-  const std::unique_ptr<Gpx> gpx(AnalyzeGpxTree(root.get()));
+  const std::unique_ptr<Gpx> gpx(analyzeGpxTree(root.get()));
   ASSERT_TRUE(gpx);
   EXPECT_EQ(gpx->getCreator(), "c");
   ASSERT_EQ(gpx->getTrackCount(), 1u);
   EXPECT_EQ(gpx->getTrack(0)->getTrackName(), "T");
-  EXPECT_EQ(AnalyzeGpxTree(nullptr), nullptr);
-  EXPECT_EQ(LoadXmlTree(nullptr), nullptr);
-  EXPECT_EQ(LoadXmlTree("<gpx><trk></gpx>"), nullptr);  // not well-formed
+  EXPECT_EQ(analyzeGpxTree(nullptr), nullptr);
+  EXPECT_EQ(loadXmlTree(nullptr), nullptr);
+  EXPECT_EQ(loadXmlTree("<gpx><trk></gpx>"), nullptr);  // not well-formed
 }
 
 TEST_F(GpxReader, WalkersAddNothingForMissingElements) {
   const Tree doc = compactTree("<gpx><metadata/></gpx>");
   ASSERT_TRUE(doc);
   Gpx gpx;
-  AnalyzeTracks(&gpx, doc.get());
-  AnalyzeRoutes(&gpx, doc.get());
-  AnalyzeWaypoints(&gpx, doc.get());
-  AnalyzeTracks(&gpx, nullptr);
-  AnalyzeTracks(nullptr, doc.get());
+  analyzeTracks(&gpx, doc.get());
+  analyzeRoutes(&gpx, doc.get());
+  analyzeWaypoints(&gpx, doc.get());
+  analyzeTracks(&gpx, nullptr);
+  analyzeTracks(nullptr, doc.get());
   EXPECT_EQ(gpx.getTrackCount(), 0u);
   Track track;
-  AnalyzeTrackSegments(&track, doc.get());
-  AnalyzeRoutePoints(&track, doc.get());
+  analyzeTrackSegments(&track, doc.get());
+  analyzeRoutePoints(&track, doc.get());
   EXPECT_EQ(track.getWayPointCount(), 0u);
 }
 
@@ -613,8 +613,8 @@ TEST(GpxReaderLog, ReadingReportsWhatWasFound) {
     Gpx* (*read)(const char*);
     std::vector<std::string> own;
   } readers[] = {
-      {&AnalyzeXmlFile, {"info: Read directly\n"}},
-      {&AnalyzeXmlFileCleaned,
+      {&analyzeXmlFile, {"info: Read directly\n"}},
+      {&analyzeXmlFileCleaned,
        {"info: tidyme\n", "info: tidyParseFile: ", "info: tidyme - end\n"}},
   };
   for (const auto& reader : readers) {
@@ -648,12 +648,12 @@ TEST(GpxReaderLog, OnlyTheFileVariantReportsAMissingGpxElement) {
   const std::string text = readAll(fixture("not-gpx.xml"));
   {
     LogCapture log;
-    EXPECT_EQ(AnalyzeXmlFile(fixture("not-gpx.xml").c_str()), nullptr);
+    EXPECT_EQ(analyzeXmlFile(fixture("not-gpx.xml").c_str()), nullptr);
     EXPECT_NE(log.text().find("error: No <gpx> tag found!\n"), std::string::npos);
   }
   {
     LogCapture log;
-    EXPECT_EQ(AnalyzeXmlBuf(text.c_str()), nullptr);
+    EXPECT_EQ(analyzeXmlBuf(text.c_str()), nullptr);
     EXPECT_NE(log.text().find("info: Loading XML/GPX buffer\n"), std::string::npos);
     EXPECT_EQ(log.text().find("error:"), std::string::npos);
   }
@@ -672,8 +672,8 @@ TEST_F(GpxReader, UnreadableFilesGiveNull) {
                                   std::string(TARNVIK_TEST_DIR), fixture("not-gpx.xml")}) {
     EXPECT_EQ(readFile(path), nullptr) << path;
   }
-  EXPECT_EQ(AnalyzeXmlFile(nullptr), nullptr);
-  EXPECT_EQ(AnalyzeXmlBuf(nullptr), nullptr);
+  EXPECT_EQ(analyzeXmlFile(nullptr), nullptr);
+  EXPECT_EQ(analyzeXmlBuf(nullptr), nullptr);
   for (const char* text : {"", "plain words", "{\"type\": \"json\"}", "<", "</gpx>",
                            "<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"UT",
                            "<?xml version=\"1.0\" ?", "<?xml version=\"  <gpx>  <trk>"}) {
@@ -822,7 +822,7 @@ TEST_F(GpxReader, NestingIsMeasuredAsTidyWillSeeIt) {
     TempFile file(c.text);
     GpxRefusal refusal = GpxRefusal::None;
     LogCapture log;
-    EXPECT_EQ(AnalyzeXmlFile(file.path().c_str(), refusal), nullptr) << c.what;
+    EXPECT_EQ(analyzeXmlFile(file.path().c_str(), refusal), nullptr) << c.what;
     EXPECT_EQ(refusal, GpxRefusal::TooDeep) << c.what;
     EXPECT_NE(log.text().find("error: Not read: elements nested more than 256 levels deep"),
               std::string::npos)
@@ -898,7 +898,7 @@ TEST_F(GpxReader, ElementsWithTooManyAttributesOrTooLongAreRefused) {
   for (const auto& c : cases) {
     TempFile file(c.text);
     GpxRefusal refusal = GpxRefusal::CannotRead;
-    const std::unique_ptr<Gpx> gpx(AnalyzeXmlFile(file.path().c_str(), refusal));
+    const std::unique_ptr<Gpx> gpx(analyzeXmlFile(file.path().c_str(), refusal));
     EXPECT_EQ(refusal, c.refusal) << c.what;
     EXPECT_EQ(readText(c.text) != nullptr, c.refusal == GpxRefusal::None) << c.what;
     if (c.refusal != GpxRefusal::None) continue;
@@ -937,12 +937,12 @@ TEST_F(GpxReader, OnlyRegularFilesOfSaneSizeAreRead) {
   for (const auto& c : cases) {
     GpxRefusal refusal = GpxRefusal::None;
     LogCapture log;
-    EXPECT_EQ(AnalyzeXmlFile(c.path.c_str(), refusal), nullptr) << c.path;
+    EXPECT_EQ(analyzeXmlFile(c.path.c_str(), refusal), nullptr) << c.path;
     EXPECT_EQ(refusal, c.refusal) << c.path;
-    EXPECT_STREQ(GpxRefusalText(refusal), c.text);
+    EXPECT_STREQ(gpxRefusalText(refusal), c.text);
     EXPECT_NE(log.text().find(std::string("error: Not read: ") + c.text), std::string::npos)
         << log.text();
-    EXPECT_EQ(std::string(std::unique_ptr<char[]>(TidyFile(c.path.c_str())).get()), "");
+    EXPECT_EQ(std::string(std::unique_ptr<char[]>(tidyFile(c.path.c_str())).get()), "");
   }
   std::remove(fifo.c_str());
   std::remove(sparse.c_str());
@@ -1002,14 +1002,14 @@ TEST_F(GpxReader, PointsOutOfRangeAreLeftOutAndCounted) {
 
 TEST_F(GpxReader, TidyOutputIsATerminatedText) {
   for (const char* text : {"", "<gpx/>", "garbage"}) {
-    const std::unique_ptr<char[]> cleaned(TidyBuf(text));
+    const std::unique_ptr<char[]> cleaned(tidyBuf(text));
     ASSERT_TRUE(cleaned);
     EXPECT_LT(std::strlen(cleaned.get()), 100u);
   }
-  const std::unique_ptr<char[]> missing(TidyFile(fixture("no-such-file.gpx").c_str()));
+  const std::unique_ptr<char[]> missing(tidyFile(fixture("no-such-file.gpx").c_str()));
   ASSERT_TRUE(missing);
   EXPECT_EQ(std::string(missing.get()).find('<'), std::string::npos);
-  const std::unique_ptr<char[]> cleaned(TidyFile(fixture("no-declaration.gpx").c_str()));
+  const std::unique_ptr<char[]> cleaned(tidyFile(fixture("no-declaration.gpx").c_str()));
   // Tidy indents the compact file, one element per line.
   EXPECT_NE(std::string(cleaned.get()).find("\n  <trk>\n    <name>Bare</name>\n"),
             std::string::npos)
@@ -1068,7 +1068,7 @@ TEST_F(GpxReader, ProcessLocaleIsKept) {
   ASSERT_NE(std::setlocale(LC_MESSAGES, "C.UTF-8"), nullptr) << "part of every Debian system";
   const std::string expected = std::setlocale(LC_ALL, nullptr);
   std::unique_ptr<Gpx> gpx(
-      AnalyzeXmlBuf("<gpx version=\"1.1\"><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>"));
+      analyzeXmlBuf("<gpx version=\"1.1\"><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>"));
   ASSERT_NE(gpx, nullptr);
   EXPECT_EQ(std::setlocale(LC_ALL, nullptr), expected);
   std::setlocale(LC_ALL, "C");

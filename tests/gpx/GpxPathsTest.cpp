@@ -62,16 +62,16 @@ TEST(GpxPaths, EveryFileOfTheTreeGivesTheSameDocumentBothWays) {
   int direct = 0;
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.string());
-    const std::unique_ptr<Gpx> cleaned(AnalyzeXmlFileCleaned(file.c_str()));
-    const std::unique_ptr<Gpx> chosen(AnalyzeXmlFile(file.c_str()));
+    const std::unique_ptr<Gpx> cleaned(analyzeXmlFileCleaned(file.c_str()));
+    const std::unique_ptr<Gpx> chosen(analyzeXmlFile(file.c_str()));
     EXPECT_EQ(dumpGpx(chosen.get()), dumpGpx(cleaned.get()));
     // The text variant chooses the same way (a UTF-16 file ends at its first
     // NUL byte as a text).
     const std::string text = readAll(file);
-    const std::unique_ptr<Gpx> fromText(AnalyzeXmlBuf(text.c_str()));
-    const std::unique_ptr<Gpx> textCleaned(AnalyzeXmlBufCleaned(text.c_str()));
+    const std::unique_ptr<Gpx> fromText(analyzeXmlBuf(text.c_str()));
+    const std::unique_ptr<Gpx> textCleaned(analyzeXmlBufCleaned(text.c_str()));
     EXPECT_EQ(dumpGpx(fromText.get()), dumpGpx(textCleaned.get()));
-    GpxDirectResult result = ReadGpxDirectFile(file.c_str());
+    GpxDirectResult result = readGpxDirectFile(file.c_str());
     if (result.status == GpxDirectStatus::Read) {
       ++direct;
       EXPECT_EQ(dumpGpx(result.gpx.get()), dumpGpx(cleaned.get()));
@@ -94,7 +94,7 @@ TEST(GpxPaths, TheUsualFilesAreReadDirectly) {
         "tests/gpx/data/windows-1252.gpx", "tests/gpx/data/utf16.gpx", "tests/gpx/data/mixed.gpx",
         "tests/gpx/data/heights.gpx", "tests/gpx/data/coordinates.gpx",
         "tests/gpx/data/route-times.gpx"}) {
-    EXPECT_EQ(ReadGpxDirectFile((root / file).c_str()).status, GpxDirectStatus::Read) << file;
+    EXPECT_EQ(readGpxDirectFile((root / file).c_str()).status, GpxDirectStatus::Read) << file;
   }
 }
 
@@ -212,10 +212,10 @@ TEST(GpxPaths, TextsAtTheEdgesGiveTheSameDocumentBothWays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const GpxDirectResult direct = ReadGpxDirectText(c.text.data(), c.text.size());
+    const GpxDirectResult direct = readGpxDirectText(c.text.data(), c.text.size());
     EXPECT_EQ(direct.status == GpxDirectStatus::Read, c.direct);
-    const std::unique_ptr<Gpx> cleaned(AnalyzeXmlBufCleaned(c.text.c_str()));
-    const std::unique_ptr<Gpx> chosen(AnalyzeXmlBuf(c.text.c_str()));
+    const std::unique_ptr<Gpx> cleaned(analyzeXmlBufCleaned(c.text.c_str()));
+    const std::unique_ptr<Gpx> chosen(analyzeXmlBuf(c.text.c_str()));
     EXPECT_EQ(dumpGpx(chosen.get()), dumpGpx(cleaned.get()));
   }
 }
@@ -258,9 +258,9 @@ TEST(GpxPaths, ATextCutOffIsMarked) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(GpxTextEndsEarly(c.text.data(), c.text.size()), c.early);
-    const std::unique_ptr<Gpx> chosen(AnalyzeXmlBuf(c.text.c_str()));
-    const std::unique_ptr<Gpx> cleaned(AnalyzeXmlBufCleaned(c.text.c_str()));
+    EXPECT_EQ(gpxTextEndsEarly(c.text.data(), c.text.size()), c.early);
+    const std::unique_ptr<Gpx> chosen(analyzeXmlBuf(c.text.c_str()));
+    const std::unique_ptr<Gpx> cleaned(analyzeXmlBufCleaned(c.text.c_str()));
     EXPECT_EQ(dumpGpx(chosen.get()), dumpGpx(cleaned.get()));
     if (chosen) {
       EXPECT_EQ(chosen->endsEarly(), c.early);
@@ -270,7 +270,7 @@ TEST(GpxPaths, ATextCutOffIsMarked) {
   // last, reads as the nineteen whole ones; the one cut inside its time
   // keeps its position and height.
   const fs::path root(TARNVIK_SOURCE_DIR);
-  const std::unique_ptr<Gpx> cut(AnalyzeXmlFile((root / "tests/gpx/data/cut-off.gpx").c_str()));
+  const std::unique_ptr<Gpx> cut(analyzeXmlFile((root / "tests/gpx/data/cut-off.gpx").c_str()));
   ASSERT_TRUE(cut);
   EXPECT_TRUE(cut->endsEarly());
   EXPECT_EQ(cut->getPointCount(), 19u);
@@ -278,7 +278,7 @@ TEST(GpxPaths, ATextCutOffIsMarked) {
   const std::string inTime =
       text.substr(0, text.rfind("<trkpt")) +
       "<trkpt lat=\"47.004\" lon=\"11\">\n<ele>520</ele>\n<time>2024-06-01T08:0";
-  const std::unique_ptr<Gpx> timeCut(AnalyzeXmlBuf(inTime.c_str()));
+  const std::unique_ptr<Gpx> timeCut(analyzeXmlBuf(inTime.c_str()));
   ASSERT_TRUE(timeCut);
   EXPECT_TRUE(timeCut->endsEarly());
   ASSERT_EQ(timeCut->getPointCount(), 20u);
@@ -328,11 +328,11 @@ TEST(GpxPaths, OnlyTheExactNameMakesAnElement) {
     const std::string unknownText = renamed(element, "x", true);
     // (Without its trk, rte or trkseg the points are out of their place,
     // which the direct reader leaves to the cleaning path.)
-    const GpxDirectResult direct = ReadGpxDirectText(lookalikeText.data(), lookalikeText.size());
+    const GpxDirectResult direct = readGpxDirectText(lookalikeText.data(), lookalikeText.size());
     if (direct.status == GpxDirectStatus::Read) ++read;
-    const std::unique_ptr<Gpx> cleaned(AnalyzeXmlBufCleaned(lookalikeText.c_str()));
-    const std::unique_ptr<Gpx> chosen(AnalyzeXmlBuf(lookalikeText.c_str()));
-    const std::unique_ptr<Gpx> unknown(AnalyzeXmlBufCleaned(unknownText.c_str()));
+    const std::unique_ptr<Gpx> cleaned(analyzeXmlBufCleaned(lookalikeText.c_str()));
+    const std::unique_ptr<Gpx> chosen(analyzeXmlBuf(lookalikeText.c_str()));
+    const std::unique_ptr<Gpx> unknown(analyzeXmlBufCleaned(unknownText.c_str()));
     ASSERT_NE(unknown, nullptr);
     EXPECT_EQ(dumpGpx(cleaned.get()), dumpGpx(unknown.get()));
     EXPECT_EQ(dumpGpx(chosen.get()), dumpGpx(unknown.get()));
@@ -340,9 +340,9 @@ TEST(GpxPaths, OnlyTheExactNameMakesAnElement) {
   EXPECT_EQ(read, 13);
   // The same for the root: no gpx element, no document.
   const std::string root = renamed("gpx", lookalike('g'), false);
-  EXPECT_EQ(dumpGpx(std::unique_ptr<Gpx>(AnalyzeXmlBufCleaned(root.c_str())).get()),
+  EXPECT_EQ(dumpGpx(std::unique_ptr<Gpx>(analyzeXmlBufCleaned(root.c_str())).get()),
             dumpGpx(nullptr));
-  EXPECT_EQ(dumpGpx(std::unique_ptr<Gpx>(AnalyzeXmlBuf(root.c_str())).get()), dumpGpx(nullptr));
+  EXPECT_EQ(dumpGpx(std::unique_ptr<Gpx>(analyzeXmlBuf(root.c_str())).get()), dumpGpx(nullptr));
 }
 
 TEST(GpxPaths, ProgressReachesTheEndAndCancelStops) {
@@ -350,7 +350,7 @@ TEST(GpxPaths, ProgressReachesTheEndAndCancelStops) {
   const uint64_t size = fs::file_size(file);
   uint64_t last = 0;
   uint64_t total = 0;
-  const GpxDirectResult read = ReadGpxDirectFile(file.c_str(), [&](uint64_t done, uint64_t all) {
+  const GpxDirectResult read = readGpxDirectFile(file.c_str(), [&](uint64_t done, uint64_t all) {
     last = done;
     total = all;
     return true;
@@ -358,10 +358,10 @@ TEST(GpxPaths, ProgressReachesTheEndAndCancelStops) {
   EXPECT_EQ(read.status, GpxDirectStatus::Read);
   EXPECT_EQ(last, size);
   EXPECT_EQ(total, size);
-  EXPECT_EQ(ReadGpxDirectFile(file.c_str(), [](uint64_t, uint64_t) { return false; }).status,
+  EXPECT_EQ(readGpxDirectFile(file.c_str(), [](uint64_t, uint64_t) { return false; }).status,
             GpxDirectStatus::Cancelled);
   GpxRefusal refusal = GpxRefusal::None;
-  EXPECT_EQ(AnalyzeXmlFile(file.c_str(), refusal, [](uint64_t, uint64_t) { return false; }),
+  EXPECT_EQ(analyzeXmlFile(file.c_str(), refusal, [](uint64_t, uint64_t) { return false; }),
             nullptr);
 }
 
@@ -390,7 +390,7 @@ TEST(GpxPaths, AConversionInPiecesGivesTheWholeConversion) {
         latin1 + std::string(3000, 'x')}) {
     SCOPED_TRACE(text);
     std::string whole;
-    ASSERT_TRUE(DecodeToUtf8(text.data(), text.size(), whole));
+    ASSERT_TRUE(decodeToUtf8(text.data(), text.size(), whole));
     for (size_t piece : {1, 2, 3, 5, 64, 1023, 1024, 1025}) {
       Utf8Decoder decoder;
       ASSERT_TRUE(decoder.start(text.data(), text.size()));
@@ -436,9 +436,9 @@ TEST(GpxPaths, LargeFilesInOtherEncodingsGiveTheSameDocumentBothWays) {
                                    {"utf16.gpx", declared16}}) {
     SCOPED_TRACE(name);
     const fs::path file = folder.write(name, text);
-    const GpxDirectResult direct = ReadGpxDirectFile(file.c_str());
+    const GpxDirectResult direct = readGpxDirectFile(file.c_str());
     ASSERT_EQ(direct.status, GpxDirectStatus::Read);
-    const std::unique_ptr<Gpx> cleaned(AnalyzeXmlFileCleaned(file.c_str()));
+    const std::unique_ptr<Gpx> cleaned(analyzeXmlFileCleaned(file.c_str()));
     const std::string dump = dumpGpx(direct.gpx.get());
     EXPECT_EQ(dump, dumpGpx(cleaned.get()));
     EXPECT_NE(dump.find("[Tour \xc3\xbc" "ber den Pass] 0 points 14000"), std::string::npos);

@@ -39,7 +39,7 @@ TEST(TimeStamp, StrptimeReadsTheGpxFormat) {
   };
   for (const auto& c : cases) {
     std::tm tm{};
-    const char* rest = GpxStrptime(c.text, kGpxTimeFormat, &tm);
+    const char* rest = gpxStrptime(c.text, kGpxTimeFormat, &tm);
     ASSERT_EQ(rest != nullptr, c.parses) << c.text;
     if (!c.parses) continue;
     EXPECT_STREQ(rest, c.rest) << c.text;
@@ -54,11 +54,11 @@ TEST(TimeStamp, StrptimeReadsTheGpxFormat) {
 
 TEST(TimeStamp, StrptimeFormatDetails) {
   std::tm tm{};
-  EXPECT_STREQ(GpxStrptime("50%", "%S%%", &tm), "");
-  EXPECT_EQ(GpxStrptime("50", "%S%%", &tm), nullptr);
-  EXPECT_EQ(GpxStrptime("Monday", "%A", &tm), nullptr);  // not a conversion of this parser
-  EXPECT_EQ(GpxStrptime("5", "%", &tm), nullptr);
-  EXPECT_EQ(GpxStrptime(nullptr, kGpxTimeFormat, &tm), nullptr);
+  EXPECT_STREQ(gpxStrptime("50%", "%S%%", &tm), "");
+  EXPECT_EQ(gpxStrptime("50", "%S%%", &tm), nullptr);
+  EXPECT_EQ(gpxStrptime("Monday", "%A", &tm), nullptr);  // not a conversion of this parser
+  EXPECT_EQ(gpxStrptime("5", "%", &tm), nullptr);
+  EXPECT_EQ(gpxStrptime(nullptr, kGpxTimeFormat, &tm), nullptr);
 }
 
 TEST(TimeStamp, ConvertsToSecondsInUtc) {
@@ -92,7 +92,7 @@ TEST(TimeStamp, ConvertsToSecondsInUtc) {
   };
   for (const auto& c : cases) {
     long seconds = 12345;
-    ASSERT_TRUE(ParseGpxTime(c.text, &seconds)) << c.text;
+    ASSERT_TRUE(parseGpxTime(c.text, &seconds)) << c.text;
     EXPECT_EQ(seconds, c.seconds) << c.text;
   }
 }
@@ -116,7 +116,7 @@ TEST(TimeStamp, FractionsGiveMilliseconds) {
   for (const auto& c : cases) {
     long seconds = 12345;
     int milliseconds = -1;
-    ASSERT_TRUE(ParseGpxTime(c.text, &seconds, &milliseconds)) << c.text;
+    ASSERT_TRUE(parseGpxTime(c.text, &seconds, &milliseconds)) << c.text;
     EXPECT_EQ(seconds, c.seconds) << c.text;
     EXPECT_EQ(milliseconds, c.milliseconds) << c.text;
   }
@@ -129,7 +129,7 @@ TEST(TimeStamp, RejectsWhatIsNotATimeStamp) {
                            "2023-05-01T07:08:09+02:60", "2023-05-01T07:08:09+02:0",
                            "2023-05-01T07:08:09X", "2023-05-01T07:08:09z"}) {
     long seconds = 12345;
-    EXPECT_FALSE(ParseGpxTime(text, &seconds)) << text;
+    EXPECT_FALSE(parseGpxTime(text, &seconds)) << text;
     EXPECT_EQ(seconds, 12345) << text;
   }
 }
@@ -145,12 +145,12 @@ TEST(TimeStamp, LocalTimeZoneDoesNotMatter) {
     long before = 0;
     long after = 0;
     // The night Central Europe moved its clocks forward in 2023.
-    ASSERT_TRUE(ParseGpxTime("2023-03-26T00:30:00Z", &before));
-    ASSERT_TRUE(ParseGpxTime("2023-03-26T01:30:00Z", &after));
+    ASSERT_TRUE(parseGpxTime("2023-03-26T00:30:00Z", &before));
+    ASSERT_TRUE(parseGpxTime("2023-03-26T01:30:00Z", &after));
     EXPECT_EQ(before, 1679790600) << zone;
     EXPECT_EQ(after - before, 3600) << zone;
     long zoneless = 0;  // a time without a zone is UTC too, not local time
-    ASSERT_TRUE(ParseGpxTime("2013-01-01T12:00:00", &zoneless));
+    ASSERT_TRUE(parseGpxTime("2013-01-01T12:00:00", &zoneless));
     EXPECT_EQ(zoneless, 1357041600) << zone;
   }
   if (saved) {

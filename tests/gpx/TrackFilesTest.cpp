@@ -58,12 +58,12 @@ bool endsWithin(pid_t pid, double seconds) {
 TEST(TrackFiles, OtherFormatsThroughTheConverter) {
   if (!haveGpsbabel()) GTEST_SKIP() << "gpsbabel is not installed";
   GpxRefusal refusal = GpxRefusal::None;
-  const std::unique_ptr<Gpx> gpx(ReadTrackFile(kFormats + "ride.gpx", refusal));
+  const std::unique_ptr<Gpx> gpx(readTrackFile(kFormats + "ride.gpx", refusal));
   ASSERT_TRUE(gpx);
   const Track& original = *gpx->getTrack(0);
   for (const char* name : {"ride.fit", "ride.tcx", "ride.kml", "ride.igc"}) {
     SCOPED_TRACE(name);
-    const std::unique_ptr<Gpx> converted(ReadTrackFile(kFormats + name, refusal));
+    const std::unique_ptr<Gpx> converted(readTrackFile(kFormats + name, refusal));
     ASSERT_EQ(refusal, GpxRefusal::None);
     ASSERT_TRUE(converted);
     const Track* track = nullptr;
@@ -79,7 +79,7 @@ TEST(TrackFiles, OtherFormatsThroughTheConverter) {
     }
   }
   // TCX carries heart rate and cadence through gpsbabel's Garmin extensions.
-  const std::unique_ptr<Gpx> tcx(ReadTrackFile(kFormats + "ride.tcx", refusal));
+  const std::unique_ptr<Gpx> tcx(readTrackFile(kFormats + "ride.tcx", refusal));
   ASSERT_TRUE(tcx);
   double value = 0;
   EXPECT_TRUE(tcx->getTrack(0)->getSensorValue(Sensor::HeartRate, 0, value));
@@ -98,13 +98,13 @@ TEST(TrackFiles, OtherFormatsThroughTheConverter) {
   };
   for (const auto& f : failures) {
     SCOPED_TRACE(f.what);
-    const std::unique_ptr<Gpx> none(ReadTrackFile(f.path, refusal, f.converter));
+    const std::unique_ptr<Gpx> none(readTrackFile(f.path, refusal, f.converter));
     EXPECT_FALSE(none);
     if (f.refusal != GpxRefusal::None) {
       EXPECT_EQ(refusal, f.refusal);
     }
   }
-  EXPECT_NE(std::string(GpxRefusalText(GpxRefusal::ConverterMissing)).find("gpsbabel"),
+  EXPECT_NE(std::string(gpxRefusalText(GpxRefusal::ConverterMissing)).find("gpsbabel"),
             std::string::npos);
 }
 
@@ -112,7 +112,7 @@ TEST(TrackFiles, OtherFormatsThroughTheConverter) {
 // reading is cancelled, when it writes nothing for the time limit (also after
 // closing its output) and when its GPX passes the size limit. Each stand-in
 // ignores SIGTERM, writes its own pid and that of a child that sleeps, and
-// both are gone when ReadTrackFile returns or soon after.
+// both are gone when readTrackFile returns or soon after.
 TEST(TrackFiles, AConverterThatHangsIsStoppedWithItsChildren) {
   const ScratchFolder folder("tarnvik-converter");
   const std::string dir = folder.dir.string();
@@ -145,10 +145,10 @@ TEST(TrackFiles, AConverterThatHangsIsStoppedWithItsChildren) {
       return !(c.cancel && pidIn(folder.dir / "child") != 0);
     };
     GpxRefusal refusal = GpxRefusal::ConversionFailed;
-    const std::unique_ptr<Gpx> none(ReadTrackFile(fit, refusal, converter.c_str(), progress, 0.5));
+    const std::unique_ptr<Gpx> none(readTrackFile(fit, refusal, converter.c_str(), progress, 0.5));
     EXPECT_FALSE(none);
     EXPECT_EQ(refusal, c.refusal);
-    EXPECT_STREQ(GpxRefusalText(refusal), c.text);
+    EXPECT_STREQ(gpxRefusalText(refusal), c.text);
     const pid_t leader = pidIn(folder.dir / "leader");
     ASSERT_GT(leader, 0);
     EXPECT_TRUE(endsWithin(leader, 0)) << "the converter was not reaped";
@@ -170,7 +170,7 @@ TEST(TrackFiles, TheConverterReadsFilesOfAnyName) {
     const std::string path = folder.copy(kFormats + "ride" + convertedFormatOf(name)->extension,
                                          name).string();
     GpxRefusal refusal = GpxRefusal::ConversionFailed;
-    const std::unique_ptr<Gpx> gpx(ReadTrackFile(path, refusal));
+    const std::unique_ptr<Gpx> gpx(readTrackFile(path, refusal));
     EXPECT_EQ(refusal, GpxRefusal::None);
     ASSERT_TRUE(gpx);
     EXPECT_GE(gpx->getTrackCount(), 1u);
@@ -208,10 +208,10 @@ TEST(TrackFiles, GpxTextFromADescriptor) {
   ASSERT_EQ(write(fds[1], gpx.data(), gpx.size()), static_cast<ssize_t>(gpx.size()));
   close(fds[1]);
   std::string text;
-  EXPECT_EQ(ReadAllFrom(fds[0], text), GpxRefusal::None);
+  EXPECT_EQ(readAllFrom(fds[0], text), GpxRefusal::None);
   close(fds[0]);
   EXPECT_EQ(text, gpx);
-  std::unique_ptr<Gpx> read(ReadGpxText(text));
+  std::unique_ptr<Gpx> read(readGpxText(text));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->getTrack(0)->getWayPointCount(), 1u);
   // UTF-16 with its byte order mark holds NUL bytes and still reads.
@@ -220,10 +220,10 @@ TEST(TrackFiles, GpxTextFromADescriptor) {
     utf16 += c;
     utf16 += '\0';
   }
-  read.reset(ReadGpxText(utf16));
+  read.reset(readGpxText(utf16));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->getTrack(0)->getWayPointCount(), 1u);
-  EXPECT_FALSE(std::unique_ptr<Gpx>(ReadGpxText(std::string("<gpx>\0</gpx>", 12))));
+  EXPECT_FALSE(std::unique_ptr<Gpx>(readGpxText(std::string("<gpx>\0</gpx>", 12))));
 }
 
 TEST(TrackFiles, FolderOrderAndNeighbours) {

@@ -512,11 +512,11 @@ TEST_F(ComboTest, DrawsBoxLabelCutAndArrowFromOneCachedTexture) {
   GuiComboBox* combo = makeCombo(0);
   combo->addItem(1, std::string(30, 'W'));
   SDL_Renderer* renderer = app->renderer;
-  ComboArrowCache().erase(renderer);
+  GuiComboArrowCache().erase(renderer);
   combo->render(renderer);
   combo->render(renderer);
-  ASSERT_EQ(ComboArrowCache().count(renderer), 1u);
-  const ComboArrowTexture& arrow = ComboArrowCache()[renderer];
+  ASSERT_EQ(GuiComboArrowCache().count(renderer), 1u);
+  const ComboArrowTexture& arrow = GuiComboArrowCache()[renderer];
   EXPECT_NE(arrow.texture, nullptr);
   EXPECT_EQ(arrow.w, 9);
   EXPECT_EQ(arrow.h, 9);
@@ -540,11 +540,11 @@ TEST_F(ComboTest, DrawsBoxLabelCutAndArrowFromOneCachedTexture) {
   for (int x = 50 + 3; x < 50 + 133; ++x) inked = inked || readPixel(renderer, x, 52).r < 200;
   EXPECT_TRUE(inked) << "the label itself is drawn";
 
-  OnRendererDestroyed(renderer);  // the hook the combo box added frees its arrow
-  EXPECT_EQ(ComboArrowCache().count(renderer), 0u);
+  GuiOnRendererDestroyed(renderer);  // the hook the combo box added frees its arrow
+  EXPECT_EQ(GuiComboArrowCache().count(renderer), 0u);
   GuiComboBox::ReleaseArrowTexture(renderer);  // twice is harmless
   combo->render(renderer);
-  EXPECT_EQ(ComboArrowCache().count(renderer), 1u) << "made again on the next drawing";
+  EXPECT_EQ(GuiComboArrowCache().count(renderer), 1u) << "made again on the next drawing";
 }
 
 TEST_F(ComboTest, OpenListCoversTheWidgetsBelowIt) {

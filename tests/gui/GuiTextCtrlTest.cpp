@@ -969,7 +969,7 @@ TEST_F(TextCtrlTest, CaretAsksForRedrawsOnlyToBlink) {
 class Canvas : public GuiTestKit::SoftCanvas {
  public:
   Canvas() : SoftCanvas(640, 480) {}
-  ~Canvas() { OnRendererDestroyed(renderer()); }  // glyph textures retired while drawing
+  ~Canvas() { GuiOnRendererDestroyed(renderer()); }  // glyph textures retired while drawing
   bool isBlue(int x, int y) const {
     const SDL_Color c = at(x, y);
     return c.r == 0 && c.g == 0 && c.b == 255;

@@ -62,7 +62,7 @@ size_t drawnPixels(const CairoCanvas& canvas) {
 class TrackPictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gpx.reset(AnalyzeXmlFile(asset("test-track.gpx").c_str()));
+    gpx.reset(analyzeXmlFile(asset("test-track.gpx").c_str()));
     ASSERT_TRUE(gpx);
     track = gpx->getTrack(0);
     ASSERT_TRUE(track && track->getWayPointCount() > 1);

@@ -271,7 +271,7 @@ class SoftCanvas {
   // Widgets that drew here must be gone (or have dropped their textures) before the canvas.
   ~SoftCanvas() {
     if (mRenderer) {
-      OnRendererDestroyed(mRenderer);
+      GuiOnRendererDestroyed(mRenderer);
       SDL_DestroyRenderer(mRenderer);
     }
     if (mSurface) SDL_FreeSurface(mSurface);

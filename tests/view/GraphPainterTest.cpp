@@ -596,7 +596,7 @@ TEST(TrackGraph, NoLineAcrossASegmentBreakOnAnyAxis) {
 // off the file's text; a track without them has no such values.
 TEST(TrackGraph, SensorModesPlotTheFilesValues) {
   std::unique_ptr<Gpx> gpx(
-      AnalyzeXmlFile((std::string(TARNVIK_SOURCE_DIR) + "/tests/gpx/data/sensors.gpx").c_str()));
+      analyzeXmlFile((std::string(TARNVIK_SOURCE_DIR) + "/tests/gpx/data/sensors.gpx").c_str()));
   ASSERT_TRUE(gpx && gpx->getTrackCount() > 0);
   const Track& track = *gpx->getTrack(0);
   const struct {
