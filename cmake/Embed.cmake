@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tarnvik_embed(<target> <symbol> <input file>)
 #
 # Compiles <input file> into <target> as

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Script mode helper of tarnvik_embed: writes INPUT as a C++ byte array.
 file(READ "${INPUT}" hex HEX)
 string(LENGTH "${hex}" hexlen)

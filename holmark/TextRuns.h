@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TextRuns: a line of UTF-8 text cut into the runs it is drawn in, in visual order. A run is
 // one font, one direction and one script: the levels come from the Unicode bidirectional

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // holmarkc: the plain-function utility library. This program uses its debug log.
 //
 // A debug record is written whole, with one write of the stream under a lock

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running one piece of work on several threads at once.
 #pragma once
 

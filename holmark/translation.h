@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The translation hook of the viewer's libraries, and the marker for message
 // ids that are translated later. It lives here, at the bottom of the library
 // stack, so that the track model, the map and the view can take a hook

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiButton: a push or toggle button with an optional auto-repeat. A push button raises
 // GUI_CMD_BUTTON on a release inside itself (or repeatedly while held with GUI_BUTTON_REPEAT);

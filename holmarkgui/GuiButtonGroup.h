@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiButtonGroup: a radio group of buttons (not a widget). Adding a button hooks a listener
 // that, whenever the button reports a press, clears every other member. The group must live as

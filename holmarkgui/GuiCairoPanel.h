@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiCairoPanel: a panel that the application paints with cairo (mCairo) and that uploads its
 // pixel buffer into a streaming texture when drawn. When the window is resized it keeps its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiCheckBox: a toggle button drawn as a 16 x 16 box with a cross when checked and its caption
 // to the right. Every press (any mouse button) toggles it and calls its listeners; it raises no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiComboBox: a box showing the selected item's label with a drop-down arrow; a left press
 // toggles a popup list (GuiComboBoxDropDown) below the box. A selection made by the user raises

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiComboBoxDropDown: the popup list of an open combo box. It lives as a popup child of the
 // combo box's window (which owns and deletes it); it reports choices to its owner.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The default font compiled into the toolkit (Bitstream Vera Sans, embedded at build time) and
 // the call that hands it to the toolkit. Programs call GuiUseEmbeddedDefaultFont() before they

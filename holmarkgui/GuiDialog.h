@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiDialog: the root widget of a modal dialog window. The application routes the commands of
 // the dialog's window to onAccept (GUI_CMD_BUTTON from source id 1), onCancel (from source id 0)

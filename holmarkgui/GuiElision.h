@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiElision: the one rule by which a line of text that is too wide is shortened, so that no
 // text is ever cut silently at a widget's edge. A text that holds a path (a word with a "/"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GuiEngine: library start-up, window creation and destruction, dialog placement and modality,
 // event polling and routing, the main loop, fullscreen, frame requests and texture retirement.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiEngine: the toolkit's application object. It starts SDL2, SDL2_image, SDL2_ttf and
 // FreeType, loads the default font, owns every top-level window (AppWindow), runs the main loop

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file dialog: construction, listing, navigation, clicks and accepting.
 //
 // [SECTION] Helpers: UTF-8 paths, extension filter, drive roots, warnings

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiFileDialog: the modal file chooser, the root widget of its own dialog window. It shows a
 // drive selector, the current directory, its sub-directories and files filtered by extension, a

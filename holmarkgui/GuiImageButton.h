@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiImageButton: a GuiButton that shows a picture fitted into its frame (less a four-pixel
 // border, one pixel lower while pressed) instead of a caption. It starts with the picture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiImagePanel: a picture fitted into the panel and centred; a press with any mouse button
 // raises GUI_CMD_IMAGE_PANEL. Drawn every frame (no render cache).

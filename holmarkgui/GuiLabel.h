@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiLabel: a line of text drawn in black, centred or left-aligned, optionally shortened by the
 // toolkit's elision rule (GuiElision: paths lose their front, sentences their end) with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiListCtrl: a scrollable single-column list of labelled items with one selected row. It
 // scrolls with the wheel, thumb dragging and track clicks; a press on a row selects it. It

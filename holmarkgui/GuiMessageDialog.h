@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiMessageDialog: a modal message in the toolkit's own look, for errors the user must read:
 // the explanation first (wrapped to the width), the technical detail after it in grey, and an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiObject: the base class of every widget. A widget is created with `new` and a null parent
 // and handed to GuiWindow::addChild, which takes ownership. All positions are window

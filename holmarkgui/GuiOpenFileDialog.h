@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiOpenFileDialog: the file dialog that opens an existing file. Its accept button reads
 // "Open" (translated); a directory typed into the name field is entered instead of accepted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiScrollBar: the scroll bar record embedded in the lists, the tree list and the text control
 // (not a widget). It lays out its track and thumb for a content and view size, draws them, hit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GuiTextCtrl: the text entry widget. The layout, UTF-8 and scroll arithmetic live in
 // detail/GuiTextLayout.{h,cpp}; this file holds the widget's state changes, event handling and
 // drawing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiTextCtrl: the text entry widget, single-line or multi-line (optional word wrap), with
 // read-only and password modes. The text is UTF-8; every code point is laid out with FreeType

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Translation runtime of the toolkit.
 //
 // Index of this file:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The toolkit's own translation runtime: GNU message catalogs (.mo) read from
 // memory, kept per text domain and language, and looked up in the language of
 // the user's interface. The toolkit's texts belong to the domain "holmarkgui";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiTreeListCtrl: a multi-column tree list with a header, expandable rows and item paths. It
 // scrolls like the list; a press on a row's expander toggles it (GUI_CMD_TREELIST_EXPANDED), a

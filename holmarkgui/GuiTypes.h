@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Records that the engine, the widgets and the application pass around: the top-level window
 // record, the event record with its command payload, the command ids and their names, the

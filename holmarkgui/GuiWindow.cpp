@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GuiWindow: the root widget of one AppWindow.
 //
 // Index of this file

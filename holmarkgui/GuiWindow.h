@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiWindow: the widget that fills one AppWindow and holds the others in a flat list. It
 // delivers SDL events to its widgets (keyboard to the focused one, mouse to the one under the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a message id that the viewer's sources pass to _() (or mark with
 # N_()) has no finished German translation in po/de.po: missing, empty and
 # fuzzy entries all count as untranslated. Lists the offending ids.

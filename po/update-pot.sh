@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Regenerates po/tarnvik.pot from the viewer's sources (texts passed to _() or
 # marked with N_(); comments starting with "TRANSLATORS:" go along) and merges
 # it into every translation. Ids that the sources no longer use stay in the

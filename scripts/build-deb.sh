@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian source package (tarnvik_<version>.dsc and .tar.xz) and the
 # binary package tarnvik_<version>_<arch>.deb into build-deb/ with
 # dpkg-buildpackage, from a copy of the source tree in which everything but

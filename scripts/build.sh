@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds Tarnvik into build/ (programs in build/bin/).
 # BUILD_DIR chooses another build folder, CMAKE_ARGS adds configure arguments
 # (used only when the folder is configured for the first time), BUILD_TARGET

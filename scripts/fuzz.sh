@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang (sanitizers on) into build-fuzz/ and
 # runs each for a short time: FUZZ_SECONDS (default 15), or the target's own
 # setting below. Seeds come from tests/fuzz/corpus/<target>/ when present.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian package that building, testing, benchmarking and running
 # Tarnvik needs. Does nothing when all of them are already present.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Makes GPX tracks that follow the streets of an OpenStreetMap extract.
 
     make-sample-track.py [MAP.osm [OUT.gpx]]          the built-in sample walk

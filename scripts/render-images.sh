@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the SVG pictures to the PNG files that the viewer and the toolkit load.
 # Each picture is drawn at exactly the pixel size it is shown at, so that nothing
 # scales it at run time. Needs rsvg-convert (Debian package librsvg2-bin, listed

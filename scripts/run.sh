@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Tarnvik if needed and starts the viewer. Without arguments it shows
 # the built-in sample track on the default map; arguments go to the viewer.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Gives every source file of the project its licence line as its first line
 # (after the "#!" line of a script): "// SPDX-License-Identifier: ..." in C
 # and C++ files, "# SPDX-License-Identifier: ..." in shell, Python and CMake

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Tarnvik and runs every test. Tests that open windows run inside a
 # virtual X server (Xvfb) started here, so no display is needed.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Frames a second while the view of a big track is dragged, in a private X
 # server: the viewer opens a generated one-track GPX file of POINTS points (a
 # walk recorded once a second, bench/gpx/gpx_generate) on the default map,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Main-thread hitches around a long track, in a private X server: the viewer
 # is started on a track while the pointer moves over the canvas every 8 ms
 # (each motion asks for a frame), and the longest gap between two presented

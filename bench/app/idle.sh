@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Idle cost of the viewer, in a private X server: the CPU time the process
 # (all threads) and its main thread use over SECONDS (default 10) while the
 # window shows the sample walk and nobody touches it, with SDL's default

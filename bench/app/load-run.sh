@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Input that never backs up: the viewer shows a 1,000,000-point track with a
 # 100 MB map beside it, in a private X server, and gets SECONDS (the first
 # argument, default 120) of random input, at most EVENTS (default 20000) events: keys, left clicks,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The main thread while a 100 MB map is zoomed, in a private X server: the
 # viewer shows a 10,000-point track (bench/gpx/gpx_generate) with a 100 MB
 # map beside it (bench/osm/osm-bench-generate, about 47,000 ways). With the

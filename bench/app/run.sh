@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Viewer start-up benchmark, in a private X server:
 #  1. start-up to the first presented frame with the built-in sample on the
 #     default map (no arguments), against reading that map alone with

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Frames a second while the view of a big track turns and zooms, in a private
 # X server: the viewer opens a generated one-track GPX file of POINTS points
 # (bench/gpx/gpx_generate: a walk recorded once a second, its line a few

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the viewer benchmarks.
 # window_id NAME [TRIES]: waits (TRIES x 50 ms, default 400) for a top-level
 # window whose title starts with NAME, or has it after a file's name

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a realistic GPX file: one track of N points recorded once a second,
 // laid out and indented the way GPS devices write them (metadata with time
 // and bounds, a named track, one segment, points with ele and time).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the stages of reading one GPX file: the Tidy pass, the Mini-XML
 // parse, the walk into the document and the release of tree and document.
 // Prints one tab-separated line per stage with the best of REPEATS runs, in

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # GPX reading benchmark. Generates one-track GPX files (build/bench-gpx/),
 # then reads each, in the same run, with tarnvik-info and with gpsbabel
 # (`gpsbabel -t -i gpx -f FILE`: its GPX reader, tracks on, no output).

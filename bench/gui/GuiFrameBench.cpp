@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the toolkit's frames and of an idle window.
 //
 //   BM_Frame/cached:1   one frame (update, render, present) of a window with 50 buttons and 50

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Layout of long texts in the text control: the cost per code point must stay flat from 16 K
 // to 1 M code points (a 1 MB paste), with and without word wrap. The peer is the same layout
 // loading every glyph from FreeType anew instead of through the per-code-point cache.

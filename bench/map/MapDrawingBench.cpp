@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Map drawing speed: the rebuild of the cached map picture and a frame with a
 // cached map, on the track canvas of a 1100 x 720 window (520 x 522 pixels),
 // for generated town maps of 1,000, 10,000 and 100,000 ways. Each figure has a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Picture export benchmark. Writes a 1,000,000-point walk (gpx_generate) and a
 # map of about 100 MB (osm-bench-generate) into build/bench-render/, then, in
 # the same run, times

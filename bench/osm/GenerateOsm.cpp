@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a synthetic but realistic OpenStreetMap XML file of about the asked
 // size, in the form that extract tools and query services write: one node per
 // line with its metadata (id, version, timestamp, uid, user, changeset, lat,

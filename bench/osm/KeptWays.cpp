@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints the number of kept ways of a map and the bytes they hold: the way
 // records, their point arrays and the heap part of their names, as read by the
 // viewer's reader. The benchmark compares the reader's peak memory with it.

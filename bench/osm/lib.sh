@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the OSM benchmarks (sourced): `tmp` must name a scratch file.
 
 # Runs a command once; sets `secs` (wall time) and `kib` (peak resident set).

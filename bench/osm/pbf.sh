@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times reading a PBF extract of about 100 MB: `tarnvik-info --map FILE.osm.pbf`
 # (the viewer's PBF reader, every way kept, and a summary of them) against
 # `osmium cat FILE.osm.pbf -f opl -o /dev/null` (Debian's osmium-tool, which

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times `tarnvik-info --map` against `osmium cat FILE -f opl -o /dev/null` and
 # `cat FILE > /dev/null` on generated maps of about 10, 100 and 500 MB, in one
 # run, and reports wall times (best of RUNS), MB/s, ratios, peak memory and the

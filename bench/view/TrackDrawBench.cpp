@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing the track canvas and the statistics graph at the window's design
 // size (canvas 520 x 522, graph 520 x 130), and the figures of a track
 // selection. The peer is one plain cairo polyline of the same projected

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The figures of the information tree for a selected track of 1,000,000
 // points (a ride of one point per second with heart rate and cadence), with
 // both markers set so that the A-B section is worked out too. The peer is one

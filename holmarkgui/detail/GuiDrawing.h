@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small drawing helpers of the widgets: one blended SDL_ttf line at whole-pixel positions in its
 // natural size (never scaled, so it stays crisp), filled rectangles, and clipping that is undone

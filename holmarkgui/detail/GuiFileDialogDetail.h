@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Internals of the file dialogs that tests reach without a dialog window: the roots offered by
 // the drive selector, the test for a typed full path, the shortening of long warnings and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiFontFallback: characters the widget's own font lacks (Greek, Cyrillic, CJK in the embedded
 // face) are drawn with an installed font that has them, found through fontconfig. The widget's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiFramePacer: how long the main loop sleeps after a pass so that it runs at most `fps` passes
 // a second. Deadlines advance by the exact period (1000 / fps ms, not rounded to whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Layout arithmetic shared by the list, the tree list and the combo box: row heights from font
 // metrics, which scroll bars a view needs, the range of rows that reach into a view, item path

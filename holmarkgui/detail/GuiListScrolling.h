@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Scrolling shared by the list and the tree list: which of the two embedded bars are shown and
 // where, the wheel, presses on a bar, thumb drags and drawing the bars. The offsets and bars

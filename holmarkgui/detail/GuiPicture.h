@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pictures of the image button and the image panel: blended textures made from surfaces or
 // image files, and the picture such a widget owns and draws fitted into a box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Layout arithmetic of the picture widgets, free of SDL state so that tests call it directly.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiTextCache: the text lines one widget draws (the rows of a list, the cells of a tree list, a
 // combo box's label), each rendered once into a texture and kept while the widget goes on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fitting one line of text into a width of pixels: measuring with SDL_ttf and shortening from
 // the front, so that long paths keep their last directories and the file name, or from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window-free code of the text control: UTF-8, glyph metrics, queries on a layout, scrolling.
 #include "detail/GuiTextLayout.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Window-free code of the text control (GuiTextCtrl), exposed for its tests and benchmarks:
 // UTF-8 decoding, the glyph layout (kerning, tabs, line breaks, word wrap, password bullets) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiTextTexture: one line of text rendered blended into a texture and kept until the text,
 // font, colour or renderer changes, so that widgets drawn every frame (labels, buttons on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Internals of the translation runtime, exposed for its tests and fuzzer.
 // Nothing outside holmarkgui/GuiTranslation.cpp and the tests includes this.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Script mode: writes a header that defines SYMBOL as the byte size of INPUT,
 # so that the table of embedded catalogs is a compile-time constant.
 file(SIZE "${INPUT}" size)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long work off the main thread: one job (reading a GPX file, reading a map,
 // downloading a map) runs on a worker thread of its own while the window
 // keeps drawing; the main thread polls it once a frame, shows its progress

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls of the main window as data: one row per control in the order
 // the window creates them, with its kind, id, rectangle at the design size,
 // texts, picture, colour and action. attach builds the window from these rows

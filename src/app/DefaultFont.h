@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's default font: Bitstream Vera Sans as the system has it
 // installed (found through fontconfig, so that an update of the font package
 // reaches the program), else the copy compiled into the toolkit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log file of "--log FILE": standard output, standard error and the SDL
 // log all written, in order, into one file that is emptied at start.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer engine's state as plain records, one per concern: how the run
 // goes, the main window, its controls, the document and its selection, the
 // map, the view, the options, the work on worker threads and the drawing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard shortcuts of the main window as data: each key runs the action
 // of a control (the same as pressing the button or clicking the check box),
 // or pans the view. The README's key table is checked against this table.

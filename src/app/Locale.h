@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer's message catalog: gettext with the text domain "tarnvik".
 #pragma once
 

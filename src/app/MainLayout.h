@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arrangement of the main window: the design size, the bands around the
 // track canvas, and the arithmetic that stretches the canvas, the statistics
 // graph, the information tree and the status line with the window while the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's list of recently used files: an XBEL file
 // ($XDG_DATA_HOME/recently-used.xbel) that file choosers and "recent"
 // menus of every desktop program read. Adding a file edits the text in

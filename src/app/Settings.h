@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer's settings file: what the program remembers between runs (the
 // window's place, the dialogs' folders, the options, the recent files) as a
 // plain ini file of "[section]" headers and "key = value" lines. Reading

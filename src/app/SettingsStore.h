@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the settings file and the desktop's recently-used file on a worker
 // thread of its own, so that a slow disk never holds up a frame. Settings
 // handed over quickly one after another are coalesced: the file is written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer's command line and the start-up decisions that need no window:
 // the option grammar, the asset directory, the file arguments made absolute
 // and which track and map are loaded first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TarnvikEngine: the viewer. One engine (a GuiEngine) runs the main window
 // and keeps its state in one EngineState (app/EngineState.h): plain records
 // for the run and the self-test, the window, its controls, the document and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading GPX files and maps, and downloading maps, on worker threads: the
 // jobs are started here, their progress is shown in the status line each
 // frame, and their results are adopted on the main thread in the order the

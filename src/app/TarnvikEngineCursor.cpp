@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cursor on the shown track, the free cursor, the markers A and B, the
 // "follow direction" rotation and the cursor's status line.
 #include "app/TarnvikEngine.h"

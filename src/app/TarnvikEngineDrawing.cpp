@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two canvases of every frame and the information tree.
 #include "app/TarnvikEngine.h"
 

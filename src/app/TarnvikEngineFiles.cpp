@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening GPX files (command line, dialog, built-in sample), adopting a
 // document and selecting a track.
 #include "app/TarnvikEngine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame handler and the routing of events, one step each: widget
 // commands (and the modal file dialogs), keys, the mouse over the canvas and
 // the graph. Every control's action is written once, in its row of the

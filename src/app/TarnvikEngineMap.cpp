@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The OpenStreetMap background: loading map files, the cached map picture and
 // its legend, and what a failed download of a track's area says.
 #include "app/TarnvikEngine.h"

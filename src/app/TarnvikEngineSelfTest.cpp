@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The self-test tour of "--testmode": a fixed sequence of steps through the
 // main functions, one per pacing interval, each checked.
 #include "app/TarnvikEngine.h"

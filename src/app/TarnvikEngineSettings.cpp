@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program remembers between runs: the settings put into the window
 // at start, their changes handed to the settings store once a frame, the
 // dialogs' folders, the recent files, and the window's title for the file

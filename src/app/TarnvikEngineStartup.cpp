@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: the sequence from the command line to the main loop and the exit
 // status, the main window, the first content, and libcurl's global guard.
 #include "app/TarnvikEngine.h"

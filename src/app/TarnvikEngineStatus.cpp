@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line: what it shows, the cursor's text it keeps, and the
 // progress of the background work.
 #include "app/TarnvikEngine.h"

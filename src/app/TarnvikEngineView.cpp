@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view: projection with the cached track bounds, zoom, pan, the three
 // angles, the perspective presets and the angle fields.
 #include "app/TarnvikEngine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: its controls (built from the control table), the per-frame
 // layout, the option check boxes and the fit-to-screen toggle.
 #include "app/TarnvikEngine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One GPX document: its header facts and its tracks (tracks, then routes, then
 // one single-point track per waypoint). Owns its tracks.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GPX reader.
 //
 // [SECTION] Nesting guard: bounds how deep the text nests before Tidy sees it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GPX reader: cleans a GPX text with HTML Tidy (XML mode), parses the
 // cleaned text with Mini-XML and walks the tree into a Gpx document. Tracks
 // come first, then routes, then one single-point track per waypoint.

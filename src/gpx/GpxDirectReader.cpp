@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The direct GPX reader.
 //
 // [SECTION] What the reader takes

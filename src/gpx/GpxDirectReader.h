@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The direct GPX reader: reads a well-formed GPX document in one streaming
 // pass with expat, building the same document that the cleaning path
 // (Tidy, Mini-XML, tree walk) builds from it, in a fraction of its time and

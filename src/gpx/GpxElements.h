@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GPX elements the readers take: each element's name, the element it
 // belongs to, what it fills in and how its text is read. The direct reader
 // (GpxDirectReader.cpp) and the cleaning path's tree walkers

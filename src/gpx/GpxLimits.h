@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The limits of the GPX reader: what it refuses to hand to Tidy, which
 // would spend minutes or run out of stack or memory on such texts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sensor data in the extensions of a GPX track point, as devices write it:
 // Garmin's TrackPointExtension (hr, cad, atemp) under any namespace prefix
 // ("gpxtpx:", "ns3:" or none), power as cycling computers write it (a power

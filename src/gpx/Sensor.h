@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kinds of sensor data a track point can carry, as devices record them
 // in the point's extensions.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The character encoding of a GPX text: texts in another encoding than UTF-8
 // are converted to UTF-8 before they are cleaned and parsed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A track of a GPX document: a GPX track (all its segments), a route, or a
 // single waypoint. Owns its points, which it keeps in place one after the
 // other (no allocation of its own per point); a point's address stays valid

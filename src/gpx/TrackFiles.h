@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a track file of any format the programs open: GPX directly, FIT,
 // TCX, KML and IGC converted to GPX in memory by gpsbabel (when installed),
 // and a GPX text from standard input.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One point of a track, route or waypoint of a GPX document.
 //
 // A point is small: its numbers, the time stamp packed into one number when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time stamps of GPX files: a small strptime of our own for the one format the
 // files use, and the conversion of a whole time stamp to seconds in UTC.
 #pragma once

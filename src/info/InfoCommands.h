@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reports of tarnvik-info, the command-line companion of the viewer.
 // Each writes tab-separated lines to `out` and one-line messages to `err`, and
 // returns the process exit status (0 success, 1 failure).

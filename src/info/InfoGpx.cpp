@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarnvik-info's GPX summary.
 #include <algorithm>
 #include <cerrno>

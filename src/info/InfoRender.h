@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarnvik-info --render: the picture of a track over its map, or a report
 // page, written to a file without a window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarnvik-info's statistics: the information tree's figures of every track.
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarnvik-info: figures of GPX tracks and OSM maps without a window.
 #include <cerrno>
 #include <csignal>

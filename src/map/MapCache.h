@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cached picture of the map: the ways and labels rendered once into an
 // image three times the canvas size in each direction, painted every frame
 // shifted by the pan, and rebuilt only when something that changes the picture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The area a map download asks for: a box around a compact track, or a
 // corridor along the line of a long one, with a margin that grows with the
 // track's size. Plain arithmetic on latitude/longitude points.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Download of the OpenStreetMap data around a track from an Overpass API
 // server into an OSM XML file: the bounding box and its size limit, the
 // Overpass QL query, the HTTP POST with libcurl streamed into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The text of a map label as cairo draws it: measured and turned into a path. Text that runs
 // right to left or is in a script that joins or combines its letters (Arabic, Hebrew,

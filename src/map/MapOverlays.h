@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the track canvas shows over the map: the scale bar, the north arrow,
 // the document's waypoints as named markers, whether the legend is shown, and
 // whether a loaded map covers the track at all. The arithmetic is plain

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing of the OpenStreetMap background: the ways in drawing order, their
 // name labels, and the legend box. Everything draws into a cairo context in
 // canvas coordinates; the cached picture that the viewer paints every frame is

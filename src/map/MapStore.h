@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a track's map is looked for and stored: the OSM file beside the GPX
 // file, and the user's cache folder for tracks whose folder cannot be written
 // (a mounted device, a shared read-only folder, a system folder).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The OpenStreetMap background: map records, the classification of ways into
 // feature classes, and the drawing style of each class.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Index of this file
 // [SECTION] Attribute scanning and entity decoding
 // [SECTION] Numbers

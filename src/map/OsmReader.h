@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The OpenStreetMap XML reader: a one-pass element scanner (wherever the line
 // breaks fall, one element per line or a whole map on one) that keeps the ways of
 // the drawn feature classes with their resolved points, and the texts and file

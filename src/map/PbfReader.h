@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The OpenStreetMap PBF reader: regional extracts in the binary format, read
 // through libosmium into the same map records and classes as the XML reader,
 // optionally keeping only the ways near a track.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture of a track over its map as the canvas shows it: the painter's
 // layers, the map, scale bar, north arrow and the map's credit, composed in
 // one place for the window's canvas and for pictures written to files.

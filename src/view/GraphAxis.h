@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The axes of the statistics graph: where each point lies along the chosen
 // x-axis (point number, distance, elapsed time, clock time), the point a
 // click picks through that axis, and the labelled ticks of both axes in

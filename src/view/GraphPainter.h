@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing of the statistics graph below the track canvas (background,
 // grid, axes, height and speed series, maximum and cursor labels) on a cairo
 // context the caller owns, from the arithmetic of TrackGraph.

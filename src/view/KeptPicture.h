@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A picture kept between frames: what the track canvas and the graph draw
 // once for what does not change from frame to frame (the base under the
 // cursor, the series) and copy while it stays the same.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Simplifications of one track's line, made once per track in the track's
 // own three-dimensional coordinates and good for every view of it: the
 // canvas projection is a rotation of these coordinates times one scale

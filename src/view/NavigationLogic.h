@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small pure helpers of the viewer's navigation: the text and range of the
 // view angles.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Records compared whole (scenes, view states, the keys of kept pictures)
 // name their fields once, in a member tie() returning std::tie of them, and
 // compare those ties. tiesEveryField<T>() checks at compile time that tie()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts of the status line: the cursor's description, the track
 // selection, the zoom and the applied angles. Texts the user reads pass
 // through the translation hook of holmark/translation.h (the viewer passes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Strokes recorded on the drawing thread and stroked in bands of rows on
 // several threads at once.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The figures the viewer shows about a track: the whole track's and a
 // section's statistics, the value formatters, the rows of the information
 // tree, and the "stat" report of tarnvik-info, which is built on the same

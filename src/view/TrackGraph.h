@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arithmetic of the statistics graph below the track canvas: the values
 // of every mode at a point, the series the graph draws from, their ranges,
 // the pixel positions of the samples and the placement of the labels. Needs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing of the track canvas (background grid, map, height lines, track
 // line, direct line, flags, point dots, A-B section, cursor, marker flags) on
 // cairo contexts the caller owns, and the colouring of the track line. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The projection of one track's points for one view, as the track canvas, the
 // cursor picking and the centring use it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arithmetic of the track view's operations over a ViewState: zoom and
 // its clamping, zoom about a point, centring, the "follow direction" rotation,
 // the free cursor, picking the nearest point, the graph's click position and

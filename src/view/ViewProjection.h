@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three-dimensional view of the track canvas: the view state and the
 // orthographic projection from (latitude, longitude, elevation) to canvas
 // pixels. Shared by the track drawing, the map drawing and the cursor picking.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Distances and speeds along a track: the great-circle distance of the
 // analysis figures and the flat segment speed of the statistics graph.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The background job: results handed over once, cancelled and replaced jobs
 // dropped, progress and errors passed on; the status texts.
 #include "app/BackgroundLoad.h"

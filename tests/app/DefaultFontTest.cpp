@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The default font: found on the system by family, else the compiled-in copy.
 #include "app/DefaultFont.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer's engine in a real window on a private X server: controls,
 // layout, commands, keys, mouse, files, dialogs and the self-test steps,
 // driven through onEvent as the toolkit's loop drives it.

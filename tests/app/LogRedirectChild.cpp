@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Child process of the log redirection test: "--log FILE" redirects as the
 // viewer does, then output goes alternately to standard output, standard
 // error, the SDL log and the debug log. Exit status 2 when the file cannot be

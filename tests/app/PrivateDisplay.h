@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private X server (Xvfb) for one test process, so that tests that open
 // real windows run in parallel without sharing a display. The server picks
 // its own display number (-displayfd); DISPLAY is set for the process and the

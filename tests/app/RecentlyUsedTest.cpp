@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's recently-used list: a file added to a list other programs
 // wrote (tests/app/data/recently-used.xbel) keeps every other byte; an entry
 // of the file is updated in place; damaged lists are left alone.

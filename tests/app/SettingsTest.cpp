@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file without a window: round trips, damaged contents (each
 // with the defaults it gives and nothing else lost), the atomic writer, the
 // store's coalescing, the window's place on the screens and its title.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The desktop entry, the AppStream metadata and the manual pages, checked by
 # their own tools. A missing tool skips its check with a message (and the
 # whole test with status 77 when none could run); scripts/install-deps.sh

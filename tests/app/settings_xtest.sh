@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the viewer remembers between runs, used as a person does: the legend
 # switched off with L, the window resized and moved, the viewer closed and
 # started again, and the legend found still off, the window where it was.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The licence line of the source files (scripts/spdx-headers.sh).
 #
 #   spdx_headers_test.sh script SOURCE_DIR   the script on a scratch repository:

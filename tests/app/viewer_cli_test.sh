@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The viewer's command line where no window is needed: usage errors (the
 # reason, then where the help is), --help and -h, --version, an unusable log
 # file and a missing display.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real viewer in a private X server against what does not answer or
 # fails: a converter that hangs, a map download that cannot be made.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real viewer in a private X server, through a folder of device exports:
 # a file that begins with an empty track shows its first track with points
 # and that track's map; a track of the file elsewhere gets its own map; a

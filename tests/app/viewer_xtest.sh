@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real viewer in a private X server, used as a person uses it: started
 # with and without files, driven with the mouse and keys (xdotool), looked at
 # in screenshots, closed through its window. Every status line goes to the log

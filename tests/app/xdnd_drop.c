@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* xdnd_drop WINDOW FILE...: drops files on an X window as a file manager
  * does, through the XDND protocol (version 5): enter with the type
  * text/uri-list, a position in the window's middle, the drop, the file URIs

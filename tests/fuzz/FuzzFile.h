@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A regular file in memory that a fuzz target rewrites for every input, so
 // that the readers are also driven through their file path (opening, the
 // regular-file check, the size limit, bytes a NUL-terminated text cannot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the GPX fuzz targets share: the reader's debug records and Mini-XML's
 // parse errors go nowhere (they would drown the fuzzer's own output), and
 // small leaks inside libtidy on some malformed texts, which are the library's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the GPX reader on arbitrary bytes, as a text in memory
 // (up to the first NUL) and as a file (all of them).
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: for every text the direct GPX reader takes, the cleaning
 // path builds the same document. Texts with NUL bytes (UTF-16 after a byte
 // order mark) are compared as files, since the cleaning path reads texts in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target of the toolkit's .mo reader: registers every input as a catalog
 // and checks that each parsed entry is found again by a lookup.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target of the PBF reader: any input gives a clean map or an error
 // text, never a read outside the file's blocks, and every kept way keeps the
 // reader's promises.

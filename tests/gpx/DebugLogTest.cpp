@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The debug log: record layout, level prefixes, filtering and flushing.
 #include <gtest/gtest.h>
 

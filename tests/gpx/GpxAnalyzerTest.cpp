@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GPX reader on fixture files beside this test and on texts made here.
 #include <gtest/gtest.h>
 

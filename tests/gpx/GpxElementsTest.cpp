@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of GPX elements: a name is an element of it only when it is
 // exactly that element's name, and each rule lies where the readers look.
 #include <gtest/gtest.h>

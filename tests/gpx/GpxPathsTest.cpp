@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The direct reader and the cleaning path build the same document from every
 // GPX file in the tree and from texts made here; what the direct reader
 // declines goes the cleaning way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Captures the debug log in a temporary file for the life of the object.
 #pragma once
 

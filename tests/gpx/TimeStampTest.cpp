@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time stamps: the strptime for the GPX format and the conversion to UTC.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Track files of every format: the conversion through gpsbabel, a GPX text
 // from memory, and stepping through a folder.
 #include "gpx/TrackFiles.h"

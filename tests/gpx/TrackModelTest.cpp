@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The document model: trimming, number conversion, index checks, ownership.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The demos' line for each frame a window presents, which their X tests wait for instead of a
 // fixed time: with the environment variable TARNVIK_LOG_FRAMES set (not empty),

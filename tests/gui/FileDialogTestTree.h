@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The directory tree the file dialog tests list, made fresh in a temporary folder, and a guard
 // that makes an unreadable directory unreadable for root too.

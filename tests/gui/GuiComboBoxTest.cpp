@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The combo box and its drop-down: items and selection, opening and closing with the mouse and
 // the keys, choosing, the window closing the list on its own, drawing and the arrow cache.
 

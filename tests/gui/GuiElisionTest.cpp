@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The elision rule with a measure of 10 pixels a character (the ellipsis one character), so
 // that every expectation can be worked out by counting.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine: windows, routing, close buttons, fullscreen key, merged motion, dialog placement,
 // modality, frame requests, texture retirement, window destruction, the loop and the font.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file dialog's logic that needs no window: listing a directory, the extension filter, the
 // parent entry, joining paths, typed full paths and the drive roots.
 

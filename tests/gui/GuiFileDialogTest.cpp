@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The open dialog in a window of SDL's dummy video driver, on a directory tree made by the
 // test, driven by synthetic SDL events through the engine's routing, with a host that routes
 // the dialog's commands as the viewer does.

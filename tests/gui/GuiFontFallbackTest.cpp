@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Characters the default font (Bitstream Vera Sans) lacks, such as Greek and Cyrillic, are
 // measured and drawn with an installed face that has them (DejaVu Sans here), in the labels'
 // text lines and in the text control. Expected figures come from DejaVu Sans and Vera opened

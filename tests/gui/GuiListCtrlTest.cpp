@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list: scroll bars, wheel, track clicks, thumb drags, row presses, value texts, and large
 // or broken input.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Layout arithmetic of the list, the tree list and the combo box.
 
 #include "detail/GuiListLayout.h"

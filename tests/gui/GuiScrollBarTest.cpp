@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scroll bar arithmetic: thumb layout, drags, track clicks and hit tests.
 
 #include "GuiScrollBar.h"

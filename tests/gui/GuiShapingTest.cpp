@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Right-to-left and complex scripts in the toolkit's text lines: the runs come in the visual
 // order FriBidi gives for the same text, and each run is shaped as HarfBuzz shapes it with the
 // same font file (joined Arabic letters, Devanagari conjuncts), both run directly here.

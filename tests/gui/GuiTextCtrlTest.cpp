@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the text control in a window, driven by synthetic SDL events routed through the
 // engine as the main loop routes them: editing with keys and text input, Shift selections, the
 // mouse (clicks, drags, double clicks), the clipboard, the read-only, password, multi-line and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the text control's window-free code: UTF-8 decoding, the glyph layout (with Bitstream
 // Vera Sans at 14 pixels, and with a table of fixed advances for the word-wrap rules), the
 // queries on a layout (line ends, hit testing, word bounds, Home/End, vertical neighbours) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the toolkit's translation runtime: the .mo reader on catalogs built
 // here, registration order, language normalisation and fallback, the language
 // from the environment and the embedded German catalog.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tree list: structure and visible order, item paths, value texts, expander and row presses
 // with their commands, scroll bars below the header, drawing, texts too wide for their cells,
 // and deep or broken input.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simple widgets: push, toggle and repeat buttons, radio groups, check boxes, labels with
 // eliding, image buttons and panels, cairo panels; their drawing is checked on pixels.
 

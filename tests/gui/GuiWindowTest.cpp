@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The widget tree: delivery, hit testing, hover, focus, capture, popups, tooltips, commands,
 // deferred destruction, lookup, render caches, resizing and value texts.
 

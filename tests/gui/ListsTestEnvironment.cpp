@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Registers the engine and font shared by the list, tree list and combo box tests.
 
 #include "ListsTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Support for the tests of the list, the tree list and the combo box: one engine per test
 // program on SDL's dummy video driver (software renderers, no X server) with the embedded

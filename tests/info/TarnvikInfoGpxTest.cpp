@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarnvik-info run as a child process, judged by its output and exit status.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarnvik-info --map, run as a child process and checked by its output.
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks the figures of `tarnvik-info --stats` against an independent
 calculation: the file is decoded by Python's own codecs (as its XML
 declaration or byte order mark says), parsed by gpxpy, and the figures are

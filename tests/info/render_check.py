@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """tarnvik-info --render run without a display, judged by the files it writes.
 
 Usage: render_check.py TARNVIK_INFO TRACK.gpx MAP.osm

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cached map picture: when it is rebuilt, and how it is painted.
 
 #include "map/MapCache.h"

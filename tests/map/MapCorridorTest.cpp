@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The download area's arithmetic: margins, the corridor's simplified line and
 // its "around" filter.
 #include "map/MapCorridor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map download: area, query and settings, and the whole download against
 // a real HTTP server on loopback (overpass_server.py beside this file).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the canvas shows over the map: scale bar, north arrow, the legend's
 // default, the coverage check and the document's waypoints.
 #include "map/MapOverlays.h"

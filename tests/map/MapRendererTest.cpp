@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map picture: drawing order, the look of each kind of way on pixels,
 // label placement and the legend.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small builders shared by the map drawing tests: tracks, ways and a canvas
 // (over the shared ones of tests/support).
 #pragma once

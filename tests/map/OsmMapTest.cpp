@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Classification of ways, the per-class tables and the drawing styles.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The OSM XML reader: attributes, numbers, the line scanner's rules, real
 // extracts, the forms other writers use, and bad input.
 #include <gtest/gtest.h>

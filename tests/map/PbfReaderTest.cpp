@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PBF reader: the same ways as the XML reader from the same extract, the
 // filter that keeps the ways near a track, and bad files.
 #include "map/PbfReader.h"

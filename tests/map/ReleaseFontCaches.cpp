@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Releases cairo's and fontconfig's process-wide caches after the last test,
 // so that the leak checker of sanitizer builds reports only what the tests
 // themselves leave behind (the font caches live until the process ends).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture written to a file against the canvas's own composition: the
 // painter's canvas with the map picture of the map cache under the track, the
 // the document's places and the legend as the canvas decides it, the scale bar

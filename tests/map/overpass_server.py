@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """An HTTP server on loopback that answers like an Overpass interpreter, or
 fails like one, for the map download tests.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the pixels of cairo image surfaces in tests, and an image surface
 // with its context to draw on.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A complete, exact text of what a GPX document holds (every track with name,
 // number and segments, every point with all its fields, whether it has a
 // height, and its sensor values, numbers bit for bit; whether it ends early), so that

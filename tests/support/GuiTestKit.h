@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test support for the GUI toolkit: engines that behave as an application does (one that
 // records what it is told), one engine for a whole test program, builders for synthetic SDL

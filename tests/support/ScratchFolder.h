@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh folder of a test's own below the system's temporary folder,
 // removed with everything in it when the object goes.
 #pragma once

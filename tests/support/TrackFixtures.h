@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tracks built in code for the view and analysis tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tarnvik_x_test(<name> SCRIPT <script.sh> [ARGS <arg>...] [TIMEOUT <seconds>])
 #
 # Adds a CTest test that runs a bash script built on tests/support/xsession.sh: the script

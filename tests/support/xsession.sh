@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # xsession.sh: helpers for tests that run a real program in a private X server and drive it
 # like a person (xdotool), then look at the screen (ImageMagick's import). Source it from a bash
 # test script:

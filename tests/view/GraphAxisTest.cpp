@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graph's axes: point positions along each x-axis, the point a click
 // picks, round tick steps and their labels (clock times in fixed time zones).
 #include "view/GraphAxis.h"

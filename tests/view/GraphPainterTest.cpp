@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics graph (drawn through TrackPainter, as the viewer draws it)
 // checked on the pixels of cairo image surfaces, and the arithmetic of its
 // values, coordinates and labels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The levels of a track line: what each keeps, how far what it leaves out
 // lies from its line (in the track's coordinates and on the canvas at any
 // angle), and which chunks reach the canvas.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tests of the track canvas and of the statistics graph share: the
 // sizes of both, the colours of the drawing, an image surface read as 8-bit
 // RGB, counts of pixels near a colour, and small tracks and projections.

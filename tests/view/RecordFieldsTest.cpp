@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The field count behind the compile-time check that a record's tie() names
 // every field: each case is checked while the test builds.
 #include "view/RecordFields.h"

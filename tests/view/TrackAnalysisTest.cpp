@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The figures of the information tree, the formatters, the status texts and
 // the "stat" report.
 #include "view/StatusText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The track canvas, checked on the pixels of cairo image surfaces at the
 // places where each element must appear; the comparison of its scenes and of
 // the graph's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view operations' arithmetic: zoom, centring, follow direction, the free
 // cursor, picking and the perspective presets.
 #include "view/ViewLogic.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The projection of the track canvas and its bounds cache.
 #include "view/ViewProjection.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // gui-file-dialog-demo: a main window with an "Open GPX" button that opens the toolkit's open
 // dialog as the viewer does (modal, centred, 560 x 460, filter .gpx) and shows the chosen path.
 // It prints what happens, one line each, so that a test can drive it with xdotool:

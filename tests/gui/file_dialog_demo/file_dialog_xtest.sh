@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Opens the toolkit's open dialog in its own X server and uses it with the mouse and keyboard
 # as a person would: open it from the main window, enter a folder by double click, try to open
 # with an empty name (red warning), type a wrong name, use the drive selector with the keys and

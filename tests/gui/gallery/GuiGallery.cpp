@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // gui-gallery: one window with every simple widget of the toolkit. It prints what happens, one
 // line each, so that a test can drive it with xdotool and read the outcome:
 //   widget NAME X Y W H            where each widget is (window coordinates), at start

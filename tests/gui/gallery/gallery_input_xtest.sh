@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The gallery as a person uses it with the keyboard and the mouse together: typing after a
 # drop-down was used, right and middle clicks in a text field, a drop-down driven by the keys,
 # a drop-down at the window's lower edge, Escape with a list open, a modal dialog in front of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Uses the gallery's combo box, list and tree list in a private X server as a person would:
 # opens the combo box and picks items with the mouse and the keys, checks on the screen that the
 # drop-down lies over the list below it, expands and selects in the tree, scrolls the list.

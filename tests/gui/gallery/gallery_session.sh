@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the gallery's X tests (a bash library; it sources xsession.sh): starts the
 # gallery in a private X server and reads the rectangles of the widgets it reports on its
 # output ("widget NAME X Y W H", window coordinates).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the widget gallery in its own X server, uses every widget with the mouse as a person
 # would, and checks what the program reports and what the screen shows.
 #   gallery_xtest.sh GALLERY_BINARY SCREENSHOT_DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window with the selection widgets of the toolkit, for tests that drive it under an X server
 // as a person would: two combo boxes (one near the bottom edge), a list of 100,000 items that
 // lies under the first combo box's drop-down, and a tree list with the viewer's columns.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Drives the lists demo in a private X server with xdotool as a person would: opens combo boxes
 # and picks items with the mouse and the keys, expands and selects in the tree, scrolls and
 # drags through the 100,000-row list, and takes a screenshot after each step.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window with the toolkit's text controls, for a test that drives it under an X server as a
 // person would: a name field, a 48-pixel angle field as the viewer has them, a password field, a
 // word-wrapping notes editor and a read-only log with both scroll bars.

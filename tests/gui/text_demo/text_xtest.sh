@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the text demo in its own X server and uses its text controls with the mouse and the
 # keyboard as a person would: types into a field, selects with the mouse, copies and pastes
 # through the X clipboard, replaces a Shift selection, overfills the narrow angle field, types a
