@@ -34,18 +34,7 @@ LOG=$XS_DIR/viewer.log
 
 # window_titled TITLE: waits for a window of exactly that title; sets XS_WID.
 # (xwininfo prints titles as UTF-8, which xdotool's search does not read.)
-window_titled() {
-  local waited=0 id="" tree
-  while [[ -z "$id" ]]; do
-    tree=$(xwininfo -root -tree 2>/dev/null) || tree=""
-    id=$(awk -v title="\"$1\":" 'index($0, title) {print $1; exit}' <<<"$tree")
-    if [[ -z "$id" ]]; then
-      (( waited++ > XS_TIMEOUT * 20 )) && xs_fail "no window titled '$1'"
-      sleep 0.05
-    fi
-  done
-  XS_WID=$((id))
-}
+window_titled() { xs_wait_titled "$1" "$XS_TIMEOUT" exact; }
 
 # wait_log REGEX [TIMEOUT]: waits until a line of the viewer's log matches.
 wait_log() {

@@ -58,26 +58,8 @@ ends_within() {
 
 # wait_window [NAME]: a window of that name (default the viewer's; xwininfo
 # reads titles in any locale); XS_WID.
-wait_window() {
-  local name=${1:-$TITLE} waited=0 id=""
-  while [[ -z "$id" ]]; do
-    id=$(xs_window_titled "$name")
-    if [[ -z "$id" ]]; then
-      (( waited++ > XS_TIMEOUT * 20 )) && xs_fail "no window named '$name'"
-      sleep 0.05
-    fi
-  done
-  XS_WID=$((id))
-}
-
-# focus: gives XS_WID the keyboard focus, retrying while it is being mapped.
-focus() {
-  local tries=0
-  until timeout 2 xdotool windowfocus --sync "$XS_WID" 2>/dev/null; do
-    (( tries++ > 50 )) && xs_fail "window $XS_WID does not take the focus"
-    sleep 0.1
-  done
-}
+wait_window() { xs_wait_titled "${1:-$TITLE}"; }
+focus() { xs_focus; }
 
 # expect_log REGEX: waits until the viewer's log has a matching line.
 expect_log() {

@@ -24,25 +24,8 @@ GRAPH_RECT=(340 564 520 130)
 HEIGHT_LINE="rgb(31,107,173)"
 
 # The window titled $TITLE (xwininfo reads every title as UTF-8).
-wait_window() {
-  local waited=0 id=""
-  while [[ -z "$id" ]]; do
-    id=$(xs_window_titled "$TITLE")
-    if [[ -z "$id" ]]; then
-      (( waited++ > XS_TIMEOUT * 20 )) && xs_fail "no window named '$TITLE'"
-      sleep 0.05
-    fi
-  done
-  XS_WID=$((id))
-}
-
-focus() {
-  local tries=0
-  until timeout 2 xdotool windowfocus --sync "$XS_WID" 2>/dev/null; do
-    (( tries++ > 50 )) && xs_fail "window $XS_WID does not take the focus"
-    sleep 0.1
-  done
-}
+wait_window() { xs_wait_titled "$TITLE"; }
+focus() { xs_focus; }
 
 last_status() { grep -E '^\[[0-9]+\] Status: ' "$LOG" | tail -n 1 | sed 's/^\[[0-9]*\] Status: //'; }
 

@@ -25,27 +25,8 @@ XCLOSE=$SRC/tests/app/xclose.py
 # The viewer sets the locale, so Xlib stores its legacy WM_NAME in the locale's
 # encoding, which xdotool's name search does not read; xwininfo shows every
 # title as UTF-8.
-wait_window() {
-  local name=$1 timeout=${2:-$XS_TIMEOUT} waited=0 id=""
-  while [[ -z "$id" ]]; do
-    id=$(xs_window_titled "$name")
-    if [[ -z "$id" ]]; then
-      (( waited++ > timeout * 20 )) && xs_fail "no window named '$name' within ${timeout}s"
-      sleep 0.05
-    fi
-  done
-  XS_WID=$((id))
-}
-
-# focus: gives XS_WID the keyboard focus, retrying while the window is still
-# being mapped (a bare "windowfocus --sync" can wait forever then).
-focus() {
-  local tries=0
-  until timeout 2 xdotool windowfocus --sync "$XS_WID" 2>/dev/null; do
-    (( tries++ > 50 )) && xs_fail "window $XS_WID does not take the focus"
-    sleep 0.1
-  done
-}
+wait_window() { xs_wait_titled "$@"; }
+focus() { xs_focus; }
 
 # A scratch folder for this run (inside the session folder, removed at exit).
 work() {

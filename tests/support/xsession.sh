@@ -212,8 +212,9 @@ xs_wait_file() {
 }
 
 # xs_wait_window NAME [TIMEOUT]: waits until a visible window with that name exists; XS_WID.
-# xs_window_titled NAME: the id of a window titled NAME or "FILE — NAME" (the
-# viewer puts the name of the file it shows first), empty for none. xwininfo
+# xs_window_titled NAME [exact]: the id of a window titled NAME or, without
+# "exact", "FILE — NAME" (the viewer puts the name of the file it shows
+# first); empty for none. xwininfo
 # reads every title as UTF-8; its listing is taken whole before it is
 # searched, since a reader that stops at the match would end it by SIGPIPE,
 # which pipefail counts as a failure, and it fails now and then while windows
@@ -221,8 +222,33 @@ xs_wait_file() {
 xs_window_titled() {
   local tree
   tree=$(xwininfo -root -tree 2>/dev/null) || tree=""
-  awk -v name="$1" 'index($0, "\"" name "\":") || index($0, " — " name "\":") {
-    print $1; exit }' <<<"$tree"
+  awk -v name="$1" -v exact="${2:-}" '
+    index($0, "\"" name "\":") || (exact == "" && index($0, " — " name "\":")) {
+      print $1; exit }' <<<"$tree"
+}
+
+# xs_wait_titled NAME [TIMEOUT [exact]]: waits for a window xs_window_titled
+# finds; XS_WID. (xdotool's name search does not read titles in every encoding.)
+xs_wait_titled() {
+  local name=$1 timeout=${2:-$XS_TIMEOUT} exact=${3:-} waited=0 id=""
+  while [[ -z "$id" ]]; do
+    id=$(xs_window_titled "$name" "$exact")
+    if [[ -z "$id" ]]; then
+      (( waited++ > timeout * 20 )) && xs_fail "no window named '$name' within ${timeout}s"
+      sleep 0.05
+    fi
+  done
+  XS_WID=$((id))
+}
+
+# xs_focus: gives XS_WID the keyboard focus, retrying while the window is still
+# being mapped (a bare "windowfocus --sync" can wait forever then).
+xs_focus() {
+  local tries=0
+  until timeout 2 xdotool windowfocus --sync "$XS_WID" 2>/dev/null; do
+    (( tries++ > 50 )) && xs_fail "window $XS_WID does not take the focus"
+    sleep 0.1
+  done
 }
 
 xs_wait_window() {
