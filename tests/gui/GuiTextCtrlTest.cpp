@@ -121,31 +121,14 @@ class TextCtrlTest : public ::testing::Test {
 
 TEST_F(TextCtrlTest, ConstructionLogsCharmapsAndSetsModes) {
   // The character maps are debug records of the SDL log, never standard output.
-  struct Record {
-    SDL_LogPriority priority;
-    std::string text;
-  };
-  std::vector<Record> records;
-  SDL_LogOutputFunction previous = nullptr;
-  void* previousData = nullptr;
-  SDL_LogGetOutputFunction(&previous, &previousData);
-  const SDL_LogPriority previousPriority = SDL_LogGetPriority(SDL_LOG_CATEGORY_APPLICATION);
-  SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_DEBUG);
-  SDL_LogSetOutputFunction(
-      [](void* data, int, SDL_LogPriority priority, const char* message) {
-        static_cast<std::vector<Record>*>(data)->push_back({priority, message});
-      },
-      &records);
-  ::testing::internal::CaptureStdout();
+  GuiTestKit::LogRecords log;
   GuiTextCtrl* c = add(10, 10, 48, 24, GUI_TEXTCTRL_NONE);
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  SDL_LogSetOutputFunction(previous, previousData);
-  SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, previousPriority);
-  EXPECT_EQ(out, "");
+  EXPECT_EQ(log.finish(), "");
+  const auto& records = log.records;
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].text, "Charmap 0: platform_id = 1, encoding_id = 0");
   EXPECT_EQ(records[1].text, "Charmap 1: platform_id = 3, encoding_id = 1");
-  for (const Record& r : records) EXPECT_EQ(r.priority, SDL_LOG_PRIORITY_DEBUG);
+  for (const auto& r : records) EXPECT_EQ(r.priority, SDL_LOG_PRIORITY_DEBUG);
   EXPECT_STREQ(c->className(), "GuiTextCtrl");
   EXPECT_TRUE(c->wantsRenderCache());
   EXPECT_FALSE(c->wantsMouseWheel());

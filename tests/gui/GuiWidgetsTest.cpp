@@ -154,32 +154,13 @@ TEST_F(WidgetTest, EveryPressLogsButtonDownAsADebugRecord) {
   (void)push;
   (void)toggle;
   (void)check;
-  struct Record {
-    SDL_LogPriority priority;
-    std::string text;
-  };
-  std::vector<Record> records;
-  SDL_LogOutputFunction previous = nullptr;
-  void* previousData = nullptr;
-  SDL_LogGetOutputFunction(&previous, &previousData);
-  const SDL_LogPriority previousPriority = SDL_LogGetPriority(SDL_LOG_CATEGORY_APPLICATION);
-  SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_DEBUG);
-  SDL_LogSetOutputFunction(
-      [](void* data, int, SDL_LogPriority priority, const char* message) {
-        static_cast<std::vector<Record>*>(data)->push_back({priority, message});
-      },
-      &records);
-  testing::internal::CaptureStdout();
+  GuiTestKit::LogRecords log;
   click(window, 20, 20);
   click(window, 110, 20);
   click(window, 205, 15, SDL_BUTTON_RIGHT);
-  std::fflush(stdout);
-  const std::string out = testing::internal::GetCapturedStdout();
-  SDL_LogSetOutputFunction(previous, previousData);
-  SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, previousPriority);
-  EXPECT_EQ(out, "");
-  ASSERT_EQ(records.size(), 3u);
-  for (const Record& r : records) {
+  EXPECT_EQ(log.finish(), "");
+  ASSERT_EQ(log.records.size(), 3u);
+  for (const auto& r : log.records) {
     EXPECT_EQ(r.text, "BUTTON DOWN");
     EXPECT_EQ(r.priority, SDL_LOG_PRIORITY_DEBUG);
   }

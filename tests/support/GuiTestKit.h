@@ -11,6 +11,7 @@
 //   AppWindow* w = engine.createAppWindow(&engine, "t", 0, 0, 400, 300, 0, {200, 200, 200, 255});
 //   GuiTestKit::send(w, GuiTestKit::mouseDown(w, 10, 10));
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -150,6 +151,47 @@ class RecordingEngine : public GuiEngine {
 };
 
 // --- Synthetic SDL events (window coordinates) --------------------------------------------
+
+// The records of the SDL log (debug ones too) and the standard output while
+// it lives; `finish` ends the capture and gives the output. The log's output
+// function and priority are put back as they were.
+class LogRecords {
+ public:
+  struct Record {
+    SDL_LogPriority priority;
+    std::string text;
+  };
+  LogRecords() {
+    SDL_LogGetOutputFunction(&mPrevious, &mPreviousData);
+    mPreviousPriority = SDL_LogGetPriority(SDL_LOG_CATEGORY_APPLICATION);
+    SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_DEBUG);
+    SDL_LogSetOutputFunction(
+        [](void* data, int, SDL_LogPriority priority, const char* message) {
+          static_cast<std::vector<Record>*>(data)->push_back({priority, message});
+        },
+        &records);
+    ::testing::internal::CaptureStdout();
+  }
+  ~LogRecords() { finish(); }
+  LogRecords(const LogRecords&) = delete;
+  LogRecords& operator=(const LogRecords&) = delete;
+  std::string finish() {
+    if (mFinished) return std::string();
+    mFinished = true;
+    std::fflush(stdout);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    SDL_LogSetOutputFunction(mPrevious, mPreviousData);
+    SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, mPreviousPriority);
+    return out;
+  }
+  std::vector<Record> records;
+
+ private:
+  SDL_LogOutputFunction mPrevious = nullptr;
+  void* mPreviousData = nullptr;
+  SDL_LogPriority mPreviousPriority = SDL_LOG_PRIORITY_INFO;
+  bool mFinished = false;
+};
 
 inline Uint32 idOf(const AppWindow* window) { return window ? window->id : 0; }
 
