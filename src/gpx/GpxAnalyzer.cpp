@@ -908,11 +908,49 @@ void setGpxBounds(Gpx& gpx, const std::function<const char*(const char*)>& attri
 // [SECTION] Tree walkers
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The cancel check of the file being read on this thread, while
+// analyzeXmlFile walks its cleaned tree; null otherwise. The walk asks it
+// every kCancelCheckSegments segments and, once it says stop, writes one line
+// and adds nothing more.
+thread_local const GpxReadProgress* tTreeStop = nullptr;
+thread_local bool tTreeStopped = false;
+constexpr int kCancelCheckSegments = 1024;
+
+// Whether the walk is to stop before segment `segment` of `track`.
+bool treeWalkStops(const Track& track, int segment) {
+  if (tTreeStopped) return true;
+  if (!tTreeStop || segment % kCancelCheckSegments != 0 || (*tTreeStop)(0, 0)) return false;
+  tTreeStopped = true;
+  HM_INFO("Reading cancelled at segment %d of track \"%s\"", segment,
+          track.getTrackName().c_str());
+  return true;
+}
+
+// Sets the check for one walk and takes it away again, also on an exception.
+class TreeStopScope {
+ public:
+  explicit TreeStopScope(const GpxReadProgress& progress) {
+    tTreeStop = progress ? &progress : nullptr;
+    tTreeStopped = false;
+  }
+  ~TreeStopScope() {
+    tTreeStop = nullptr;
+    tTreeStopped = false;
+  }
+  TreeStopScope(const TreeStopScope&) = delete;
+  TreeStopScope& operator=(const TreeStopScope&) = delete;
+  bool stopped() const { return tTreeStopped; }
+};
+
+}  // namespace
+
 void analyzeTracks(Gpx* gpx, mxml_node_t* gpxNode) {
   if (!gpx || !gpxNode) return;
   std::string scratch;
   int count = 0;
-  for (mxml_node_t* trk = nextElement(gpxNode, gpxNode, GpxElement::Trk); trk;
+  for (mxml_node_t* trk = nextElement(gpxNode, gpxNode, GpxElement::Trk); trk && !tTreeStopped;
        trk = nextElement(trk, gpxNode, GpxElement::Trk)) {
     auto track = std::make_unique<Track>();
     readTexts(trk, GpxElement::Trk, track.get(), nullptr, scratch);
@@ -930,6 +968,7 @@ void analyzeTrackSegments(Track* track, mxml_node_t* trk) {
   int count = 0;
   for (mxml_node_t* seg = nextElement(trk, trk, GpxElement::Trkseg); seg;
        seg = nextElement(seg, trk, GpxElement::Trkseg)) {
+    if (treeWalkStops(*track, count)) return;
     HM_INFO("Found track-segment for track \"%s\"", track->getTrackName().c_str());
     track->beginSegment();
     analyzeTrackPoints(track, seg);
@@ -1129,8 +1168,9 @@ Gpx* analyzeXmlFile(const char* filename, GpxRefusal& refusal, const GpxReadProg
     if (direct.status == GpxDirectStatus::Read) return direct.gpx.release();
     if (direct.status == GpxDirectStatus::Cancelled) return nullptr;
     if (progress && !progress(0, 0)) return nullptr;
+    const TreeStopScope stop(progress);
     std::unique_ptr<Gpx> gpx(analyzeFileCleaned(filename, refusal));
-    if (progress && !progress(0, 0)) return nullptr;
+    if (stop.stopped() || (progress && !progress(0, 0))) return nullptr;
     return gpx.release();
   } catch (const std::bad_alloc&) {
     refusal = GpxRefusal::OutOfMemory;

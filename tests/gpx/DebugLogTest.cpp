@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "ScratchFolder.h"
 #include "gpx/Gpx.h"
+#include "gpx/GpxAnalyzer.h"
 #include "gpx/GpxDirectReader.h"
 #include "holmark.h"
 #include "holmarkc.h"
@@ -187,6 +189,46 @@ TEST(DebugLog, ACancelledReadingStopsItsRecords) {
       EXPECT_EQ(result.status, GpxDirectStatus::Read);
       ASSERT_TRUE(result.gpx);
       EXPECT_EQ(segments, static_cast<size_t>(kSegments));
+    }
+  }
+}
+
+// The same on the cleaning path: a file the direct reader cannot take (an
+// entity XML does not know) is cleaned and its tree walked; cancelled while
+// its tracks are added, the walk stops before the records of its segments,
+// tells of the cancel once, and nothing is read.
+TEST(DebugLog, ACancelledCleaningStopsItsRecords) {
+  std::string gpx =
+      "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><trk><name>many&nbsp;</name>";
+  constexpr int kSegments = 5000;
+  for (int s = 0; s < kSegments; ++s) gpx += "<trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg>";
+  gpx += "</trk></gpx>\n";
+  const ScratchFolder scratch("tarnvik-cancel");
+  const std::string path = scratch.write("many.gpx", gpx).string();
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "read");
+    LogCapture log;
+    GpxRefusal refusal = GpxRefusal::None;
+    std::unique_ptr<Gpx> read(analyzeXmlFile(path.c_str(), refusal, [&](uint64_t, uint64_t) {
+      return !(cancel && log.text().find("Found track: ") != std::string::npos);
+    }));
+    const std::string text = log.text();
+    size_t segments = 0, cancels = 0;
+    for (size_t at = text.find("Found track-segment"); at != std::string::npos;
+         at = text.find("Found track-segment", at + 1))
+      ++segments;
+    for (size_t at = text.find("Reading cancelled at segment"); at != std::string::npos;
+         at = text.find("Reading cancelled at segment", at + 1))
+      ++cancels;
+    EXPECT_EQ(refusal, GpxRefusal::None);
+    if (cancel) {
+      EXPECT_FALSE(read);
+      EXPECT_EQ(segments, 0u);
+      EXPECT_EQ(cancels, 1u) << text.substr(0, 500);
+    } else {
+      ASSERT_TRUE(read);
+      EXPECT_EQ(segments, static_cast<size_t>(kSegments));
+      EXPECT_EQ(cancels, 0u);
     }
   }
 }
