@@ -64,6 +64,8 @@ start() {
   : >"$LOG"
   TARNVIK_LOG_FRAMES=1 xs_start "$VIEWER" --log "$LOG" "$@" "$WORK/$track.gpx"
   wait_log "Status: $track\\.osm  \\|  [0-9]+ map ways loaded" 30
+  # The window that presents frames: SDL may replace the one it maps first.
+  wait_log "Frame presented"
   window_titled "$track.gpx — $VERSION"
 }
 

@@ -59,6 +59,13 @@ ends_within() {
 # wait_window [NAME]: a window of that name (default the viewer's; xwininfo
 # reads titles in any locale); XS_WID.
 wait_window() { xs_wait_titled "${1:-$TITLE}"; }
+# viewer_window: the viewer's window once it has presented a frame (SDL may
+# replace the window it maps first while it sets up its renderer, and a close
+# or a key sent to that one is lost); XS_WID.
+viewer_window() {
+  expect_log 'Frame presented'
+  wait_window
+}
 focus() { xs_focus; }
 
 # expect_log REGEX: waits until the viewer's log has a matching line.
@@ -106,7 +113,7 @@ case $scenario in
     xs_note "Escape while the converter says nothing: both its processes end"
     xs_start "$BIN/tarnvik" --log "$LOG" "$XS_DIR/ride.fit"
     converter_started
-    wait_window
+    viewer_window
     expect_log 'Status: '
     cancel_reading
     ends_within "$LEADER" 5 "the converter"
@@ -117,7 +124,7 @@ case $scenario in
     xs_note "the window closed while the converter says nothing: the viewer ends at once"
     xs_start "$BIN/tarnvik" --log "$LOG" "$XS_DIR/ride.fit"
     converter_started
-    wait_window
+    viewer_window
     expect_log 'Status: '
     viewer=$XS_PID
     python3 "$XCLOSE" "$XS_WID" || xs_fail "could not ask the window to close"
@@ -153,7 +160,7 @@ case $scenario in
     wait_window "OSM map unavailable"
     focus
     xs_key Return
-    wait_window
+    viewer_window
     python3 "$XCLOSE" "$XS_WID" || xs_fail "could not ask the window to close"
     xs_wait_exit 10 || xs_fail "the viewer ended with status $?"
     ;;
@@ -164,7 +171,7 @@ case $scenario in
     cp "$SRC/data/test-track.gpx" "$XS_DIR/ride2.gpx"
     xs_start "$BIN/tarnvik" --log "$LOG" "$XS_DIR/ride.fit"
     converter_started
-    wait_window
+    viewer_window
     expect_log 'Status: '
     cancel_reading
     xs_key ctrl+n
@@ -183,7 +190,7 @@ case $scenario in
       LSAN_OPTIONS="suppressions=$SRC/tests/support/lsan.supp:print_suppressions=0" \
       "$BIN/tarnvik" --log "$LOG" >"$XS_LOG" 2>&1 &
     XS_PID=$!
-    wait_window
+    viewer_window
     expect_log 'Status: '
     python3 "$XCLOSE" "$XS_WID" || xs_fail "could not ask the window to close"
     status=0

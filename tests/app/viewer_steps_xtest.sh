@@ -109,6 +109,8 @@ besideSum=$(md5sum <"$WORK/folder/a-export.osm")
 LOG=$XS_DIR/viewer.log
 : >"$LOG"
 xs_start "$BIN/tarnvik" --log "$LOG" "$WORK/folder/a-export.gpx"
+# The window that presents frames: SDL may replace the one it maps first.
+xs_wait_until "$XS_TIMEOUT" "no frame presented" grep -q 'Frame presented' "$LOG"
 wait_window
 
 # The walk, not the empty log, with the map beside the file.
