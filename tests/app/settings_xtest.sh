@@ -93,6 +93,18 @@ legend_box() {
 
 same_picture() { [[ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" == "0" ]]; }
 
+# legend_marks FILE: the dark pixels inside the "Legend" check box of a
+# screenshot: the box's cross when it is checked, a few of its frame when
+# not; a part of the screen the window has not painted yet is dark all over.
+legend_marks() {
+  local w x y
+  read -r w _ x y <<<"$(geometry)"
+  convert "$1" -crop "12x12+$((x + 984 + w - 1100))+$((y + 360))" +repage -colorspace Gray \
+    -threshold 50% -negate -format '%[fx:round(mean*w*h)]' info:
+}
+legend_checked() { local n; n=$(legend_marks "$1"); (( n >= 40 && n <= 100 )); }
+legend_unchecked() { (( $(legend_marks "$1") < 40 )); }
+
 close() {
   python3 "$XCLOSE" "$XS_WID" || xs_fail "could not ask the window to close"
   xs_wait_exit || xs_fail "the viewer ended with status $?"
@@ -108,17 +120,18 @@ xdotool windowsize "$XS_WID" 1300 800
 xdotool windowmove "$XS_WID" 120 60
 wait_geometry "1300 800 120 60"
 next_frame "$count"
-xs_screenshot "$SHOTS/settings-before.png"
+# The window at its new place may not be painted yet, and the legend follows
+# the canvas's size until it is switched: the screen is taken again after each
+# frame until the box shows the legend on, and after L until it shows it off.
+legend_on() { legend_checked "$SHOTS/settings-before.png"; }
+xs_shot_until "$SHOTS/settings-before.png" legend_on
 legend_box "$SHOTS/settings-before.png" "$WORK/legend-on.png"
 xdotool windowfocus --sync "$XS_WID"
 xs_key l
-# A frame that was on its way when the key came may not show it yet: the
-# screen is taken again after each frame until the box has changed.
-legend_switched() {
-  legend_box "$SHOTS/settings-legend-off.png" "$WORK/legend-off.png"
-  ! same_picture "$WORK/legend-on.png" "$WORK/legend-off.png"
-}
-xs_shot_until "$SHOTS/settings-legend-off.png" legend_switched
+legend_off() { legend_unchecked "$SHOTS/settings-legend-off.png"; }
+xs_shot_until "$SHOTS/settings-legend-off.png" legend_off
+legend_box "$SHOTS/settings-legend-off.png" "$WORK/legend-off.png"
+same_picture "$WORK/legend-on.png" "$WORK/legend-off.png" && xs_fail "L did not switch the legend"
 close
 [[ -f $SETTINGS ]] || xs_fail "no settings file was written"
 grep -qx 'legend = off' "$SETTINGS" || xs_fail "legend not off in: $(cat "$SETTINGS")"
@@ -137,6 +150,7 @@ start
 wait_geometry "1300 800 120 60"
 next_frame 0
 legend_as_left() {
+  legend_unchecked "$SHOTS/settings-restarted.png" || return 1
   legend_box "$SHOTS/settings-restarted.png" "$WORK/legend-again.png"
   same_picture "$WORK/legend-off.png" "$WORK/legend-again.png"
 }
