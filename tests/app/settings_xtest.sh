@@ -103,6 +103,23 @@ legend_marks() {
     -threshold 50% -negate -format '%[fx:round(mean*w*h)]' info:
 }
 legend_checked() { local n; n=$(legend_marks "$1"); (( n >= 40 && n <= 100 )); }
+
+# shot_until FILE CHECK: takes the screenshot FILE until CHECK FILE accepts
+# it. The viewer draws only on a change, so after each miss the pointer moves
+# by a pixel over the canvas, which makes a new frame, and the next one is
+# taken after that frame; fails after XS_TIMEOUT seconds.
+shot_until() {
+  local file=$1 check=$2 deadline=$((SECONDS + XS_TIMEOUT)) count step=1
+  while :; do
+    xs_screenshot "$file"
+    "$check" "$file" && return 0
+    (( SECONDS < deadline )) || xs_fail "$(basename "$file" .png): the screen does not show it ($check)"
+    count=$(frames)
+    xdotool mousemove --window "$XS_WID" $((500 + step)) 300
+    step=$((1 - step))
+    until (( $(frames) > count )) || (( SECONDS >= deadline )); do sleep 0.05; done
+  done
+}
 legend_unchecked() { (( $(legend_marks "$1") < 40 )); }
 
 close() {
@@ -123,13 +140,11 @@ next_frame "$count"
 # The window at its new place may not be painted yet, and the legend follows
 # the canvas's size until it is switched: the screen is taken again after each
 # frame until the box shows the legend on, and after L until it shows it off.
-legend_on() { legend_checked "$SHOTS/settings-before.png"; }
-xs_shot_until "$SHOTS/settings-before.png" legend_on
+shot_until "$SHOTS/settings-before.png" legend_checked
 legend_box "$SHOTS/settings-before.png" "$WORK/legend-on.png"
 xdotool windowfocus --sync "$XS_WID"
 xs_key l
-legend_off() { legend_unchecked "$SHOTS/settings-legend-off.png"; }
-xs_shot_until "$SHOTS/settings-legend-off.png" legend_off
+shot_until "$SHOTS/settings-legend-off.png" legend_unchecked
 legend_box "$SHOTS/settings-legend-off.png" "$WORK/legend-off.png"
 same_picture "$WORK/legend-on.png" "$WORK/legend-off.png" && xs_fail "L did not switch the legend"
 close
@@ -150,11 +165,11 @@ start
 wait_geometry "1300 800 120 60"
 next_frame 0
 legend_as_left() {
-  legend_unchecked "$SHOTS/settings-restarted.png" || return 1
-  legend_box "$SHOTS/settings-restarted.png" "$WORK/legend-again.png"
+  legend_unchecked "$1" || return 1
+  legend_box "$1" "$WORK/legend-again.png"
   same_picture "$WORK/legend-off.png" "$WORK/legend-again.png"
 }
-xs_shot_until "$SHOTS/settings-restarted.png" legend_as_left
+shot_until "$SHOTS/settings-restarted.png" legend_as_left
 close
 grep -q 'count="2"' "$XBEL" || xs_fail "the second opening was not counted: $(cat "$XBEL")"
 
