@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -22,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <limits>
 #include <new>
 #include <filesystem>
 #include <utility>
@@ -140,16 +142,103 @@ void checkDenseTags(protozero::data_view data, CheckedStrings& strings, size_t b
   }
 }
 
+// How a block turns the positions it stores into coordinates: nanodegrees =
+// value * granularity + offset, then hundreds of them in a 32-bit location.
+// A position whose arithmetic would overflow (a crafted file; libosmium does
+// not check) or whose coordinate a location cannot hold is refused.
+struct PositionScale {
+  int64_t granularity = 100;
+  int64_t latOffset = 0;
+  int64_t lonOffset = 0;
+
+  void check(int64_t value, bool latitude, size_t block, const char* object) const {
+    int64_t scaled = 0;
+    int64_t shifted = 0;
+    if (__builtin_mul_overflow(value, granularity, &scaled) ||
+        __builtin_add_overflow(scaled, latitude ? latOffset : lonOffset, &shifted) ||
+        shifted / 100 > std::numeric_limits<int32_t>::max() ||
+        shifted / 100 < std::numeric_limits<int32_t>::min()) {
+      refuseBlock(block, std::string("a ") + object + "'s " +
+                             (latitude ? "latitude" : "longitude") + " lies beyond any coordinate");
+    }
+  }
+};
+
+// A delta-coded run of values (ids, positions): their running sum, refused
+// where it would overflow.
+class DeltaSum {
+ public:
+  int64_t add(int64_t delta, size_t block, const char* what) {
+    if (__builtin_add_overflow(mValue, delta, &mValue))
+      refuseBlock(block, std::string(what) + " overflows");
+    return mValue;
+  }
+
+ private:
+  int64_t mValue = 0;
+};
+
+// The position of a node of its own.
+void checkNodePosition(protozero::data_view data, const PositionScale& scale, size_t block) {
+  protozero::pbf_message<OSMFormat::Node> message{data};
+  while (message.next()) {
+    const bool lat = message.tag() == OSMFormat::Node::required_sint64_lat;
+    if ((lat || message.tag() == OSMFormat::Node::required_sint64_lon) &&
+        message.wire_type() == protozero::pbf_wire_type::varint) {
+      scale.check(message.get_sint64(), lat, block, "node");
+    } else {
+      message.skip();
+    }
+  }
+}
+
+// The delta-coded ids and positions of dense nodes, or of a way's nodes and
+// their positions: every running sum and every position they reach.
+template <typename Tag>
+void checkDeltaPositions(protozero::data_view data, Tag idsTag, Tag latTag, Tag lonTag,
+                         const PositionScale& scale, size_t block, const char* object) {
+  protozero::pbf_message<Tag> message{data};
+  while (message.next()) {
+    const Tag tag = message.tag();
+    if (message.wire_type() != protozero::pbf_wire_type::length_delimited ||
+        (tag != idsTag && tag != latTag && tag != lonTag)) {
+      message.skip();
+      continue;
+    }
+    DeltaSum sum;
+    for (const int64_t delta : message.get_packed_sint64()) {
+      const int64_t value = sum.add(delta, block, tag == idsTag ? "a node id" : "a position");
+      if (tag != idsTag) scale.check(value, tag == latTag, block, object);
+    }
+  }
+}
+
 // Checks the decoded data block `data`, the `block`th of its file.
 void checkDataBlock(protozero::data_view data, size_t block) {
   std::vector<protozero::data_view> table;
+  PositionScale scale;
   protozero::pbf_message<OSMFormat::PrimitiveBlock> message{data};
-  while (message.next(OSMFormat::PrimitiveBlock::required_StringTable_stringtable,
-                      protozero::pbf_wire_type::length_delimited)) {
-    protozero::pbf_message<OSMFormat::StringTable> strings{message.get_view()};
-    while (strings.next(OSMFormat::StringTable::repeated_bytes_s,
-                        protozero::pbf_wire_type::length_delimited)) {
-      table.push_back(strings.get_view());
+  while (message.next()) {
+    using Block = OSMFormat::PrimitiveBlock;
+    const auto wire = message.wire_type();
+    if (message.tag() == Block::required_StringTable_stringtable &&
+        wire == protozero::pbf_wire_type::length_delimited) {
+      protozero::pbf_message<OSMFormat::StringTable> strings{message.get_view()};
+      while (strings.next(OSMFormat::StringTable::repeated_bytes_s,
+                          protozero::pbf_wire_type::length_delimited)) {
+        table.push_back(strings.get_view());
+      }
+    } else if (message.tag() == Block::optional_int32_granularity &&
+               wire == protozero::pbf_wire_type::varint) {
+      scale.granularity = message.get_int32();
+    } else if (message.tag() == Block::optional_int64_lat_offset &&
+               wire == protozero::pbf_wire_type::varint) {
+      scale.latOffset = message.get_int64();
+    } else if (message.tag() == Block::optional_int64_lon_offset &&
+               wire == protozero::pbf_wire_type::varint) {
+      scale.lonOffset = message.get_int64();
+    } else {
+      message.skip();
     }
   }
   CheckedStrings strings(block, std::move(table));
@@ -163,19 +252,30 @@ void checkDataBlock(protozero::data_view data, size_t block) {
         continue;
       }
       switch (group.tag()) {
-        case OSMFormat::PrimitiveGroup::repeated_Node_nodes:
-          checkKeysAndValues(group.get_view(), OSMFormat::Node::packed_uint32_keys,
-                                              OSMFormat::Node::packed_uint32_vals, strings, block,
-                                              "node");
+        case OSMFormat::PrimitiveGroup::repeated_Node_nodes: {
+          const protozero::data_view node = group.get_view();
+          checkKeysAndValues(node, OSMFormat::Node::packed_uint32_keys,
+                             OSMFormat::Node::packed_uint32_vals, strings, block, "node");
+          checkNodePosition(node, scale, block);
           break;
-        case OSMFormat::PrimitiveGroup::optional_DenseNodes_dense:
-          checkDenseTags(group.get_view(), strings, block);
+        }
+        case OSMFormat::PrimitiveGroup::optional_DenseNodes_dense: {
+          const protozero::data_view dense = group.get_view();
+          checkDenseTags(dense, strings, block);
+          checkDeltaPositions(dense, OSMFormat::DenseNodes::packed_sint64_id,
+                              OSMFormat::DenseNodes::packed_sint64_lat,
+                              OSMFormat::DenseNodes::packed_sint64_lon, scale, block, "node");
           break;
-        case OSMFormat::PrimitiveGroup::repeated_Way_ways:
-          checkKeysAndValues(group.get_view(), OSMFormat::Way::packed_uint32_keys,
-                                             OSMFormat::Way::packed_uint32_vals, strings, block,
-                                             "way");
+        }
+        case OSMFormat::PrimitiveGroup::repeated_Way_ways: {
+          const protozero::data_view way = group.get_view();
+          checkKeysAndValues(way, OSMFormat::Way::packed_uint32_keys,
+                             OSMFormat::Way::packed_uint32_vals, strings, block, "way");
+          checkDeltaPositions(way, OSMFormat::Way::packed_sint64_refs,
+                              OSMFormat::Way::packed_sint64_lat, OSMFormat::Way::packed_sint64_lon,
+                              scale, block, "way node");
           break;
+        }
         default:  // relations and changesets are not read
           group.skip();
       }

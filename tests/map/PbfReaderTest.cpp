@@ -312,6 +312,13 @@ TEST(PbfReader, StringsIndicesAndTagPairsAreCheckedBeforeTheyAreUsed) {
   EXPECT_EQ(mutant.status, OsmReadStatus::Invalid);
   EXPECT_NE(mutant.detail.find("a tag key holds a NUL byte"), std::string::npos) << mutant.detail;
 
+  // A dense node whose latitude, times the block's granularity, overflows the
+  // arithmetic libosmium does unchecked (an input the PBF fuzz target made):
+  // refused before libosmium decodes it.
+  const OsmReadResult far = readOsmPbf(fixture("position-overflow.osm.pbf"));
+  EXPECT_EQ(far.status, OsmReadStatus::Invalid);
+  EXPECT_NE(far.detail.find("lies beyond any coordinate"), std::string::npos) << far.detail;
+
   // The same checks when libosmium hands the blocks over from its input
   // queue (a file in memory) rather than the open file.
   for (const char* name : {"kirchberg-iller-nul-in-key.osm.pbf", "kirchberg-iller.osm.pbf"}) {
