@@ -130,7 +130,9 @@ for ((s = 0; s < switches; ++s)); do
   wait_more 'Read heavy.osm in' "$before" 2400 || break
   # A new picture of the heavy map is asked for and is being built when the
   # file without a map comes: zoomed out so far that the kept picture cannot
-  # stand in, it is built at once (and shows more of the map).
+  # stand in, it is built at once (and shows more of the map). The second
+  # before it lets the heavy track's first frames end, so the phase measures
+  # the switch alone (a rest that is part of the measurement, not a wait).
   sleep 1
   xdotool windowfocus --sync "$wid" 2>/dev/null || true
   xdotool key minus minus minus minus
@@ -150,7 +152,11 @@ for ((s = 0; s < switches; ++s)); do
   if [[ -n "$box" ]]; then
     xdotool windowfocus --sync "$box" 2>/dev/null || true
     xdotool key --window "$box" Return 2>/dev/null || true
-    sleep 0.5
+    # Until the box has gone (at most 10 s).
+    for ((k = 0; k < 200; ++k)); do
+      [[ $(xwininfo -root -tree 2>/dev/null) == *'"OSM map unavailable"'* ]] || break
+      sleep 0.05
+    done
   fi
 done
 phase_to=$(frames)

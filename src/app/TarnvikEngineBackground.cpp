@@ -172,11 +172,6 @@ void TarnvikEngine::openMap(const std::string& path, bool chosen) {
 
 void TarnvikEngine::startMapRead(const std::string& path, bool chosen) {
   mState.background.downloadJob.cancel();
-  // A map of the cache folder is used now; the folder is kept within its
-  // size limit, never removing this map or the one shown.
-  for (const fs::path& removed : keepMapCacheWithinLimit(mapCacheFolder(), mapCacheLimit(),
-                                                         fs::u8path(path), {fs::u8path(mState.map.path)}))
-    SDL_Log("Map cache: removed %s", removed.u8string().c_str());
   mState.background.mapJobPath = path;
   mState.background.mapJobChosen = chosen;
   const Translator translate = _;
@@ -184,7 +179,17 @@ void TarnvikEngine::startMapRead(const std::string& path, bool chosen) {
   // the reading takes its own copy.
   std::shared_ptr<const Track> near;
   if (isOsmPbfPath(path) && currentTrack()) near = positionsFor(*currentTrack());
-  mState.background.mapJob.start(fileNameOf(path), [path, translate, near](JobControl& control) {
+  // A map of the cache folder is used now: on the worker, before the map is
+  // read, the folder is kept within its size limit, never removing this map
+  // or the one shown.
+  const fs::path cacheFolder = mapCacheFolder();
+  const fs::path shown = fs::u8path(mState.map.path);
+  const auto cacheLimit = mapCacheLimit();
+  mState.background.mapJob.start(fileNameOf(path), [path, translate, near, cacheFolder, shown,
+                                                    cacheLimit](JobControl& control) {
+    for (const fs::path& removed :
+         keepMapCacheWithinLimit(cacheFolder, cacheLimit, fs::u8path(path), {shown}))
+      SDL_Log("Map cache: removed %s", removed.u8string().c_str());
     if (isOsmPbfPath(path)) return readOsmMapFile(path, translate, near.get());
     return readOsmMap(path, translate, [&control](uint64_t done, uint64_t total) {
       control.report(done, total);

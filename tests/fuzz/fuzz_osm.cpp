@@ -9,13 +9,12 @@
 #include <string>
 
 #include "FuzzFile.h"
+#include "MapResultCheck.h"
 #include "map/OsmReader.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+void check(bool condition) { fuzzCheck(condition); }
 
 }  // namespace
 
@@ -28,19 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzFile file;
   const OsmReadResult fromFile = readOsmMap(file.hold(data, size));
   check(fromFile.status == result.status && fromFile.ways.size() == result.ways.size());
-  if (result.ok()) {
-    for (const OsmWay& way : result.ways) {
-      check(way.feature != OsmFeature::None);
-      check(way.points.size() >= 2);
-      check(way.layer >= -10 && way.layer <= 10);
-      for (const OsmPoint& p : way.points)
-        check(std::isfinite(p.latitude) && std::isfinite(p.longitude));
-    }
-  } else {
-    check(result.ways.empty());
-    check(!result.detail.empty());
-    check(!osmReadErrorText(result).empty());
-  }
+  checkMapResult(result);
+  if (!result.ok()) check(!result.detail.empty());
 
   // The attribute and number helpers on the first line.
   const std::string line = text.substr(0, text.find('\n'));
