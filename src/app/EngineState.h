@@ -38,6 +38,15 @@
 
 enum class GpxRefusal;  // gpx/GpxAnalyzer.h
 
+// What a file dialog was opened for; its choice goes to TarnvikEngine::onFilesChosen.
+enum class ChooserPurpose {
+  OpenTrack,  // "Open GPX": the chosen track file replaces what is shown
+  AddTracks,  // "Add": the chosen track files join what is shown
+  OpenMap,    // "Open OSM map"
+  SaveTrack,  // "Save as": the document is written to the chosen name
+  Export,     // "Export…": the view is written as a picture to the chosen name
+};
+
 class Gpx;
 class GuiButton;
 class GuiCairoPanel;
@@ -77,7 +86,8 @@ struct WindowState {
   bool dragging = false;    // a right-button drag of the canvas is going on
   int dragX = 0;            // last mouse position of a drag, window pixels
   int dragY = 0;
-  bool openingMap = false;  // the open dialog was opened for a map
+  // What the file dialog that is open was opened for.
+  ChooserPurpose chooserPurpose = ChooserPurpose::OpenTrack;
   // A window manager frames the window after it opened: until its frame is
   // known the window is fitted to the screen again (fitWindowToItsScreen).
   bool fitWhenFramed = false;

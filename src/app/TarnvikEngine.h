@@ -400,6 +400,9 @@ class TarnvikEngine : public GuiEngine {
   void showRecentFiles();
   // The folder of `path`, chosen in the "Open OSM" (`map`) or "Open GPX" dialog.
   void rememberDialogFolder(const std::string& path, bool map);
+  // The files chosen in a file dialog opened for `purpose` (one or, for AddTracks, several):
+  // each purpose's action, and the dialog's folder remembered.
+  void onFilesChosen(ChooserPurpose purpose, const std::vector<std::string>& paths);
 
   // --- Map (TarnvikEngineMap.cpp) ------------------------------------------------------------
   // Makes a map that was read the current one, or reports why it was not.

@@ -88,12 +88,30 @@ bool TarnvikEngine::openChooserDialog(const std::string& title,
 void TarnvikEngine::openFileDialog() {
   // One modal dialog at a time (Ctrl+O also reaches the engine from a dialog).
   if (mModalWindow) return;
-  mState.window.openingMap = false;
+  mState.window.chooserPurpose = ChooserPurpose::OpenTrack;
   // The folder of the file shown, else the one this dialog was last left in.
   openChooserDialog(_("Open GPX"),
                     {fs::u8path(mState.document.path).parent_path().u8string(),
                      mState.settings.gpxFolder},
                     trackFileExtensions());
+}
+
+void TarnvikEngine::onFilesChosen(ChooserPurpose purpose, const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  switch (purpose) {
+    case ChooserPurpose::OpenMap:
+      rememberDialogFolder(paths.front(), true);
+      openMap(paths.front(), true);
+      break;
+    case ChooserPurpose::OpenTrack:
+    case ChooserPurpose::AddTracks:
+      rememberDialogFolder(paths.front(), false);
+      openFile(paths.front());
+      break;
+    case ChooserPurpose::SaveTrack:
+    case ChooserPurpose::Export:
+      break;
+  }
 }
 
 void TarnvikEngine::loadFile(const std::string& path, bool findMap) {

@@ -173,17 +173,10 @@ void TarnvikEngine::onCommand(AppWindow* aw, GuiEvent& event) {
       }
     }
     if (auto* dialog = dynamic_cast<GuiFileDialog*>(event.cmd.source)) {
-      if (dialog->wasAccepted()) {
-        const std::string path = dialog->getSelectedPath();
-        rememberDialogFolder(path, mState.window.openingMap);
-        if (mState.window.openingMap) {
-          openMap(path, true);
-        } else {
-          openFile(path);
-        }
-      }
+      if (dialog->wasAccepted())
+        onFilesChosen(mState.window.chooserPurpose, {dialog->getSelectedPath()});
     }
-    mState.window.openingMap = false;
+    mState.window.chooserPurpose = ChooserPurpose::OpenTrack;
     requestDestroy(event.window_id);
     return;
   }

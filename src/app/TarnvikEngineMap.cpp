@@ -95,13 +95,13 @@ void TarnvikEngine::loadDefaultMap() {
 
 void TarnvikEngine::openMapDialog() {
   if (mModalWindow) return;
-  mState.window.openingMap = true;
+  mState.window.chooserPurpose = ChooserPurpose::OpenMap;
   // The folder this dialog was last left in, else the one of the track shown.
   if (!openChooserDialog(_("Open OSM map"),
                          {mState.settings.osmFolder,
                           fs::u8path(mState.document.path).parent_path().u8string()},
                          {".osm", ".xml", ".pbf"}))
-    mState.window.openingMap = false;
+    mState.window.chooserPurpose = ChooserPurpose::OpenTrack;
 }
 
 void TarnvikEngine::loadMap(const std::string& path) {

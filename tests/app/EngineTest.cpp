@@ -1573,13 +1573,13 @@ TEST_F(Engine, FileDialogsOpenModallyAndLoadWhatIsChosen) {
   dialogWindow = GuiGlobalWindowList[1];
   dialog = dynamic_cast<GuiOpenFileDialog*>(dialogWindow->main_window);
   ASSERT_NE(dialog, nullptr);
-  EXPECT_TRUE(engine->state().window.openingMap);
+  EXPECT_EQ(engine->state().window.chooserPurpose, ChooserPurpose::OpenMap);
   EXPECT_EQ(fs::path(dialog->mCurrentDir), fs::canonical(scratch.dir));
   dialog->mFileNameInput->setText("other.osm");
   command(GUI_CMD_BUTTON, 1, dialogWindow, dialog->mOkButton);
   engine->processDestroyRequests();
   engine->finishBackgroundWork();
-  EXPECT_FALSE(engine->state().window.openingMap);
+  EXPECT_EQ(engine->state().window.chooserPurpose, ChooserPurpose::OpenTrack);
   EXPECT_EQ(fs::path(engine->state().map.path), fs::canonical(osm));
   EXPECT_EQ(engine->state().document.path, gpx.u8string());
 
