@@ -149,6 +149,9 @@ class TarnvikEngine : public GuiEngine {
   // as the first), the legend chosen by the user, and the options' flags.
   void openFileDialog();
   void openMapDialog();
+  // The "Save as" or "Export…" dialog (`purpose` SaveTrack or Export), offering
+  // `suggested` as the name; its choice goes to onFilesChosen.
+  void openSaveDialog(ChooserPurpose purpose, const std::string& suggested);
   void toggleMaximized();
   void applyPerspective(int perspective);
   void setFreeCursorMode(bool enabled);

@@ -20,6 +20,7 @@
 #include "GuiComboBox.h"
 #include "GuiFileDialog.h"
 #include "GuiOpenFileDialog.h"
+#include "holmark.h"
 #include "GuiTextCtrl.h"
 #include "app/Locale.h"
 #include "gpx/Track.h"
@@ -94,6 +95,12 @@ void TarnvikEngine::openFileDialog() {
                     {fs::u8path(mState.document.path).parent_path().u8string(),
                      mState.settings.gpxFolder},
                     trackFileExtensions());
+}
+
+void TarnvikEngine::openSaveDialog(ChooserPurpose purpose, const std::string& suggested) {
+  // Our file dialog has no save mode yet.
+  (void)purpose;
+  HM_INFO("No save dialog yet for %s", suggested.c_str());
 }
 
 void TarnvikEngine::onFilesChosen(ChooserPurpose purpose, const std::vector<std::string>& paths) {

@@ -1008,6 +1008,7 @@ void analyzeRoutes(Gpx* gpx, mxml_node_t* gpxNode) {
   for (mxml_node_t* rte = nextElement(gpxNode, gpxNode, GpxElement::Rte); rte;
        rte = nextElement(rte, gpxNode, GpxElement::Rte)) {
     auto track = std::make_unique<Track>();
+    track->setKind(TrackKind::Route);
     readTexts(rte, GpxElement::Rte, track.get(), nullptr, scratch);
     HM_INFO("Found route: \"%s\" (%d)", track->getTrackName().c_str(), track->getTrackNumber());
     analyzeRoutePoints(track.get(), rte);
@@ -1060,6 +1061,7 @@ void analyzeWaypoints(Gpx* gpx, mxml_node_t* gpxNode) {
       HM_INFO("Desc: %s", point->getDescription().c_str());
     auto track = std::make_unique<Track>();
     track->setTrackName("WP: " + point->getName());
+    track->setKind(TrackKind::Waypoint);
     track->addWayPoint(point.get());
     point.release();
     if (!(found & fieldBit(GpxField::Elevation))) track->setElevationMissing(0);

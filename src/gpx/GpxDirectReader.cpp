@@ -453,6 +453,7 @@ class DirectReader {
       case GpxElement::Rte:
         mRoutes.emplace_back();
         mRoutes.back().track = std::make_unique<Track>();
+        mRoutes.back().track->setKind(TrackKind::Route);
         break;
       case GpxElement::Trkseg:
         mTracks.back().track->beginSegment();
@@ -631,6 +632,7 @@ class DirectReader {
       if (!point->getDescription().empty()) HM_INFO("Desc: %s", point->getDescription().c_str());
       auto track = std::make_unique<Track>();
       track->setTrackName("WP: " + point->getName());
+      track->setKind(TrackKind::Waypoint);
       track->addWayPoint(point.release());
       if (!mWaypointHasEle[w]) track->setElevationMissing(0);
       mGpx->addTrack(track.release());

@@ -14,6 +14,13 @@
 #include "gpx/Sensor.h"
 #include "gpx/WayPoint.h"
 
+// What a track of the document was in the file.
+enum class TrackKind {
+  Track,     // a <trk>, all its segments
+  Route,     // a <rte>
+  Waypoint,  // one <wpt>, as a track of one point named "WP: " + its name
+};
+
 class Track {
  public:
   Track() = default;
@@ -24,6 +31,9 @@ class Track {
   // Stores `name` without leading and trailing white space.
   void setTrackName(const std::string& name);
   const std::string& getTrackName() const { return mTrackName; }
+
+  TrackKind kind() const { return mKind; }
+  void setKind(TrackKind kind) { mKind = kind; }
 
   // Stores the trimmed text as a 32-bit decimal number; 0 when the text is not
   // entirely such a number.
@@ -83,6 +93,7 @@ class Track {
 
  private:
   std::string mTrackName;
+  TrackKind mKind = TrackKind::Track;
   int32_t mTrackNumber = 0;
   bool mHasTrackNumber = false;
   std::deque<WayPoint> mWayPoints;    // document order

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -80,6 +81,29 @@ TEST(GpxPaths, EveryFileOfTheTreeGivesTheSameDocumentBothWays) {
   }
   // The comparison means something only when most files go the direct way.
   EXPECT_GE(direct * 2, static_cast<int>(files.size()));
+}
+
+TEST(GpxPaths, TracksRoutesAndWaypointsKeepTheirKind) {
+  const std::string text =
+      "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\">"
+      "<wpt lat=\"1\" lon=\"2\"><name>Hut</name></wpt>"
+      "<rte><name>R</name><rtept lat=\"1\" lon=\"2\"/><rtept lat=\"1.1\" lon=\"2\"/></rte>"
+      "<trk><name>T</name><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>\n";
+  const std::unique_ptr<Gpx> cleaned(analyzeXmlBufCleaned(text.c_str()));
+  GpxDirectResult direct = readGpxDirectText(text.data(), text.size());
+  ASSERT_EQ(direct.status, GpxDirectStatus::Read);
+  for (const Gpx* gpx : {static_cast<const Gpx*>(cleaned.get()),
+                         static_cast<const Gpx*>(direct.gpx.get())}) {
+    ASSERT_EQ(gpx->getTrackCount(), 3u);
+    std::map<std::string, TrackKind> kinds;
+    for (size_t t = 0; t < 3; ++t) {
+      const Track* track = gpx->getTrack(static_cast<long>(t));
+      kinds[track->getTrackName()] = track->kind();
+    }
+    EXPECT_EQ(kinds["T"], TrackKind::Track);
+    EXPECT_EQ(kinds["R"], TrackKind::Route);
+    EXPECT_EQ(kinds["WP: Hut"], TrackKind::Waypoint);
+  }
 }
 
 TEST(GpxPaths, TheUsualFilesAreReadDirectly) {

@@ -27,7 +27,9 @@ inline std::string dumpGpx(const Gpx* gpx) {
   if (gpx->endsEarly()) out += "ends early\n";
   for (size_t t = 0; t < gpx->getTrackCount(); ++t) {
     const Track* track = gpx->getTrack(static_cast<long>(t));
-    out += "track " + std::to_string(t) + " [" + track->getTrackName() + "] " +
+    static const char* const kKinds[] = {"trk", "rte", "wpt"};
+    out += "track " + std::to_string(t) + " " + kKinds[static_cast<int>(track->kind())] + " [" +
+           track->getTrackName() + "] " +
            std::to_string(track->getTrackNumber()) + " points " +
            std::to_string(track->getWayPointCount()) + " segments at";
     for (size_t s = 0; s < track->getSegmentCount(); ++s)
