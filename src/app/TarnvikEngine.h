@@ -107,6 +107,10 @@ class TarnvikEngine : public GuiEngine {
   // Everything the engine keeps, read-only: what the window shows is made
   // from it, and the tests assert on it. It changes through the operations.
   const EngineState& state() const { return mState; }
+  // The document the selected track belongs to: what the tree, the figures and the
+  // edits work on.
+  DocumentState& selectedDocument() { return mState.document; }
+  const DocumentState& selectedDocument() const { return mState.document; }
 
   // --- Start-up (TarnvikEngineStartup.cpp, TarnvikEngineWindow.cpp) -------------------------
   // Runs the self-test tour at `speed` (0.1 to 100) from the first frame on;
