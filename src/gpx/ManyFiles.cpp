@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gpx/ManyFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
+#include <utility>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "gpx/TrackFiles.h"
+
+std::vector<std::string> trackFilesOfFolder(const std::string& folder, std::string* problem) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) {
+    if (problem) *problem = std::strerror(errno);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (!isTrackFileName(name)) continue;
+    names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end(), trackFileOrder);
+  const std::string prefix = !folder.empty() && folder.back() == '/' ? folder : folder + "/";
+  std::vector<std::string> paths;
+  paths.reserve(names.size());
+  for (const std::string& name : names) {
+    const std::string path = prefix + name;
+    struct stat info {};
+    // A link counts as what it points to; a folder or device named "x.gpx"
+    // is no track file. An entry that cannot be looked at (a dangling link)
+    // is kept: reading it tells why it cannot be read.
+    if (::stat(path.c_str(), &info) == 0) {
+      if (!S_ISREG(info.st_mode)) continue;
+    } else if (::lstat(path.c_str(), &info) != 0) {
+      continue;  // gone meanwhile
+    }
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+std::vector<std::string> expandTrackPaths(const std::vector<std::string>& paths,
+                                          std::vector<PathProblem>* unreadable) {
+  std::vector<std::string> files;
+  for (const std::string& path : paths) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      std::string problem;
+      std::vector<std::string> inside = trackFilesOfFolder(path, &problem);
+      if (!problem.empty() && unreadable) unreadable->push_back({path, problem});
+      files.insert(files.end(), inside.begin(), inside.end());
+    } else {
+      files.push_back(path);
+    }
+  }
+  return files;
+}
+
+std::string canonicalTrackPath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return path;
+  std::string canonical = resolved;
+  std::free(resolved);
+  return canonical;
+}
+
+std::string fileProblemText(const FileReading& reading, Translator tr) {
+  if (!tr) tr = untranslated;
+  switch (reading.problem) {
+    case FileProblem::None: return std::string();
+    case FileProblem::Unreadable: return reading.systemReason;
+    case FileProblem::Refused: return tr(gpxRefusalText(reading.refusal));
+    case FileProblem::NotGpx: return tr(N_("not a GPX document"));
+    case FileProblem::NoTracks: return tr(N_("holds no tracks, routes or waypoints"));
+    case FileProblem::Duplicate: return tr(N_("named twice"));
+  }
+  return std::string();
+}
+
+ManyFilesReader::ManyFilesReader(std::vector<std::string> paths, ManyFilesOptions options)
+    : mPaths(std::move(paths)), mOptions(std::move(options)) {
+  // The first path of each file; the canonical names are found here, before
+  // any worker starts, so that which path is read does not depend on timing.
+  std::map<std::string, long> firstOf;
+  mFirstOf.resize(mPaths.size());
+  for (size_t i = 0; i < mPaths.size(); ++i) {
+    const auto known = firstOf.emplace(canonicalTrackPath(mPaths[i]), static_cast<long>(i));
+    mFirstOf[i] = known.first->second;
+  }
+  mProgress.total = mPaths.size();
+  unsigned threads = mOptions.threads ? mOptions.threads : std::thread::hardware_concurrency();
+  threads = std::max(1u, threads);
+  const size_t count = std::max<size_t>(1, std::min<size_t>(threads, mPaths.size()));
+  mWorkersRunning = count;
+  mWorkers.reserve(count);
+  for (size_t i = 0; i < count; ++i) mWorkers.emplace_back([this] { work(); });
+}
+
+ManyFilesReader::~ManyFilesReader() {
+  cancel();
+  wait();
+}
+
+FileReading ManyFilesReader::readOne(size_t index) {
+  FileReading reading;
+  reading.index = index;
+  reading.path = mPaths[index];
+  if (mFirstOf[index] != static_cast<long>(index)) {
+    reading.problem = FileProblem::Duplicate;
+    reading.duplicateOf = mFirstOf[index];
+    return reading;
+  }
+  // Nothing is opened to find out: a pipe is never waited for, and the
+  // reader refuses what is not a regular file.
+  struct stat info {};
+  if (::stat(reading.path.c_str(), &info) != 0 || ::access(reading.path.c_str(), R_OK) != 0) {
+    reading.problem = FileProblem::Unreadable;
+    reading.systemReason = std::strerror(errno);
+    return reading;
+  }
+  try {
+    reading.gpx.reset(readTrackFile(reading.path, reading.refusal, mOptions.converter,
+                                    [this](uint64_t, uint64_t) { return !mCancelled.load(); }));
+    if (reading.refusal != GpxRefusal::None) {
+      reading.problem = FileProblem::Refused;
+      reading.gpx.reset();
+    } else if (!reading.gpx) {
+      reading.problem = FileProblem::NotGpx;
+    } else if (reading.gpx->getTrackCount() == 0) {
+      reading.problem = FileProblem::NoTracks;
+      reading.gpx.reset();
+    } else if (mOptions.prepare && !mCancelled.load()) {
+      mOptions.prepare(reading);
+    }
+  } catch (const std::bad_alloc&) {
+    reading.gpx.reset();
+    reading.problem = FileProblem::Refused;
+    reading.refusal = GpxRefusal::OutOfMemory;
+  }
+  return reading;
+}
+
+void ManyFilesReader::work() {
+  for (;;) {
+    if (mCancelled.load()) break;
+    const size_t index = mNextPath.fetch_add(1);
+    if (index >= mPaths.size()) break;
+    FileReading reading = readOne(index);
+    {
+      std::lock_guard<std::mutex> lock(mMutex);
+      // A file finished after cancel() may have been cut short: none is kept.
+      if (mCancelled.load()) break;
+      ++mProgress.done;
+      if (reading.failed()) ++mProgress.failed;
+      mFinished.push_back(std::move(reading));
+    }
+    mChanged.notify_all();
+    if (mOptions.notify) {
+      std::lock_guard<std::mutex> lock(mNotifyMutex);
+      mOptions.notify();
+    }
+  }
+  bool last = false;
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    last = --mWorkersRunning == 0;
+  }
+  mChanged.notify_all();
+  if (last && mOptions.notify) {
+    std::lock_guard<std::mutex> lock(mNotifyMutex);
+    mOptions.notify();
+  }
+}
+
+std::vector<FileReading> ManyFilesReader::takeFinished() {
+  std::lock_guard<std::mutex> lock(mMutex);
+  std::vector<FileReading> taken(std::make_move_iterator(mFinished.begin()),
+                                 std::make_move_iterator(mFinished.end()));
+  mFinished.clear();
+  return taken;
+}
+
+bool ManyFilesReader::next(FileReading& reading) {
+  std::unique_lock<std::mutex> lock(mMutex);
+  mChanged.wait(lock, [this] { return !mFinished.empty() || mWorkersRunning == 0; });
+  if (mFinished.empty()) return false;
+  reading = std::move(mFinished.front());
+  mFinished.pop_front();
+  return true;
+}
+
+ManyFilesProgress ManyFilesReader::progress() const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mProgress;
+}
+
+void ManyFilesReader::cancel() {
+  {
+    // Under the lock, so that no worker reports a file after this returns.
+    std::lock_guard<std::mutex> lock(mMutex);
+    mCancelled.store(true);
+  }
+  mChanged.notify_all();
+}
+
+bool ManyFilesReader::finished() const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mWorkersRunning == 0;
+}
+
+void ManyFilesReader::wait() {
+  for (std::thread& worker : mWorkers)
+    if (worker.joinable()) worker.join();
+}
+
+std::string groupedCount(size_t count, const std::string& separator) {
+  std::string digits = std::to_string(count);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, separator);
+  return digits;
+}
+
+namespace {
+
+std::string baseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// `text` with the first "%s" of each of `values` in turn replaced: a
+// translated text is never used as a format.
+std::string fillIn(std::string text, const std::vector<std::string>& values) {
+  size_t from = 0;
+  for (const std::string& value : values) {
+    const size_t at = text.find("%s", from);
+    if (at == std::string::npos) break;
+    text.replace(at, 2, value);
+    from = at + value.size();
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string failureSummary(const std::vector<const FileReading*>& failures, size_t total,
+                           Translator tr, PluralTranslator ntr,
+                           const std::string& groupSeparator) {
+  if (!tr) tr = untranslated;
+  if (!ntr) ntr = untranslatedPlural;
+  if (failures.empty()) return std::string();
+  if (total == 1 && failures.size() == 1) {
+    // TRANSLATORS: the one file named could not be read; then why.
+    return fillIn(tr(N_("%s could not be read: %s")),
+                  {baseName(failures[0]->path), fileProblemText(*failures[0], tr)});
+  }
+  constexpr size_t kNamed = 3;
+  std::string named;
+  for (size_t i = 0; i < failures.size() && i < kNamed; ++i) {
+    if (i > 0) named += ", ";
+    named += baseName(failures[i]->path) + " (" + fileProblemText(*failures[i], tr) + ")";
+  }
+  if (failures.size() > kNamed) named += ", \u2026";
+  // TRANSLATORS: a summary after reading many files: the number that failed,
+  // the number of all files, then the first few names with their reasons.
+  const char* format = ntr("%s of %s files could not be read: %s",
+                           "%s of %s files could not be read: %s",
+                           static_cast<unsigned long>(failures.size()));
+  return fillIn(format, {groupedCount(failures.size(), groupSeparator),
+                         groupedCount(total, groupSeparator), named});
+}
+
+std::vector<std::string> failureDetails(const std::vector<const FileReading*>& failures,
+                                        Translator tr) {
+  std::vector<std::string> details;
+  details.reserve(failures.size());
+  for (const FileReading* failure : failures)
+    details.push_back(failure->path + ": " + fileProblemText(*failure, tr));
+  return details;
+}

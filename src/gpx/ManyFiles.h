@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Many track files at once: the track files of a folder, a reader of many
+// files on a pool of worker threads, and the summary of the files it could
+// not read.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gpx/Gpx.h"
+#include "gpx/GpxAnalyzer.h"
+#include "translation.h"
+
+// The track files (isTrackFileName, regular files or links to them) directly
+// in `folder`, not in its subfolders, as paths "folder/name" in the order of
+// trackFileOrder. Empty, with the system's reason in `problem` (when given),
+// when the folder cannot be read.
+std::vector<std::string> trackFilesOfFolder(const std::string& folder,
+                                            std::string* problem = nullptr);
+
+// `paths` with every folder among them replaced by trackFilesOfFolder (a
+// folder that cannot be read gives no file; its path and reason go to
+// `unreadable` when given). Files are kept as named, whatever their name.
+struct PathProblem {
+  std::string path;
+  std::string reason;  // the system's text ("Permission denied")
+};
+std::vector<std::string> expandTrackPaths(const std::vector<std::string>& paths,
+                                          std::vector<PathProblem>* unreadable = nullptr);
+
+// The name two paths of one file share: the canonical path (links and ".."
+// resolved), or `path` itself when it cannot be resolved.
+std::string canonicalTrackPath(const std::string& path);
+
+// Why a file of a ManyFilesReader gave no document.
+enum class FileProblem {
+  None,         // read: `gpx` holds at least one track, route or waypoint
+  Unreadable,   // missing or not permitted: `systemReason` tells
+  Refused,      // the reader refused it: `refusal` tells
+  NotGpx,       // read, but it holds no GPX document
+  NoTracks,     // a GPX document without tracks, routes or waypoints
+  Duplicate,    // the same file as an earlier path (`duplicateOf`); not read again
+};
+
+// One file as the reader is done with it.
+struct FileReading {
+  size_t index = 0;             // its position in the reader's paths
+  std::string path;             // as given
+  std::unique_ptr<Gpx> gpx;     // the document; null unless problem is None
+  FileProblem problem = FileProblem::None;
+  GpxRefusal refusal = GpxRefusal::None;
+  std::string systemReason;     // for Unreadable: strerror's text
+  long duplicateOf = -1;        // for Duplicate: the index of the path read
+  // True for the problems that count as a failure in the summary (all but
+  // None and Duplicate).
+  bool failed() const { return problem != FileProblem::None && problem != FileProblem::Duplicate; }
+};
+
+// The reason of `reading`'s problem as the summary and tarnvik-info give it,
+// through `tr` ("not a GPX document", "holds no tracks, routes or waypoints",
+// the refusal's text, the system's reason); empty for None.
+std::string fileProblemText(const FileReading& reading, Translator tr = untranslated);
+
+struct ManyFilesOptions {
+  unsigned threads = 0;  // worker threads; 0: one per core
+  // Called on the worker thread that read a file, before the file is
+  // reported, when it was read (problem None): further work on the document
+  // that should run in parallel too (figures, rows). Calls for different
+  // files may run at the same time.
+  std::function<void(FileReading&)> prepare;
+  // Called on a worker thread after each file is reported, and once more
+  // after the last (to wake a main loop that then calls takeFinished). Calls
+  // never overlap.
+  std::function<void()> notify;
+  const char* converter = "gpsbabel";  // for FIT, TCX, KML and IGC (readTrackFile)
+};
+
+// The progress of a ManyFilesReader.
+struct ManyFilesProgress {
+  size_t done = 0;     // files reported so far (read, failed or duplicates)
+  size_t total = 0;    // all paths
+  size_t failed = 0;   // of those done, the ones FileReading::failed
+};
+
+// Reads `paths` on worker threads, from the moment it is made: each file as
+// the open dialog does (readTrackFile), the first path of each file
+// (canonicalTrackPath) only, later paths of the same file reported as
+// Duplicate. Finished files are queued in the order they are done; any
+// thread may take them. cancel() makes the workers stop at the reader's next
+// checkpoint (within a file) and start no other file; the files being read
+// then are not reported. The destructor cancels and waits for the workers.
+class ManyFilesReader {
+ public:
+  explicit ManyFilesReader(std::vector<std::string> paths, ManyFilesOptions options = {});
+  ~ManyFilesReader();
+  ManyFilesReader(const ManyFilesReader&) = delete;
+  ManyFilesReader& operator=(const ManyFilesReader&) = delete;
+
+  // The files finished since the last call, in the order they were done.
+  std::vector<FileReading> takeFinished();
+  // Waits for the next finished file and moves it into `reading`; false once
+  // every file was taken, or the reading was cancelled and nothing is left.
+  bool next(FileReading& reading);
+  ManyFilesProgress progress() const;
+  // Returns at once; the workers end soon after.
+  void cancel();
+  bool cancelled() const { return mCancelled.load(); }
+  // True once the workers have ended (every file reported, or cancelled).
+  bool finished() const;
+  // Waits until the workers have ended.
+  void wait();
+
+ private:
+  void work();
+  FileReading readOne(size_t index);
+
+  const std::vector<std::string> mPaths;
+  ManyFilesOptions mOptions;
+  std::vector<long> mFirstOf;  // per path: the index of the first path of its file
+  std::atomic<size_t> mNextPath{0};
+  std::atomic<bool> mCancelled{false};
+  mutable std::mutex mMutex;
+  std::condition_variable mChanged;
+  std::deque<FileReading> mFinished;
+  ManyFilesProgress mProgress;
+  size_t mWorkersRunning = 0;
+  std::mutex mNotifyMutex;
+  std::vector<std::thread> mWorkers;
+};
+
+// The one-line summary of the files that could not be read among `total`:
+// "3 of 1,000 files could not be read: a.gpx (not a GPX document), b.gpx
+// (Permission denied), …" (file names without folders, at most three, then
+// "…"), "NAME could not be read: REASON" when `total` is 1; empty without
+// failures. Counts are written with `groupSeparator` between groups of three
+// digits; the plural form comes from `ntr` for the failed count.
+std::string failureSummary(const std::vector<const FileReading*>& failures, size_t total,
+                           Translator tr = untranslated, PluralTranslator ntr = untranslatedPlural,
+                           const std::string& groupSeparator = ",");
+// The details of the failures, one "PATH: REASON" per file.
+std::vector<std::string> failureDetails(const std::vector<const FileReading*>& failures,
+                                        Translator tr = untranslated);
+
+// `count` with `separator` between groups of three digits ("1,000").
+std::string groupedCount(size_t count, const std::string& separator = ",");
