@@ -8,9 +8,11 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <system_error>
 #include <utility>
 
 #include <dirent.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +89,15 @@ std::string fileProblemText(const FileReading& reading, Translator tr) {
   return std::string();
 }
 
+unsigned usableCores() {
+  // The cores this process may run on (taskset), not all of the machine's.
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&cores));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 ManyFilesReader::ManyFilesReader(std::vector<std::string> paths, ManyFilesOptions options)
     : mPaths(std::move(paths)), mOptions(std::move(options)) {
   // The first path of each file; the canonical names are found here, before
@@ -98,12 +109,32 @@ ManyFilesReader::ManyFilesReader(std::vector<std::string> paths, ManyFilesOption
     mFirstOf[i] = known.first->second;
   }
   mProgress.total = mPaths.size();
-  unsigned threads = mOptions.threads ? mOptions.threads : std::thread::hardware_concurrency();
-  threads = std::max(1u, threads);
+  unsigned threads = mOptions.threads ? mOptions.threads : usableCores();
   const size_t count = std::max<size_t>(1, std::min<size_t>(threads, mPaths.size()));
-  mWorkersRunning = count;
   mWorkers.reserve(count);
-  for (size_t i = 0; i < count; ++i) mWorkers.emplace_back([this] { work(); });
+  for (size_t i = 0; i < count; ++i) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    try {
+      mWorkers.emplace_back([this] { work(); });
+      ++mWorkersRunning;
+    } catch (const std::system_error&) {
+      break;  // no room for another thread (a memory limit): fewer workers
+    }
+  }
+  // Not even one: next() and takeFinished() read on the calling thread.
+  mInline = mWorkers.empty() && !mPaths.empty();
+}
+
+bool ManyFilesReader::readInline() {
+  if (!mInline || mCancelled.load()) return false;
+  const size_t index = mNextPath.fetch_add(1);
+  if (index >= mPaths.size()) return false;
+  FileReading reading = readOne(index);
+  std::lock_guard<std::mutex> lock(mMutex);
+  ++mProgress.done;
+  if (reading.failed()) ++mProgress.failed;
+  mFinished.push_back(std::move(reading));
+  return true;
 }
 
 ManyFilesReader::~ManyFilesReader() {
@@ -111,41 +142,56 @@ ManyFilesReader::~ManyFilesReader() {
   wait();
 }
 
-FileReading ManyFilesReader::readOne(size_t index) {
+FileReading readFileForMany(const std::string& path, const GpxReadProgress& progress,
+                            const char* converter) {
   FileReading reading;
-  reading.index = index;
-  reading.path = mPaths[index];
-  if (mFirstOf[index] != static_cast<long>(index)) {
-    reading.problem = FileProblem::Duplicate;
-    reading.duplicateOf = mFirstOf[index];
-    return reading;
-  }
+  reading.path = path;
   // Nothing is opened to find out: a pipe is never waited for, and the
   // reader refuses what is not a regular file.
   struct stat info {};
-  if (::stat(reading.path.c_str(), &info) != 0 || ::access(reading.path.c_str(), R_OK) != 0) {
+  if (::stat(path.c_str(), &info) != 0 || ::access(path.c_str(), R_OK) != 0) {
     reading.problem = FileProblem::Unreadable;
     reading.systemReason = std::strerror(errno);
     return reading;
   }
   try {
-    reading.gpx.reset(readTrackFile(reading.path, reading.refusal, mOptions.converter,
-                                    [this](uint64_t, uint64_t) { return !mCancelled.load(); }));
-    if (reading.refusal != GpxRefusal::None) {
-      reading.problem = FileProblem::Refused;
-      reading.gpx.reset();
-    } else if (!reading.gpx) {
-      reading.problem = FileProblem::NotGpx;
-    } else if (reading.gpx->getTrackCount() == 0) {
-      reading.problem = FileProblem::NoTracks;
-      reading.gpx.reset();
-    } else if (mOptions.prepare && !mCancelled.load()) {
-      mOptions.prepare(reading);
-    }
+    reading.gpx.reset(readTrackFile(path, reading.refusal, converter, progress));
   } catch (const std::bad_alloc&) {
     reading.gpx.reset();
-    reading.problem = FileProblem::Refused;
     reading.refusal = GpxRefusal::OutOfMemory;
+  }
+  if (reading.refusal != GpxRefusal::None) {
+    reading.problem = FileProblem::Refused;
+    reading.gpx.reset();
+  } else if (!reading.gpx) {
+    reading.problem = FileProblem::NotGpx;
+  } else if (reading.gpx->getTrackCount() == 0) {
+    reading.problem = FileProblem::NoTracks;
+    reading.gpx.reset();
+  }
+  return reading;
+}
+
+FileReading ManyFilesReader::readOne(size_t index) {
+  if (mFirstOf[index] != static_cast<long>(index)) {
+    FileReading reading;
+    reading.index = index;
+    reading.path = mPaths[index];
+    reading.problem = FileProblem::Duplicate;
+    reading.duplicateOf = mFirstOf[index];
+    return reading;
+  }
+  FileReading reading = readFileForMany(
+      mPaths[index], [this](uint64_t, uint64_t) { return !mCancelled.load(); }, mOptions.converter);
+  reading.index = index;
+  if (reading.problem == FileProblem::None && mOptions.prepare && !mCancelled.load()) {
+    try {
+      mOptions.prepare(reading);
+    } catch (const std::bad_alloc&) {
+      reading.gpx.reset();
+      reading.problem = FileProblem::Refused;
+      reading.refusal = GpxRefusal::OutOfMemory;
+    }
   }
   return reading;
 }
@@ -183,6 +229,7 @@ void ManyFilesReader::work() {
 }
 
 std::vector<FileReading> ManyFilesReader::takeFinished() {
+  readInline();
   std::lock_guard<std::mutex> lock(mMutex);
   std::vector<FileReading> taken(std::make_move_iterator(mFinished.begin()),
                                  std::make_move_iterator(mFinished.end()));
@@ -191,6 +238,7 @@ std::vector<FileReading> ManyFilesReader::takeFinished() {
 }
 
 bool ManyFilesReader::next(FileReading& reading) {
+  readInline();
   std::unique_lock<std::mutex> lock(mMutex);
   mChanged.wait(lock, [this] { return !mFinished.empty() || mWorkersRunning == 0; });
   if (mFinished.empty()) return false;
@@ -215,7 +263,7 @@ void ManyFilesReader::cancel() {
 
 bool ManyFilesReader::finished() const {
   std::lock_guard<std::mutex> lock(mMutex);
-  return mWorkersRunning == 0;
+  return mWorkersRunning == 0 && (!mInline || mCancelled.load() || mNextPath.load() >= mPaths.size());
 }
 
 void ManyFilesReader::wait() {

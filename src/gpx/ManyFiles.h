@@ -64,13 +64,23 @@ struct FileReading {
   bool failed() const { return problem != FileProblem::None && problem != FileProblem::Duplicate; }
 };
 
+// Reads the file `path` as a worker of ManyFilesReader does, without
+// looking for duplicates: readTrackFile (`progress` may cancel: NotGpx then),
+// its problem found out (Unreadable before anything is opened).
+FileReading readFileForMany(const std::string& path, const GpxReadProgress& progress = {},
+                            const char* converter = "gpsbabel");
+
 // The reason of `reading`'s problem as the summary and tarnvik-info give it,
 // through `tr` ("not a GPX document", "holds no tracks, routes or waypoints",
 // the refusal's text, the system's reason); empty for None.
 std::string fileProblemText(const FileReading& reading, Translator tr = untranslated);
 
+// The number of cores this process may run on (its affinity, as taskset
+// sets it), at least 1.
+unsigned usableCores();
+
 struct ManyFilesOptions {
-  unsigned threads = 0;  // worker threads; 0: one per core
+  unsigned threads = 0;  // worker threads; 0: usableCores()
   // Called on the worker thread that read a file, before the file is
   // reported, when it was read (problem None): further work on the document
   // that should run in parallel too (figures, rows). Calls for different
@@ -97,6 +107,8 @@ struct ManyFilesProgress {
 // thread may take them. cancel() makes the workers stop at the reader's next
 // checkpoint (within a file) and start no other file; the files being read
 // then are not reported. The destructor cancels and waits for the workers.
+// When not even one worker thread can be started (a memory limit),
+// takeFinished() and next() read one file each on the calling thread.
 class ManyFilesReader {
  public:
   explicit ManyFilesReader(std::vector<std::string> paths, ManyFilesOptions options = {});
@@ -110,6 +122,9 @@ class ManyFilesReader {
   // every file was taken, or the reading was cancelled and nothing is left.
   bool next(FileReading& reading);
   ManyFilesProgress progress() const;
+  // The index of the first path of the file at `index` (`index` itself, or
+  // the path it is a duplicate of); known from the start.
+  size_t firstOf(size_t index) const { return static_cast<size_t>(mFirstOf.at(index)); }
   // Returns at once; the workers end soon after.
   void cancel();
   bool cancelled() const { return mCancelled.load(); }
@@ -121,6 +136,8 @@ class ManyFilesReader {
  private:
   void work();
   FileReading readOne(size_t index);
+  // Without workers: reads the next file here; false when none is left.
+  bool readInline();
 
   const std::vector<std::string> mPaths;
   ManyFilesOptions mOptions;
@@ -132,6 +149,7 @@ class ManyFilesReader {
   std::deque<FileReading> mFinished;
   ManyFilesProgress mProgress;
   size_t mWorkersRunning = 0;
+  bool mInline = false;  // no worker could be started
   std::mutex mNotifyMutex;
   std::vector<std::thread> mWorkers;
 };
