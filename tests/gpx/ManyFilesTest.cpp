@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -302,4 +304,35 @@ TEST(ManyFiles, FailureSummary) {
   EXPECT_EQ(groupedCount(0), "0");
   EXPECT_EQ(groupedCount(999), "999");
   EXPECT_EQ(groupedCount(1000, "."), "1.000");
+}
+
+// Files that go the cleaning way (Tidy, which sets the process locale) read
+// on many threads at once leave the program's locale as it was.
+TEST(ManyFiles, CleaningOnManyThreadsKeepsTheLocale) {
+  const char* const wanted = "C.UTF-8";
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  // Tidy takes the locale of the environment: another one than the program's.
+  const char* const environment = std::getenv("LC_ALL");
+  const std::string saved = environment ? environment : "";
+  ::setenv("LC_ALL", "C", 1);
+  ASSERT_NE(std::setlocale(LC_ALL, wanted), nullptr);
+  ScratchFolder folder("tarnvik-many-locale");
+  std::vector<std::string> paths;
+  std::string text = trackText("cleaned", 50);
+  // A document type declaration sends a file the cleaning way.
+  text.insert(text.find("<gpx"), "<!DOCTYPE gpx>\n");
+  for (int i = 0; i < 64; ++i)
+    paths.push_back(folder.write("c" + std::to_string(i) + ".gpx", text).string());
+  ManyFilesOptions options;
+  options.threads = 8;
+  ManyFilesReader reader(paths, options);
+  const std::map<size_t, FileReading> all = readAll(reader);
+  EXPECT_EQ(all.size(), paths.size());
+  for (const auto& [index, reading] : all) EXPECT_EQ(reading.problem, FileProblem::None) << index;
+  EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), wanted);
+  if (environment)
+    ::setenv("LC_ALL", saved.c_str(), 1);
+  else
+    ::unsetenv("LC_ALL");
+  std::setlocale(LC_ALL, before.c_str());
 }
