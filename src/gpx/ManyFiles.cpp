@@ -181,6 +181,18 @@ FileReading ManyFilesReader::readOne(size_t index) {
     reading.duplicateOf = mFirstOf[index];
     return reading;
   }
+  // Large files wait until the bytes being read leave room for them.
+  struct stat info {};
+  const uint64_t bytes =
+      ::stat(mPaths[index].c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  {
+    std::unique_lock<std::mutex> lock(mMutex);
+    mChanged.wait(lock, [this, bytes] {
+      return mCancelled.load() || mBytesInFlight == 0 ||
+             mBytesInFlight + bytes <= mOptions.bytesAtOnce;
+    });
+    mBytesInFlight += bytes;
+  }
   FileReading reading = readFileForMany(
       mPaths[index], [this](uint64_t, uint64_t) { return !mCancelled.load(); }, mOptions.converter);
   reading.index = index;
@@ -193,6 +205,11 @@ FileReading ManyFilesReader::readOne(size_t index) {
       reading.refusal = GpxRefusal::OutOfMemory;
     }
   }
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mBytesInFlight -= bytes;
+  }
+  mChanged.notify_all();
   return reading;
 }
 

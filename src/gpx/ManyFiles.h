@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -91,6 +92,11 @@ struct ManyFilesOptions {
   // never overlap.
   std::function<void()> notify;
   const char* converter = "gpsbabel";  // for FIT, TCX, KML and IGC (readTrackFile)
+  // The bytes of the files read at the same moment (their sizes on disk):
+  // a file that would pass this waits for others to finish, unless no other
+  // is being read. Reading a file takes several times its size in memory, so
+  // a few large files must not all be read at once.
+  uint64_t bytesAtOnce = uint64_t{512} << 20;
 };
 
 // The progress of a ManyFilesReader.
@@ -149,6 +155,7 @@ class ManyFilesReader {
   std::deque<FileReading> mFinished;
   ManyFilesProgress mProgress;
   size_t mWorkersRunning = 0;
+  uint64_t mBytesInFlight = 0;  // the sizes of the files being read (bytesAtOnce)
   bool mInline = false;  // no worker could be started
   std::mutex mNotifyMutex;
   std::vector<std::thread> mWorkers;

@@ -336,3 +336,34 @@ TEST(ManyFiles, CleaningOnManyThreadsKeepsTheLocale) {
     ::unsetenv("LC_ALL");
   std::setlocale(LC_ALL, before.c_str());
 }
+
+// Files whose sizes together pass bytesAtOnce are not read at the same
+// moment: with room for one file, four workers read one file at a time, and
+// all files are still read; a file larger than the room is read alone.
+TEST(ManyFiles, LargeFilesWaitForRoom) {
+  ScratchFolder folder("tarnvik-many-room");
+  std::vector<std::string> paths;
+  for (int i = 0; i < 12; ++i)
+    paths.push_back(folder.write("r" + std::to_string(i) + ".gpx", trackText("r", 200)).string());
+  const uint64_t size = fs::file_size(paths[0]);
+  for (const uint64_t room : {size, size / 2}) {
+    SCOPED_TRACE(room);
+    ManyFilesOptions options;
+    options.threads = 4;
+    options.bytesAtOnce = room + size / 4;
+    std::atomic<int> reading{0}, most{0};
+    options.prepare = [&](FileReading&) {
+      const int now = ++reading;
+      int seen = most.load();
+      while (now > seen && !most.compare_exchange_weak(seen, now)) {
+      }
+      // Time for another worker to come in, were it let in.
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      --reading;
+    };
+    ManyFilesReader reader(paths, options);
+    const std::map<size_t, FileReading> all = readAll(reader);
+    EXPECT_EQ(all.size(), paths.size());
+    EXPECT_EQ(most.load(), 1);
+  }
+}
