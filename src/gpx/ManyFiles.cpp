@@ -59,13 +59,18 @@ std::vector<std::string> expandTrackPaths(const std::vector<std::string>& paths,
     if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
       std::string problem;
       std::vector<std::string> inside = trackFilesOfFolder(path, &problem);
-      if (!problem.empty() && unreadable) unreadable->push_back({path, problem});
+      if ((!problem.empty() || inside.empty()) && unreadable) unreadable->push_back({path, problem});
       files.insert(files.end(), inside.begin(), inside.end());
     } else {
       files.push_back(path);
     }
   }
   return files;
+}
+
+std::string pathProblemText(const PathProblem& problem, Translator tr) {
+  if (!tr) tr = untranslated;
+  return problem.reason.empty() ? tr(N_("the folder holds no track files")) : problem.reason;
 }
 
 std::string canonicalTrackPath(const std::string& path) {

@@ -28,12 +28,17 @@ std::vector<std::string> trackFilesOfFolder(const std::string& folder,
                                             std::string* problem = nullptr);
 
 // `paths` with every folder among them replaced by trackFilesOfFolder (a
-// folder that cannot be read gives no file; its path and reason go to
-// `unreadable` when given). Files are kept as named, whatever their name.
+// folder that cannot be read or holds no track files gives no file; its path
+// and reason go to `unreadable` when given). Files are kept as named,
+// whatever their name.
 struct PathProblem {
   std::string path;
-  std::string reason;  // the system's text ("Permission denied")
+  std::string reason;  // the system's text ("Permission denied"); empty for a folder
+                       // without track files
 };
+// The reason of `problem`: the system's, or "the folder holds no track files"
+// through `tr`.
+std::string pathProblemText(const PathProblem& problem, Translator tr = untranslated);
 std::vector<std::string> expandTrackPaths(const std::vector<std::string>& paths,
                                           std::vector<PathProblem>* unreadable = nullptr);
 

@@ -5,7 +5,6 @@
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -67,34 +66,27 @@ int infoMany(const std::vector<std::string>& names, const InfoManyRequest& reque
   std::vector<Entry> entries;
   std::vector<std::string> paths;  // the reader's
   for (const std::string& name : names) {
-    struct stat info {};
-    if (name != kStandardInput && ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-      std::string problem;
-      const std::vector<std::string> inside = trackFilesOfFolder(name, &problem);
-      if (inside.empty()) {
-        Entry entry;
-        entry.path = name;
-        entry.problem = "tarnvik-info: cannot read " + name + ": " +
-                        (problem.empty() ? std::string("the folder holds no track files") : problem) +
-                        "\n";
-        entries.push_back(std::move(entry));
-      }
-      for (const std::string& path : inside) {
-        Entry entry;
-        entry.path = path;
+    // A folder stands for its track files; a file is kept as named.
+    std::vector<PathProblem> problems;
+    const std::vector<std::string> files =
+        name == kStandardInput ? std::vector<std::string>{name}
+                               : expandTrackPaths({name}, &problems);
+    for (const PathProblem& problem : problems) {
+      Entry entry;
+      entry.path = problem.path;
+      entry.problem = "tarnvik-info: cannot read " + problem.path + ": " +
+                      pathProblemText(problem) + "\n";
+      entries.push_back(std::move(entry));
+    }
+    for (const std::string& path : files) {
+      Entry entry;
+      entry.path = path;
+      if (path != kStandardInput) {
         entry.reader = static_cast<long>(paths.size());
         paths.push_back(path);
-        entries.push_back(std::move(entry));
       }
-      continue;
+      entries.push_back(std::move(entry));
     }
-    Entry entry;
-    entry.path = name;
-    if (name != kStandardInput) {
-      entry.reader = static_cast<long>(paths.size());
-      paths.push_back(name);
-    }
-    entries.push_back(std::move(entry));
   }
   std::vector<size_t> entryOf(paths.size());
   for (size_t e = 0; e < entries.size(); ++e)

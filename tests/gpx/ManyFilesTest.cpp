@@ -96,6 +96,13 @@ TEST(ManyFiles, FolderListsItsTrackFilesInNaturalOrder) {
                        &unreadable);
   EXPECT_EQ(namesOf(expanded), (std::vector<std::string>{"notes.txt", "inner.gpx", "nowhere"}));
   EXPECT_TRUE(unreadable.empty());
+  // A folder without track files gives none, and says so.
+  fs::create_directory(folder.dir / "nothing");
+  folder.write("nothing/readme.txt", "x");
+  EXPECT_TRUE(expandTrackPaths({(folder.dir / "nothing").string()}, &unreadable).empty());
+  ASSERT_EQ(unreadable.size(), 1u);
+  EXPECT_EQ(unreadable[0].path, (folder.dir / "nothing").string());
+  EXPECT_EQ(pathProblemText(unreadable[0]), "the folder holds no track files");
 
   problem.clear();
   EXPECT_TRUE(trackFilesOfFolder((folder.dir / "absent").string(), &problem).empty());
