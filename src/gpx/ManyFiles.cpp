@@ -94,6 +94,25 @@ std::string fileProblemText(const FileReading& reading, Translator tr) {
   return std::string();
 }
 
+void ManyFilesReader::findDuplicates() {
+  // The first path of each file, found before any file is read, so that
+  // which path is read does not depend on timing; on a worker, as the
+  // canonical names ask the file system.
+  std::call_once(mDuplicatesFound, [this] {
+    std::map<std::string, long> firstOf;
+    mFirstOf.resize(mPaths.size());
+    for (size_t i = 0; i < mPaths.size(); ++i) {
+      const auto known = firstOf.emplace(canonicalTrackPath(mPaths[i]), static_cast<long>(i));
+      mFirstOf[i] = known.first->second;
+    }
+  });
+}
+
+size_t ManyFilesReader::firstOf(size_t index) {
+  findDuplicates();
+  return static_cast<size_t>(mFirstOf.at(index));
+}
+
 unsigned usableCores() {
   // The cores this process may run on (taskset), not all of the machine's.
   cpu_set_t cores;
@@ -105,14 +124,6 @@ unsigned usableCores() {
 
 ManyFilesReader::ManyFilesReader(std::vector<std::string> paths, ManyFilesOptions options)
     : mPaths(std::move(paths)), mOptions(std::move(options)) {
-  // The first path of each file; the canonical names are found here, before
-  // any worker starts, so that which path is read does not depend on timing.
-  std::map<std::string, long> firstOf;
-  mFirstOf.resize(mPaths.size());
-  for (size_t i = 0; i < mPaths.size(); ++i) {
-    const auto known = firstOf.emplace(canonicalTrackPath(mPaths[i]), static_cast<long>(i));
-    mFirstOf[i] = known.first->second;
-  }
   mProgress.total = mPaths.size();
   unsigned threads = mOptions.threads ? mOptions.threads : usableCores();
   const size_t count = std::max<size_t>(1, std::min<size_t>(threads, mPaths.size()));
@@ -178,6 +189,7 @@ FileReading readFileForMany(const std::string& path, const GpxReadProgress& prog
 }
 
 FileReading ManyFilesReader::readOne(size_t index) {
+  findDuplicates();
   if (mFirstOf[index] != static_cast<long>(index)) {
     FileReading reading;
     reading.index = index;

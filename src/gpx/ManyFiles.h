@@ -111,7 +111,8 @@ struct ManyFilesProgress {
   size_t failed = 0;   // of those done, the ones FileReading::failed
 };
 
-// Reads `paths` on worker threads, from the moment it is made: each file as
+// Reads `paths` on worker threads, from the moment it is made (which returns
+// at once, touching no file): each file as
 // the open dialog does (readTrackFile), the first path of each file
 // (canonicalTrackPath) only, later paths of the same file reported as
 // Duplicate. Finished files are queued in the order they are done; any
@@ -134,8 +135,9 @@ class ManyFilesReader {
   bool next(FileReading& reading);
   ManyFilesProgress progress() const;
   // The index of the first path of the file at `index` (`index` itself, or
-  // the path it is a duplicate of); known from the start.
-  size_t firstOf(size_t index) const { return static_cast<size_t>(mFirstOf.at(index)); }
+  // the path it is a duplicate of). Known before the first file is reported;
+  // asked earlier, it waits for the workers to find it out.
+  size_t firstOf(size_t index);
   // Returns at once; the workers end soon after.
   void cancel();
   bool cancelled() const { return mCancelled.load(); }
@@ -152,6 +154,10 @@ class ManyFilesReader {
 
   const std::vector<std::string> mPaths;
   ManyFilesOptions mOptions;
+  // Finds mFirstOf, once.
+  void findDuplicates();
+
+  std::once_flag mDuplicatesFound;
   std::vector<long> mFirstOf;  // per path: the index of the first path of its file
   std::atomic<size_t> mNextPath{0};
   std::atomic<bool> mCancelled{false};
