@@ -360,6 +360,18 @@ std::string failureSummary(const std::vector<const FileReading*>& failures, size
                          groupedCount(total, groupSeparator), named});
 }
 
+std::string readingProgressText(const ManyFilesProgress& progress, Translator tr,
+                                PluralTranslator ntr, const std::string& groupSeparator) {
+  if (!tr) tr = untranslated;
+  if (!ntr) ntr = untranslatedPlural;
+  // TRANSLATORS: the status while many files are read: the files done, all
+  // files.
+  const char* format = ntr("Reading %s of %s file \u2026", "Reading %s of %s files \u2026",
+                           static_cast<unsigned long>(progress.total));
+  return fillIn(format, {groupedCount(progress.done, groupSeparator),
+                         groupedCount(progress.total, groupSeparator)});
+}
+
 std::vector<std::string> failureDetails(const std::vector<const FileReading*>& failures,
                                         Translator tr) {
   std::vector<std::string> details;

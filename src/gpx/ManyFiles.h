@@ -185,5 +185,12 @@ std::string failureSummary(const std::vector<const FileReading*>& failures, size
 std::vector<std::string> failureDetails(const std::vector<const FileReading*>& failures,
                                         Translator tr = untranslated);
 
+// The progress of a reading for the status line: "Reading 412 of 1,000
+// files …" (the plural form from `ntr` for the total), the counts grouped by
+// `groupSeparator`; the caller adds how to cancel.
+std::string readingProgressText(const ManyFilesProgress& progress, Translator tr = untranslated,
+                                PluralTranslator ntr = untranslatedPlural,
+                                const std::string& groupSeparator = ",");
+
 // `count` with `separator` between groups of three digits ("1,000").
 std::string groupedCount(size_t count, const std::string& separator = ",");

@@ -308,6 +308,13 @@ TEST(ManyFiles, FailureSummary) {
   EXPECT_EQ(failureSummary({&a, &b}, 1000, untranslated, german, "."),
             "2 von 1.000 Dateien konnten nicht gelesen werden: a.gpx (not a GPX document), "
             "b.gpx (Permission denied)");
+  ManyFilesProgress progress;
+  progress.done = 412;
+  progress.total = 1000;
+  EXPECT_EQ(readingProgressText(progress), "Reading 412 of 1,000 files \u2026");
+  progress.done = 0;
+  progress.total = 1;
+  EXPECT_EQ(readingProgressText(progress), "Reading 0 of 1 file \u2026");
   EXPECT_EQ(groupedCount(0), "0");
   EXPECT_EQ(groupedCount(999), "999");
   EXPECT_EQ(groupedCount(1000, "."), "1.000");
