@@ -112,10 +112,9 @@ struct ManyFilesProgress {
 };
 
 // Reads `paths` on worker threads, from the moment it is made (which returns
-// at once, touching no file): each file as
-// the open dialog does (readTrackFile), the first path of each file
-// (canonicalTrackPath) only, later paths of the same file reported as
-// Duplicate. Finished files are queued in the order they are done; any
+// at once, touching no file): each file as the open dialog does
+// (readTrackFile), the first path of each file (canonicalTrackPath) only,
+// later paths of the same file reported as Duplicate. Finished files are queued in the order they are done; any
 // thread may take them. cancel() makes the workers stop at the reader's next
 // checkpoint (within a file) and start no other file; the files being read
 // then are not reported. The destructor cancels and waits for the workers.
@@ -143,7 +142,7 @@ class ManyFilesReader {
   bool cancelled() const { return mCancelled.load(); }
   // True once the workers have ended (every file reported, or cancelled).
   bool finished() const;
-  // Waits until the workers have ended.
+  // Waits until the workers have ended (not from `notify` or `prepare`).
   void wait();
 
  private:
@@ -151,12 +150,11 @@ class ManyFilesReader {
   FileReading readOne(size_t index);
   // Without workers: reads the next file here; false when none is left.
   bool readInline();
-
-  const std::vector<std::string> mPaths;
-  ManyFilesOptions mOptions;
   // Finds mFirstOf, once.
   void findDuplicates();
 
+  const std::vector<std::string> mPaths;
+  ManyFilesOptions mOptions;
   std::once_flag mDuplicatesFound;
   std::vector<long> mFirstOf;  // per path: the index of the first path of its file
   std::atomic<size_t> mNextPath{0};
