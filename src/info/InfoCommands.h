@@ -8,7 +8,12 @@
 #include <memory>
 #include <string>
 
+class ElevationModel;
 class Gpx;
+
+// The elevation model loadGpxForInfo takes heights from (null for none): for
+// the points without one, or with `everyPoint` for every point it covers.
+void useElevationForInfo(std::shared_ptr<const ElevationModel> model, bool everyPoint);
 
 // "creator", "version", "bounds" and one "track" line per track; with
 // `points` also one "point" line per point after each track line.

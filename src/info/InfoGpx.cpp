@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "dem/ElevationModel.h"
+#include "dem/TrackHeights.h"
 #include "gpx/Gpx.h"
 #include "gpx/GpxAnalyzer.h"
 #include "gpx/TrackFiles.h"
@@ -33,7 +35,36 @@ std::string unreadableReason(const std::string& path) {
   return {};
 }
 
+std::shared_ptr<const ElevationModel> gElevation;
+bool gElevationEveryPoint = false;
+
+// Gives the document the model's heights and says on `err` what could not
+// be served: files of the folder refused, points without data and the tiles
+// that would give them.
+void applyElevation(Gpx& gpx, const std::string& path, std::ostream& err) {
+  if (!gElevation) return;
+  const ModelHeightsResult result = applyModelHeights(
+      gpx, *gElevation, gElevationEveryPoint ? ModelHeights::Every : ModelHeights::Missing);
+  static size_t reported = 0;  // the folder's problems once, however many files
+  const std::vector<std::string> problems = gElevation->problems();
+  for (; reported < problems.size(); ++reported)
+    err << "tarnvik-info: " << problems[reported] << "\n";
+  if (result.withoutData == 0) return;
+  err << "tarnvik-info: " << path << ": no elevation data for " << result.withoutData
+      << " points";
+  if (!result.missingTiles.empty()) {
+    err << "; tiles that would help:";
+    for (const std::string& name : result.missingTiles) err << ' ' << name;
+  }
+  err << "\n";
+}
+
 }  // namespace
+
+void useElevationForInfo(std::shared_ptr<const ElevationModel> model, bool everyPoint) {
+  gElevation = std::move(model);
+  gElevationEveryPoint = everyPoint;
+}
 
 std::string infoField(std::string text) {
   for (char& c : text)
@@ -70,6 +101,7 @@ std::unique_ptr<Gpx> loadGpxForInfo(const std::string& path, std::ostream& err) 
     err << "tarnvik-info: " << path << " holds no tracks, routes or waypoints\n";
     return nullptr;
   }
+  applyElevation(*gpx, path, err);
   // A warning: the figures of what was read follow.
   if (gpx->endsEarly()) err << "tarnvik-info: " << path << ": " << endsEarlyText(*gpx) << "\n";
   return gpx;
@@ -93,6 +125,8 @@ int infoGpx(const std::string& path, bool points, std::ostream& out, std::ostrea
     const Track* track = gpx->getTrack(static_cast<long>(t));
     out << "track\t" << t << "\t" << infoField(track->getTrackName()) << "\t"
         << track->getTrackNumber() << "\t" << track->getWayPointCount() << "\n";
+    if (gElevation)
+      out << "dem\t" << t << "\t" << track->modelElevationCount() << "\n";
     if (!points) continue;
     // Room for three numbers of the largest magnitude a double holds.
     char line[2048];
