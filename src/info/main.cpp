@@ -27,7 +27,7 @@ const char* const kUsage =
     "       tarnvik-info --map [--ways] MAP.osm...\n"
     "       tarnvik-info --render OUT.png|OUT.svg|OUT.pdf [--size WxH] TRACK [MAP]\n"
     "       tarnvik-info -h | --help | --version\n"
-    "Any of them with [--dem DIR [--dem-heights]]\n"
+    "       (each but --map also with [--dem DIR [--dem-heights]])\n"
     "\n"
     "Prints tab-separated lines:\n"
     "  creator, version, bounds, track (and point with --points) for a GPX file;\n"

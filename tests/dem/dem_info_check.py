@@ -177,6 +177,8 @@ with tempfile.TemporaryDirectory(prefix="tarnvik-dem-") as work:
     check("model points", model.get("model_height_points") == covered, str(model.get("model_height_points")))
     print("ascent from the file %.1f m, from the model %.1f m (worked out here: %.1f m)"
           % (plain["ascent_m"], model["ascent_m"], a))
+    print("descent from the file %.1f m, from the model %.1f m (worked out here: %.1f m)"
+          % (plain["descent_m"], model["descent_m"], d))
 
     status, out, err = run("--stats", "--dem-heights", gpx)
     check("--dem-heights alone is a usage error", status == 2 and "--dem" in err, err)
