@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+class ElevationModel;
+
 #include <SDL.h>
 #include <cairo.h>
 
@@ -25,6 +27,7 @@
 #include "app/MainLayout.h"
 #include "app/Settings.h"
 #include "app/SettingsStore.h"
+#include "dem/TrackHeights.h"
 #include "map/MapCache.h"
 #include "map/MapDownload.h"
 #include "map/MapOverlays.h"
@@ -185,6 +188,18 @@ struct OptionsState {
   int graphAxis = 0;      // GraphAxis::Kind of the graph's x-axis, distance first
   int trackColour = 0;    // TrackColour::Kind, 0: one colour
   bool freeCursorMode = false;  // the cursor moves freely instead of along the points
+  bool modelHeights = false;    // "Heights from elevation data": every point's from the model
+};
+
+// The elevation model heights are taken from: its folder (the command
+// line's, else the settings', else the default) and the model of it, which
+// the readings on worker threads share.
+struct ElevationState {
+  std::string given;           // the command line's folder, empty for none
+  std::string folder;
+  std::string settingsFolder;  // the settings' value, written back as it was
+  std::shared_ptr<const ElevationModel> model;
+  size_t problemsShown = 0;  // the model's problems already in the status line
 };
 
 // A GPX file read on a worker thread.
@@ -207,6 +222,8 @@ struct GpxReading {
   ProjectionBounds levelsBounds;
   bool levelsHeight = false;
   std::shared_ptr<const Track> firstPositions;
+  // The heights the reading took from the elevation model.
+  ModelHeightsResult heights;
 };
 
 // What the tree's rows and the status line's A-B figures are for: a track
@@ -321,4 +338,5 @@ struct EngineState {
   BackgroundState background;
   DrawingState drawing;
   SettingsState settings;
+  ElevationState elevation;
 };
