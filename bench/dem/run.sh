@@ -10,3 +10,5 @@ trap 'rm -rf "$work"' EXIT
 build/bin/gpx_generate "$points" "$work/track.gpx"
 build/bin/bench_dem_heights "$work/track.gpx"
 build/bin/bench_dem_heights --one-second "$work/track.gpx"
+build/bin/bench_hill_shade
+build/bin/bench_hill_shade --one-second
