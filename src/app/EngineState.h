@@ -10,10 +10,12 @@
 #include "GuiTypes.h"
 
 #include <cstddef>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -27,6 +29,7 @@ class ElevationModel;
 #include "app/MainLayout.h"
 #include "app/Settings.h"
 #include "app/SettingsStore.h"
+#include "dem/HillShade.h"
 #include "dem/TrackHeights.h"
 #include "map/MapCache.h"
 #include "map/MapDownload.h"
@@ -195,11 +198,28 @@ struct OptionsState {
 // line's, else the settings', else the default) and the model of it, which
 // the readings on worker threads share.
 struct ElevationState {
+  // Relief shading worked out on a thread of its own for a box of the view;
+  // going, it is cancelled and waited for (a shading takes some 10 to 60 ms).
+  struct ShadeWork {
+    HillShadeBox box;
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> done{false};
+    HillShadePicture picture;
+    std::thread thread;
+    ~ShadeWork() {
+      cancel = true;
+      if (thread.joinable()) thread.join();
+    }
+  };
   std::string given;           // the command line's folder, empty for none
   std::string folder;
   std::string settingsFolder;  // the settings' value, written back as it was
   std::shared_ptr<const ElevationModel> model;
   size_t problemsShown = 0;  // the model's problems already in the status line
+  std::unique_ptr<ShadeWork> shadeWork;  // the shading being worked out, if any
+  HillShadeBox shadeBox;                 // what `shade` shows
+  HillShadePicture shade;                // the shading shown, empty for none
+  size_t shadeCount = 0;                 // shadings taken, for the canvas's redraw
 };
 
 // A GPX file read on a worker thread.

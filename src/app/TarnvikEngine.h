@@ -284,6 +284,11 @@ class TarnvikEngine : public GuiEngine {
   // What a reading took from the model, for the status line; the model's
   // refused files once each.
   void noteModelHeights(const ModelHeightsResult& heights);
+  // Relief shading under the track: a finished shading taken (before the
+  // canvas decides to draw), and the one shown drawn for the view, a new one
+  // started on its own thread when the view shows another box.
+  void collectHillShading();
+  void drawHillShading(cairo_t* cr, const Track* track);
   // Opens the `index`-th recent file (newest first; nothing for none) and
   // shows "Recent files" in their selector again.
   void openRecentFile(int index);

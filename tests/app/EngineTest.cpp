@@ -2600,3 +2600,46 @@ TEST_F(Engine, HeightsFromElevationData) {
   EXPECT_EQ(track()->modelElevationCount(), 2u);
   EXPECT_DOUBLE_EQ(track()->getWayPoint(0)->getElevation(), 700);
 }
+
+// Relief shading: worked out aside for the box the canvas shows where the
+// elevation files cover it, drawn under the track once it is done.
+TEST_F(Engine, HillShadingWhereTheFilesCoverTheView) {
+  ScratchFolder scratch("tarnvik-engine");
+  const fs::path dem = scratch.dir / "dem";
+  fs::create_directory(dem);
+  hgtfixtures::writeBytes(dem / "N47E011.hgt", hgtfixtures::tileBytes(1201, [](int r, int c) {
+                            return std::max(0, int(3000 - 10 * std::hypot(r - 600, c - 600)));
+                          }));
+  engine->useElevationFolder(dem.u8string());
+  const char* gpx = R"(<?xml version="1.0"?>
+<gpx version="1.1" creator="test"><trk><name>cone</name><trkseg>
+<trkpt lat="47.5" lon="11.3"></trkpt>
+<trkpt lat="47.5" lon="11.7"></trkpt>
+</trkseg></trk></gpx>
+)";
+  engine->loadFile(scratch.write("cone.gpx", gpx).u8string(), false);
+  const auto shaded = [&] {
+    for (int i = 0; i < 2000 && engine->state().elevation.shadeCount == 0; ++i) {
+      frames(1);
+      SDL_Delay(1);  // the shading's thread runs meanwhile
+    }
+    return engine->state().elevation.shadeCount > 0;
+  };
+  ASSERT_TRUE(shaded());
+  const HillShadeBox& box = engine->state().elevation.shadeBox;
+  // The box holds the track with the canvas's margins around it.
+  EXPECT_LT(box.west, 11.3);
+  EXPECT_GT(box.east, 11.7);
+  EXPECT_LT(box.south, 47.5);
+  EXPECT_GT(box.north, 47.5);
+  EXPECT_GT(engine->state().elevation.shade.covered, 0u);
+  frames(2);
+  // The cone's west flank, left of the track's middle, lit; its east flank dark.
+  GuiCairoPanel* canvas = engine->state().controls.canvas;
+  const auto grey = [&](int x, int y) {
+    const PixelRgba c = unpremultiplied(surfacePixel(cairo_get_target(canvas->mCairo), x, y));
+    return (c.r + c.g + c.b) / 3 * 255;
+  };
+  const int y = canvas->mH * 3 / 4;
+  EXPECT_GT(grey(canvas->mW / 5, y), grey(canvas->mW * 4 / 5, y) + 8);
+}

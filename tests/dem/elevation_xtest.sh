@@ -3,7 +3,7 @@
 # Heights from elevation data in the window, used as a person does: a track
 # without heights over a generated tile (a cone) opened with --dem, the status
 # line and the tree saying the heights came from the model, the graph showing
-# the cone's profile; then the option "Heights from elevation data" clicked,
+# the cone's profile, the canvas its relief shading; then the option "Heights from elevation data" clicked,
 # the file read again, and the status saying every point took the model's.
 #
 #   elevation_xtest.sh BIN_DIR SHOT_DIR
@@ -63,6 +63,24 @@ dark_in() {
 box_checked() { (( $(dark_in "$1" 874 556 8 8) > 20 )); }
 box_clear() { (( $(dark_in "$1" 874 556 8 8) < 5 )); }
 
+# grey_at FILE X Y: the grey level (0 to 255) of a window pixel in FILE.
+grey_at() {
+  local ox oy
+  read -r ox oy < <(xs_window_origin)
+  convert "$1" -crop "9x9+$((ox + $2 - 4))+$((oy + $3 - 4))" -colorspace Gray \
+    -format '%[fx:int(mean*255+0.5)]' info:
+}
+# relief_shown FILE: the relief shading lies under the track: with the light
+# from the north-west the cone's west flank (left of the canvas) is lighter
+# than its east flank (right), both below the track.
+relief_shown() {
+  local west east
+  west=$(grey_at "$1" 400 460)
+  east=$(grey_at "$1" 800 460)
+  xs_note "relief: west flank $west, east flank $east"
+  (( west > east + 8 ))
+}
+
 # wait_log REGEX: waits until a line of the viewer's log matches.
 wait_log() {
   xs_wait_until "$XS_TIMEOUT" "no log line matching '$1': $(tail -n 5 "$LOG" 2>/dev/null)" \
@@ -78,9 +96,10 @@ XS_FRAME_LINE="Frame presented"
 xs_wait_lines "Frame presented" 1
 xs_wait_titled "cone.gpx — Tarnvik 0.1.0" "$XS_TIMEOUT" exact
 xs_focus
-# The graph (height over distance, the default) shows the cone; the
-# screenshots are looked at.
+# The graph (height over distance, the default) shows the cone, the canvas
+# its relief shading; the screenshots are looked at.
 xs_shot_until "$SHOTS/elevation-missing.png" box_clear "$SHOTS/elevation-missing.png"
+xs_shot_until "$SHOTS/elevation-missing.png" relief_shown "$SHOTS/elevation-missing.png"
 xs_note "screenshot: $SHOTS/elevation-missing.png"
 
 # The option below "OSM background": every point's height from the model.
