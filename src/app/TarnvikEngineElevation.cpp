@@ -62,6 +62,11 @@ void TarnvikEngine::useElevationFolder(const std::string& folder,
   if (chosen.empty()) chosen = defaultElevationFolder();
   mState.elevation.folder = chosen;
   mState.elevation.problemsShown = 0;
+  // The shading of another folder's model is no longer true.
+  mState.elevation.shadeWork.reset();
+  mState.elevation.shade = HillShadePicture{};
+  mState.elevation.shadeBox = HillShadeBox{};
+  ++mState.elevation.shadeCount;
   mState.elevation.model = std::make_shared<const ElevationModel>(chosen);
 }
 

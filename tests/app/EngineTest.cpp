@@ -2619,11 +2619,11 @@ TEST_F(Engine, HillShadingWhereTheFilesCoverTheView) {
 )";
   engine->loadFile(scratch.write("cone.gpx", gpx).u8string(), false);
   const auto shaded = [&] {
-    for (int i = 0; i < 2000 && engine->state().elevation.shadeCount == 0; ++i) {
+    for (int i = 0; i < 2000 && engine->state().elevation.shade.pixels.empty(); ++i) {
       frames(1);
       SDL_Delay(1);  // the shading's thread runs meanwhile
     }
-    return engine->state().elevation.shadeCount > 0;
+    return !engine->state().elevation.shade.pixels.empty();
   };
   ASSERT_TRUE(shaded());
   const HillShadeBox& box = engine->state().elevation.shadeBox;
@@ -2642,4 +2642,13 @@ TEST_F(Engine, HillShadingWhereTheFilesCoverTheView) {
   };
   const int y = canvas->mH * 3 / 4;
   EXPECT_GT(grey(canvas->mW / 5, y), grey(canvas->mW * 4 / 5, y) + 8);
+
+  // Another folder, without tiles there: no shading, and the canvas even.
+  const fs::path empty = scratch.dir / "empty";
+  fs::create_directory(empty);
+  engine->useElevationFolder(empty.u8string());
+  frames(2);
+  EXPECT_TRUE(engine->state().elevation.shade.pixels.empty());
+  EXPECT_FALSE(engine->state().elevation.shadeWork);
+  EXPECT_NEAR(grey(canvas->mW / 5, y), grey(canvas->mW * 4 / 5, y), 3);
 }
