@@ -216,6 +216,9 @@ struct ElevationState {
   std::string settingsFolder;  // the settings' value, written back as it was
   std::shared_ptr<const ElevationModel> model;
   size_t problemsShown = 0;  // the model's problems already in the status line
+  // What the last reading took from the model, for the status line; the
+  // map read after it names it again.
+  std::string note;
   std::unique_ptr<ShadeWork> shadeWork;  // the shading being worked out, if any
   HillShadeBox shadeBox;                 // what `shade` shows
   HillShadePicture shade;                // the shading shown, empty for none

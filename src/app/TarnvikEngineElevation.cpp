@@ -90,7 +90,10 @@ void TarnvikEngine::noteModelHeights(const ModelHeightsResult& heights) {
   };
   if (heights.taken > 0)
     append(_("Heights from elevation data: ") + std::to_string(heights.taken) + _(" points"));
-  if (heights.withoutData > 0) {
+  // Points without data are worth a word only to a user who has elevation
+  // files: to anyone else every track without heights would say so.
+  const bool hasFiles = mState.elevation.model && mState.elevation.model->tileFileCount() > 0;
+  if (heights.withoutData > 0 && hasFiles) {
     std::string part = _("No elevation data for ") + std::to_string(heights.withoutData) + _(" points");
     if (!heights.missingTiles.empty()) {
       part += _("; tiles that would help:");
@@ -103,6 +106,7 @@ void TarnvikEngine::noteModelHeights(const ModelHeightsResult& heights) {
     for (size_t& i = mState.elevation.problemsShown; i < problems.size(); ++i)
       append(_("Elevation file refused: ") + problems[i]);
   }
+  mState.elevation.note = text;
   if (text.empty() || !mState.controls.status) return;
   setStatus(mState.controls.status->mText.empty() ? text
                                                   : mState.controls.status->mText + " \u00b7 " + text);

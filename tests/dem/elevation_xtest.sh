@@ -91,6 +91,8 @@ wait_log() {
 xs_start "$BIN/tarnvik" --no-settings --window-size 1100x720 --log "$LOG" --dem "$WORK/dem" \
   "$WORK/cone.gpx" "$WORK/cone.osm"
 wait_log "Status: .*Heights from elevation data: 40 points"
+# The map read after the track names the heights again.
+wait_log "Status: cone\.osm  \|  1 map way loaded · Heights from elevation data: 40 points"
 XS_WATCH=$LOG
 XS_FRAME_LINE="Frame presented"
 xs_wait_lines "Frame presented" 1
