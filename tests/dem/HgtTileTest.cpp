@@ -208,3 +208,28 @@ TEST(HgtTileFiles, RefusedFilesNameThemselves) {
   EXPECT_FALSE(HgtTile::load((folder.dir / "absent.hgt").string(), {47, 11}, false, error));
   EXPECT_NE(error.find("absent.hgt"), std::string::npos) << error;
 }
+
+TEST(HgtTileFiles, DamagedArchivesNeverServeWrongHeights) {
+  // A zipped tile of 300 m with bytes of its headers, directory and end
+  // record changed one at a time (a fixed sequence): each archive is either
+  // refused with a message naming it, or still gives the tile's heights.
+  ScratchFolder folder("tarnvik-hgt");
+  const auto good = zipArchive("N47E011.hgt", tileBytes(1201, [](int, int) { return 300; }), true);
+  const size_t headers = 30 + 11, tail = 22 + 46 + 11;
+  unsigned seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 120; ++round) {
+    auto bytes = good;
+    const size_t at = round % 2 ? next() % headers : bytes.size() - 1 - next() % tail;
+    bytes[at] = static_cast<unsigned char>(next() >> 16);
+    const std::string name = "damaged" + std::to_string(round) + ".hgt.zip";
+    writeBytes(folder.dir / name, bytes);
+    std::string error;
+    auto tile = HgtTile::load((folder.dir / name).string(), {47, 11}, true, error);
+    if (tile) {
+      EXPECT_EQ(tile->heightAt(47.5, 11.5), 300) << name << " byte " << at;
+    } else {
+      EXPECT_NE(error.find(name), std::string::npos) << error;
+    }
+  }
+}
