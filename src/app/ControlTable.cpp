@@ -235,7 +235,12 @@ std::vector<ControlRow> buildControls() {
              N_("Open an OpenStreetMap file"), [](E& e, int) { e.openMapDialog(); }),
       checkBox(ID_SHOW_MAP, F::ShowMap, &E::showMapFlag, 524, N_("OSM background"),
                N_("Show or hide the OpenStreetMap background"), true),
-      label(right(0, 554, 220, 38), N_("No map loaded"), kPaleColor, F::MapInfo),
+      withChange(checkBox(ID_MODEL_HEIGHTS, F::None, &E::modelHeightsFlag, 552,
+                          N_("Heights from elevation data"),
+                          N_("Take every point's height from the elevation files instead of the "
+                             "track's own")),
+                 [](E& e, bool on) { e.chooseModelHeights(on); }),
+      label(right(0, 576, 220, 20), N_("No map loaded"), kPaleColor, F::MapInfo),
       button(ID_MAXIMIZE_WINDOW, F::Maximize, right(0, 598, 220, 24), N_("Fit window to screen"),
              N_("Fit the window to the available screen area"),
              [](E& e, int) { e.toggleMaximized(); }),

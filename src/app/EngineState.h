@@ -10,13 +10,17 @@
 #include "GuiTypes.h"
 
 #include <cstddef>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
+
+class ElevationModel;
 
 #include <SDL.h>
 #include <cairo.h>
@@ -25,6 +29,8 @@
 #include "app/MainLayout.h"
 #include "app/Settings.h"
 #include "app/SettingsStore.h"
+#include "dem/HillShade.h"
+#include "dem/TrackHeights.h"
 #include "map/MapCache.h"
 #include "map/MapDownload.h"
 #include "map/MapOverlays.h"
@@ -185,6 +191,38 @@ struct OptionsState {
   int graphAxis = 0;      // GraphAxis::Kind of the graph's x-axis, distance first
   int trackColour = 0;    // TrackColour::Kind, 0: one colour
   bool freeCursorMode = false;  // the cursor moves freely instead of along the points
+  bool modelHeights = false;    // "Heights from elevation data": every point's from the model
+};
+
+// The elevation model heights are taken from: its folder (the command
+// line's, else the settings', else the default) and the model of it, which
+// the readings on worker threads share.
+struct ElevationState {
+  // Relief shading worked out on a thread of its own for a box of the view;
+  // going, it is cancelled and waited for (a shading takes some 10 to 60 ms).
+  struct ShadeWork {
+    HillShadeBox box;
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> done{false};
+    HillShadePicture picture;
+    std::thread thread;
+    ~ShadeWork() {
+      cancel = true;
+      if (thread.joinable()) thread.join();
+    }
+  };
+  std::string given;           // the command line's folder, empty for none
+  std::string folder;
+  std::string settingsFolder;  // the settings' value, written back as it was
+  std::shared_ptr<const ElevationModel> model;
+  size_t problemsShown = 0;  // the model's problems already in the status line
+  // What the last reading took from the model, for the status line; the
+  // map read after it names it again.
+  std::string note;
+  std::unique_ptr<ShadeWork> shadeWork;  // the shading being worked out, if any
+  HillShadeBox shadeBox;                 // what `shade` shows
+  HillShadePicture shade;                // the shading shown, empty for none
+  size_t shadeCount = 0;                 // shadings taken, for the canvas's redraw
 };
 
 // A GPX file read on a worker thread.
@@ -207,6 +245,8 @@ struct GpxReading {
   ProjectionBounds levelsBounds;
   bool levelsHeight = false;
   std::shared_ptr<const Track> firstPositions;
+  // The heights the reading took from the elevation model.
+  ModelHeightsResult heights;
 };
 
 // What the tree's rows and the status line's A-B figures are for: a track
@@ -321,4 +361,5 @@ struct EngineState {
   BackgroundState background;
   DrawingState drawing;
   SettingsState settings;
+  ElevationState elevation;
 };

@@ -27,7 +27,8 @@ bool SettingsValues::operator==(const SettingsValues& o) const {
          followDirection == o.followDirection && showWaypoints == o.showWaypoints &&
          showHeight == o.showHeight && showDirect == o.showDirect && showMap == o.showMap &&
          showPlaces == o.showPlaces && legend == o.legend && trackColour == o.trackColour &&
-         graphData == o.graphData && graphAxis == o.graphAxis && recentFiles == o.recentFiles;
+         graphData == o.graphData && graphAxis == o.graphAxis && recentFiles == o.recentFiles &&
+         modelHeights == o.modelHeights && demFolder == o.demFolder;
 }
 
 void addRecentFile(std::vector<std::string>& recent, const std::string& path) {
@@ -235,6 +236,13 @@ const std::vector<Key>& keys() {
       NAME_KEY("options", "colouring", trackColour, kColourNames),
       NAME_KEY("graph", "data", graphData, kGraphDataNames),
       NAME_KEY("graph", "axis", graphAxis, kGraphAxisNames),
+      BOOL_KEY("elevation", "heights", modelHeights),
+      {"elevation", "folder",
+       [](SettingsValues& v, const std::string& t) {
+         v.demFolder = t;
+         return true;
+       },
+       [](const SettingsValues& v) { return v.demFolder; }},
   };
   return table;
 }
@@ -260,7 +268,7 @@ bool knownSection(const std::string& section) {
 // The sections in the order a new file has them.
 const std::vector<std::string>& sectionOrder() {
   static const std::vector<std::string> order = {"window", "dialogs", "options", "graph",
-                                                 "recent"};
+                                                 "elevation", "recent"};
   return order;
 }
 

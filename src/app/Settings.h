@@ -32,6 +32,9 @@ struct SettingsValues {
   bool showDirect = false;
   bool showMap = true;
   bool showPlaces = true;
+  bool modelHeights = false;  // every point's height from the elevation model
+  // The folder of elevation files; empty for the default.
+  std::string demFolder;
   enum class Legend { Auto, Shown, Hidden } legend = Legend::Auto;  // Auto: by canvas size
   // The selectors, as their item indices (TrackColour::Kind, TrackGraph::Mode,
   // GraphAxis::Kind).

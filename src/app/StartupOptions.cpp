@@ -35,7 +35,7 @@ std::string startupUsageError(const std::string& program, const std::string& rea
 std::string startupHelpText(const std::string& program) {
   return "Usage: " + program +
          " [--window-size WIDTHxHEIGHT|fullscreen] [--testmode] [--log FILE]\n"
-         "       [--demo-speed N] [--no-settings] [--] [TRACK.gpx] [MAP.osm]\n"
+         "       [--demo-speed N] [--no-settings] [--dem DIR] [--] [TRACK.gpx] [MAP.osm]\n"
          "\n"
          "Shows a GPS track (GPX) as a three-dimensional line over an OpenStreetMap\n"
          "background. Without a file, a sample walk on the default map.\n"
@@ -54,6 +54,8 @@ std::string startupHelpText(const std::string& program) {
          "  --testmode             run the self-test tour; exit status 0 when it passes\n"
          "  --demo-speed N         pace of the self-test tour, 0.1 to 100 (default 1)\n"
          "  --no-settings          start with the default settings and remember nothing\n"
+         "  --dem DIR              the folder of SRTM elevation files (N47E011.hgt,\n"
+         "                         N47E011.hgt.zip; default $XDG_DATA_HOME/tarnvik/dem)\n"
          "  -h, --help             show this help and exit\n"
          "  --version              show the version and exit\n"
          "  --                     end of the options: every later argument is a file\n"
@@ -151,7 +153,7 @@ std::string number(double value) {
 }  // namespace
 
 bool parseStartupOptions(int argc, char** argv, StartupOptions& options) {
-  enum : int { kWindowSize = 256, kTestmode, kLog, kDemoSpeed, kNoSettings, kHelp, kVersion };
+  enum : int { kWindowSize = 256, kTestmode, kLog, kDemoSpeed, kNoSettings, kHelp, kVersion, kDem };
   static const struct option kLongOptions[] = {
       {"window-size", required_argument, nullptr, kWindowSize},
       {"testmode", no_argument, nullptr, kTestmode},
@@ -160,6 +162,7 @@ bool parseStartupOptions(int argc, char** argv, StartupOptions& options) {
       {"no-settings", no_argument, nullptr, kNoSettings},
       {"help", no_argument, nullptr, kHelp},
       {"version", no_argument, nullptr, kVersion},
+      {"dem", required_argument, nullptr, kDem},
       {nullptr, 0, nullptr, 0},
   };
   // The long name of an option's code ("--log"), for the messages.
@@ -221,6 +224,10 @@ bool parseStartupOptions(int argc, char** argv, StartupOptions& options) {
         }
         break;
       case kNoSettings: options.noSettings = true; break;
+      case kDem:
+        if (value.empty()) return fail("option '--dem' needs a folder");
+        options.demFolder = value;
+        break;
       case ':': return fail("option '" + nameOf(optopt) + "' needs a value");
       default:
         // An unknown short option, an unknown long one, or a value given to

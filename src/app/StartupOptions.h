@@ -24,6 +24,7 @@ struct StartupOptions {
   std::string error;               // why the command line was refused (a usage error)
   bool windowSizeGiven = false;    // "--window-size" was given: it wins over the settings
   bool noSettings = false;         // "--no-settings": the defaults, nothing remembered
+  std::string demFolder;           // "--dem DIR": the folder of elevation files
 };
 
 // The name the program was started by, without its folder: the last part of

@@ -271,6 +271,24 @@ class TarnvikEngine : public GuiEngine {
   // Hands the current settings to the store, if any, and waits until they
   // are written (at exit).
   void saveSettings();
+
+  // --- Elevation (TarnvikEngineElevation.cpp) ------------------------------------------------
+  // Heights come from the elevation files of `folder` (the command line's,
+  // else `settingsFolder`, else the default); `settingsFolder` is written
+  // back to the settings as it was. Called before the first file is opened.
+  void useElevationFolder(const std::string& folder, const std::string& settingsFolder = {});
+  // "Heights from elevation data": every point's height from the model.
+  bool& modelHeightsFlag();
+  // The option changed: the document is read again with the new choice.
+  void chooseModelHeights(bool on);
+  // What a reading took from the model, for the status line; the model's
+  // refused files once each.
+  void noteModelHeights(const ModelHeightsResult& heights);
+  // Relief shading under the track: a finished shading taken (before the
+  // canvas decides to draw), and the one shown drawn for the view, a new one
+  // started on its own thread when the view shows another box.
+  void collectHillShading();
+  void drawHillShading(cairo_t* cr, const Track* track);
   // Opens the `index`-th recent file (newest first; nothing for none) and
   // shows "Recent files" in their selector again.
   void openRecentFile(int index);

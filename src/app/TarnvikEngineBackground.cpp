@@ -21,6 +21,7 @@
 
 #include "GuiLabel.h"
 #include "app/Locale.h"
+#include "dem/ElevationModel.h"
 #include "gpx/Gpx.h"
 #include "gpx/GpxAnalyzer.h"
 #include "gpx/TrackFiles.h"
@@ -123,8 +124,11 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
     const DisplayStyle style = windowDisplayStyle();
     const int mode = mState.options.statisticMode, axis = mState.options.graphAxis;
     const bool height = mState.options.showHeight;
-    mState.background.gpxJob.start(fileNameOf(path), [path, style, mode, axis,
-                                                      height](JobControl& control) {
+    const std::shared_ptr<const ElevationModel> elevation = mState.elevation.model;
+    const ModelHeights heights =
+        mState.options.modelHeights ? ModelHeights::Every : ModelHeights::Missing;
+    mState.background.gpxJob.start(fileNameOf(path), [path, style, mode, axis, height, elevation,
+                                                      heights](JobControl& control) {
       GpxReading reading;
       if (convertedFormatOf(path)) {
         // FIT, TCX, KML, IGC: converted by gpsbabel, then read as GPX.
@@ -140,6 +144,8 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
                                          }));
       }
       reading.cancelled = control.cancelled();
+      if (!reading.cancelled && reading.gpx && elevation)
+        reading.heights = applyModelHeights(*reading.gpx, *elevation, heights);
       if (!reading.cancelled && reading.gpx && reading.gpx->getTrackCount() > 0) {
         // The track shown first (adoptGpx).
         const Track& first =
@@ -308,6 +314,7 @@ void TarnvikEngine::pollBackgroundWork() {
           }
           // A file without tracks leaves the document, and so its map, as they were.
           if (adoptGpx(std::move(reading->gpx), path)) {
+            noteModelHeights(reading->heights);
             // The first frames take what was made with the reading.
             if (currentTrack() == first && reading->firstSeries.track == first)
               mState.drawing.painter.offerGraphSeries(std::move(reading->firstSeries));

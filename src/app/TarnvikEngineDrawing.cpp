@@ -35,7 +35,8 @@ TrackScene TarnvikEngine::canvasScene(const Track* track) const {
   // mState.map.revision changes with every document and every map loaded or cleared,
   // the cache's count with every map picture it shows anew.
   scene.revision = mState.map.revision;
-  scene.mapRevision = mState.map.revision + mState.map.cache.rebuildCount();
+  scene.mapRevision =
+      mState.map.revision + mState.map.cache.rebuildCount() + mState.elevation.shadeCount;
   if (!track || track->getWayPointCount() == 0) return scene;
   scene.track = track;
   scene.points = track->getWayPointCount();
@@ -86,6 +87,7 @@ void TarnvikEngine::drawTrack() {
   // undefined pixels.
   updateLegendDefault();
   collectMapPicture();
+  collectHillShading();
   const TrackScene scene = canvasScene(track);
   if (!mState.drawing.canvasDrawn || mState.controls.canvas->mContentChanged ||
       scene != mState.drawing.canvasScene) {
@@ -94,6 +96,7 @@ void TarnvikEngine::drawTrack() {
     mState.controls.canvas->contentChanged();
     const MapPainter map = [this, track, &scene](cairo_t* cr) {
       if (scene.showMap) drawCachedMap(cr, track);
+      drawHillShading(cr, track);
       if (scene.showPlaces) drawDocumentPlaces(cr, track);
       if (scene.showMap && scene.showLegend) drawMapLegend(cr);
     };

@@ -126,7 +126,9 @@ void TarnvikEngine::adoptMap(OsmReadResult result, const std::string& path) {
   // A map of another place would be drawn as nothing at all: say so.
   const bool elsewhere = track && track->getWayPointCount() > 0 && !mState.map.ways->empty() &&
                          !mapOverlapsTrack(*mState.map.ways, *track);
-  setStatus(elsewhere ? mapNotCoveringText(loaded, _) : loaded);
+  const std::string& heights = mState.elevation.note;
+  setStatus((elsewhere ? mapNotCoveringText(loaded, _) : loaded) +
+            (heights.empty() ? std::string() : " \u00b7 " + heights));
 }
 
 void TarnvikEngine::clearMap() {

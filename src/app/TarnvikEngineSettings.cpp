@@ -48,6 +48,9 @@ void TarnvikEngine::useSettings(Settings settings, std::unique_ptr<SettingsStore
   setOption(ID_SHOW_DIRECT, v.showDirect);
   setOption(ID_SHOW_MAP, v.showMap);
   setOption(ID_SHOW_PLACES, v.showPlaces);
+  setOption(ID_MODEL_HEIGHTS, v.modelHeights);
+  // The command line's folder, if any, wins over the settings' for this run.
+  useElevationFolder(mState.elevation.given, v.demFolder);
   if (v.legend == SettingsValues::Legend::Auto) {
     mState.options.legendChoice = LegendChoice::Auto;
   } else {
@@ -104,6 +107,8 @@ SettingsValues TarnvikEngine::currentSettings() const {
   v.showDirect = o.showDirect;
   v.showMap = o.showMap;
   v.showPlaces = o.showPlaces;
+  v.modelHeights = o.modelHeights;
+  v.demFolder = mState.elevation.settingsFolder;
   switch (o.legendChoice) {
     case LegendChoice::Auto: v.legend = SettingsValues::Legend::Auto; break;
     case LegendChoice::Shown: v.legend = SettingsValues::Legend::Shown; break;

@@ -248,6 +248,7 @@ int runTarnvik(int argc, char** argv) {
     engine.setTestMode(options.testmode, options.speed);
     AppWindow* window = createMainWindow(engine, windowOptions, x, y);
     engine.attach(window, options.fullscreen);
+    engine.useElevationFolder(options.demFolder);
     if (remembering) {
       auto warn = [](const std::string& text) {
         SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "%s", text.c_str());

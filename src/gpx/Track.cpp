@@ -86,6 +86,51 @@ bool Track::hasElevation(size_t index) const {
   return index >= mNoElevation.size() || !mNoElevation[index];
 }
 
+void Track::setModelElevation(size_t index, double height) {
+  WayPoint* point = getWayPoint(static_cast<long>(index));
+  if (!point) return;
+  if (!isModelElevation(index)) {
+    if (mModelMarks.size() <= index) {
+      mModelMarks.resize(mWayPoints.size());
+      mFileHeights.resize(mWayPoints.size(), NAN);
+    }
+    mModelMarks[index] = true;
+    mFileHeights[index] = hasElevation(index) ? point->getElevation() : double(NAN);
+    ++mModelCount;
+  }
+  if (!hasElevation(index)) {
+    mNoElevation[index] = false;
+    --mElevationsMissing;
+  }
+  point->setElevation(height);
+}
+
+bool Track::getFileElevation(size_t index, double& height) const {
+  if (isModelElevation(index)) {
+    if (std::isnan(mFileHeights[index])) return false;
+    height = mFileHeights[index];
+    return true;
+  }
+  if (!hasElevation(index)) return false;
+  height = mWayPoints[index].getElevation();
+  return true;
+}
+
+void Track::restoreFileElevations() {
+  for (size_t i = 0; i < mModelMarks.size(); ++i) {
+    if (!mModelMarks[i]) continue;
+    if (std::isnan(mFileHeights[i])) {
+      mWayPoints[i].setElevation(0);
+      setElevationMissing(i);
+    } else {
+      mWayPoints[i].setElevation(mFileHeights[i]);
+    }
+  }
+  mModelMarks.clear();
+  mFileHeights.clear();
+  mModelCount = 0;
+}
+
 void Track::setSensorValue(Sensor sensor, size_t index, float value) {
   std::vector<float>& values = mSensors[sensorSlot(sensor)];
   if (values.size() <= index) {

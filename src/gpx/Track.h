@@ -74,6 +74,20 @@ class Track {
   // True when some point of the track has an elevation.
   bool hasElevations() const { return mElevationsMissing < mWayPoints.size(); }
 
+  // Heights from the elevation model: point `index` takes `height` in place
+  // of the file's, which is kept (with whether it had one) until
+  // restoreFileElevations() gives it back. The figures read the model's
+  // heights like any other; a writer of the file wants the file's.
+  void setModelElevation(size_t index, double height);
+  bool isModelElevation(size_t index) const {
+    return index < mModelMarks.size() && mModelMarks[index];
+  }
+  // The number of points whose height is the model's.
+  size_t modelElevationCount() const { return mModelCount; }
+  // The file's height of point `index` (false when it had none).
+  bool getFileElevation(size_t index, double& height) const;
+  void restoreFileElevations();
+
   // Sensor values of the points (heart rate, cadence, power, temperature).
   // Each kind is a side array of the track that exists only once a point has
   // a value of that kind, so points and tracks without sensor data cost
@@ -101,6 +115,9 @@ class Track {
   bool mSegmentPending = false;       // the next point added starts a segment
   std::vector<bool> mNoElevation;     // per point once one lacks an elevation
   size_t mElevationsMissing = 0;      // points marked in mNoElevation
+  std::vector<bool> mModelMarks;      // per point once one has the model's height
+  std::vector<double> mFileHeights;   // the file's heights of those points, NaN for none
+  size_t mModelCount = 0;
   // Per kind: one value per point (NaN for none) once a point has one.
   std::array<std::vector<float>, kSensorCount> mSensors;
   std::array<size_t, kSensorCount> mSensorCounts{};

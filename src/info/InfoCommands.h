@@ -12,9 +12,19 @@
 
 #include "gpx/Track.h"
 
+class ElevationModel;
 class Gpx;
 struct FileReading;
 struct TrackTotals;
+
+// The elevation model loadGpxForInfo takes heights from (null for none): for
+// the points without one, or with `everyPoint` for every point it covers.
+void useElevationForInfo(std::shared_ptr<const ElevationModel> model, bool everyPoint);
+// Gives `gpx` (read from `path`) the heights of that model, and returns what
+// could not be served, as lines for standard error: the model's refused files
+// (once in the run), points without data and the tiles that would give them.
+// Any thread may call it.
+std::string applyInfoElevation(Gpx& gpx, const std::string& path);
 
 // "creator", "version", "bounds" and one "track" line per track; with
 // `points` also one "point" line per point after each track line.

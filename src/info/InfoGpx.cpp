@@ -5,13 +5,17 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <system_error>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "dem/ElevationModel.h"
+#include "dem/TrackHeights.h"
 #include "gpx/Gpx.h"
 #include "gpx/GpxAnalyzer.h"
 #include "gpx/ManyFiles.h"
@@ -22,6 +26,43 @@
 #include "view/TrackAnalysis.h"
 #include "gpx/WayPoint.h"
 
+namespace {
+
+std::shared_ptr<const ElevationModel> gElevation;
+bool gElevationEveryPoint = false;
+
+
+}  // namespace
+
+std::string applyInfoElevation(Gpx& gpx, const std::string& path) {
+  if (!gElevation) return std::string();
+  const ModelHeightsResult result = applyModelHeights(
+      gpx, *gElevation, gElevationEveryPoint ? ModelHeights::Every : ModelHeights::Missing);
+  std::ostringstream err;
+  {
+    // The folder's problems once, however many files and threads.
+    static std::mutex lock;
+    static size_t reported = 0;
+    const std::lock_guard<std::mutex> hold(lock);
+    const std::vector<std::string> problems = gElevation->problems();
+    for (; reported < problems.size(); ++reported)
+      err << "tarnvik-info: " << problems[reported] << "\n";
+  }
+  if (result.withoutData == 0) return err.str();
+  err << "tarnvik-info: " << path << ": no elevation data for " << result.withoutData
+      << " points";
+  if (!result.missingTiles.empty()) {
+    err << "; tiles that would help:";
+    for (const std::string& name : result.missingTiles) err << ' ' << name;
+  }
+  err << "\n";
+  return err.str();
+}
+
+void useElevationForInfo(std::shared_ptr<const ElevationModel> model, bool everyPoint) {
+  gElevation = std::move(model);
+  gElevationEveryPoint = everyPoint;
+}
 
 std::string infoField(std::string text) {
   for (char& c : text)
@@ -68,6 +109,7 @@ std::unique_ptr<Gpx> loadGpxForInfo(const std::string& path, std::ostream& err) 
   }
   err << infoReadProblem(reading);
   if (reading.problem != FileProblem::None) return nullptr;
+  err << applyInfoElevation(*reading.gpx, path);
   return std::move(reading.gpx);
 }
 
@@ -93,6 +135,8 @@ int infoGpxOf(const Gpx& document, bool points, std::ostream& out, std::ostream&
     const Track* track = gpx->getTrack(static_cast<long>(t));
     out << "track\t" << t << "\t" << infoField(track->getTrackName()) << "\t"
         << track->getTrackNumber() << "\t" << track->getWayPointCount() << "\n";
+    if (gElevation)
+      out << "dem\t" << t << "\t" << track->modelElevationCount() << "\n";
     if (!points) continue;
     // Room for three numbers of the largest magnitude a double holds.
     char line[2048];

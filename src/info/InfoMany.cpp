@@ -98,7 +98,7 @@ int infoMany(const std::vector<std::string>& names, const InfoManyRequest& reque
   // lets the document go: only the texts and totals are kept.
   options.prepare = [&entries, &entryOf, &request](FileReading& reading) {
     Entry& entry = entries[entryOf[reading.index]];
-    entry.err = infoReadProblem(reading);  // a warning
+    entry.err = infoReadProblem(reading) + applyInfoElevation(*reading.gpx, reading.path);
     report(entry, *reading.gpx, request);
     reading.gpx.reset();
   };

@@ -142,6 +142,8 @@ std::string trackJson(const Track& track, size_t index, const long* ab) {
       {"average_speed_mps", jsonNumber(stats.seconds > 0, stats.averageSpeed / 3.6, 3)},
   };
   addEffort(members, track, stats.effort, timed);
+  if (track.modelElevationCount() > 0)
+    members.push_back({"model_height_points", std::to_string(track.modelElevationCount())});
   if (ab && validMark(track, ab[0]) && validMark(track, ab[1])) {
     const SectionStatistics section = sectionStatistics(track, ab[0], ab[1]);
     JsonMembers part = {

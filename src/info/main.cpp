@@ -4,12 +4,15 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include <getopt.h>
 
+#include "dem/ElevationModel.h"
 #include "gpx/TrackFiles.h"
 #include "info/InfoCommands.h"
 #include "info/InfoRender.h"
@@ -25,6 +28,7 @@ const char* const kUsage =
     "       tarnvik-info --map [--ways] MAP.osm...\n"
     "       tarnvik-info --render OUT.png|OUT.svg|OUT.pdf [--size WxH] TRACK [MAP]\n"
     "       tarnvik-info -h | --help | --version\n"
+    "       (each but --map also with [--dem DIR [--dem-heights]])\n"
     "\n"
     "Prints tab-separated lines:\n"
     "  creator, version, bounds, track (and point with --points) for a GPX file;\n"
@@ -47,6 +51,10 @@ const char* const kUsage =
     "A file that cannot be read is skipped with its reason on standard error.\n"
     "\"-\" reads a GPX text from standard input. FIT, TCX, KML and IGC files are\n"
     "read through gpsbabel.\n"
+    "With --dem, heights come from the SRTM elevation files (N47E011.hgt,\n"
+    "N47E011.hgt.zip) of DIR for the points without one; with --dem-heights\n"
+    "for every point (the summary adds \"dem\" lines: points with the model's\n"
+    "height).\n"
     "Options and files may come in any order; \"--\" ends the options (every\n"
     "later argument is a file). A long option may be shortened to any unique\n"
     "beginning.\n"
@@ -97,6 +105,8 @@ int main(int argc, char** argv) {
   bool total = false;
   long ab[2] = {0, 0};
   std::string renderOutput, renderSize;
+  std::string demFolder;
+  bool demHeights = false;
   std::vector<std::string> files;
 
   if (argc >= 1 && argv[0] && *argv[0]) {
@@ -105,7 +115,10 @@ int main(int argc, char** argv) {
     const size_t slash = gProgram.rfind('/');
     if (slash != std::string::npos && slash + 1 < gProgram.size()) gProgram.erase(0, slash + 1);
   }
-  enum : int { kPoints = 256, kStats, kMap, kWays, kJson, kAb, kHelp, kVersion, kRender, kSize, kTotal };
+  enum : int {
+    kPoints = 256, kStats, kMap, kWays, kJson, kAb, kHelp, kVersion, kRender, kSize, kTotal,
+    kDem, kDemHeights
+  };
   static const struct option kLongOptions[] = {
       {"points", no_argument, nullptr, kPoints}, {"stats", no_argument, nullptr, kStats},
       {"map", no_argument, nullptr, kMap},       {"ways", no_argument, nullptr, kWays},
@@ -113,6 +126,7 @@ int main(int argc, char** argv) {
       {"help", no_argument, nullptr, kHelp},     {"version", no_argument, nullptr, kVersion},
       {"render", required_argument, nullptr, kRender}, {"size", required_argument, nullptr, kSize},
       {"total", no_argument, nullptr, kTotal},
+      {"dem", required_argument, nullptr, kDem}, {"dem-heights", no_argument, nullptr, kDemHeights},
       {nullptr, 0, nullptr, 0},
   };
   const auto nameOf = [](int code) -> std::string {
@@ -146,6 +160,8 @@ int main(int argc, char** argv) {
       case kWays: ways = true; break;
       case kJson: json = true; break;
       case kTotal: total = true; break;
+      case kDem: demFolder = optarg; break;
+      case kDemHeights: demHeights = true; break;
       case kAb:
         // The second index is the next argument, taken here past getopt_long.
         if (optind >= argc || !parseIndex(optarg, ab[0]) || !parseIndex(argv[optind], ab[1]))
@@ -175,6 +191,13 @@ int main(int argc, char** argv) {
   if (total && mode != Mode::Stats) return usageError("--total needs --stats");
   if (total && haveAb) return usageError("--total excludes --ab");
   if (!renderSize.empty() && mode != Mode::Render) return usageError("--size needs --render");
+  if (demHeights && demFolder.empty()) return usageError("--dem-heights needs --dem DIR");
+  if (!demFolder.empty()) {
+    if (mode == Mode::Map) return usageError("--dem belongs to tracks, not maps");
+    if (!std::filesystem::is_directory(demFolder))
+      return usageError("--dem " + demFolder + ": not a folder");
+    useElevationForInfo(std::make_shared<const ElevationModel>(demFolder), demHeights);
+  }
   if (mode == Mode::Render) {
     int width = kRenderDefaultWidth, height = kRenderDefaultHeight;
     if (!renderSize.empty() && !parseRenderSize(renderSize, width, height))

@@ -530,6 +530,10 @@ std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA
     add(20, 2, N_("Start time"), timed ? formatLocalTime(stats.startSecond) : noTime);
     add(21, 2, N_("Stop time"), timed ? formatLocalTime(stats.stopSecond) : noTime);
     const bool elevated = stats.effort.elevated;
+    // Heights taken from the elevation model: how many of the points have one.
+    if (track->modelElevationCount() > 0)
+      add(19, 2, N_("Height (from elevation data)"),
+          std::to_string(track->modelElevationCount()) + " / " + std::to_string(stats.pointCount));
     add(22, 2, N_("Min. height"), elevated ? formatDecimal(stats.minElevation, 0, " m") : kNoValue);
     add(23, 2, N_("Max. height"), elevated ? formatDecimal(stats.maxElevation, 0, " m") : kNoValue);
     // A speed needs a step between two timed points.

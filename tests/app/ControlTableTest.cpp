@@ -92,7 +92,8 @@ TEST(ControlTable, EveryControlAtItsDesignPlace) {
       {K::Label, -1, 870, 494, 78, 24},
       {K::Button, ID_OPEN_MAP, 952, 494, 138, 24},
       {K::CheckBox, ID_SHOW_MAP, 870, 524, 220, 24},
-      {K::Label, -1, 870, 554, 220, 38},
+      {K::CheckBox, ID_MODEL_HEIGHTS, 870, 552, 220, 24},
+      {K::Label, -1, 870, 576, 220, 20},
       {K::Button, ID_MAXIMIZE_WINDOW, 870, 598, 220, 24},
       {K::CairoPanel, -1, 340, 42, 520, 522},
       {K::CairoPanel, -1, 340, 564, 520, 130},
@@ -192,8 +193,9 @@ TEST(ControlTable, OptionsHaveDistinctFlags) {
     flags.push_back(row.flag);
     if (row.changed) changing.insert(row.id);
   }
-  EXPECT_EQ(flags.size(), 8u);
-  EXPECT_EQ(changing, (std::set<int>{ID_CENTER_CURSOR, ID_FOLLOW_DIRECTION, ID_SHOW_LEGEND}));
+  EXPECT_EQ(flags.size(), 9u);
+  EXPECT_EQ(changing, (std::set<int>{ID_CENTER_CURSOR, ID_FOLLOW_DIRECTION, ID_SHOW_LEGEND,
+                                     ID_MODEL_HEIGHTS}));
 }
 
 TEST(ControlTable, FindControlById) {

@@ -46,6 +46,7 @@
 #include "view/StatusText.h"
 #include "CairoPixels.h"
 #include "ScratchFolder.h"
+#include "../dem/HgtFixtures.h"
 #include "tarnvik_version.h"
 #include "TrackFixtures.h"
 #include "view/ViewLogic.h"
@@ -305,8 +306,8 @@ TEST(EngineFields, FreshEngineHoldsNothing) {
 }
 
 TEST_F(Engine, AttachBuildsEveryControl) {
-  EXPECT_EQ(root->mChildren.size(), 55u);
-  EXPECT_EQ(engine->state().controls.rightControls.size(), 42u);
+  EXPECT_EQ(root->mChildren.size(), 56u);
+  EXPECT_EQ(engine->state().controls.rightControls.size(), 43u);
   for (const auto& [control, x] : engine->state().controls.rightControls) EXPECT_GE(x, 870);
   // Every control that reports something explains itself.
   for (GuiObject* child : root->mChildren) {
@@ -2542,4 +2543,112 @@ TEST_F(Engine, StepsGoPastFilesThatCannotBeOpened) {
   key(SDLK_p, KMOD_LCTRL);
   engine->finishBackgroundWork();
   EXPECT_EQ(status(), "No previous track file in this folder");
+}
+
+// Heights from elevation data: a file read takes the model's heights for its
+// points without one on the reading's worker, the tree and the status line
+// say so and name the tile that would help; the option reads the file again
+// with the model's height for every point.
+TEST_F(Engine, HeightsFromElevationData) {
+  ScratchFolder scratch("tarnvik-engine");
+  const fs::path dem = scratch.dir / "dem";
+  fs::create_directory(dem);
+  // N47E011 as a plane: 100 m + 2 m a row south + 3 m a column east, so
+  // 100 + 2400 (48 - lat) + 3600 (lon - 11) at any position.
+  hgtfixtures::writeBytes(dem / "N47E011.hgt", hgtfixtures::tileBytes(1201, [](int r, int c) {
+                            return 100 + 2 * r + 3 * c;
+                          }));
+  engine->useElevationFolder(dem.u8string());
+  const char* gpx = R"(<?xml version="1.0"?>
+<gpx version="1.1" creator="test"><trk><name>plane</name><trkseg>
+<trkpt lat="47.5" lon="11.5"><ele>700</ele></trkpt>
+<trkpt lat="47.25" lon="11.5"></trkpt>
+<trkpt lat="47.5" lon="11.75"></trkpt>
+<trkpt lat="46.9" lon="11.75"></trkpt>
+</trkseg></trk></gpx>
+)";
+  engine->loadFile(scratch.write("plane.gpx", gpx).u8string(), false);
+  ASSERT_NE(track(), nullptr);
+  EXPECT_EQ(track()->modelElevationCount(), 2u);
+  EXPECT_DOUBLE_EQ(track()->getWayPoint(0)->getElevation(), 700);
+  EXPECT_NEAR(track()->getWayPoint(1)->getElevation(), 3700, 1e-6);
+  EXPECT_NEAR(track()->getWayPoint(2)->getElevation(), 4000, 1e-6);
+  EXPECT_FALSE(track()->hasElevation(3));
+  EXPECT_NE(status().find("Heights from elevation data: 2 points"), std::string::npos) << status();
+  EXPECT_NE(status().find("tiles that would help: N46E011"), std::string::npos) << status();
+  const auto treeValue = [&](const std::string& label) -> std::string {
+    for (const auto& item : engine->state().controls.infoTree->mItems)
+      if (!item.cells.empty() && item.cells[0] == label) return item.cells.size() > 1 ? item.cells[1] : "";
+    return "(none)";
+  };
+  EXPECT_EQ(treeValue("Height (from elevation data)"), "2 / 4");
+
+  engine->toggleOption(ID_MODEL_HEIGHTS);
+  EXPECT_TRUE(engine->state().options.modelHeights);
+  engine->finishBackgroundWork();
+  frames(2);
+  ASSERT_NE(track(), nullptr);
+  EXPECT_EQ(track()->modelElevationCount(), 3u);
+  EXPECT_NEAR(track()->getWayPoint(0)->getElevation(), 3100, 1e-6);  // 100 + 1200 + 1800
+  EXPECT_EQ(treeValue("Height (from elevation data)"), "3 / 4");
+  // Max. height: the model's 4000 m, where the file's own said 700 m at most.
+  EXPECT_EQ(treeValue("Max. height"), "4000 m");
+
+  engine->toggleOption(ID_MODEL_HEIGHTS);
+  engine->finishBackgroundWork();
+  frames(2);
+  EXPECT_EQ(track()->modelElevationCount(), 2u);
+  EXPECT_DOUBLE_EQ(track()->getWayPoint(0)->getElevation(), 700);
+}
+
+// Relief shading: worked out aside for the box the canvas shows where the
+// elevation files cover it, drawn under the track once it is done.
+TEST_F(Engine, HillShadingWhereTheFilesCoverTheView) {
+  ScratchFolder scratch("tarnvik-engine");
+  const fs::path dem = scratch.dir / "dem";
+  fs::create_directory(dem);
+  hgtfixtures::writeBytes(dem / "N47E011.hgt", hgtfixtures::tileBytes(1201, [](int r, int c) {
+                            return std::max(0, int(3000 - 10 * std::hypot(r - 600, c - 600)));
+                          }));
+  engine->useElevationFolder(dem.u8string());
+  const char* gpx = R"(<?xml version="1.0"?>
+<gpx version="1.1" creator="test"><trk><name>cone</name><trkseg>
+<trkpt lat="47.5" lon="11.3"></trkpt>
+<trkpt lat="47.5" lon="11.7"></trkpt>
+</trkseg></trk></gpx>
+)";
+  engine->loadFile(scratch.write("cone.gpx", gpx).u8string(), false);
+  const auto shaded = [&] {
+    for (int i = 0; i < 2000 && engine->state().elevation.shade.pixels.empty(); ++i) {
+      frames(1);
+      SDL_Delay(1);  // the shading's thread runs meanwhile
+    }
+    return !engine->state().elevation.shade.pixels.empty();
+  };
+  ASSERT_TRUE(shaded());
+  const HillShadeBox& box = engine->state().elevation.shadeBox;
+  // The box holds the track with the canvas's margins around it.
+  EXPECT_LT(box.west, 11.3);
+  EXPECT_GT(box.east, 11.7);
+  EXPECT_LT(box.south, 47.5);
+  EXPECT_GT(box.north, 47.5);
+  EXPECT_GT(engine->state().elevation.shade.covered, 0u);
+  frames(2);
+  // The cone's west flank, left of the track's middle, lit; its east flank dark.
+  GuiCairoPanel* canvas = engine->state().controls.canvas;
+  const auto grey = [&](int x, int y) {
+    const PixelRgba c = unpremultiplied(surfacePixel(cairo_get_target(canvas->mCairo), x, y));
+    return (c.r + c.g + c.b) / 3 * 255;
+  };
+  const int y = canvas->mH * 3 / 4;
+  EXPECT_GT(grey(canvas->mW / 5, y), grey(canvas->mW * 4 / 5, y) + 8);
+
+  // Another folder, without tiles there: no shading, and the canvas even.
+  const fs::path empty = scratch.dir / "empty";
+  fs::create_directory(empty);
+  engine->useElevationFolder(empty.u8string());
+  frames(2);
+  EXPECT_TRUE(engine->state().elevation.shade.pixels.empty());
+  EXPECT_FALSE(engine->state().elevation.shadeWork);
+  EXPECT_NEAR(grey(canvas->mW / 5, y), grey(canvas->mW * 4 / 5, y), 3);
 }

@@ -48,6 +48,8 @@ SettingsValues changedValues() {
   v.trackColour = 4;
   v.graphData = 7;
   v.graphAxis = 2;
+  v.modelHeights = true;
+  v.demFolder = "/data/srtm tiles";
   v.recentFiles = {"/a/ride=1.gpx", "/b/#walk.gpx", "/c/ärger.fit"};
   return v;
 }
@@ -96,7 +98,8 @@ TEST(Settings, TextNamesTheDocumentedKeys) {
         "[options]\n", "legend = off\n", "places = false\n", "height = true\n",
         "direct-line = true\n", "center-cursor = true\n", "follow-direction = true\n",
         "waypoints = true\n", "map = false\n", "colouring = heart-rate\n", "[graph]\n",
-        "data = temperature\n", "axis = clock-time\n", "[recent]\n", "file1 = /a/ride=1.gpx\n",
+        "data = temperature\n", "axis = clock-time\n", "[elevation]\n", "heights = true\n",
+        "folder = /data/srtm tiles\n", "[recent]\n", "file1 = /a/ride=1.gpx\n",
         "file3 = /c/ärger.fit\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
 }

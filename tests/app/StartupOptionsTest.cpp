@@ -130,6 +130,30 @@ TEST(StartupOptions, TheSettingsOptions) {
   }
 }
 
+TEST(StartupOptions, TheElevationFolder) {
+  const struct {
+    std::vector<std::string> args;
+    std::string folder;
+    std::vector<std::string> files;
+  } cases[] = {
+      {{}, "", {}},
+      {{"--dem", "/data/srtm", "walk.gpx"}, "/data/srtm", {"walk.gpx"}},
+      {{"walk.gpx", "--dem=tiles"}, "tiles", {"walk.gpx"}},
+      {{"--", "--dem", "x"}, "", {"--dem", "x"}},
+  };
+  for (const auto& c : cases) {
+    StartupOptions options;
+    ASSERT_TRUE(parse(c.args, options)) << joined(c.args);
+    EXPECT_EQ(options.demFolder, c.folder) << joined(c.args);
+    EXPECT_EQ(options.files, c.files) << joined(c.args);
+  }
+  StartupOptions options;
+  EXPECT_FALSE(parse({"--dem"}, options));
+  EXPECT_EQ(options.error, "option '--dem' needs a value");
+  EXPECT_FALSE(parse({"--dem="}, options));
+  EXPECT_EQ(options.error, "option '--dem' needs a folder");
+}
+
 TEST(StartupOptions, UsageErrorsAndTheirReasons) {
   const char* const size = "' (WIDTHxHEIGHT from 850x650 to 8192x8192, or fullscreen)";
   const char* const speed = "' (a number from 0.1 to 100)";
