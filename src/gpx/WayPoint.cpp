@@ -11,15 +11,19 @@ constexpr int kDigitAt[14] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
 constexpr const char kUsualForm[] = "0000-00-00T00:00:00Z";
 constexpr size_t kUsualLength = sizeof kUsualForm - 1;
 
-// The digits of a time stamp of the usual form as one number, or -1.
+// The digits of a time stamp of the usual form as one number, or -1. (Read
+// for every point of a file: the form's separators and digits are tested
+// one by one, which the compiler unrolls, before any number is made.)
 int64_t packedDigits(const std::string& text) {
   if (text.size() != kUsualLength) return -1;
+  const char* t = text.data();
+  bool usual = true;
   for (size_t i = 0; i < kUsualLength; ++i) {
-    const bool digit = text[i] >= '0' && text[i] <= '9';
-    if (kUsualForm[i] == '0' ? !digit : text[i] != kUsualForm[i]) return -1;
+    usual &= kUsualForm[i] == '0' ? static_cast<unsigned>(t[i] - '0') < 10 : t[i] == kUsualForm[i];
   }
+  if (!usual) return -1;
   int64_t digits = 0;
-  for (int at : kDigitAt) digits = digits * 10 + (text[static_cast<size_t>(at)] - '0');
+  for (int at : kDigitAt) digits = digits * 10 + (t[at] - '0');
   return digits;
 }
 

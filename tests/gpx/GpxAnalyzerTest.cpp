@@ -511,6 +511,33 @@ TEST(readGpxDecimal, DecimalNumbersOnly) {
   EXPECT_EQ(value, 0);
 }
 
+// Every value comes out as the C library's strtod rounds it, bit for bit:
+// decimals of 1 to 17 digits with the point anywhere (or none), signs and
+// blanks around them, as coordinates and heights are written and beyond
+// (the short forms take one division, the others the full conversion).
+TEST(readGpxDecimal, RoundsAsStrtod) {
+  std::mt19937_64 random(37);
+  const char* const around[] = {"", " ", "\t", "\n "};
+  for (int n = 0; n < 200000; ++n) {
+    const int digits = 1 + static_cast<int>(random() % 17);
+    const int point = static_cast<int>(random() % (digits + 1));  // digits before it
+    std::string text = around[random() % 4];
+    const unsigned sign = random() % 3;
+    if (sign == 1) text += '-';
+    if (sign == 2) text += '+';
+    for (int d = 0; d < digits; ++d) {
+      if (d == point && d > 0) text += '.';
+      text += static_cast<char>('0' + random() % 10);
+    }
+    text += around[random() % 4];
+    const double expected = std::strtod(text.c_str(), nullptr);
+    double value = -123;
+    ASSERT_TRUE(readGpxDecimal(text.c_str(), value)) << '"' << text << '"';
+    ASSERT_EQ(std::memcmp(&value, &expected, sizeof value), 0)
+        << '"' << text << "\": " << value << ", strtod " << expected;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Tree walkers on trees made without Tidy, where an element can be the very
 // first child of its parent.
