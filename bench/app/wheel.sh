@@ -8,9 +8,10 @@
 # second apart), and for each step the last frame presented within a second
 # after it is taken. Cases: a 10,000- and a 1,000,000-point track beside the
 # default map (data/data.osm, which lies elsewhere: nothing of it under the
-# track), and the 10,000-point track with a 100 MB map under it. The peer in the
-# same run is the same viewer's frame for a key "+" press (the same zoom
-# step with no wheel). Prints a Markdown table of min/median/max.
+# track), and the 10,000-point track with a 100 MB map under it. The peer in
+# the same run is the viewer of OLD_BIN=DIR (DIR/tarnvik, an older build),
+# else the same viewer's frames for a key "+" (the same zoom step without
+# the wheel). Prints a Markdown table of min/median/max.
 #
 #   bench/app/wheel.sh        (ROUNDS=5, NO_BUILD=1 as in bench/gpx/run.sh)
 set -euo pipefail
@@ -50,9 +51,10 @@ stats() {
 }
 
 # measure FILE KIND [MAP]: KIND wheel or key; prints "min median max" in ms.
+# BIN (default build/bin) holds the viewer.
 measure() {
   local log=$dir/wheel-$2.log file=$1
-  start_logged_viewer "$log" "$file" ${3:+"$3"}
+  VIEWER_BIN=${BIN:-build/bin} start_logged_viewer "$log" "$file" ${3:+"$3"}
   local waited=0
   until grep -q "Read $(basename "$file") in" "$log" 2>/dev/null; do
     (( waited++ > 1200 )) && { echo "track not read" >&2; exit 1; }
@@ -82,22 +84,30 @@ measure() {
       xdotool key plus; sleep 1; xdotool key minus; sleep 1
     fi
   done
-  if [[ $2 == wheel ]]; then
+  if [[ $2 == wheel && -z ${BIN:-} ]]; then
     steps "$log" "$from" "Wheel step" | stats
   else
+    # (An older build does not log its wheel steps: the status line that
+    # names the new zoom marks both.)
     steps "$log" "$from" "Status: Zoom: " | stats
   fi
   kill "$VIEWER_PID"
   wait "$VIEWER_PID" 2>/dev/null || true
 }
 
-echo "| track | wheel step to the last frame: min | median | max | peer: key + to its last frame: min | median | max |"
+peer="key + to its last frame"
+[[ -z ${OLD_BIN:-} ]] || peer="$OLD_BIN, wheel step to the last frame"
+echo "| track | wheel step to the last frame: min | median | max | peer: $peer: min | median | max |"
 echo "|---|---:|---:|---:|---:|---:|---:|"
 for c in "10,000 points, map elsewhere:$small:data/data.osm" \
          "1,000,000 points, map elsewhere:$large:data/data.osm" \
          "10,000 points, 100 MB map under it:$mapped:"; do
   IFS=: read -r name file map <<<"$c"
   read -r a b m <<<"$(measure "$file" wheel "$map")"
-  read -r pa pb pm <<<"$(measure "$file" key "$map")"
+  if [[ -n ${OLD_BIN:-} ]]; then
+    read -r pa pb pm <<<"$(BIN=$OLD_BIN measure "$file" wheel "$map")"
+  else
+    read -r pa pb pm <<<"$(measure "$file" key "$map")"
+  fi
   echo "| $name | $a ms | $b ms | $m ms | $pa ms | $pb ms | $pm ms |"
 done

@@ -31,12 +31,15 @@ info=${TARNVIK_INFO:-build/bin/tarnvik-info}
 report=$(mktemp)
 trap 'rm -f "$report"' EXIT
 
-# Runs the command once; sets seconds (user and system CPU time: wall time
-# on a shared machine counts waiting for a core, and /usr/bin/time's wall
-# clock has hundredths only) and kb (peak resident set).
+# Runs the command `times` times in a row under one /usr/bin/time; sets
+# seconds (user and system CPU time of one run: wall time on a shared
+# machine counts waiting for a core, and /usr/bin/time counts in hundredths,
+# hence several runs of a small file) and kb (the peak resident set).
 run_once() {
-  /usr/bin/time -v -o "$report" "$@" >/dev/null 2>&1
-  seconds=$(awk -F': ' '/User time|System time/ {s += $2} END {printf "%.3f", s}' "$report")
+  /usr/bin/time -v -o "$report" bash -c 'for ((k = 0; k < $0; ++k)); do "$@" >/dev/null 2>&1; done' \
+    "$times" "$@"
+  seconds=$(awk -F': ' -v n="$times" '/User time|System time/ {s += $2} END {printf "%.4f", s / n}' \
+    "$report")
   kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$report")
 }
 
@@ -83,6 +86,7 @@ for size in "${sizes[@]}"; do
     echo "the expat floor did not parse $file" >&2
     exit 1
   fi
+  times=$(( n >= 1000000 ? 1 : 1000000 / n ))  # some 0.5 s of work a measurement
   measure_all "$file"
   ours=${best[0]} floor=${best[1]} peer=${best[2]}
   ours_mb=$((peak[0] / 1024)) peer_mb=$((peak[2] / 1024))
@@ -95,6 +99,9 @@ for size in "${sizes[@]}"; do
   echo "| $label | $mb MB | $ours s | $ours_mb MB | $floor s | $fratio | $peer s | $peer_mb MB | $ratio | $mratio |"
 done
 
+# STAGES=0 leaves the stages out (the cleaning path of a 4M file takes some
+# 6 GB).
+[[ ${STAGES:-1} == 0 ]] && exit 0
 for size in "${sizes[@]}"; do
   [[ "$size" == *:* ]] && continue
   echo
