@@ -17,10 +17,11 @@ window_id() {
   echo $((id))
 }
 
-# start_bench_display: builds the viewer, makes build/bench-app (in DIR) and
-# starts a private X server (tests/support/xsession.sh); from the top folder.
+# start_bench_display: builds the viewer (not with NO_BUILD=1), makes
+# build/bench-app (in DIR) and starts a private X server
+# (tests/support/xsession.sh); from the top folder.
 start_bench_display() {
-  ./scripts/build.sh >/dev/null
+  [[ -n ${NO_BUILD:-} ]] || ./scripts/build.sh >/dev/null
   dir=build/bench-app
   mkdir -p "$dir"
   source tests/support/xsession.sh
