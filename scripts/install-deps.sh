@@ -38,6 +38,8 @@ packages=(
   # benchmarks and their peers
   # gpsbabel also converts FIT, TCX, KML and IGC files for the tests
   libbenchmark-dev gpsbabel osmium-tool time
+  # a desktop track viewer to compare the viewer's memory with (bench/app/memory.sh)
+  viking
   # the Debian package and the checks of the desktop files and manual pages
   dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream man-db bsdextrautils
 )

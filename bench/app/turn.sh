@@ -3,8 +3,10 @@
 # Frames a second while the view of a big track turns and zooms, in a private
 # X server: the viewer opens a generated one-track GPX file of POINTS points
 # (bench/gpx/gpx_generate: a walk recorded once a second, its line a few
-# thousand pixels long at the fitted zoom) beside the default map, waits until
-# the file is read and its line's levels are made, then for MOVE_SECONDS
+# thousand pixels long at the fitted zoom) with a 100 MB map under it
+# (bench/osm/osm-bench-generate 100, beside the track; MAP=elsewhere: the
+# default map, which lies elsewhere), waits until the file and the map are
+# read and its line's levels are made, then for MOVE_SECONDS
 # (default 5) each of:
 #   zoom    the zoom keys ("=" and "-") by turns every 8 ms: in and out, the
 #           line projected anew each frame (xdotool sends wheel clicks at
@@ -17,8 +19,8 @@
 # the movement over its wall time are the figure, with the longest gap
 # between two of its frames and the main thread's CPU time per frame (which
 # a busy machine changes less than the frame rate). Peer in the same run: the built-in sample (2,000
-# points), which costs nothing to draw. SDL's default renderer (without GPU:
-# Mesa's llvmpipe). Prints a Markdown table.
+# points), which costs nothing to draw. The viewer's default renderer.
+# Prints a Markdown table.
 #
 #   bench/app/turn.sh                 # 100,000 and 1,000,000 points
 #   POINTS="1000000" bench/app/turn.sh
@@ -52,7 +54,8 @@ measure() {
   # The file read (or the sample shown), then a moment for the line's levels
   # (made in half a second on an idle machine).
   until [[ -f "$log" ]] && grep -Eq "Read .* in [0-9]+ ms|Frame presented" "$log" &&
-    { [[ $# -eq 0 ]] || grep -q "Read .* in [0-9]* ms" "$log"; }; do
+    { [[ $# -eq 0 ]] || grep -q "Read .* in [0-9]* ms" "$log"; } &&
+    { [[ $# -eq 0 || ! -f ${1%.gpx}.osm ]] || grep -q "Read $(basename "${1%.gpx}").osm in" "$log"; }; do
     (( waited++ > 1200 )) && { echo "not read" >&2; kill "$pid"; exit 1; }
     sleep 0.05
   done
@@ -104,6 +107,14 @@ echo "| peer: the sample (2,000 points) | $(measure zoom) | $(measure follow) |"
   "$(measure button) |"
 for points in $sizes; do
   file=$(generated_track "$points")
-  echo "| $points points | $(measure zoom "$file" data/data.osm) |" \
-    "$(measure follow "$file" data/data.osm) | $(measure button "$file" data/data.osm) |"
+  # MAP=elsewhere: beside the default map, which lies elsewhere (as before);
+  # else with a 100 MB map under the track (osm-bench-generate 100).
+  map=()
+  if [[ ${MAP:-} == elsewhere ]]; then
+    map=(data/data.osm)
+  else
+    [[ -f ${file%.gpx}.osm ]] || build/bin/osm-bench-generate 100 "${file%.gpx}.osm" >/dev/null
+  fi
+  echo "| $points points | $(measure zoom "$file" "${map[@]}") |" \
+    "$(measure follow "$file" "${map[@]}") | $(measure button "$file" "${map[@]}") |"
 done

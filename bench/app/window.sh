@@ -17,10 +17,11 @@ window_id() {
   echo $((id))
 }
 
-# start_bench_display: builds the viewer, makes build/bench-app (in DIR) and
-# starts a private X server (tests/support/xsession.sh); from the top folder.
+# start_bench_display: builds the viewer (not with NO_BUILD=1), makes
+# build/bench-app (in DIR) and starts a private X server
+# (tests/support/xsession.sh); from the top folder.
 start_bench_display() {
-  ./scripts/build.sh >/dev/null
+  [[ -n ${NO_BUILD:-} ]] || ./scripts/build.sh >/dev/null
   dir=build/bench-app
   mkdir -p "$dir"
   source tests/support/xsession.sh
@@ -37,11 +38,13 @@ generated_track() {
 
 # start_logged_viewer LOG [ARGS...]: starts the viewer on ARGS, logging every
 # frame it presents to LOG, and waits for its window: VIEWER_PID, VIEWER_WID.
+# VIEWER_BIN names the folder of another viewer (default build/bin).
 start_logged_viewer() {
   local log=$1
   shift
   rm -f "$log"
-  TARNVIK_LOG_FRAMES=1 build/bin/tarnvik --no-settings --log "$log" "$@" >/dev/null 2>&1 &
+  TARNVIK_LOG_FRAMES=1 "${VIEWER_BIN:-build/bin}/tarnvik" --no-settings --log "$log" "$@" \
+    >/dev/null 2>&1 &
   VIEWER_PID=$!
   window_id "Tarnvik " 2400 >/dev/null
   # SDL may replace its first window while it sets up the renderer: the

@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # GPX reading benchmark. Generates one-track GPX files (build/bench-gpx/),
-# then reads each, in the same run, with tarnvik-info and with gpsbabel
+# then reads each, in the same run, with tarnvik-info, with the expat floor
+# (build/bin/expat_floor: expat with empty handlers, fed in 1 MB pieces as the
+# reader feeds it, so the least any expat reader can take) and with gpsbabel
 # (`gpsbabel -t -i gpx -f FILE`: its GPX reader, tracks on, no output).
 # A file is given as POINTS (ele and time per point), watch:POINTS (also a
 # heart rate and a cadence in each point's extensions, as sports watches
 # write them) or latin1:POINTS (ISO-8859-1); by default 10k, 100k and 1M
 # points, the watch files of 100k and 1M and the Latin-1 files of 100k and 1M.
 # Prints a Markdown table of the best wall time of REPEATS runs (default 3),
-# the peak resident memory (/usr/bin/time -v) and the ratio, then where the
+# the runs of the three taking turns, the peak resident memory
+# (/usr/bin/time -v) and the ratios, then where the
 # time of the cleaning path goes (gpx_stages) for the plain files.
-# TARNVIK_INFO names another tarnvik-info to time (an older build, say).
+# TARNVIK_INFO names another tarnvik-info to time (an older build, say),
+# NO_BUILD=1 leaves the build as it is.
 #
 #   bench/gpx/run.sh [POINTS | watch:POINTS | latin1:POINTS ...]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-./scripts/build.sh >/dev/null
+# NO_BUILD=1 times the build there is (say, one made with fewer cores).
+[[ -n ${NO_BUILD:-} ]] || ./scripts/build.sh >/dev/null
 repeats=${REPEATS:-3}
 dir=build/bench-gpx
 mkdir -p "$dir"
@@ -26,22 +31,40 @@ info=${TARNVIK_INFO:-build/bin/tarnvik-info}
 report=$(mktemp)
 trap 'rm -f "$report"' EXIT
 
-# Runs the command REPEATS times; prints "<best seconds> <peak MB>".
-measure() {
-  local best="" peak=0 seconds kb
-  for ((i = 0; i < repeats; ++i)); do
-    /usr/bin/time -v -o "$report" "$@" >/dev/null 2>&1
-    seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ {
-      n = split($2, p, ":"); s = 0; for (i = 1; i <= n; ++i) s = s * 60 + p[i]; print s }' "$report")
-    kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$report")
-    if [[ -z "$best" ]] || awk "BEGIN {exit !($seconds < $best)}"; then best=$seconds; fi
-    ((kb > peak)) && peak=$kb
-  done
-  echo "$best $((peak / 1024))"
+# Runs the command `times` times in a row under one /usr/bin/time; sets
+# seconds (user and system CPU time of one run: wall time on a shared
+# machine counts waiting for a core, and /usr/bin/time counts in hundredths,
+# hence several runs of a small file) and kb (the peak resident set).
+run_once() {
+  /usr/bin/time -v -o "$report" bash -c 'for ((k = 0; k < $0; ++k)); do "$@" >/dev/null 2>&1; done' \
+    "$times" "$@"
+  seconds=$(awk -F': ' -v n="$times" '/User time|System time/ {s += $2} END {printf "%.4f", s / n}' \
+    "$report")
+  kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$report")
 }
 
-echo "| file | size | tarnvik-info | peak memory | gpsbabel | peak memory | time ratio | memory ratio |"
-echo "|---|---:|---:|---:|---:|---:|---:|---:|"
+# The best time and the largest peak of each of the three, REPEATS rounds
+# of one run each in turn (so that a busier moment of the machine does not
+# fall on one of them only).
+measure_all() {
+  local file=$1 r
+  best=("" "" "") peak=(0 0 0)
+  for ((r = 0; r < repeats; ++r)); do
+    local tool=0
+    for command in "$info $file" "build/bin/expat_floor $file" "gpsbabel -t -i gpx -f $file"; do
+      # shellcheck disable=SC2086
+      run_once $command
+      if [[ -z "${best[tool]}" ]] || awk "BEGIN {exit !($seconds < ${best[tool]})}"; then
+        best[tool]=$seconds
+      fi
+      ((kb > peak[tool])) && peak[tool]=$kb
+      tool=$((tool + 1))
+    done
+  done
+}
+
+echo "| file | size | tarnvik-info | peak memory | expat floor | / floor | gpsbabel | peak memory | time ratio | memory ratio |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 for size in "${sizes[@]}"; do
   kind=plain n=$size options=()
   if [[ "$size" == *:* ]]; then kind=${size%%:*} n=${size#*:} options=("--$kind"); fi
@@ -59,16 +82,26 @@ for size in "${sizes[@]}"; do
     echo "tarnvik-info read no heart rate from $file" >&2
     exit 1
   fi
-  read -r ours ours_mb < <(measure "$info" "$file")
-  read -r peer peer_mb < <(measure gpsbabel -t -i gpx -f "$file")
+  if ! build/bin/expat_floor "$file" >/dev/null; then
+    echo "the expat floor did not parse $file" >&2
+    exit 1
+  fi
+  times=$(( n >= 1000000 ? 1 : 1000000 / n ))  # some 0.5 s of work a measurement
+  measure_all "$file"
+  ours=${best[0]} floor=${best[1]} peer=${best[2]}
+  ours_mb=$((peak[0] / 1024)) peer_mb=$((peak[2] / 1024))
   mb=$(( $(stat -c %s "$file") / 1048576 ))
+  fratio=$(awk "BEGIN {printf \"%.2f\", $ours / $floor}")
   ratio=$(awk "BEGIN {printf \"%.2f\", $ours / $peer}")
   mratio=$(awk "BEGIN {printf \"%.2f\", $ours_mb / $peer_mb}")
   label=$n
   [[ $kind == plain ]] || label="$n, $kind"
-  echo "| $label | $mb MB | $ours s | $ours_mb MB | $peer s | $peer_mb MB | $ratio | $mratio |"
+  echo "| $label | $mb MB | $ours s | $ours_mb MB | $floor s | $fratio | $peer s | $peer_mb MB | $ratio | $mratio |"
 done
 
+# STAGES=0 leaves the stages out (the cleaning path of a 4M file takes some
+# 6 GB).
+[[ ${STAGES:-1} == 0 ]] && exit 0
 for size in "${sizes[@]}"; do
   [[ "$size" == *:* ]] && continue
   echo

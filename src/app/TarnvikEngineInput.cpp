@@ -412,6 +412,7 @@ bool TarnvikEngine::onViewMouse(AppWindow* aw, GuiEvent& event) {
     int y = 0;
     SDL_GetMouseState(&x, &y);
     const double factor = raw.wheel.y > 0 ? 1.5 : 2.0 / 3.0;
+    if (mState.run.logFrames) SDL_Log("Wheel step %.1f ms after start", millisecondsSinceStart());
     if (mState.options.centerCursor) {
       zoomBy(factor);
       centerOnCursor();

@@ -186,6 +186,9 @@ bool TarnvikEngine::collectMapPicture() {
   frameWhenMapBuildIsDue();
   if (shown && mState.background.mapPictureWatched) {
     mState.background.mapPictureGaps.end("Drew the map picture", millisecondsSinceStart());
+    // A picture asked for meanwhile (a step that followed one built at
+    // once) is watched anew by the next draw, so that it is logged too.
+    mState.background.mapPictureWatched = false;
   }
   if (!mState.map.cache.building()) mState.background.mapPictureWatched = false;
   return shown;

@@ -29,6 +29,7 @@
 #include "app/RecentlyUsed.h"
 #include "app/Settings.h"
 #include "app/SettingsStore.h"
+#include "app/RendererChoice.h"
 #include "app/StartupOptions.h"
 #include "holmarkc.h"
 #include "tarnvik_version.h"
@@ -207,6 +208,7 @@ int runTarnvik(int argc, char** argv) {
   // idle frame's time). Up to 32 MB free at the heap's top are kept instead.
   mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
 #endif
+  chooseRendererDefaults();
   StartupOptions options;
   const std::string program = programNameOf(argc >= 1 ? argv[0] : nullptr);
   if (!parseStartupOptions(argc, argv, options)) {

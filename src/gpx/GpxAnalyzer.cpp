@@ -377,9 +377,10 @@ TextCheck checkText(const char* text, size_t size) {
   return check;
 }
 
-// Reads the regular file `filename` whole into `text`. Anything else (a
-// directory, pipe or device), a file larger than kMaxGpxFileSize and a
-// failed read give the reason; a pipe is never waited for.
+// Reads the regular file `filename` whole into `text` for the cleaning path.
+// Anything else (a directory, pipe or device), a file larger than
+// kMaxCleanedGpxFileSize and a failed read give the reason; a pipe is never
+// waited for.
 GpxRefusal readFile(const char* filename, std::string& text) {
   const int fd = ::open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return GpxRefusal::CannotRead;
@@ -391,13 +392,14 @@ GpxRefusal readFile(const char* filename, std::string& text) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return GpxRefusal::CannotRead;
   if (!S_ISREG(info.st_mode)) return GpxRefusal::NotRegularFile;
-  if (static_cast<unsigned long long>(info.st_size) > kMaxGpxFileSize) return GpxRefusal::TooLarge;
+  if (static_cast<unsigned long long>(info.st_size) > kMaxCleanedGpxFileSize)
+    return GpxRefusal::TooLarge;
   text.reserve(static_cast<size_t>(info.st_size));
   std::vector<char> piece(1 << 16);
   size_t got = 0;
   while ((got = std::fread(piece.data(), 1, piece.size(), file.get())) > 0) {
     // The file may grow while it is read.
-    if (text.size() + got > kMaxGpxFileSize) return GpxRefusal::TooLarge;
+    if (text.size() + got > kMaxCleanedGpxFileSize) return GpxRefusal::TooLarge;
     text.append(piece.data(), got);
   }
   return std::ferror(file.get()) ? GpxRefusal::CannotRead : GpxRefusal::None;

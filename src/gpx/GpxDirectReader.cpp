@@ -62,8 +62,11 @@ bool plainText(const std::string& text) {
   if (text.front() == ' ' || text.back() == ' ') return false;
   char previous = 0;
   for (char c : text) {
-    if (c == '\t' || c == '\n' || c == '\r') return false;
-    if (c == ' ' && previous == ' ') return false;
+    // Most characters of a text lie above the blank: one test for them.
+    if (static_cast<unsigned char>(c) <= ' ') {
+      if (c == '\t' || c == '\n' || c == '\r') return false;
+      if (c == ' ' && previous == ' ') return false;
+    }
     previous = c;
   }
   return true;
@@ -152,11 +155,32 @@ bool writtenInput(XML_Parser parser, const char*& data, size_t& size) {
   return true;
 }
 
+// True when the names are equal (inline: attribute names are short).
+bool sameName(const char* a, const char* b) {
+  for (; *a == *b; ++a, ++b) {
+    if (*a == '\0') return true;
+  }
+  return false;
+}
+
 const char* attribute(const XML_Char** attributes, const char* name) {
   for (const XML_Char** a = attributes; *a; a += 2) {
-    if (std::strcmp(a[0], name) == 0) return a[1];
+    if (sameName(a[0], name)) return a[1];
   }
   return nullptr;
+}
+
+// True when the attribute names are the same without regard to case, as the
+// cleaning pass compares them: ASCII letters folded here, a name with other
+// bytes compared by strcasecmp.
+bool sameNameInAnyCase(const char* a, const char* b) {
+  const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+  for (size_t i = 0;; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 0x80 || y >= 0x80) return strcasecmp(a, b) == 0;
+    if (fold(x) != fold(y)) return false;
+    if (x == 0) return true;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -168,6 +192,21 @@ struct Frame {
   GpxElement element;  // of a Structure frame (Other for the others)
   uint16_t seen;       // of a Structure frame, bit per element (seenBit): the
                        // first such child was met; of a Sensor, the slot of its kind
+};
+
+// The open elements: at most kMaxDepth (deeper documents are declined
+// before a push), so the room is fixed and a push never allocates.
+class FrameStack {
+ public:
+  bool empty() const { return mSize == 0; }
+  size_t size() const { return mSize; }
+  Frame& back() { return mFrames[mSize - 1]; }
+  void push_back(const Frame& frame) { mFrames[mSize++] = frame; }
+  void pop_back() { --mSize; }
+
+ private:
+  Frame mFrames[kMaxDepth];
+  size_t mSize = 0;
 };
 
 // A track or route being read, with what its debug records name.
@@ -191,7 +230,6 @@ class DirectReader {
     XML_SetCdataSectionHandler(parser, &DirectReader::onCData, &DirectReader::onCDataEnd);
     XML_SetStartDoctypeDeclHandler(parser, &DirectReader::onDoctype);
     XML_SetXmlDeclHandler(parser, &DirectReader::onDeclaration);
-    mStack.reserve(16);
   }
 
   bool declined() const { return mDeclined; }
@@ -275,10 +313,12 @@ class DirectReader {
     }
     reader.mText.append(text, static_cast<size_t>(length));
     // A character reference ("&#10;", "&#32;") comes as a piece of its own;
-    // the cleaning pass keeps the white space such references give.
+    // the cleaning pass keeps the white space such references give. A piece
+    // of as many bytes as were written is the written text itself (every
+    // reference is longer than what it stands for).
     const char* written = nullptr;
     size_t size = 0;
-    if (!reader.mTextReferenced)
+    if (!reader.mTextReferenced && XML_GetCurrentByteCount(reader.mParser) != length)
       reader.mTextReferenced = !writtenInput(reader.mParser, written, size) || written[0] == '&';
   }
 
@@ -293,7 +333,7 @@ class DirectReader {
     int count = 0;
     for (; attributes[2 * count]; ++count) {
       const char* value = attributes[2 * count + 1];
-      if (holdsDroppedCharacter(value, std::strlen(value)))
+      if (std::strchr(value, '\xEF') && holdsDroppedCharacter(value, std::strlen(value)))
         return decline("a character the cleaning pass drops");
     }
     if (count > kMaxDirectAttributes) return decline("many attributes");
@@ -301,7 +341,7 @@ class DirectReader {
     // drops what it sees as a repeated attribute.
     for (int i = 1; i < count; ++i) {
       for (int j = 0; j < i; ++j) {
-        if (strcasecmp(attributes[2 * i], attributes[2 * j]) == 0)
+        if (sameNameInAnyCase(attributes[2 * i], attributes[2 * j]))
           return decline("an attribute repeated in another case");
       }
     }
@@ -647,7 +687,7 @@ class DirectReader {
   bool mPointHasEle = false;  // the point being read had a height text
   bool mHaveBounds = false;
   uint8_t mSensorsTaken = 0;  // bit per sensor slot: the track point has its value
-  std::vector<Frame> mStack;
+  FrameStack mStack;
   bool mCollecting = false;  // a text that is read is being collected
   const GpxElementRule* mTextRule = nullptr;  // that of a direct child (not a sensor's)
   std::string mText;

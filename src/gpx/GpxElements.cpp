@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 
@@ -53,24 +54,44 @@ namespace {
 
 constexpr size_t index(GpxElement element) { return static_cast<size_t>(element); }
 
-// The elements by the first letter of their names, so that a name is
-// compared with at most a few (a name is looked up for every element of a
-// file; "t" has the most, four).
-constexpr size_t kPerLetter = 4;
-struct ByFirstLetter {
-  GpxElement elements[26][kPerLetter];
-  uint8_t count[26];
+// The elements by the first letter and the length of their names: no two
+// share both, so a name read from a file is compared with one element at
+// most (a name is looked up for every element of a file).
+constexpr size_t kLongestName = 10;
+struct ByLetterAndLength {
+  GpxElement element[26][kLongestName + 1];
+  bool unique;  // no two elements share a slot
 };
 
-constexpr ByFirstLetter byFirstLetter() {
-  ByFirstLetter table{};
+constexpr size_t nameLength(const char* name) {
+  size_t length = 0;
+  while (name[length]) ++length;
+  return length;
+}
+
+constexpr ByLetterAndLength byLetterAndLength() {
+  ByLetterAndLength table{};
+  table.unique = true;
+  for (auto& letter : table.element) {
+    for (GpxElement& slot : letter) slot = GpxElement::Other;
+  }
   for (size_t e = 0; e < kGpxElementCount; ++e) {
-    const auto letter = static_cast<size_t>(kGpxElementNames[e][0] - 'a');
-    table.elements[letter][table.count[letter]++] = static_cast<GpxElement>(e);
+    const char* name = kGpxElementNames[e];
+    const size_t length = nameLength(name);
+    if (length > kLongestName || name[0] < 'a' || name[0] > 'z') {
+      table.unique = false;
+      continue;
+    }
+    GpxElement& slot = table.element[name[0] - 'a'][length];
+    if (slot != GpxElement::Other) table.unique = false;
+    slot = static_cast<GpxElement>(e);
   }
   return table;
 }
-constexpr ByFirstLetter kByFirstLetter = byFirstLetter();
+constexpr ByLetterAndLength kByLetterAndLength = byLetterAndLength();
+static_assert(kByLetterAndLength.unique,
+              "every element name has a first letter and a length of its own, at most "
+              "kLongestName letters");
 
 // The rule of every element in every parent (the parent Other for the
 // root), as a row number plus one; 0 where there is none.
@@ -148,11 +169,17 @@ static_assert(kGpxElementRuleCount < 255, "rows are counted in a byte");
 GpxElement gpxElementNamed(const char* name) {
   const auto letter = static_cast<unsigned>(static_cast<unsigned char>(name[0]) - 'a');
   if (letter >= 26) return GpxElement::Other;
-  const GpxElement* candidates = kByFirstLetter.elements[letter];
-  for (size_t i = 0; i < kByFirstLetter.count[letter]; ++i) {
-    if (std::strcmp(name + 1, gpxElementName(candidates[i]) + 1) == 0) return candidates[i];
+  size_t length = 1;
+  while (name[length]) {
+    if (++length > kLongestName) return GpxElement::Other;
   }
-  return GpxElement::Other;
+  const GpxElement candidate = kByLetterAndLength.element[letter][length];
+  if (candidate == GpxElement::Other) return GpxElement::Other;
+  const char* known = gpxElementName(candidate);
+  for (size_t i = 1; i < length; ++i) {
+    if (name[i] != known[i]) return GpxElement::Other;
+  }
+  return candidate;
 }
 
 const GpxElementRule* gpxRuleOf(GpxElement parent, GpxElement element) {
@@ -216,8 +243,49 @@ constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common form of a decimal in a GPX file, "-12.345678" with blanks
+// around it allowed: at most 15 digits, at least one on each side of a
+// point, no exponent. Its digits as a whole number and the power of ten they
+// are divided by are both exact doubles, so the one division rounds as a
+// full decimal conversion does. False for any other form (which the full
+// reading then takes).
+bool readShortDecimal(const char* text, double& value) {
+  while (isBlank(*text)) ++text;
+  const bool negative = *text == '-';
+  if (*text == '-' || *text == '+') ++text;
+  uint64_t digits = 0;
+  int count = 0;
+  const char* start = text;
+  for (; isDigit(*text); ++text, ++count) digits = digits * 10 + static_cast<unsigned>(*text - '0');
+  if (text == start) return false;
+  int fraction = 0;
+  if (*text == '.') {
+    start = ++text;
+    for (; isDigit(*text); ++text, ++count)
+      digits = digits * 10 + static_cast<unsigned>(*text - '0');
+    fraction = static_cast<int>(text - start);
+    if (fraction == 0) return false;
+  }
+  if (count > 15) return false;
+  while (isBlank(*text)) ++text;
+  if (*text != '\0') return false;
+  const double number = static_cast<double>(digits) / kExactPowersOfTen[fraction];
+  value = negative ? -number : number;
+  return true;
+}
+
+}  // namespace
+
 bool readGpxDecimal(const char* text, double& value) {
   if (!text) return false;
+  if (readShortDecimal(text, value)) return true;
   const char* begin = text;
   const char* end = text + std::strlen(text);
   while (begin < end && isBlank(*begin)) ++begin;

@@ -19,9 +19,14 @@ inline constexpr size_t kMaxTagLength = 1 << 20;
 // Below this many "&", and 16 times this many blanks of indentation, a text
 // is never refused for them.
 inline constexpr size_t kSmallText = 1 << 20;
-// The largest GPX file read, bytes: some five million points. Tidy and the
-// tree need about twelve times the file's size while it is read.
-inline constexpr unsigned long long kMaxGpxFileSize = 512ull << 20;
+// The largest GPX file read, bytes: some 30 million points as devices write
+// them. The direct reader streams the file and keeps only the document,
+// about half the file's size at most.
+inline constexpr unsigned long long kMaxGpxFileSize = 4ull << 30;
+// The largest GPX file read the cleaning way (one the direct reader declines):
+// some five million points. Tidy and the tree need about twelve times the
+// file's size while it is read.
+inline constexpr unsigned long long kMaxCleanedGpxFileSize = 512ull << 20;
 
 // The most "&" a text of `size` bytes may hold; Tidy spends some time on
 // every one.

@@ -11,16 +11,22 @@ constexpr int kDigitAt[14] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
 constexpr const char kUsualForm[] = "0000-00-00T00:00:00Z";
 constexpr size_t kUsualLength = sizeof kUsualForm - 1;
 
-// The digits of a time stamp of the usual form as one number, or -1.
+// The digits of a time stamp of the usual form as one number, or -1. (Read
+// for every point of a file: each place is tested directly, and the number
+// made of the fields' values, so that no loop or table is gone through.)
 int64_t packedDigits(const std::string& text) {
   if (text.size() != kUsualLength) return -1;
-  for (size_t i = 0; i < kUsualLength; ++i) {
-    const bool digit = text[i] >= '0' && text[i] <= '9';
-    if (kUsualForm[i] == '0' ? !digit : text[i] != kUsualForm[i]) return -1;
-  }
-  int64_t digits = 0;
-  for (int at : kDigitAt) digits = digits * 10 + (text[static_cast<size_t>(at)] - '0');
-  return digits;
+  const char* t = text.data();
+  const auto at = [t](int i) { return static_cast<unsigned>(t[i]) - '0'; };
+  if (!(at(0) < 10 && at(1) < 10 && at(2) < 10 && at(3) < 10 && t[4] == '-' && at(5) < 10 &&
+        at(6) < 10 && t[7] == '-' && at(8) < 10 && at(9) < 10 && t[10] == 'T' && at(11) < 10 &&
+        at(12) < 10 && t[13] == ':' && at(14) < 10 && at(15) < 10 && t[16] == ':' &&
+        at(17) < 10 && at(18) < 10 && t[19] == 'Z'))
+    return -1;
+  const auto two = [&at](int i) { return static_cast<int64_t>(at(i) * 10 + at(i + 1)); };
+  const int64_t year = two(0) * 100 + two(2);
+  return ((((year * 100 + two(5)) * 100 + two(8)) * 100 + two(11)) * 100 + two(14)) * 100 +
+         two(17);
 }
 
 std::string unpackedDigits(int64_t digits) {

@@ -26,6 +26,24 @@ const char* readTwoDigits(const char* text, int* value) {
   return text + 2;
 }
 
+// Days from 1970-01-01 to the given date of the proleptic Gregorian
+// calendar (negative before), for any month 1 to 12 and any day: a day
+// beyond the month's end counts on into the next. Eras of 400 years repeat
+// exactly, so the day in the era comes from the year in it and the day of
+// the year counted from 1 March (which puts a leap day at the year's end).
+constexpr long daysFromCivil(long year, int month, int day) {
+  year -= month <= 2 ? 1 : 0;
+  const long era = (year >= 0 ? year : year - 399) / 400;
+  const long yearOfEra = year - era * 400;                                // 0 to 399
+  const long dayOfYear = (153L * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+static_assert(daysFromCivil(1970, 1, 1) == 0);
+static_assert(daysFromCivil(2000, 3, 1) == 11017);
+static_assert(daysFromCivil(1969, 12, 31) == -1);
+static_assert(daysFromCivil(0, 3, 1) == -719468);
+
 }  // namespace
 
 const char* gpxStrptime(const char* text, const char* format, std::tm* tm) {
@@ -75,9 +93,41 @@ const char* gpxStrptime(const char* text, const char* format, std::tm* tm) {
   return in;
 }
 
+// The date and time of a time stamp as files write it, four digits of the
+// year and two of every other field ("2023-05-01T07:08:09"), read as
+// gpxStrptime reads them by "%Y-%m-%dT%H:%M:%S" but without going through
+// the format; null for any other form, which the format then reads.
+namespace {
+
+const char* readUsualDateTime(const char* text, std::tm* tm) {
+  // Each test stops at the first character that does not fit, so a shorter
+  // text is never read beyond its end.
+  const auto at = [text](int i) { return static_cast<unsigned>(text[i]) - '0'; };
+  const auto two = [&at](int i) { return static_cast<int>(at(i) * 10 + at(i + 1)); };
+  if (!(at(0) < 10 && at(1) < 10 && at(2) < 10 && at(3) < 10 && text[4] == '-' && at(5) < 10 &&
+        at(6) < 10 && text[7] == '-' && at(8) < 10 && at(9) < 10 && text[10] == 'T' &&
+        at(11) < 10 && at(12) < 10 && text[13] == ':' && at(14) < 10 && at(15) < 10 &&
+        text[16] == ':' && at(17) < 10 && at(18) < 10))
+    return nullptr;
+  const int month = two(5), day = two(8), hour = two(11), minute = two(14), second = two(17);
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 61)
+    return nullptr;
+  tm->tm_year = two(0) * 100 + two(2) - 1900;
+  tm->tm_mon = month - 1;
+  tm->tm_mday = day;
+  tm->tm_hour = hour;
+  tm->tm_min = minute;
+  tm->tm_sec = second;
+  return text + 19;
+}
+
+}  // namespace
+
 bool parseGpxTime(const char* text, long* seconds, int* milliseconds) {
+  if (!text) return false;
   std::tm tm{};
-  const char* rest = gpxStrptime(text, "%Y-%m-%dT%H:%M:%S", &tm);
+  const char* rest = readUsualDateTime(text, &tm);
+  if (!rest) rest = gpxStrptime(text, "%Y-%m-%dT%H:%M:%S", &tm);
   if (!rest) return false;
 
   // Fractional seconds: milliseconds, the digits after them dropped.
@@ -111,10 +161,12 @@ bool parseGpxTime(const char* text, long* seconds, int* milliseconds) {
     return false;  // no zone is UTC, as GPX times are; anything else is no time
   }
 
-  // timegm reads the broken-down time as UTC and normalises out-of-range
-  // fields; time_t is 64 bits here, so dates after 2038 keep their value.
-  const std::time_t utc = timegm(&tm);
-  *seconds = static_cast<long>(utc) - offset;
+  // Counted directly in UTC, without the time zone machinery; fields out of
+  // their range (31 February, a 60th second) count on into the next day or
+  // minute. long is 64 bits here, so dates after 2038 keep their value.
+  const long days = daysFromCivil(tm.tm_year + 1900L, tm.tm_mon + 1, tm.tm_mday);
+  const long utc = days * 86400 + tm.tm_hour * 3600L + tm.tm_min * 60L + tm.tm_sec;
+  *seconds = utc - offset;
   if (milliseconds) *milliseconds = thousandths;
   return true;
 }

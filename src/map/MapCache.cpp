@@ -276,10 +276,14 @@ MapCache::Shown MapCache::drawAsync(cairo_t* cr, std::shared_ptr<const std::vect
     const double now = clockNow();
     request.notBefore = now;
     const bool settling = mSettleMs > 0;
+    // A change soon after the last one is part of a movement; the first
+    // after a rest is one step, whose picture is wanted at once.
+    const bool moving = now - mLastChange < mSettleMs;
+    mLastChange = now;
     // The view may still be zooming or turning: while a picture stands in
     // well, the new one waits until the view has rested. (A pan needs no
     // wait: a build for it stays useful while the pan moves on.)
-    if (settling && !onlyPanned(mKey, current) && mSurface != nullptr &&
+    if (settling && moving && !onlyPanned(mKey, current) && mSurface != nullptr &&
         mapCacheStandInServes(mKey, current)) {
       request.notBefore = now + mSettleMs;
     }

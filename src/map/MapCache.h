@@ -131,7 +131,8 @@ class MapCache {
   // (mapCacheStandInServes) is built only once the view has rested `ms`
   // milliseconds, and a build underway whose picture will serve as well is
   // let end: a moving view then costs no builds that are cancelled frame
-  // after frame. `clock` gives the time in milliseconds. 0, the default:
+  // after frame. The first change after a rest (one wheel step, one key) is
+  // built at once: only the changes that follow it within `ms` wait. `clock` gives the time in milliseconds. 0, the default:
   // every picture is asked for at once.
   void setSettleTime(double ms, std::function<double()> clock);
   // When the request that waits for the view to rest is due (on the clock of
@@ -211,4 +212,7 @@ class MapCache {
   std::shared_ptr<Link> mLink;  // the ended callback, shared with the threads
   double mSettleMs = 0;
   std::function<double()> mClock;
+  // When the last request for another picture was made (ms on mClock): a
+  // change within the settle time of it is part of a movement.
+  double mLastChange = -std::numeric_limits<double>::infinity();
 };

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <mxml.h>
@@ -511,6 +512,33 @@ TEST(readGpxDecimal, DecimalNumbersOnly) {
   EXPECT_EQ(value, 0);
 }
 
+// Every value comes out as the C library's strtod rounds it, bit for bit:
+// decimals of 1 to 17 digits with the point anywhere (or none), signs and
+// blanks around them, as coordinates and heights are written and beyond
+// (the short forms take one division, the others the full conversion).
+TEST(readGpxDecimal, RoundsAsStrtod) {
+  std::mt19937_64 random(37);
+  const char* const around[] = {"", " ", "\t", "\n "};
+  for (int n = 0; n < 200000; ++n) {
+    const int digits = 1 + static_cast<int>(random() % 17);
+    const int point = static_cast<int>(random() % (digits + 1));  // digits before it
+    std::string text = around[random() % 4];
+    const unsigned sign = random() % 3;
+    if (sign == 1) text += '-';
+    if (sign == 2) text += '+';
+    for (int d = 0; d < digits; ++d) {
+      if (d == point && d > 0) text += '.';
+      text += static_cast<char>('0' + random() % 10);
+    }
+    text += around[random() % 4];
+    const double expected = std::strtod(text.c_str(), nullptr);
+    double value = -123;
+    ASSERT_TRUE(readGpxDecimal(text.c_str(), value)) << '"' << text << '"';
+    ASSERT_EQ(std::memcmp(&value, &expected, sizeof value), 0)
+        << '"' << text << "\": " << value << ", strtod " << expected;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Tree walkers on trees made without Tidy, where an element can be the very
 // first child of its parent.
@@ -918,10 +946,12 @@ TEST_F(GpxReader, OnlyRegularFilesOfSaneSizeAreRead) {
   const std::string fifo = dir + "/track.gpx";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string sparse = dir + "/huge.gpx";
-  {
-    const int fd = open(sparse.c_str(), O_WRONLY | O_CREAT, 0600);
+  const std::string beyond = dir + "/beyond.gpx";
+  for (const auto& [path, size] : {std::pair{sparse, (512ll << 20) + 1},  // 512 MB and a byte
+                                   std::pair{beyond, (4ll << 30) + 1}}) {  // 4 GB and a byte
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, (512ll << 20) + 1), 0);  // 512 MB and a byte, no blocks
+    ASSERT_EQ(ftruncate(fd, size), 0);  // no blocks
     close(fd);
   }
   const struct {
@@ -932,7 +962,9 @@ TEST_F(GpxReader, OnlyRegularFilesOfSaneSizeAreRead) {
       {fifo, GpxRefusal::NotRegularFile, "not a regular file"},
       {"/dev/zero", GpxRefusal::NotRegularFile, "not a regular file"},
       {dir, GpxRefusal::NotRegularFile, "not a regular file"},
+      // Not GPX, and past what the cleaning way takes.
       {sparse, GpxRefusal::TooLarge, "the file is larger than 512 MB"},
+      {beyond, GpxRefusal::TooLarge, "the file is larger than 512 MB"},
       {dir + "/missing.gpx", GpxRefusal::CannotRead, "the file cannot be read"},
   };
   for (const auto& c : cases) {
@@ -947,7 +979,46 @@ TEST_F(GpxReader, OnlyRegularFilesOfSaneSizeAreRead) {
   }
   std::remove(fifo.c_str());
   std::remove(sparse.c_str());
+  std::remove(beyond.c_str());
   rmdir(dir.c_str());
+}
+
+// A well-formed file beyond what the cleaning way takes is read directly, as
+// it streams: two points with 520 MB of line breaks and blanks between them.
+TEST_F(GpxReader, WellFormedFilesBeyondTheCleaningLimitAreRead) {
+  char dirName[] = "/tmp/tarnvik-gpx-big-XXXXXX";
+  ASSERT_NE(mkdtemp(dirName), nullptr);
+  const std::string path = std::string(dirName) + "/big.gpx";
+  {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    ASSERT_TRUE(file);
+    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\"><trk><trkseg>"
+               "<trkpt lat=\"47.5\" lon=\"8.25\"><time>2023-05-01T07:08:09Z</time></trkpt>",
+               file.get());
+    std::string blanks(1 << 20, ' ');
+    for (size_t i = 0; i < blanks.size(); i += 80) blanks[i] = '\n';
+    for (int i = 0; i < 520; ++i)
+      ASSERT_EQ(std::fwrite(blanks.data(), 1, blanks.size(), file.get()), blanks.size());
+    std::fputs("<trkpt lat=\"47.75\" lon=\"8.5\"><time>2023-05-01T07:08:19Z</time></trkpt>"
+               "</trkseg></trk></gpx>\n",
+               file.get());
+  }
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_GT(static_cast<long long>(info.st_size), 512ll << 20);
+  LogCapture log;
+  GpxRefusal refusal = GpxRefusal::TooLarge;
+  const std::unique_ptr<Gpx> gpx(analyzeXmlFile(path.c_str(), refusal));
+  std::remove(path.c_str());
+  rmdir(dirName);
+  ASSERT_TRUE(gpx) << log.text();
+  EXPECT_EQ(refusal, GpxRefusal::None);
+  EXPECT_NE(log.text().find("Read directly"), std::string::npos) << log.text();
+  ASSERT_EQ(gpx->getTrackCount(), 1u);
+  const Track& track = *gpx->getTrack(0);
+  ASSERT_EQ(track.getWayPointCount(), 2u);
+  EXPECT_EQ(track.getWayPoint(1)->getLatitude(), 47.75);
+  EXPECT_EQ(track.getWayPoint(1)->getSecond() - track.getWayPoint(0)->getSecond(), 10);
 }
 
 // Coordinates beyond +-90 and +-180 degrees, or beyond any number, make a

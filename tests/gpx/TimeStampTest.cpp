@@ -2,6 +2,7 @@
 // Time stamps: the strptime for the GPX format and the conversion to UTC.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -160,6 +161,53 @@ TEST(TimeStamp, LocalTimeZoneDoesNotMatter) {
     unsetenv("TZ");
   }
   tzset();
+}
+
+// The seconds against libc's timegm, which reads a broken-down time as UTC
+// and normalises fields beyond their range: every day of 1890 to 2110, the
+// first and last days of every year 0 to 9999, and days 29 to 31 of every
+// month (into the next month where it has fewer) with the leap seconds 60
+// and 61, in leap and common years and across the century rules.
+TEST(TimeStamp, SecondsAgreeWithTimegm) {
+  auto check = [](int year, int month, int day, int hour, int minute, int second) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", year, month, day, hour,
+                  minute, second);
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    const long expected = static_cast<long>(timegm(&tm));
+    long seconds = 12345;
+    if (!parseGpxTime(text, &seconds)) return ::testing::AssertionFailure() << text;
+    if (seconds != expected)
+      return ::testing::AssertionFailure() << text << ": " << seconds << ", timegm " << expected;
+    return ::testing::AssertionSuccess();
+  };
+  static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  for (int year = 1890; year <= 2110; ++year) {
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    for (int month = 1; month <= 12; ++month) {
+      const int days = kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0);
+      for (int day = 1; day <= days; ++day)
+        ASSERT_TRUE(check(year, month, day, (day * 7) % 24, (day * 13) % 60, (day * 17) % 60));
+    }
+  }
+  for (int year = 0; year <= 9999; ++year) {
+    ASSERT_TRUE(check(year, 1, 1, 0, 0, 0));
+    ASSERT_TRUE(check(year, 12, 31, 23, 59, 59));
+  }
+  for (int year : {0, 1, 4, 100, 399, 400, 1600, 1700, 1900, 1970, 2000, 2023, 2024, 2100, 9999}) {
+    for (int month = 1; month <= 12; ++month) {
+      for (int day = 29; day <= 31; ++day) {
+        ASSERT_TRUE(check(year, month, day, 23, 59, 60));
+        ASSERT_TRUE(check(year, month, day, 23, 59, 61));
+      }
+    }
+  }
 }
 
 }  // namespace

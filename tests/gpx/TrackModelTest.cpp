@@ -147,6 +147,22 @@ TEST(TrackModel, NewObjectsAreEmpty) {
   EXPECT_EQ(point.getName(), "");
 }
 
+// A time text comes back exactly as it was set, whether it has the usual
+// form (kept packed as one number) or comes near it.
+TEST(TrackModel, TimeTextsComeBackAsWritten) {
+  for (const char* text :
+       {"2023-05-01T07:08:09Z", "0000-00-00T00:00:00Z", "9999-99-99T99:99:99Z",
+        "2023-05-01T07:08:09z", "2023-05-01t07:08:09Z", "2023-05-01 07:08:09Z",
+        "2023-05-01T07:08:0xZ", "x023-05-01T07:08:09Z", "2023/05-01T07:08:09Z",
+        "2023-05-01T07-08:09Z", "2023-05-01T07:08:09", "2023-05-01T07:08:09ZZ",
+        "2023-05-01T07:08:09.5Z", "2023-05-01T07:08:09+02:00", "", "Z",
+        "2023-05-01T07:08:\xff" "9Z"}) {
+    WayPoint point;
+    point.setTime(text);
+    EXPECT_EQ(point.getTime(), text);
+  }
+}
+
 TEST(TrackModel, PointKeepsValuesUnchanged) {
   WayPoint point;
   point.setTime(" 2100-01-01T00:00:00Z ");

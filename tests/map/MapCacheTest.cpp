@@ -612,6 +612,48 @@ TEST_F(MapCacheDrawing, ACacheDestroyedWhileItBuildsNeverCallsBackAfterwards) {
   calls.reset();
 }
 
+// One step after a rest (a wheel step, a key) is built at once; the steps
+// that follow it within the settle time are a movement and wait again.
+TEST_F(MapCacheDrawing, OneStepAfterARestIsBuiltAtOnce) {
+  double now = 0;
+  cache.setSettleTime(150, [&now] { return now; });
+  Canvas canvas(kW, kH);
+  auto ask = [&](double zoom) {
+    ViewState view;
+    view.zoom = zoom;
+    return cache.drawAsync(canvas.cr, shared, *track, view, kW, kH, 1);
+  };
+  ask(1);
+  ASSERT_TRUE(cache.finishBuilding());
+  const struct {
+    double at;
+    double zoom;
+    bool atOnce;
+    const char* what;
+  } steps[] = {
+      {1000, 1.5, true, "the first step after a rest"},
+      {1040, 1.5 * 1.5, false, "a step 40 ms after it"},
+      {1100, 1.5 * 1.5 * 1.5, false, "and another"},
+      {1400, 1.5 * 1.5, true, "a step after the view rested again"},
+      {1549, 1.5, false, "a step 149 ms after it"},
+      {1699, 1, true, "a step 150 ms after that one"},
+  };
+  for (const auto& step : steps) {
+    now = step.at;
+    // The picture before is done and kept when its step was built at once.
+    const unsigned long started = cache.buildsStarted();
+    EXPECT_EQ(ask(step.zoom), MapCache::Shown::StandIn) << step.what;
+    EXPECT_EQ(cache.buildsStarted(), started + (step.atOnce ? 1 : 0)) << step.what;
+    if (step.atOnce) {
+      EXPECT_FALSE(cache.waitsUntil()) << step.what;
+    } else if (!cache.building() || cache.waitsUntil()) {
+      EXPECT_EQ(cache.waitsUntil(), step.at + 150) << step.what;
+    }
+    ASSERT_TRUE(cache.finishBuilding()) << step.what;
+    EXPECT_EQ(cache.key().view.zoom, step.zoom) << step.what;
+  }
+}
+
 TEST_F(MapCacheDrawing, AMovingViewIsBuiltOnceItHasRested) {
   // On a clock of the test's: the kept picture stands in for views it serves
   // until the view has rested the settle time; a view it cannot serve is
