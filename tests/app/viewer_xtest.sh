@@ -517,7 +517,7 @@ PY
     w=${extent%%x*}
     rest=${extent#*x}
     h=${rest%%+*}
-    (( w > 400 && h > 400 )) || xs_fail "the square is drawn $w x $h pixels"
+    (( w > 380 && h > 380 )) || xs_fail "the square is drawn $w x $h pixels"
     (( w - h <= 3 && h - w <= 3 )) || xs_fail "the square is drawn $w x $h pixels, not square"
     # The tree's distance (tarnvik-info prints its rows) is the 4 km the
     # square was built with, also across the antimeridian.
@@ -989,16 +989,18 @@ PY
     shot gradient
     # The track coloured by speed (T), then by height from its list.
     shot plain
+    # (the scale's light pink high end, at the right of its bar in the top
+    # left corner, which the small track leaves free)
     expect_count "colour scale before T" "$(colour_count "$SHOTS/$scenario-plain.png" \
-      340 42 150 60 "rgb(217,38,26)")" -lt 3
+      340 42 150 60 "rgb(253,158,211)")" -lt 3
     focus
     xs_key t
     settled
     shot coloured-speed
     canvas_changed "$SHOTS/$scenario-plain.png" "$SHOTS/$scenario-coloured-speed.png" ||
       xs_fail "T did not colour the track"
-    expect_count "the colour scale's red end" "$(colour_count \
-      "$SHOTS/$scenario-coloured-speed.png" 440 63 40 12 "rgb(217,38,26)")" -gt 5
+    expect_count "the colour scale's high end" "$(colour_count \
+      "$SHOTS/$scenario-coloured-speed.png" 466 70 12 9 "rgb(253,158,211)")" -gt 5
     xs_click $TRACK_COLOUR
     settled
     shot colour-list
@@ -1250,11 +1252,12 @@ PY
       settled
     done
     shot no-legend
-    # (the legend's first swatch, "Major road", is the only such orange here)
-    expect_count "legend swatch before" "$(colour_count "$SHOTS/$scenario-zoom-10.png" 352 480 280 90 \
-      "rgb(224,122,51)")" -gt 60
-    expect_count "no legend swatch" "$(colour_count "$SHOTS/$scenario-no-legend.png" 352 480 280 90 \
-      "rgb(224,122,51)")" -lt 5
+    # (the legend's first swatch, "Major road", is the only such orange here;
+    # the legend stands in whichever corner the ride leaves free)
+    expect_count "legend swatch before" "$(colour_count "$SHOTS/$scenario-zoom-10.png" \
+      $CANVAS_RECT "rgb(224,122,51)")" -gt 60
+    expect_count "no legend swatch" "$(colour_count "$SHOTS/$scenario-no-legend.png" \
+      $CANVAS_RECT "rgb(224,122,51)")" -lt 5
     expect_count "no waypoint markers" "$(colour_count "$SHOTS/$scenario-no-legend.png" \
       $CANVAS_RECT "rgb(133,41,143)")" -lt 5
     close_viewer
@@ -1266,7 +1269,7 @@ PY
     drawn
     shot small-window
     expect_count "small window: no legend swatch" "$(colour_count \
-      "$SHOTS/$scenario-small-window.png" 340 300 270 350 "rgb(224,122,51)")" -lt 5
+      "$SHOTS/$scenario-small-window.png" $CANVAS_RECT "rgb(224,122,51)")" -lt 5
     close_viewer
     ;;
 

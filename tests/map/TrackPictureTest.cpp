@@ -86,10 +86,10 @@ class TrackPictureTest : public ::testing::Test {
     scene.view = view;
     scene.showMap = true;
     scene.showPlaces = true;
-    scene.showLegend = mapLegendVisible(LegendChoice::Auto, canvas.width, canvas.height);
     scene.flagStart = flagStart.get();
     scene.flagFinish = flagFinish.get();
     TrackPainter painter;
+    placeCanvasOverlays(painter, scene, canvas.width, canvas.height, LegendChoice::Auto);
     MapCache cache;
     const ViewProjector projector(view, scene.bounds, canvas.width, canvas.height,
                                   trackGroundElevation(*track));
@@ -97,10 +97,11 @@ class TrackPictureTest : public ::testing::Test {
       cache.draw(cr, ways, *track, view, canvas.width, canvas.height, 1);
       drawDocumentWaypoints(cr, documentWaypoints(*gpx), projector, view.zoom, canvas.width,
                             canvas.height);
-      if (scene.showLegend) renderMapLegend(cr, canvas.width, canvas.height);
     });
     drawScaleAndNorth(canvas.cr, projector, canvas.width, canvas.height);
     drawMapCredit(canvas.cr, canvas.width);
+    if (scene.showLegend)
+      renderMapLegend(canvas.cr, canvas.width, canvas.height, untranslated, scene.legendCorner);
   }
 
   std::unique_ptr<Gpx> gpx;

@@ -131,7 +131,14 @@ TEST(TrackPainter, MapIsDrawnUnderTheTrackOnlyWhenAsked) {
     EXPECT_EQ(calls, showMap ? 1 : 0);
     EXPECT_TRUE(colourAt(c, 25, 25, showMap ? kFlagGreen : kBackground));
     EXPECT_TRUE(colourAt(c, 210, 261, kTrackBlue));
-    EXPECT_TRUE(colourAt(c, 210, 258, showMap ? kFlagGreen : kBackground));
+    // The line's white casing, 1.5 on either side of its 2.5 (from y 258.25
+    // to 263.75): three quarters of rows 258 and 263 over the map.
+    if (showMap) {
+      EXPECT_NEAR(c.at(210, 258).r, 191, 12);
+      EXPECT_NEAR(c.at(210, 263).r, 191, 12);
+    }
+    EXPECT_TRUE(colourAt(c, 210, 256, showMap ? kFlagGreen : kBackground));
+    EXPECT_TRUE(colourAt(c, 210, 266, showMap ? kFlagGreen : kBackground));
   }
 }
 
@@ -785,31 +792,38 @@ TEST(TrackPainter, TrackColouredByAValueWithItsScale) {
   TrackPainter painter;
   ASSERT_TRUE(painter.drawCanvas(c.cr, kW, kH, scene));
   c.save("canvas-coloured");
-  EXPECT_TRUE(colourAt(c, 50, 261, Rgb{36, 122, 209}));
-  EXPECT_TRUE(colourAt(c, 237, 261, Rgb{67, 185, 61}));
-  EXPECT_TRUE(colourAt(c, 470, 261, Rgb{219, 52, 26}));
+  // Heights 400 + 20 i m on a scale of 400 .. 600 m: the line near point 0
+  // (x 50) low on the ramp, near point 4.5 (x 237) in its middle, near
+  // point 9.5 (x 470) high on it.
+  auto ramp = [](double t) {
+    const TrackColour::Rgb r = TrackColour::rampColour(t);
+    return rgb(r.r, r.g, r.b);
+  };
+  EXPECT_TRUE(colourAt(c, 50, 261, ramp(0.05), 30));
+  EXPECT_TRUE(colourAt(c, 237, 261, ramp(0.45), 30));
+  EXPECT_TRUE(colourAt(c, 470, 261, ramp(0.95), 30));
   EXPECT_EQ(countNear(c, kTrackBlue, 0, 250, kW, 272, 6), 0);  // no plain line under it
-  // The scale in the top left corner: its title, the bar from blue to red
-  // and the two end values.
-  EXPECT_GT(countDark(c, 10, 10, 60, 20), 10);
-  EXPECT_TRUE(colourAt(c, 11, 27, rgb(0.17, 0.32, 0.80), 12));
-  EXPECT_TRUE(colourAt(c, 128, 27, rgb(0.85, 0.15, 0.10), 12));
-  EXPECT_GT(countDark(c, 10, 34, 50, 44), 5);    // "400 m"
-  EXPECT_GT(countDark(c, 95, 34, 130, 44), 5);   // "600 m"
+  // The scale in the top left corner, which the track leaves free: its
+  // title, the bar along the ramp and the two end values.
+  EXPECT_GT(countDark(c, 16, 16, 70, 26), 10);
+  EXPECT_TRUE(colourAt(c, 19, 33, ramp(0), 12));
+  EXPECT_TRUE(colourAt(c, 136, 33, ramp(1), 12));
+  EXPECT_GT(countDark(c, 16, 40, 60, 50), 5);    // "400 m"
+  EXPECT_GT(countDark(c, 100, 40, 140, 50), 5);  // "600 m"
 
   // By heart rate on a track without one: the plain line, no scale.
   scene.colourBy = TrackColour::kHeartRate;
   Canvas none(kW, kH);
   painter.drawCanvas(none.cr, kW, kH, scene);
   EXPECT_TRUE(colourAt(none, 237, 261, kTrackBlue));
-  EXPECT_EQ(countDark(none, 10, 10, 60, 20), 0);
+  EXPECT_EQ(countDark(none, 10, 10, 70, 26), 0);
 
   // Off again: the plain line, no scale.
   scene.colourBy = TrackColour::kPlain;
   Canvas plain(kW, kH);
   painter.drawCanvas(plain.cr, kW, kH, scene);
   EXPECT_TRUE(colourAt(plain, 237, 261, kTrackBlue));
-  EXPECT_EQ(countDark(plain, 10, 10, 60, 20), 0);
+  EXPECT_EQ(countDark(plain, 10, 10, 70, 26), 0);
 }
 
 TEST(TrackColour, MeansOfRunsOfPoints) {
