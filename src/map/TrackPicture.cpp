@@ -2,6 +2,7 @@
 #include "map/TrackPicture.h"
 
 #include <cstring>
+#include <vector>
 
 #include "gpx/Track.h"
 #include "map/MapCache.h"
@@ -49,15 +50,23 @@ void placeCanvasOverlays(TrackPainter& painter, TrackScene& scene, int width, in
   const bool wanted = scene.showMap && (choice == LegendChoice::Shown ||
                                         (choice == LegendChoice::Auto &&
                                          mapLegendVisible(choice, width, height)));
+  // What else stands on the canvas: the credit's line at the top right, the
+  // north arrow and the longest scale bar at the bottom right.
+  const OverlayPlace place = overlayPlace(width, height);
+  std::vector<CanvasBox> taken = {
+      {place.arrowX - 30, place.arrowY - 30, 60, 60},
+      {place.scaleRight - 138, place.scaleBaseline - 22, 144, 28}};
+  if (scene.showMap) taken.push_back({width - 220.0, 0, 220, 22});
   CornerPlan plan;
   if (wanted) {
     const MapLegendLayout legend = mapLegendLayout(width, height);
-    plan = painter.planOverlayCorners(scene, width, height, legend.boxWidth, legend.boxHeight);
+    plan = painter.planOverlayCorners(scene, width, height, legend.boxWidth, legend.boxHeight,
+                                      taken);
   }
   // A legend that finds no free corner waits for the user; the colour scale
   // then takes its own best corner.
   if (!wanted || (choice == LegendChoice::Auto && plan.legend == CanvasCorner::None))
-    plan.scale = painter.planOverlayCorners(scene, width, height, 0, 0).scale;
+    plan.scale = painter.planOverlayCorners(scene, width, height, 0, 0, taken).scale;
   scene.showLegend = choice == LegendChoice::Shown ||
                      (wanted && plan.legend != CanvasCorner::None);
   scene.legendCorner = plan.legend;

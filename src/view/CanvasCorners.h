@@ -20,15 +20,17 @@ struct CanvasBox {
   bool overlaps(const CanvasBox& o) const {
     return left < o.right() && o.left < right() && top < o.bottom() && o.top < bottom();
   }
+  bool operator==(const CanvasBox& o) const {
+    return left == o.left && top == o.top && width == o.width && height == o.height;
+  }
 };
 
 // Where a box of `width` x `height` stands in `corner` of a canvas of
-// canvasWidth x canvasHeight: kCornerGap from the left and the bottom edges;
-// on the right side under the north arrow and the map credit, above the
-// scale bar.
+// canvasWidth x canvasHeight: kCornerGap from the edges; on the right side
+// under the map credit, and above the scale bar and the north arrow.
 constexpr double kCornerGap = 12;
-constexpr double kCornerTopRight = 70;     // top of a box in the top right corner
-constexpr double kCornerBottomRight = 42;  // bottom gap of a box in the bottom right
+constexpr double kCornerTopRight = 26;     // top of a box in the top right corner
+constexpr double kCornerBottomRight = 68;  // bottom gap of a box in the bottom right
 CanvasBox cornerBox(CanvasCorner corner, double width, double height, double canvasWidth,
                     double canvasHeight);
 

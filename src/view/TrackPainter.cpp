@@ -435,7 +435,8 @@ void TrackPainter::drawSceneColourScale(cairo_t* cr, int width, int height,
 }
 
 CornerPlan TrackPainter::planOverlayCorners(const TrackScene& scene, int width, int height,
-                                            double legendWidth, double legendHeight) {
+                                            double legendWidth, double legendHeight,
+                                            const std::vector<CanvasBox>& taken) {
   if (!scene.track || scene.track->getWayPointCount() == 0) return {};
   const Track& track = *scene.track;
   CornerKey key;
@@ -448,6 +449,7 @@ CornerPlan TrackPainter::planOverlayCorners(const TrackScene& scene, int width, 
   key.legendHeight = legendHeight;
   key.flagStart = scene.flagStart;
   key.flagFinish = scene.flagFinish;
+  key.taken = taken;
   if (mCornersKept && key == mCornerKey) return mCorners;
   const CanvasBox scale = colourScaleBox(scene);
   const TrackProjection projection(track, scene.view, scene.bounds, width, height,
@@ -480,6 +482,7 @@ CornerPlan TrackPainter::planOverlayCorners(const TrackScene& scene, int width, 
     const double h = cairo_image_surface_get_height(flag);
     footprint.addBox({x - w / 2, y - h, w, h});
   }
+  for (const CanvasBox& box : taken) footprint.addBox(box);
   mCorners = planCorners(footprint, width, height, legendWidth, legendHeight, scale.width,
                          scale.height);
   mCornerKey = key;

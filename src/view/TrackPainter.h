@@ -194,12 +194,14 @@ class TrackPainter {
   bool drawCanvas(cairo_t* cr, int width, int height, const TrackScene& scene,
                   const MapPainter& map = MapPainter());
 
-  // The corners of the canvas the scene's track leaves free for the legend
-  // (a box of legendWidth x legendHeight; 0 x 0 for none) and, when the
-  // track is coloured, the colour scale; kept while the view, track, size
-  // and boxes stay.
+  // The corners of the canvas the scene's track and the boxes `taken` (what
+  // else stands on the canvas) leave free for the legend (a box of
+  // legendWidth x legendHeight; 0 x 0 for none) and, when the track is
+  // coloured, the colour scale; kept while the view, track, size and boxes
+  // stay.
   CornerPlan planOverlayCorners(const TrackScene& scene, int width, int height,
-                                double legendWidth, double legendHeight);
+                                double legendWidth, double legendHeight,
+                                const std::vector<CanvasBox>& taken = {});
   // The colour scale's box for the scene: its size, 0 x 0 when the track is
   // drawn in one colour.
   CanvasBox colourScaleBox(const TrackScene& scene);
@@ -386,9 +388,10 @@ class TrackPainter {
     double legendWidth = 0, legendHeight = 0;
     cairo_surface_t* flagStart = nullptr;
     cairo_surface_t* flagFinish = nullptr;
+    std::vector<CanvasBox> taken;
     auto tie() const {
       return std::tie(line, panX, panY, colourBy, colourTitle, legendWidth, legendHeight,
-                      flagStart, flagFinish);
+                      flagStart, flagFinish, taken);
     }
     bool operator==(const CornerKey& o) const {
       static_assert(RecordFields::tiesEveryField<CornerKey>(), "a field of CornerKey is not in tie()");

@@ -71,11 +71,11 @@ class ViewProjector {
  public:
   // Pixels of margin the fitted view leaves on the left and right and on the
   // top and bottom. What stands on the canvas over the track keeps to the
-  // bands above and below: the map credit and under it the north arrow at the
-  // top (down to 63), the scale bar at the bottom (from 36 up); and the start
-  // and finish flags stand their full 32 pixels above their points, so a
-  // point on the top margin has its flag under the credit's line. The view
-  // stays centred on the canvas, so both bands get the larger margin.
+  // bands above and below: the map credit at the top (down to 19), the north
+  // arrow and the scale bar at the bottom (from 63 up); and the start and
+  // finish flags stand their full 32 pixels above their points, so a point
+  // on the top margin has its flag under the credit's line. The view stays
+  // centred on the canvas, so both bands get the larger margin.
   static constexpr double kFrameX = 28;
   static constexpr double kFrameY = 66;
   static constexpr double kMinExtent = 1e-12;     // degrees, lower limit of an extent

@@ -583,6 +583,51 @@ PY
     close_viewer
     ;;
 
+  too-large-ride)
+    # A 100,000-point ride over 300 km without a map: the area is too large
+    # for the automatic download, and while its message box is open the
+    # canvas behind it shows the whole ride, its first and its last part, as
+    # it does once the box is closed.
+    xs_start_display
+    work
+    python3 - "$WORK/long.gpx" <<'PY'
+import math, sys
+n = 100000
+points = []
+for i in range(n):
+    t = i / (n - 1)
+    lat = 47.5 + 1.5 * t + 0.05 * math.sin(t * 40)
+    lon = 10.0 + 3.0 * t + 0.1 * math.sin(t * 17)
+    points.append('<trkpt lat="%.6f" lon="%.6f"><ele>%.1f</ele></trkpt>'
+                  % (lat, lon, 500 + 100 * math.sin(t * 9)))
+with open(sys.argv[1], "w") as f:
+    f.write('<?xml version="1.0" encoding="UTF-8"?>\n<gpx version="1.1" creator="test">\n')
+    f.write('<trk><name>Long ride</name><trkseg>\n' + "\n".join(points) + '\n</trkseg></trk>\n</gpx>\n')
+PY
+    export TARNVIK_OVERPASS_URL="http://127.0.0.1:9/api/interpreter"
+    start_viewer "$WORK/long.gpx"
+    main=$XS_WID
+    window_origin
+    dialog_drawn "OSM map unavailable" 0
+    shot message
+    # The ride runs from the lower left to the upper right: its last half
+    # above the box, its start below and left of it.
+    expect_count "the ride's end above the box" "$(colour_count "$SHOTS/$scenario-message.png" \
+      600 50 250 230 "rgb(20,97,179)")" -gt 150
+    expect_count "the ride's start below the box" "$(colour_count "$SHOTS/$scenario-message.png" \
+      345 440 150 120 "rgb(20,97,179)")" -gt 40
+    expect_count "the start flag" "$(colour_count "$SHOTS/$scenario-message.png" \
+      345 440 150 120 "$START_FLAG")" -gt 20
+    focus
+    xs_key Return
+    XS_WID=$main
+    drawn
+    shot after
+    expect_count "the ride's end after the box" "$(colour_count "$SHOTS/$scenario-after.png" \
+      600 50 250 230 "rgb(20,97,179)")" -gt 150
+    close_viewer
+    ;;
+
   download-failure)
     # A track without a map beside it and an Overpass server that cannot be
     # reached: the message box says so, no map file is left behind.

@@ -32,8 +32,8 @@ CanvasFootprint footprintOf(const std::vector<Line>& lines) {
 }  // namespace
 
 TEST(CanvasCorners, CornerBoxesStandClearOfTheEdgesAndTheOverlays) {
-  // Left corners 12 from the edges; the right ones under the north arrow
-  // (down to 63) and above the scale bar (from 36 up).
+  // Left corners 12 from the edges; the right ones under the credit's line
+  // (down to 19) and above the north arrow and scale bar (from 63 up).
   const CanvasBox tl = cornerBox(CanvasCorner::TopLeft, 100, 40, kW, kH);
   const CanvasBox bl = cornerBox(CanvasCorner::BottomLeft, 100, 40, kW, kH);
   const CanvasBox tr = cornerBox(CanvasCorner::TopRight, 100, 40, kW, kH);
@@ -43,9 +43,9 @@ TEST(CanvasCorners, CornerBoxesStandClearOfTheEdgesAndTheOverlays) {
   EXPECT_EQ(bl.left, 12);
   EXPECT_EQ(bl.bottom(), kH - 12);
   EXPECT_EQ(tr.right(), kW - 12);
-  EXPECT_GT(tr.top, 63);
+  EXPECT_GT(tr.top, 19);
   EXPECT_EQ(br.right(), kW - 12);
-  EXPECT_LT(br.bottom(), kH - 36);
+  EXPECT_LT(br.bottom(), kH - 63);
 }
 
 TEST(CanvasCorners, EachBoxTakesTheFirstFreeCornerItPrefers) {
@@ -54,7 +54,7 @@ TEST(CanvasCorners, EachBoxTakesTheFirstFreeCornerItPrefers) {
   const Line middle = {{30, 261}, {490, 261}};
   const Line intoBottomLeft = {{260, 261}, {40, 480}};
   const Line intoTopLeft = {{260, 261}, {40, 40}};
-  const Line intoTopRight = {{260, 261}, {480, 100}};
+  const Line intoTopRight = {{260, 261}, {490, 30}};
   const Line intoBottomRight = {{260, 261}, {480, 440}};
   // A line that passes a corner box without touching it: 14 pixels right of
   // the bottom left legend's box (which ends at x 298), less than two cells.
