@@ -912,16 +912,31 @@ TEST(TrackColour, TheScalesNumbersFollowTheDecimalSeparator) {
   for (const auto& c : cases)
     EXPECT_EQ(TrackColour::scaleLabel(c.value, c.mode, c.point), c.text) << c.text;
 
-  // On the canvas: a German window's scale reads "0,5 %"-like numbers.
+  // On the canvas: by speed, the scale's end values have a decimal, written
+  // with the window's separator; only the numbers under the bar differ.
   auto track = eastTrack();
   TrackScene scene;
   setProjection(scene, flatProjection(*track));
-  scene.colourBy = TrackColour::kHeight;
-  scene.colourTitle = "Höhe";
+  scene.colourBy = TrackColour::kSpeed;
+  scene.colourTitle = "Geschwindigkeit";
   scene.decimalPoint = ",";
   TrackScene english = scene;
   english.decimalPoint = ".";
   EXPECT_FALSE(scene == english);  // the separator is part of the picture
+  Canvas de(kW, kH), en(kW, kH);
+  TrackPainter painter;
+  painter.drawCanvas(de.cr, kW, kH, scene);
+  painter.drawCanvas(en.cr, kW, kH, english);
+  de.save("canvas-scale-decimal-comma");
+  int numbers = 0, elsewhere = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const bool differs = !near(de.at(x, y), en.at(x, y), 0);
+      const bool underBar = x >= 12 && x < 150 && y >= 38 && y < 56;
+      (underBar ? numbers : elsewhere) += differs;
+    }
+  EXPECT_GT(numbers, 4);
+  EXPECT_EQ(elsewhere, 0);
 }
 
 TEST(TrackColour, MeansOfRunsOfPoints) {
