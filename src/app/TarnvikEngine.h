@@ -446,9 +446,9 @@ class TarnvikEngine : public GuiEngine {
   void drawMapLegend(cairo_t* cr);
   // The document's waypoints as named markers, in the view of `track`.
   void drawDocumentPlaces(cairo_t* cr, Track* track);
-  // With the legend left to the canvas size (no choice by the user yet):
-  // shows or hides it, and its check box, for the canvas's current size.
-  void updateLegendDefault();
+  // With the legend left to the canvas (no choice by the user yet): shows or
+  // hides it, and its check box, as placeCanvasOverlays decided (`visible`).
+  void updateLegendDefault(bool visible);
   // Paints the map picture of `track` through state().map.cache. When the
   // view or the map changed, the new picture is built on a worker thread and
   // the old one stands in until it is ready (mapCacheStandIn); the finished

@@ -52,6 +52,7 @@ TrackScene TarnvikEngine::canvasScene(const Track* track) const {
   scene.markB = mState.document.markB;
   scene.colourBy = mState.options.trackColour;
   scene.colourTitle = colourTitle(mState.options.trackColour);
+  scene.decimalPoint = windowDisplayStyle().decimalPoint;
   scene.flagStart = mState.drawing.flagStart;
   scene.flagFinish = mState.drawing.flagFinish;
   scene.cursor = mState.document.cursor;
@@ -85,10 +86,12 @@ void TarnvikEngine::drawTrack() {
   // The panels upload their pixels only after contentChanged (attach sets
   // mUploadOnlyWhenChanged); a resized panel has mContentChanged set and new,
   // undefined pixels.
-  updateLegendDefault();
   collectMapPicture();
   collectHillShading();
-  const TrackScene scene = canvasScene(track);
+  TrackScene scene = canvasScene(track);
+  placeCanvasOverlays(mState.drawing.painter, scene, canvasWidth(), canvasHeight(),
+                      mState.options.legendChoice);
+  updateLegendDefault(scene.showLegend);
   if (!mState.drawing.canvasDrawn || mState.controls.canvas->mContentChanged ||
       scene != mState.drawing.canvasScene) {
     mState.drawing.canvasScene = scene;
@@ -98,7 +101,6 @@ void TarnvikEngine::drawTrack() {
       if (scene.showMap) drawCachedMap(cr, track);
       drawHillShading(cr, track);
       if (scene.showPlaces) drawDocumentPlaces(cr, track);
-      if (scene.showMap && scene.showLegend) drawMapLegend(cr);
     };
     const std::optional<ViewProjector> projector =
         drawable ? std::optional<ViewProjector>(std::in_place, mState.view, projectionBounds(track),

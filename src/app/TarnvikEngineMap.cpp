@@ -152,9 +152,8 @@ void TarnvikEngine::drawDocumentPlaces(cairo_t* cr, Track* track) {
                         mState.view.zoom, canvasWidth(), canvasHeight());
 }
 
-void TarnvikEngine::updateLegendDefault() {
+void TarnvikEngine::updateLegendDefault(bool visible) {
   if (mState.options.legendChoice != LegendChoice::Auto) return;
-  const bool visible = mapLegendVisible(LegendChoice::Auto, canvasWidth(), canvasHeight());
   if (visible == mState.options.showLegend) return;
   mState.options.showLegend = visible;
   if (mState.controls.showLegend) {

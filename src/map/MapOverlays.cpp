@@ -83,8 +83,10 @@ OverlayPlace overlayPlace(double width, double height) {
   OverlayPlace place;
   place.scaleRight = width - 14;
   place.scaleBaseline = height - 14;
-  place.arrowX = width - 30;
-  place.arrowY = 48;  // under the map credit line
+  // In the bottom band the fitted view leaves free, left of the longest
+  // scale bar: flags, which stand above their points, never reach it.
+  place.arrowX = std::max(30.0, width - 176);
+  place.arrowY = height - 34;
   return place;
 }
 

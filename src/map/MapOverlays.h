@@ -51,8 +51,8 @@ ScaleBar scaleBarFor(double metresPerPixel, double maxPixels);
 double northArrowAngle(const GroundAxes& axes);
 
 // Where scale bar and north arrow go on a canvas of width x height: the
-// bottom right corner, above the edge, clear of the legend in the lower left
-// and of the map credit at the top right.
+// bottom right corner, above the edge, the arrow left of the longest bar,
+// both in the band below the fitted track.
 struct OverlayPlace {
   double scaleRight = 0, scaleBaseline = 0;  // right end and base line of the bar
   double arrowX = 0, arrowY = 0;             // centre of the north arrow

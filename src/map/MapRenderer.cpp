@@ -1027,19 +1027,22 @@ std::vector<MapPlacedLabel> renderMapLabelsInBands(cairo_surface_t* image, doubl
 // [SECTION] Legend
 // ---------------------------------------------------------------------------
 
-MapLegendLayout mapLegendLayout(double canvasWidth, double canvasHeight) {
+MapLegendLayout mapLegendLayout(double canvasWidth, double canvasHeight, CanvasCorner corner) {
   MapLegendLayout layout;
   const bool twoColumns = canvasWidth >= 320;
   layout.columns = twoColumns ? 2 : 1;
   layout.rows = twoColumns ? 5 : 10;
   layout.boxWidth = twoColumns ? 286 : 146;
   layout.boxHeight = layout.rows * 15 + 5;
-  layout.boxLeft = 12;
-  layout.boxTop = canvasHeight - layout.boxHeight - 12;
+  const CanvasBox box =
+      cornerBox(corner == CanvasCorner::None ? CanvasCorner::BottomLeft : corner,
+                layout.boxWidth, layout.boxHeight, canvasWidth, canvasHeight);
+  layout.boxLeft = box.left;
+  layout.boxTop = box.top;
   for (int i = 0; i < 10; ++i) {
     const int column = twoColumns ? i / 5 : 0;
     const int row = twoColumns ? i % 5 : i;
-    const double x = column * 142 + 20;
+    const double x = layout.boxLeft + column * 142 + 8;
     const double y = layout.boxTop + 15 + row * 15;
     MapLegendLayout::Entry& entry = layout.entries[static_cast<size_t>(i)];
     entry.swatchX = x;
@@ -1050,8 +1053,9 @@ MapLegendLayout mapLegendLayout(double canvasWidth, double canvasHeight) {
   return layout;
 }
 
-void renderMapLegend(cairo_t* cr, double canvasWidth, double canvasHeight, Translator translate) {
-  const MapLegendLayout layout = mapLegendLayout(canvasWidth, canvasHeight);
+void renderMapLegend(cairo_t* cr, double canvasWidth, double canvasHeight, Translator translate,
+                     CanvasCorner corner) {
+  const MapLegendLayout layout = mapLegendLayout(canvasWidth, canvasHeight, corner);
   const std::vector<OsmLegendEntry>& legend = osmLegendEntries();
   if (translate == nullptr) translate = untranslated;
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "translation.h"
+#include "view/CanvasCorners.h"
 #include "map/OsmMap.h"
 #include "view/ViewProjection.h"
 
@@ -183,13 +184,16 @@ struct MapLegendLayout {
   std::array<Entry, 10> entries{};
 };
 
-MapLegendLayout mapLegendLayout(double canvasWidth, double canvasHeight);
+// The box stands in `corner` (cornerBox; None: the lower left).
+MapLegendLayout mapLegendLayout(double canvasWidth, double canvasHeight,
+                                CanvasCorner corner = CanvasCorner::BottomLeft);
 
-// Draws the legend box in the lower-left corner; entry texts go through
-// `translate` (a translation that is not valid UTF-8 falls back to the English
-// text). The context's state is restored afterwards.
+// Draws the legend box in `corner` (by default the lower-left one); entry
+// texts go through `translate` (a translation that is not valid UTF-8 falls
+// back to the English text). The context's state is restored afterwards.
 void renderMapLegend(cairo_t* cr, double canvasWidth, double canvasHeight,
-                     Translator translate = untranslated);
+                     Translator translate = untranslated,
+                     CanvasCorner corner = CanvasCorner::BottomLeft);
 
 // True when `text` is well-formed UTF-8 (no overlong forms, surrogates or
 // code points beyond U+10FFFF), the form cairo's text functions accept.

@@ -2,6 +2,7 @@
 #include "map/TrackPicture.h"
 
 #include <cstring>
+#include <vector>
 
 #include "gpx/Track.h"
 #include "map/MapCache.h"
@@ -33,7 +34,43 @@ bool drawTrackPicture(cairo_t* cr, int width, int height, TrackPainter& painter,
   const bool drawable = painter.drawCanvas(cr, width, height, scene, map);
   if (drawable && projector) drawScaleAndNorth(cr, *projector, width, height, translate);
   if (drawable && scene.showMap) drawMapCredit(cr, width, translate);
+  if (drawable && scene.showMap && scene.showLegend)
+    renderMapLegend(cr, width, height, translate, scene.legendCorner);
   return drawable;
+}
+
+void placeCanvasOverlays(TrackPainter& painter, TrackScene& scene, int width, int height,
+                         LegendChoice choice) {
+  scene.legendCorner = scene.scaleCorner = CanvasCorner::None;
+  if (!scene.track || scene.track->getWayPointCount() == 0) {
+    scene.showLegend = choice == LegendChoice::Shown ||
+                       (choice == LegendChoice::Auto && mapLegendVisible(choice, width, height));
+    return;
+  }
+  const bool wanted = scene.showMap && (choice == LegendChoice::Shown ||
+                                        (choice == LegendChoice::Auto &&
+                                         mapLegendVisible(choice, width, height)));
+  // What else stands on the canvas: the credit's line at the top right, the
+  // north arrow and the longest scale bar at the bottom right.
+  const OverlayPlace place = overlayPlace(width, height);
+  std::vector<CanvasBox> taken = {
+      {place.arrowX - 30, place.arrowY - 30, 60, 60},
+      {place.scaleRight - 138, place.scaleBaseline - 22, 144, 28}};
+  if (scene.showMap) taken.push_back({width - 220.0, 0, 220, 22});
+  CornerPlan plan;
+  if (wanted) {
+    const MapLegendLayout legend = mapLegendLayout(width, height);
+    plan = painter.planOverlayCorners(scene, width, height, legend.boxWidth, legend.boxHeight,
+                                      taken);
+  }
+  // A legend that finds no free corner waits for the user; the colour scale
+  // then takes its own best corner.
+  if (!wanted || (choice == LegendChoice::Auto && plan.legend == CanvasCorner::None))
+    plan.scale = painter.planOverlayCorners(scene, width, height, 0, 0, taken).scale;
+  scene.showLegend = choice == LegendChoice::Shown ||
+                     (wanted && plan.legend != CanvasCorner::None);
+  scene.legendCorner = plan.legend;
+  scene.scaleCorner = plan.scale;
 }
 
 TrackScene trackPictureScene(const Track& track, const std::vector<OsmWay>& ways, int width,
@@ -46,9 +83,9 @@ TrackScene trackPictureScene(const Track& track, const std::vector<OsmWay>& ways
   scene.view = options.view;
   scene.showMap = !ways.empty();
   scene.showPlaces = options.places != nullptr;
-  scene.showLegend = mapLegendVisible(options.legend, width, height);
   scene.flagStart = options.flagStart;
   scene.flagFinish = options.flagFinish;
+  scene.showLegend = mapLegendVisible(options.legend, width, height);
   return scene;
 }
 
@@ -85,8 +122,9 @@ bool renderTrackPicture(cairo_t* cr, int width, int height, const Track& track,
   // Drawn once: the line's simplifications would not pay for their making, and
   // the line through every point is the picture they stand for.
   painter.useLineLevels(false);
-  const TrackScene scene = trackPictureScene(track, ways, width, height, options);
+  TrackScene scene = trackPictureScene(track, ways, width, height, options);
   if (!scene.track) return painter.drawCanvas(cr, width, height, scene);
+  placeCanvasOverlays(painter, scene, width, height, options.legend);
   const ViewProjector projector(scene.view, scene.bounds, width, height,
                                 trackGroundElevation(track));
   const unsigned threads = options.threads ? options.threads : mapDrawingThreads();
@@ -95,8 +133,6 @@ bool renderTrackPicture(cairo_t* cr, int width, int height, const Track& track,
     if (scene.showPlaces)
       drawDocumentWaypoints(target, documentWaypoints(*options.places), projector, scene.view.zoom,
                             width, height);
-    if (scene.showMap && scene.showLegend)
-      renderMapLegend(target, width, height, options.translate);
   };
   const bool drawn =
       drawTrackPicture(cr, width, height, painter, scene, map, &projector, options.translate);

@@ -22,10 +22,21 @@ class ViewProjector;
 // left), the translation of "© OpenStreetMap contributors".
 void drawMapCredit(cairo_t* cr, double width, Translator translate = untranslated);
 
+// Places the legend and the colour scale of `scene` on a `width` x `height`
+// canvas in corners its track leaves free (TrackPainter::planOverlayCorners),
+// and decides whether the legend is shown: by the user's `choice`, and with no
+// choice yet only when the canvas is large enough (mapLegendVisible) and a
+// corner is free for it. Sets the scene's showLegend, legendCorner and
+// scaleCorner.
+void placeCanvasOverlays(TrackPainter& painter, TrackScene& scene, int width, int height,
+                         LegendChoice choice);
+
 // Paints the canvas of `scene` (TrackPainter::drawCanvas with `map` under the
 // track), then, for a drawable track, scale bar and north arrow for
-// `projector` (null: none), and the map's credit when the scene shows the map.
-// Returns whether the scene's track was drawable.
+// `projector` (null: none), the map's credit when the scene shows the map,
+// and over everything the legend when the scene shows the map and its
+// legend, in the scene's corner. Returns whether the scene's track was
+// drawable.
 bool drawTrackPicture(cairo_t* cr, int width, int height, TrackPainter& painter,
                       const TrackScene& scene, const MapPainter& map,
                       const ViewProjector* projector, Translator translate = untranslated);

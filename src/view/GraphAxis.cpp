@@ -52,7 +52,34 @@ long localOffset(double seconds) {
   return local.tm_gmtoff;
 }
 
+// The local date of the epoch seconds `seconds` as one number (year, day of
+// the year); -1 when it has none.
+long localDay(double seconds) {
+  const std::time_t t = static_cast<std::time_t>(std::floor(seconds));
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return -1;
+  return local.tm_year * 400L + local.tm_yday;
+}
+
+bool isLocalMidnight(double seconds) {
+  const std::time_t t = static_cast<std::time_t>(std::llround(seconds));
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return false;
+  return local.tm_hour == 0 && local.tm_min == 0 && local.tm_sec == 0;
+}
+
 }  // namespace
+
+std::string dateText(double seconds) {
+  const std::time_t t = static_cast<std::time_t>(std::llround(seconds));
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return "-";
+  char text[32];
+  if (std::strftime(text, sizeof text, "%e %b", &local) == 0) return "-";
+  std::string date = text;
+  date.erase(0, date.find_first_not_of(' '));
+  return date;
+}
 
 int effectiveKind(const Track& track, int wanted) {
   if (wanted < 0 || wanted >= kKindCount) return kDefaultKind;
@@ -200,8 +227,11 @@ std::vector<Tick> xTicks(int kind, double minimum, double maximum, double pixels
     case kClock: {
       const double step = timeStep(span, room);
       const double offset = static_cast<double>(localOffset(minimum));
-      return ticksAt(minimum, maximum, step, offset,
-                     [&](double v) { return clockText(v, step < 60); });
+      // An axis that crosses midnight names the day at each midnight.
+      const bool days = localDay(minimum) != localDay(maximum);
+      return ticksAt(minimum, maximum, step, offset, [&](double v) {
+        return days && isLocalMidnight(v) ? dateText(v) : clockText(v, step < 60);
+      });
     }
     default: {
       // Point numbers, counted from 1 as the information tree counts them.

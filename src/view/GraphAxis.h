@@ -67,7 +67,9 @@ struct Tick {
 // Ticks of the x-axis `kind` from `minimum` to `maximum`, about one per
 // `spacing` of `pixels`. Distance: "0 km", "2.5 km" (metres, "200 m", below
 // 2 km); elapsed time "0:30" (h:mm, with ":ss" for steps below a minute);
-// clock time "07:30" in the local time zone, at round local times.
+// clock time "07:30" in the local time zone, at round local times; on a clock
+// axis that crosses midnight the tick at each local midnight names the day
+// ("2 Jun") instead of "00:00".
 std::vector<Tick> xTicks(int kind, double minimum, double maximum, double pixels,
                          double spacing = 80, const std::string& decimalPoint = ".");
 
@@ -80,5 +82,8 @@ std::vector<Tick> valueTicks(double minimum, double maximum, double pixels, cons
 std::string elapsedText(double seconds, bool withSeconds);
 // "hh:mm" or "hh:mm:ss" of the local time of the epoch seconds `seconds`.
 std::string clockText(double seconds, bool withSeconds);
+// The local date of the epoch seconds `seconds`, day and month ("2 Jun",
+// the month's name as the time locale writes it).
+std::string dateText(double seconds);
 
 }  // namespace GraphAxis

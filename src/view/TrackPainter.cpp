@@ -36,7 +36,9 @@ constexpr double kLineTolerance = 0.25;
 bool finite(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
 
 void drawColourScale(cairo_t* cr, const std::string& title, const TrackColour::Scale& scale,
-                     int mode);
+                     int mode, const std::string& decimalPoint, const CanvasBox& box);
+double colourScaleWidth(const std::string& title);
+constexpr double kColourScaleHeight = 44;
 // Per colour class of the line: x, y and whether a run starts there.
 using ClassPaths = std::vector<double>[TrackColour::kClasses];
 using ClassStrokes = StrokeRecord[TrackColour::kClasses];
@@ -81,6 +83,19 @@ void drawDot(cairo_t* cr, const DotStyle& style, double x, double y) {
 // kDotOrigin plus the phase: room for radius 4, the outline and antialiasing.
 constexpr int kDotImageSize = 14;
 constexpr int kDotOrigin = 6;
+
+// The light casing under the track line of pen `line`: wider on either side
+// by kCasingWidth, so that the line reads on every map colour.
+constexpr double kCasingWidth = 1.5;
+StrokePen trackCasingPen(const StrokePen& line) {
+  StrokePen casing = line;
+  casing.r = casing.g = casing.b = 1;
+  casing.a = 1;
+  casing.width = line.width + 2 * kCasingWidth;
+  casing.join = CAIRO_LINE_JOIN_ROUND;
+  casing.cap = CAIRO_LINE_CAP_ROUND;
+  return casing;
+}
 
 // Builds a stroked polyline, leaving out the segments that lie wholly beyond
 // one edge of the canvas (further out than any stroke of the canvas reaches),
@@ -131,6 +146,16 @@ class CanvasPolyline {
   void finish() {
     mRecord.stroke();
     strokeRecord(mCr, mRecord);
+    mRecord.clear();
+  }
+  // The same over the track's light casing: the whole line's casing first,
+  // then the line in the pen `cr` has now.
+  void finishCased() {
+    mRecord.stroke();
+    const StrokeRecord* order[2] = {&mRecord, &mRecord};
+    const StrokePen line = StrokePen::of(mCr);
+    const StrokePen pens[2] = {trackCasingPen(line), line};
+    strokeRecords(mCr, order, pens, 2);
     mRecord.clear();
   }
 
@@ -337,10 +362,14 @@ bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackSce
     mCanvasKey = key;
     copied = copyKeptPicture(cr, mCanvasImage, stale, width, height, [&](cairo_t* image) {
       drawCanvasBase(image, width, height, scene, projection, map);
+      drawSceneColourScale(image, width, height, scene);
     });
     if (copied) cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);  // as the track line leaves it
   }
-  if (!copied) drawCanvasBase(cr, width, height, scene, projection, map);
+  if (!copied) {
+    drawCanvasBase(cr, width, height, scene, projection, map);
+    drawSceneColourScale(cr, width, height, scene);
+  }
 
   // The cursor and the marker flags, on every frame.
   auto position = [&](size_t i, double& x, double& y) { projection.project(i, x, y, true); };
@@ -386,6 +415,79 @@ bool TrackPainter::drawCanvas(cairo_t* cr, int width, int height, const TrackSce
     drawFlag(cr, scene.flagB, x, y);
   }
   return true;
+}
+
+CanvasBox TrackPainter::colourScaleBox(const TrackScene& scene) {
+  if (!scene.track || scene.track->getWayPointCount() == 0) return {};
+  prepareColours(scene, *scene.track);
+  if (!mColourable) return {};
+  return {0, 0, colourScaleWidth(scene.colourTitle), kColourScaleHeight};
+}
+
+void TrackPainter::drawSceneColourScale(cairo_t* cr, int width, int height,
+                                        const TrackScene& scene) {
+  const CanvasBox size = colourScaleBox(scene);
+  if (!(size.width > 0)) return;
+  const CanvasCorner corner =
+      scene.scaleCorner == CanvasCorner::None ? CanvasCorner::TopLeft : scene.scaleCorner;
+  drawColourScale(cr, scene.colourTitle, mColourScale, TrackColour::graphMode(scene.colourBy),
+                  scene.decimalPoint, cornerBox(corner, size.width, size.height, width, height));
+}
+
+CornerPlan TrackPainter::planOverlayCorners(const TrackScene& scene, int width, int height,
+                                            double legendWidth, double legendHeight,
+                                            const std::vector<CanvasBox>& taken) {
+  if (!scene.track || scene.track->getWayPointCount() == 0) return {};
+  const Track& track = *scene.track;
+  CornerKey key;
+  key.line = lineKey(scene, track, width, height);
+  key.panX = scene.view.panX;
+  key.panY = scene.view.panY;
+  key.colourBy = scene.colourBy;
+  key.colourTitle = scene.colourTitle;
+  key.legendWidth = legendWidth;
+  key.legendHeight = legendHeight;
+  key.flagStart = scene.flagStart;
+  key.flagFinish = scene.flagFinish;
+  key.taken = taken;
+  if (mCornersKept && key == mCornerKey) return mCorners;
+  const CanvasBox scale = colourScaleBox(scene);
+  const TrackProjection projection(track, scene.view, scene.bounds, width, height,
+                                   scene.showHeight);
+  CanvasFootprint footprint(width, height);
+  // At most about kFootprintPoints points of a long track: a box is a few
+  // cells of 8 pixels, which the line between them rarely leaves unseen.
+  constexpr size_t kFootprintPoints = 200000;
+  const size_t n = track.getWayPointCount();
+  const size_t stride = std::max<size_t>(1, n / kFootprintPoints);
+  for (size_t i = 0; i < n; i += stride) {
+    const size_t at = std::min(i, n - 1);
+    double x = 0, y = 0;
+    projection.project(at, x, y, true);
+    footprint.add(x, y, at > 0 && stride == 1 && !track.continuesSegment(at));
+    if (i + stride >= n && at != n - 1) {
+      projection.project(n - 1, x, y, true);
+      footprint.add(x, y);
+    }
+  }
+  for (auto [flag, index] : {std::pair<cairo_surface_t*, size_t>{scene.flagStart, 0},
+                             std::pair<cairo_surface_t*, size_t>{scene.flagFinish, n - 1}}) {
+    if (!flag || cairo_surface_status(flag) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(flag) != CAIRO_SURFACE_TYPE_IMAGE)
+      continue;
+    double x = 0, y = 0;
+    projection.project(index, x, y, true);
+    if (!finite(x, y)) continue;
+    const double w = cairo_image_surface_get_width(flag);
+    const double h = cairo_image_surface_get_height(flag);
+    footprint.addBox({x - w / 2, y - h, w, h});
+  }
+  for (const CanvasBox& box : taken) footprint.addBox(box);
+  mCorners = planCorners(footprint, width, height, legendWidth, legendHeight, scale.width,
+                         scale.height);
+  mCornerKey = key;
+  mCornersKept = true;
+  return mCorners;
 }
 
 // Everything under the cursor, from the background to the A-B section.
@@ -988,8 +1090,6 @@ void TrackPainter::drawLayers(cairo_t* cr, double width, double height, const Tr
     const size_t a = static_cast<size_t>(scene.markA), b = static_cast<size_t>(scene.markB);
     drawSection(cr, std::min(a, b), std::max(a, b), width, height, points);
   }
-  if (mColourable)
-    drawColourScale(cr, scene.colourTitle, mColourScale, TrackColour::graphMode(scene.colourBy));
 }
 
 // Lines from points down to the ground level of the view.
@@ -1027,7 +1127,7 @@ void TrackPainter::drawTrackLine(cairo_t* cr, double width, double height, Point
   }
   CanvasPolyline line(cr, width, height, Points::kLineChunk);
   points.line(line);
-  line.finish();
+  line.finishCased();
 }
 
 // The direct line from marker A to B, when asked for, and the start and
@@ -1199,9 +1299,13 @@ Scale scaleOf(const std::vector<double>& values) {
 }
 
 Rgb rampColour(double t) {
+  // Deep indigo through violet and magenta to light pink: the lightness rises
+  // from end to end, so the order reads without telling red from green, and
+  // none of the hues is the map's (orange and yellow roads, brown paths, grey
+  // railways, blue water, green forest and grass).
   static const Rgb stops[] = {
-      {0.17, 0.32, 0.80}, {0.10, 0.70, 0.85}, {0.20, 0.72, 0.25}, {0.95, 0.80, 0.10},
-      {0.85, 0.15, 0.10}};
+      {0.16, 0.07, 0.48}, {0.42, 0.10, 0.68}, {0.74, 0.12, 0.66}, {0.96, 0.34, 0.62},
+      {1.00, 0.66, 0.86}};
   constexpr int last = 4;
   const double x = std::clamp(std::isfinite(t) ? t : 0.0, 0.0, 1.0) * last;
   const int i = std::min(last - 1, static_cast<int>(x));
@@ -1211,8 +1315,18 @@ Rgb rampColour(double t) {
           stops[i].b + (stops[i + 1].b - stops[i].b) * f};
 }
 
+std::string scaleLabel(double value, int mode, const std::string& decimalPoint) {
+  return TrackGraph::formatValue(value, mode, decimalPoint);
+}
+
+Rgb classColour(int colourClass) {
+  return rampColour((std::clamp(colourClass, 0, kClasses - 1) + 0.5) / kClasses);
+}
+
 int classOf(double value, const Scale& scale) {
   if (!std::isfinite(value)) return -1;
+  // Values that are all the same have no low or high end: the middle.
+  if (!scale.ok) return kClasses / 2;
   const double t = (value - scale.low) / (scale.high - scale.low);
   return std::clamp(static_cast<int>(std::floor(t * kClasses)), 0, kClasses - 1);
 }
@@ -1255,13 +1369,16 @@ namespace {
 // `records` are the strokes' records, kept for their memory.
 void strokeClassPaths(cairo_t* cr, const ClassPaths& paths, ClassStrokes& records) {
   using namespace TrackColour;
-  StrokePen pens[kClasses];
-  const StrokeRecord* order[kClasses];
+  // Every class's casing first, then the classes' colours over them: the
+  // casing runs unbroken under the whole line.
+  StrokePen pens[2 * kClasses];
+  const StrokeRecord* order[2 * kClasses];
   for (int c = 0; c < kClasses; ++c) {
-    order[c] = &records[c];
-    const Rgb colour = rampColour((c + 0.5) / kClasses);
-    pens[c] = StrokePen{colour.r, colour.g, colour.b, 1, 2.5, CAIRO_LINE_JOIN_ROUND,
-                        CAIRO_LINE_CAP_ROUND, 10};
+    order[c] = order[kClasses + c] = &records[c];
+    const Rgb colour = classColour(c);
+    pens[kClasses + c] = StrokePen{colour.r, colour.g, colour.b, 1, 2.5, CAIRO_LINE_JOIN_ROUND,
+                                   CAIRO_LINE_CAP_ROUND, 10};
+    pens[c] = trackCasingPen(pens[kClasses + c]);
     const std::vector<double>& path = paths[c];
     StrokeRecord& record = records[c];
     record.clear();
@@ -1280,7 +1397,7 @@ void strokeClassPaths(cairo_t* cr, const ClassPaths& paths, ClassStrokes& record
     }
     record.stroke();
   }
-  strokeRecords(cr, order, pens, kClasses);
+  strokeRecords(cr, order, pens, 2 * kClasses);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
 }
 
@@ -1288,40 +1405,65 @@ void strokeClassPaths(cairo_t* cr, const ClassPaths& paths, ClassStrokes& record
 
 namespace {
 
-// The colour scale of a coloured track in the canvas's top left corner: the
-// title, a bar of the colours and the values at both ends.
+// The colour scale's box is this wide for `title`: the bar or the title,
+// with 6 pixels on either side.
+double colourScaleWidth(const std::string& title) {
+  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(scratch);
+  cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 10);
+  cairo_text_extents_t extents{};
+  cairo_text_extents(cr, title.c_str(), &extents);
+  cairo_destroy(cr);
+  cairo_surface_destroy(scratch);
+  return std::max(120.0, std::isfinite(extents.x_advance) ? extents.x_advance : 0.0) + 12;
+}
+
+// The colour scale of a coloured track in `box`: the title, a bar of the
+// colours and the values at both ends; for a track whose values are all the
+// same, the bar in the one colour its line has and that value alone.
 void drawColourScale(cairo_t* cr, const std::string& title, const TrackColour::Scale& scale,
-                     int mode) {
-  const double left = 10, top = 10, barWidth = 120, barHeight = 8;
-  const std::string low = TrackGraph::formatValue(scale.low, mode);
-  const std::string high = TrackGraph::formatValue(scale.ok ? scale.high : scale.low, mode);
+                     int mode, const std::string& decimalPoint, const CanvasBox& box) {
+  const double left = box.left + 6, top = box.top + 4, barWidth = 120, barHeight = 8;
+  const std::string low = TrackColour::scaleLabel(scale.low, mode, decimalPoint);
+  const std::string high = TrackColour::scaleLabel(scale.high, mode, decimalPoint);
   cairo_save(cr);
   cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, 10);
   cairo_text_extents_t extents;
-  cairo_text_extents(cr, title.c_str(), &extents);
-  const double boxWidth = std::max(barWidth, extents.x_advance) + 12;
-  cairo_rectangle(cr, left - 6, top - 4, boxWidth, 44);
+  cairo_rectangle(cr, box.left, box.top, box.width, box.height);
   cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
   cairo_fill(cr);
   cairo_set_source_rgb(cr, 0.15, 0.16, 0.17);
   cairo_move_to(cr, left, top + 9);
   cairo_show_text(cr, title.c_str());
-  cairo_pattern_t* ramp = cairo_pattern_create_linear(left, 0, left + barWidth, 0);
-  for (int k = 0; k <= 4; ++k) {
-    const TrackColour::Rgb c = TrackColour::rampColour(k / 4.0);
-    cairo_pattern_add_color_stop_rgb(ramp, k / 4.0, c.r, c.g, c.b);
-  }
   cairo_rectangle(cr, left, top + 13, barWidth, barHeight);
-  cairo_set_source(cr, ramp);
-  cairo_fill(cr);
-  cairo_pattern_destroy(ramp);
+  if (scale.ok) {
+    cairo_pattern_t* ramp = cairo_pattern_create_linear(left, 0, left + barWidth, 0);
+    for (int k = 0; k <= 4; ++k) {
+      const TrackColour::Rgb c = TrackColour::rampColour(k / 4.0);
+      cairo_pattern_add_color_stop_rgb(ramp, k / 4.0, c.r, c.g, c.b);
+    }
+    cairo_set_source(cr, ramp);
+    cairo_fill(cr);
+    cairo_pattern_destroy(ramp);
+  } else {
+    const TrackColour::Rgb c = TrackColour::classColour(TrackColour::kClasses / 2);
+    cairo_set_source_rgb(cr, c.r, c.g, c.b);
+    cairo_fill(cr);
+  }
   cairo_set_source_rgb(cr, 0.15, 0.16, 0.17);
-  cairo_move_to(cr, left, top + 33);
-  cairo_show_text(cr, low.c_str());
-  cairo_text_extents(cr, high.c_str(), &extents);
-  cairo_move_to(cr, left + barWidth - extents.x_advance, top + 33);
-  cairo_show_text(cr, high.c_str());
+  if (scale.ok) {
+    cairo_move_to(cr, left, top + 33);
+    cairo_show_text(cr, low.c_str());
+    cairo_text_extents(cr, high.c_str(), &extents);
+    cairo_move_to(cr, left + barWidth - extents.x_advance, top + 33);
+    cairo_show_text(cr, high.c_str());
+  } else {
+    cairo_text_extents(cr, low.c_str(), &extents);
+    cairo_move_to(cr, left + (barWidth - extents.x_advance) / 2, top + 33);
+    cairo_show_text(cr, low.c_str());
+  }
   cairo_restore(cr);
   cairo_new_path(cr);
 }

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "view/CanvasCorners.h"
 #include "view/GraphPainter.h"
 #include "view/RecordFields.h"
 #include "view/StrokeBands.h"
@@ -43,7 +44,12 @@ struct TrackScene {
   bool showHeight = false;     // points at their own elevation, with height lines
   bool showDirect = false;     // draw the straight line from marker A to B
   bool showWaypoints = false;  // draw a dot on every point
-  bool showLegend = false;     // the map painter draws the legend
+  bool showLegend = false;     // the legend is drawn (drawTrackPicture)
+  // The corners the legend and the colour scale stand in (planOverlayCorners);
+  // a legend without a free corner that the user asked for stands in the
+  // lower left over everything, a colour scale without one in the top left.
+  CanvasCorner legendCorner = CanvasCorner::None;
+  CanvasCorner scaleCorner = CanvasCorner::None;
   bool showPlaces = false;     // the document's waypoints are drawn over the picture
   int markA = -1;              // marker point indices, -1 when unset
   int markB = -1;
@@ -51,6 +57,7 @@ struct TrackScene {
   // colour; `colourTitle` names the value over the colour scale (translated).
   int colourBy = 0;
   std::string colourTitle;
+  std::string decimalPoint = ".";  // of the colour scale's numbers
   // Flag images, not owned; a null surface or one in an error state is not drawn.
   cairo_surface_t* flagStart = nullptr;
   cairo_surface_t* flagFinish = nullptr;
@@ -73,8 +80,8 @@ struct TrackScene {
   // those drawn over it.
   auto baseTie() const {
     return std::tie(track, points, bounds, view, showMap, showHeight, showDirect, showWaypoints,
-                    showLegend, showPlaces, markA, markB, colourBy, colourTitle, flagStart,
-                    flagFinish, revision, mapRevision);
+                    showLegend, legendCorner, scaleCorner, showPlaces, markA, markB, colourBy,
+                    colourTitle, decimalPoint, flagStart, flagFinish, revision, mapRevision);
   }
   auto overTie() const {
     return std::tie(cursor, freeCursorMode, freeLatitude, freeLongitude, flagA, flagB);
@@ -133,18 +140,26 @@ struct Scale {
 };
 Scale scaleOf(const std::vector<double>& values);
 
-// The colour of a value at `t` (0 low .. 1 high, clamped) along the scale
-// blue, cyan, green, yellow, red.
+// The colour of a value at `t` (0 low .. 1 high, clamped) along the ramp
+// deep indigo, violet, magenta, pink, light pink: lightness rising all the
+// way, in hues the map's classes do not use.
 struct Rgb {
   double r = 0, g = 0, b = 0;
 };
 Rgb rampColour(double t);
 
+// The text of a value at an end of the colour scale: the number in the
+// graph's form for `mode` (TrackGraph::Mode) with `decimalPoint`, its unit.
+std::string scaleLabel(double value, int mode, const std::string& decimalPoint);
+
 // Colour classes the line is drawn in: each class is stroked once.
 constexpr int kClasses = 24;
 // The class of `value` on `scale` (0 .. kClasses - 1), -1 for a value that is
-// not finite.
+// not finite; on a scale that is not ok (one value throughout) the middle
+// class kClasses / 2.
 int classOf(double value, const Scale& scale);
+// The colour a class is stroked in: the ramp at the class's middle.
+Rgb classColour(int colourClass);
 
 // Running sums of a track's values (not finite ones count as none), for the
 // mean of any run of points in constant time: the coloured line drawn from
@@ -178,6 +193,18 @@ class TrackPainter {
   // the rest only when the scene has a drawable track. Returns whether it had.
   bool drawCanvas(cairo_t* cr, int width, int height, const TrackScene& scene,
                   const MapPainter& map = MapPainter());
+
+  // The corners of the canvas the scene's track and the boxes `taken` (what
+  // else stands on the canvas) leave free for the legend (a box of
+  // legendWidth x legendHeight; 0 x 0 for none) and, when the track is
+  // coloured, the colour scale; kept while the view, track, size and boxes
+  // stay.
+  CornerPlan planOverlayCorners(const TrackScene& scene, int width, int height,
+                                double legendWidth, double legendHeight,
+                                const std::vector<CanvasBox>& taken = {});
+  // The colour scale's box for the scene: its size, 0 x 0 when the track is
+  // drawn in one colour.
+  CanvasBox colourScaleBox(const TrackScene& scene);
 
   // Paints the whole statistics graph; returns false, touching nothing, when
   // the scene's track is null or has no points.
@@ -224,6 +251,8 @@ class TrackPainter {
  private:
   void drawCanvasBase(cairo_t* cr, int width, int height, const TrackScene& scene,
                       const TrackProjection& projection, const MapPainter& map);
+  // The colour scale of a coloured track in the scene's corner.
+  void drawSceneColourScale(cairo_t* cr, int width, int height, const TrackScene& scene);
 
   // A scene compared by the picture under the cursor alone (sameBase): the
   // cursor and the marker flags are drawn over the kept picture each frame.
@@ -350,6 +379,28 @@ class TrackPainter {
   };
   ColourKey mColourKey;
   bool mColoursKept = false;
+  // What the last corner plan was made for, and the plan.
+  struct CornerKey {
+    LineCacheKey line;
+    double panX = 0, panY = 0;
+    int colourBy = 0;
+    std::string colourTitle;
+    double legendWidth = 0, legendHeight = 0;
+    cairo_surface_t* flagStart = nullptr;
+    cairo_surface_t* flagFinish = nullptr;
+    std::vector<CanvasBox> taken;
+    auto tie() const {
+      return std::tie(line, panX, panY, colourBy, colourTitle, legendWidth, legendHeight,
+                      flagStart, flagFinish, taken);
+    }
+    bool operator==(const CornerKey& o) const {
+      static_assert(RecordFields::tiesEveryField<CornerKey>(), "a field of CornerKey is not in tie()");
+      return tie() == o.tie();
+    }
+  };
+  CornerKey mCornerKey;
+  bool mCornersKept = false;
+  CornerPlan mCorners;
   bool mColourable = false;  // some point has a value to colour by
   // The line's levels for one track and height option, made or being made.
   struct LevelJob;

@@ -69,7 +69,15 @@ double trackGroundElevation(const Track& track);
 // multiplications.
 class ViewProjector {
  public:
-  static constexpr double kFrame = 28;            // pixels of margin on every side
+  // Pixels of margin the fitted view leaves on the left and right and on the
+  // top and bottom. What stands on the canvas over the track keeps to the
+  // bands above and below: the map credit at the top (down to 19), the north
+  // arrow and the scale bar at the bottom (from 63 up); and the start and
+  // finish flags stand their full 32 pixels above their points, so a point
+  // on the top margin has its flag under the credit's line. The view stays
+  // centred on the canvas, so both bands get the larger margin.
+  static constexpr double kFrameX = 28;
+  static constexpr double kFrameY = 66;
   static constexpr double kMinExtent = 1e-12;     // degrees, lower limit of an extent
   static constexpr double kMetresPerDegree = 111320;  // for the elevation axis
   // A track smaller than kMinTrackMetres (a single point, a few steps) is
@@ -91,8 +99,8 @@ class ViewProjector {
       latExtent = std::max(latExtent, kShownMinMetres / kMetresPerDegree);
       lonExtent = std::max(lonExtent, kShownMinMetres / kMetresPerDegree);
     }
-    const double latScale = (canvasHeight - 2 * kFrame) / std::max(kMinExtent, latExtent);
-    const double lonScale = (canvasWidth - 2 * kFrame) / std::max(kMinExtent, lonExtent);
+    const double latScale = (canvasHeight - 2 * kFrameY) / std::max(kMinExtent, latExtent);
+    const double lonScale = (canvasWidth - 2 * kFrameX) / std::max(kMinExtent, lonExtent);
     mScale = view.zoom * std::min(lonScale, latScale);
     mEastScale = mScale * mEast;
     mCenterLat = (bounds.minLat + bounds.maxLat) / 2;

@@ -517,7 +517,7 @@ PY
     w=${extent%%x*}
     rest=${extent#*x}
     h=${rest%%+*}
-    (( w > 400 && h > 400 )) || xs_fail "the square is drawn $w x $h pixels"
+    (( w > 380 && h > 380 )) || xs_fail "the square is drawn $w x $h pixels"
     (( w - h <= 3 && h - w <= 3 )) || xs_fail "the square is drawn $w x $h pixels, not square"
     # The tree's distance (tarnvik-info prints its rows) is the 4 km the
     # square was built with, also across the antimeridian.
@@ -580,6 +580,51 @@ PY
     expect_status '^data\.osm  \|  [0-9]+ Kartenwege geladen$'
     drawn
     shot window
+    close_viewer
+    ;;
+
+  too-large-ride)
+    # A 100,000-point ride over 300 km without a map: the area is too large
+    # for the automatic download, and while its message box is open the
+    # canvas behind it shows the whole ride, its first and its last part, as
+    # it does once the box is closed.
+    xs_start_display
+    work
+    python3 - "$WORK/long.gpx" <<'PY'
+import math, sys
+n = 100000
+points = []
+for i in range(n):
+    t = i / (n - 1)
+    lat = 47.5 + 1.5 * t + 0.05 * math.sin(t * 40)
+    lon = 10.0 + 3.0 * t + 0.1 * math.sin(t * 17)
+    points.append('<trkpt lat="%.6f" lon="%.6f"><ele>%.1f</ele></trkpt>'
+                  % (lat, lon, 500 + 100 * math.sin(t * 9)))
+with open(sys.argv[1], "w") as f:
+    f.write('<?xml version="1.0" encoding="UTF-8"?>\n<gpx version="1.1" creator="test">\n')
+    f.write('<trk><name>Long ride</name><trkseg>\n' + "\n".join(points) + '\n</trkseg></trk>\n</gpx>\n')
+PY
+    export TARNVIK_OVERPASS_URL="http://127.0.0.1:9/api/interpreter"
+    start_viewer "$WORK/long.gpx"
+    main=$XS_WID
+    window_origin
+    dialog_drawn "OSM map unavailable" 0
+    shot message
+    # The ride runs from the lower left to the upper right: its last half
+    # above the box, its start below and left of it.
+    expect_count "the ride's end above the box" "$(colour_count "$SHOTS/$scenario-message.png" \
+      600 50 250 230 "rgb(20,97,179)")" -gt 150
+    expect_count "the ride's start below the box" "$(colour_count "$SHOTS/$scenario-message.png" \
+      345 440 150 120 "rgb(20,97,179)")" -gt 40
+    expect_count "the start flag" "$(colour_count "$SHOTS/$scenario-message.png" \
+      345 440 150 120 "$START_FLAG")" -gt 20
+    focus
+    xs_key Return
+    XS_WID=$main
+    drawn
+    shot after
+    expect_count "the ride's end after the box" "$(colour_count "$SHOTS/$scenario-after.png" \
+      600 50 250 230 "rgb(20,97,179)")" -gt 150
     close_viewer
     ;;
 
@@ -989,16 +1034,18 @@ PY
     shot gradient
     # The track coloured by speed (T), then by height from its list.
     shot plain
+    # (the scale's light pink high end, at the right of its bar in the top
+    # left corner, which the small track leaves free)
     expect_count "colour scale before T" "$(colour_count "$SHOTS/$scenario-plain.png" \
-      340 42 150 60 "rgb(217,38,26)")" -lt 3
+      340 42 150 60 "rgb(253,158,211)")" -lt 3
     focus
     xs_key t
     settled
     shot coloured-speed
     canvas_changed "$SHOTS/$scenario-plain.png" "$SHOTS/$scenario-coloured-speed.png" ||
       xs_fail "T did not colour the track"
-    expect_count "the colour scale's red end" "$(colour_count \
-      "$SHOTS/$scenario-coloured-speed.png" 440 63 40 12 "rgb(217,38,26)")" -gt 5
+    expect_count "the colour scale's high end" "$(colour_count \
+      "$SHOTS/$scenario-coloured-speed.png" 466 70 12 9 "rgb(253,158,211)")" -gt 5
     xs_click $TRACK_COLOUR
     settled
     shot colour-list
@@ -1250,11 +1297,12 @@ PY
       settled
     done
     shot no-legend
-    # (the legend's first swatch, "Major road", is the only such orange here)
-    expect_count "legend swatch before" "$(colour_count "$SHOTS/$scenario-zoom-10.png" 352 480 280 90 \
-      "rgb(224,122,51)")" -gt 60
-    expect_count "no legend swatch" "$(colour_count "$SHOTS/$scenario-no-legend.png" 352 480 280 90 \
-      "rgb(224,122,51)")" -lt 5
+    # (the legend's first swatch, "Major road", is the only such orange here;
+    # the legend stands in whichever corner the ride leaves free)
+    expect_count "legend swatch before" "$(colour_count "$SHOTS/$scenario-zoom-10.png" \
+      $CANVAS_RECT "rgb(224,122,51)")" -gt 60
+    expect_count "no legend swatch" "$(colour_count "$SHOTS/$scenario-no-legend.png" \
+      $CANVAS_RECT "rgb(224,122,51)")" -lt 5
     expect_count "no waypoint markers" "$(colour_count "$SHOTS/$scenario-no-legend.png" \
       $CANVAS_RECT "rgb(133,41,143)")" -lt 5
     close_viewer
@@ -1266,7 +1314,7 @@ PY
     drawn
     shot small-window
     expect_count "small window: no legend swatch" "$(colour_count \
-      "$SHOTS/$scenario-small-window.png" 340 300 270 350 "rgb(224,122,51)")" -lt 5
+      "$SHOTS/$scenario-small-window.png" $CANVAS_RECT "rgb(224,122,51)")" -lt 5
     close_viewer
     ;;
 

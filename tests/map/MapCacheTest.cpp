@@ -262,7 +262,7 @@ TEST_F(MapCacheDrawing, SmallPansReuseThePictureShiftedByThePan) {
   const Canvas::Rgba road = second.at(kW - 1, 300);
   EXPECT_GT(road.r, road.b + 0.3);
   const OsmAreaStyle wood = osmAreaStyle(OsmFeature::Forest);
-  const Canvas::Rgba west = second.at(125, 200);
+  const Canvas::Rgba west = second.at(190, 200);
   EXPECT_NEAR(west.g, over(wood.fill.g, wood.alpha, 1), 0.01);
   EXPECT_NEAR(west.r, over(wood.fill.r, wood.alpha, 1), 0.01);
 }

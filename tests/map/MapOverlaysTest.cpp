@@ -28,8 +28,8 @@ ViewProjector projector(double zoom, int angleX, int angleZ, const ProjectionBou
 }
 
 // A box twice as tall (north-south) as it is wide in degrees: the latitude
-// decides the scale, 344 pixels for 0.02 degrees at zoom 1 (the canvas less
-// its 28-pixel frames), whatever is done to the longitudes.
+// decides the scale, 268 pixels for 0.02 degrees at zoom 1 (the canvas less
+// its 66-pixel frames above and below), whatever is done to the longitudes.
 const ProjectionBounds kTallAt48{48.0, 48.02, 11.0, 11.01};
 // At the equator a degree of longitude is one of latitude.
 const ProjectionBounds kTallAtEquator{-0.01, 0.01, -0.005, 0.005};
@@ -37,9 +37,9 @@ const ProjectionBounds kTallAtEquator{-0.01, 0.01, -0.005, 0.005};
 }  // namespace
 
 TEST(ScaleBar, RoundLengthsForKnownZooms) {
-  // Worked out by hand: pixels per degree = zoom x 344 / 0.02 = 17200 x zoom;
-  // a degree of latitude is 111320 m, so a pixel is 111320 / 17200 / zoom
-  // = 6.4721 m / zoom. The bar is the longest 1-2-5 step within 120 pixels.
+  // Worked out by hand: pixels per degree = zoom x 268 / 0.02 = 13400 x zoom;
+  // a degree of latitude is 111320 m, so a pixel is 111320 / 13400 / zoom
+  // = 8.3075 m / zoom. The bar is the longest 1-2-5 step within 120 pixels.
   struct Case {
     double zoom;
     int angleX, angleZ;
@@ -59,7 +59,7 @@ TEST(ScaleBar, RoundLengthsForKnownZooms) {
       {1, 60, 0, &kTallAtEquator, 500, "500 m"},
   };
   for (const Case& c : cases) {
-    const double metresPerPixel = 111320.0 / 17200.0 / c.zoom;
+    const double metresPerPixel = 111320.0 / 13400.0 / c.zoom;
     const GroundAxes axes = groundAxes(projector(c.zoom, c.angleX, c.angleZ, *c.bounds));
     EXPECT_NEAR(metresPerCanvasPixel(axes), metresPerPixel, metresPerPixel * 1e-6) << c.text;
     const ScaleBar bar = scaleBarFor(metresPerCanvasPixel(axes), 120);

@@ -427,7 +427,9 @@ TEST(MapGeometry, BandsOnThreadsGiveTheSamePixelsAsOnePass) {
     }
   }
 
-  const ViewProjector projector = projectorFor(zoomedView(1.5), 200);
+  // A canvas of 276 pixels: its 144 pixels inside the fitted view's frames
+  // above and below give the scale these maps were laid out for.
+  const ViewProjector projector = projectorFor(zoomedView(1.5), 276);
   {
     Canvas probe(600, 600);
     cairo_translate(probe.cr, 200, 200);

@@ -8,11 +8,14 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CairoPixels.h"
+#include "MapTestSupport.h"
 #include "gpx/Gpx.h"
 #include "gpx/GpxAnalyzer.h"
 #include "gpx/Track.h"
@@ -86,10 +89,10 @@ class TrackPictureTest : public ::testing::Test {
     scene.view = view;
     scene.showMap = true;
     scene.showPlaces = true;
-    scene.showLegend = mapLegendVisible(LegendChoice::Auto, canvas.width, canvas.height);
     scene.flagStart = flagStart.get();
     scene.flagFinish = flagFinish.get();
     TrackPainter painter;
+    placeCanvasOverlays(painter, scene, canvas.width, canvas.height, LegendChoice::Auto);
     MapCache cache;
     const ViewProjector projector(view, scene.bounds, canvas.width, canvas.height,
                                   trackGroundElevation(*track));
@@ -97,10 +100,11 @@ class TrackPictureTest : public ::testing::Test {
       cache.draw(cr, ways, *track, view, canvas.width, canvas.height, 1);
       drawDocumentWaypoints(cr, documentWaypoints(*gpx), projector, view.zoom, canvas.width,
                             canvas.height);
-      if (scene.showLegend) renderMapLegend(cr, canvas.width, canvas.height);
     });
     drawScaleAndNorth(canvas.cr, projector, canvas.width, canvas.height);
     drawMapCredit(canvas.cr, canvas.width);
+    if (scene.showLegend)
+      renderMapLegend(canvas.cr, canvas.width, canvas.height, untranslated, scene.legendCorner);
   }
 
   std::unique_ptr<Gpx> gpx;
@@ -167,6 +171,146 @@ TEST_F(TrackPictureTest, WithoutWaysNoMapAndNoCredit) {
   const Track empty;
   CairoCanvas nothing(100, 100);
   EXPECT_FALSE(renderTrackPicture(nothing.cr, 100, 100, empty, ways, options));
+}
+
+// The box of the pixels that differ between two pictures; empty (right <
+// left) when none do.
+struct PixelBox {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  bool empty() const { return right < left; }
+};
+PixelBox differingBox(const CairoCanvas& a, const CairoCanvas& b) {
+  PixelBox box;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (a.raw(x, y) != b.raw(x, y)) {
+        box.left = std::min(box.left, x);
+        box.right = std::max(box.right, x);
+        box.top = std::min(box.top, y);
+        box.bottom = std::max(box.bottom, y);
+      }
+  return box;
+}
+
+// Pixels of the plain track line's blue inside `box`.
+size_t trackBluePixels(const CairoCanvas& canvas, const PixelBox& box) {
+  size_t count = 0;
+  for (int y = std::max(0, box.top); y <= std::min(canvas.height - 1, box.bottom); ++y)
+    for (int x = std::max(0, box.left); x <= std::min(canvas.width - 1, box.right); ++x) {
+      const PixelRgba p = unpremultiplied(canvas.raw(x, y));
+      count += std::abs(p.r - 0.08) < 0.06 && std::abs(p.g - 0.38) < 0.06 &&
+               std::abs(p.b - 0.70) < 0.06;
+    }
+  return count;
+}
+
+TEST_F(TrackPictureTest, TheLegendStandsWhereTheTrackIsNot) {
+  using maptest::makeTrack;
+  // Some map far off, so that the map and its legend are shown.
+  const std::vector<OsmWay> map = {
+      maptest::line(OsmFeature::LocalRoad, {{1.0, 1.0}, {1.001, 1.001}})};
+  const int w = 600, h = 400;
+  // A diagonal from the lower left to the upper right: the legend's first
+  // corner, the lower left, is taken. A zigzag through every corner: none is
+  // free, and the legend waits for the user.
+  auto diagonal = makeTrack({{0, 0}, {0.01, 0.015}});
+  auto zigzag = makeTrack({{0, 0}, {0.01, 0}, {0, 0.0075}, {0.01, 0.015}, {0, 0.015}, {0.005, 0},
+                           {0.005, 0.015}});
+  const struct Case {
+    const char* what;
+    const Track* track;
+    LegendChoice choice;
+    bool legendDrawn;
+  } cases[] = {
+      {"diagonal, legend left to the canvas", diagonal.get(), LegendChoice::Auto, true},
+      {"zigzag, legend left to the canvas", zigzag.get(), LegendChoice::Auto, false},
+      {"zigzag, legend asked for", zigzag.get(), LegendChoice::Shown, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TrackPictureOptions options;
+    options.flagStart = flagStart.get();
+    options.flagFinish = flagFinish.get();
+    options.legend = c.choice;
+    CairoCanvas with(w, h), without(w, h);
+    ASSERT_TRUE(renderTrackPicture(with.cr, w, h, *c.track, map, options));
+    options.legend = LegendChoice::Hidden;
+    ASSERT_TRUE(renderTrackPicture(without.cr, w, h, *c.track, map, options));
+    with.save(std::string("legend-corner-") + std::to_string(&c - cases));
+    const PixelBox legend = differingBox(with, without);
+    EXPECT_EQ(!legend.empty(), c.legendDrawn);
+    if (legend.empty()) continue;
+    // The legend's box, about 286 x 80.
+    EXPECT_NEAR(legend.right - legend.left, 286, 3);
+    EXPECT_NEAR(legend.bottom - legend.top, 80, 3);
+    // Where it stands by itself, the track runs nowhere under it; asked for
+    // where no corner is free it covers the track, drawn over it.
+    if (c.choice == LegendChoice::Auto) {
+      EXPECT_GT(trackBluePixels(without, {0, 0, w - 1, h - 1}), 500u);
+      EXPECT_EQ(trackBluePixels(without, legend), 0u);
+    } else {
+      EXPECT_GT(trackBluePixels(without, legend), 20u);
+    }
+    EXPECT_EQ(trackBluePixels(with, legend), 0u);
+  }
+}
+
+TEST_F(TrackPictureTest, TheFittedViewShowsBothFlagsWhole) {
+  using maptest::makeTrack;
+  // Start at the bottom, finish at the top of the fitted view, on canvases
+  // wide and narrow: each flag stands its full height above its point, inside
+  // the canvas and under the credit's line.
+  auto northward = makeTrack({{0, 0}, {0.004, 0.001}, {0.01, 0}});
+  auto southward = makeTrack({{0.01, 0}, {0.004, 0.001}, {0, 0}});
+  const int flagHeight = cairo_image_surface_get_height(flagFinish.get());
+  ASSERT_EQ(flagHeight, 32);
+  for (const Track* t : {northward.get(), southward.get()}) {
+    for (auto [w, h] : {std::pair{600, 400}, {300, 500}, {900, 260}}) {
+      SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+      TrackPictureOptions options;
+      CairoCanvas bare(w, h), flagged(w, h);
+      ASSERT_TRUE(renderTrackPicture(bare.cr, w, h, *t, ways, options));
+      options.flagStart = flagStart.get();
+      options.flagFinish = flagFinish.get();
+      ASSERT_TRUE(renderTrackPicture(flagged.cr, w, h, *t, ways, options));
+      const PixelBox flags = differingBox(bare, flagged);
+      ASSERT_FALSE(flags.empty());
+      EXPECT_GE(flags.top, 20);  // the credit's box ends at 19
+      EXPECT_LE(flags.bottom, h - 37);  // the scale bar's box starts at h - 36
+      EXPECT_GE(flags.left, 0);
+      EXPECT_LT(flags.right, w);
+      // Both flags whole: from the top of the upper one to the foot of the lower.
+      EXPECT_GE(flags.bottom - flags.top + 1, flagHeight);
+    }
+  }
+}
+
+TEST(TrackColourRamp, NoColourOfTheRampIsOneOfTheMapsColours) {
+  // Every colour the map draws a class in (line, area fill and outline,
+  // legend swatch) lies at least 0.2 away (RGB, 0..1 each) from every colour
+  // of the ramp, so that no piece of a coloured track reads as a road, water
+  // or a forest.
+  std::vector<OsmColor> mapColours;
+  for (int f = 1; f <= static_cast<int>(OsmFeature::Building); ++f) {
+    const OsmFeature feature = static_cast<OsmFeature>(f);
+    if (isOsmAreaFeature(feature)) {
+      mapColours.push_back(osmAreaStyle(feature).fill);
+      mapColours.push_back(osmAreaStyle(feature).outline);
+    } else {
+      mapColours.push_back(osmLineStyle(feature).color);
+    }
+  }
+  for (const OsmLegendEntry& entry : osmLegendEntries()) mapColours.push_back(entry.swatch);
+  ASSERT_GT(mapColours.size(), 20u);
+  for (int k = 0; k <= 48; ++k) {
+    const TrackColour::Rgb c = TrackColour::rampColour(k / 48.0);
+    for (const OsmColor& m : mapColours) {
+      const double d = std::sqrt((c.r - m.r) * (c.r - m.r) + (c.g - m.g) * (c.g - m.g) +
+                                 (c.b - m.b) * (c.b - m.b));
+      EXPECT_GT(d, 0.2) << "ramp at " << k / 48.0 << " against map colour " << m.r << ","
+                        << m.g << "," << m.b;
+    }
+  }
 }
 
 }  // namespace

@@ -128,6 +128,31 @@ TEST(GraphAxis, ClockTicksAtRoundLocalTimes) {
   }
 }
 
+// A clock axis across midnight names the new day at its midnight tick (in
+// the local zone: 22:00 UTC is midnight in Berlin in June); one that does not
+// cross it keeps its times, also at a tick on 00:00 at its very start.
+TEST(GraphAxis, AClockAxisAcrossMidnightShowsTheDate) {
+  using V = std::vector<std::string>;
+  const double june1At20Utc = kJune1At6 + 14 * 3600;
+  {
+    TimeZone zone("Europe/Berlin");
+    EXPECT_EQ(texts(GraphAxis::xTicks(GraphAxis::kClock, june1At20Utc, june1At20Utc + 5 * 3600,
+                                      496)),
+              (V{"22:00", "23:00", "2 Jun", "01:00", "02:00", "03:00"}));
+    EXPECT_EQ(GraphAxis::dateText(june1At20Utc + 2 * 3600), "2 Jun");
+  }
+  {
+    TimeZone zone("UTC");
+    EXPECT_EQ(texts(GraphAxis::xTicks(GraphAxis::kClock, june1At20Utc, june1At20Utc + 5 * 3600,
+                                      496)),
+              (V{"20:00", "21:00", "22:00", "23:00", "2 Jun", "01:00"}));
+    // Midnight at the start, the axis within one day: the time.
+    const double june2 = kJune1At6 + 18 * 3600;
+    EXPECT_EQ(texts(GraphAxis::xTicks(GraphAxis::kClock, june2, june2 + 3 * 3600, 496)),
+              (V{"00:00", "00:30", "01:00", "01:30", "02:00", "02:30", "03:00"}));
+  }
+}
+
 // Positions along each axis for an unevenly sampled track in two segments:
 // the gap between them is no distance but is time. Distances along the
 // meridian with a 6371 km earth radius: 0.001 degree is 111.195 m.

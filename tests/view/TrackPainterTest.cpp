@@ -131,7 +131,14 @@ TEST(TrackPainter, MapIsDrawnUnderTheTrackOnlyWhenAsked) {
     EXPECT_EQ(calls, showMap ? 1 : 0);
     EXPECT_TRUE(colourAt(c, 25, 25, showMap ? kFlagGreen : kBackground));
     EXPECT_TRUE(colourAt(c, 210, 261, kTrackBlue));
-    EXPECT_TRUE(colourAt(c, 210, 258, showMap ? kFlagGreen : kBackground));
+    // The line's white casing, 1.5 on either side of its 2.5 (from y 258.25
+    // to 263.75): three quarters of rows 258 and 263 over the map.
+    if (showMap) {
+      EXPECT_NEAR(c.at(210, 258).r, 191, 12);
+      EXPECT_NEAR(c.at(210, 263).r, 191, 12);
+    }
+    EXPECT_TRUE(colourAt(c, 210, 256, showMap ? kFlagGreen : kBackground));
+    EXPECT_TRUE(colourAt(c, 210, 266, showMap ? kFlagGreen : kBackground));
   }
 }
 
@@ -785,31 +792,151 @@ TEST(TrackPainter, TrackColouredByAValueWithItsScale) {
   TrackPainter painter;
   ASSERT_TRUE(painter.drawCanvas(c.cr, kW, kH, scene));
   c.save("canvas-coloured");
-  EXPECT_TRUE(colourAt(c, 50, 261, Rgb{36, 122, 209}));
-  EXPECT_TRUE(colourAt(c, 237, 261, Rgb{67, 185, 61}));
-  EXPECT_TRUE(colourAt(c, 470, 261, Rgb{219, 52, 26}));
+  // Heights 400 + 20 i m on a scale of 400 .. 600 m: the line near point 0
+  // (x 50) low on the ramp, near point 4.5 (x 237) in its middle, near
+  // point 9.5 (x 470) high on it.
+  auto ramp = [](double t) {
+    const TrackColour::Rgb r = TrackColour::rampColour(t);
+    return rgb(r.r, r.g, r.b);
+  };
+  EXPECT_TRUE(colourAt(c, 50, 261, ramp(0.05), 30));
+  EXPECT_TRUE(colourAt(c, 237, 261, ramp(0.45), 30));
+  EXPECT_TRUE(colourAt(c, 470, 261, ramp(0.95), 30));
   EXPECT_EQ(countNear(c, kTrackBlue, 0, 250, kW, 272, 6), 0);  // no plain line under it
-  // The scale in the top left corner: its title, the bar from blue to red
-  // and the two end values.
-  EXPECT_GT(countDark(c, 10, 10, 60, 20), 10);
-  EXPECT_TRUE(colourAt(c, 11, 27, rgb(0.17, 0.32, 0.80), 12));
-  EXPECT_TRUE(colourAt(c, 128, 27, rgb(0.85, 0.15, 0.10), 12));
-  EXPECT_GT(countDark(c, 10, 34, 50, 44), 5);    // "400 m"
-  EXPECT_GT(countDark(c, 95, 34, 130, 44), 5);   // "600 m"
+  // The scale in the top left corner, which the track leaves free: its
+  // title, the bar along the ramp and the two end values.
+  EXPECT_GT(countDark(c, 16, 16, 70, 26), 10);
+  EXPECT_TRUE(colourAt(c, 19, 33, ramp(0), 12));
+  EXPECT_TRUE(colourAt(c, 136, 33, ramp(1), 12));
+  EXPECT_GT(countDark(c, 16, 40, 60, 50), 5);    // "400 m"
+  EXPECT_GT(countDark(c, 100, 40, 140, 50), 5);  // "600 m"
 
   // By heart rate on a track without one: the plain line, no scale.
   scene.colourBy = TrackColour::kHeartRate;
   Canvas none(kW, kH);
   painter.drawCanvas(none.cr, kW, kH, scene);
   EXPECT_TRUE(colourAt(none, 237, 261, kTrackBlue));
-  EXPECT_EQ(countDark(none, 10, 10, 60, 20), 0);
+  EXPECT_EQ(countDark(none, 10, 10, 70, 26), 0);
 
   // Off again: the plain line, no scale.
   scene.colourBy = TrackColour::kPlain;
   Canvas plain(kW, kH);
   painter.drawCanvas(plain.cr, kW, kH, scene);
   EXPECT_TRUE(colourAt(plain, 237, 261, kTrackBlue));
-  EXPECT_EQ(countDark(plain, 10, 10, 60, 20), 0);
+  EXPECT_EQ(countDark(plain, 10, 10, 70, 26), 0);
+}
+
+namespace {
+
+// sRGB component to linear light.
+double linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+// Relative luminance of a colour as seen with normal vision, and as
+// deuteranopes and protanopes see it (the dichromat simulation of Viénot,
+// Brettel and Mollon 1999, in linear RGB).
+struct Seen {
+  double normal, deutan, protan;
+};
+Seen luminances(const TrackColour::Rgb& c) {
+  const double r = linear(c.r), g = linear(c.g), b = linear(c.b);
+  auto y = [](double R, double G, double B) { return 0.2126 * R + 0.7152 * G + 0.0722 * B; };
+  const double dr = 0.29275 * r + 0.70725 * g, db = -0.02234 * r + 0.02234 * g + b;
+  const double pr = 0.11238 * r + 0.88762 * g, pb = 0.00401 * r - 0.00401 * g + b;
+  return {y(r, g, b), y(dr, dr, db), y(pr, pr, pb)};
+}
+
+}  // namespace
+
+TEST(TrackColour, TheRampReadsInOrderWithoutTellingRedFromGreen) {
+  // Along the ramp the lightness rises all the way, for normal vision and as
+  // people with red-green colour blindness see it: low and high values never
+  // look alike, nor does the order turn. The ends lie well apart.
+  Seen last = luminances(TrackColour::rampColour(0));
+  for (int k = 1; k <= 48; ++k) {
+    const Seen now = luminances(TrackColour::rampColour(k / 48.0));
+    EXPECT_GT(now.normal, last.normal) << k;
+    EXPECT_GT(now.deutan, last.deutan) << k;
+    EXPECT_GT(now.protan, last.protan) << k;
+    last = now;
+  }
+  const Seen low = luminances(TrackColour::rampColour(0));
+  const Seen high = luminances(TrackColour::rampColour(1));
+  EXPECT_GT(high.deutan / low.deutan, 10);
+  EXPECT_GT(high.protan / low.protan, 10);
+  // The classes the line is stroked in follow the same order.
+  for (int c = 1; c < TrackColour::kClasses; ++c)
+    EXPECT_GT(luminances(TrackColour::classColour(c)).deutan,
+              luminances(TrackColour::classColour(c - 1)).deutan)
+        << c;
+}
+
+TEST(TrackColour, OneValueThroughoutTakesTheRampsMiddle) {
+  // A flat track coloured by height: every height the same, no scale from
+  // low to high; the line and the scale's bar in the ramp's middle colour,
+  // and the one value under the bar.
+  const TrackColour::Scale flat = TrackColour::scaleOf({420, 420, 420, NAN});
+  EXPECT_FALSE(flat.ok);
+  EXPECT_EQ(TrackColour::classOf(420, flat), TrackColour::kClasses / 2);
+  EXPECT_EQ(TrackColour::classOf(NAN, flat), -1);
+  auto track = std::make_unique<Track>();
+  for (int i = 0; i <= 10; ++i) track->addWayPoint(makePoint({0, 11 + 0.001 * i, 420.0}));
+  TrackScene scene;
+  setProjection(scene, flatProjection(*track));
+  scene.colourBy = TrackColour::kHeight;
+  scene.colourTitle = "Height";
+  Canvas c(kW, kH);
+  TrackPainter painter;
+  ASSERT_TRUE(painter.drawCanvas(c.cr, kW, kH, scene));
+  c.save("canvas-coloured-flat");
+  const TrackColour::Rgb middle = TrackColour::rampColour(0.5);
+  for (int x : {60, 260, 460}) EXPECT_TRUE(colourAt(c, x, 261, rgb(middle.r, middle.g, middle.b), 12)) << x;
+  for (int x : {20, 78, 136}) EXPECT_TRUE(colourAt(c, x, 33, rgb(middle.r, middle.g, middle.b), 12)) << x;
+  // "420 m" in the middle under the bar, nothing at its ends.
+  EXPECT_GT(countDark(c, 60, 40, 100, 50), 5);
+  EXPECT_EQ(countDark(c, 16, 40, 40, 50), 0);
+}
+
+TEST(TrackColour, TheScalesNumbersFollowTheDecimalSeparator) {
+  const struct {
+    double value;
+    int mode;
+    const char* point;
+    const char* text;
+  } cases[] = {
+      {-1.94, TrackGraph::kGradient, ",", "-1,9 %"},
+      {0, TrackGraph::kSpeed, ",", "0,0 km/h"},
+      {12.26, TrackGraph::kSpeed, ".", "12.3 km/h"},
+      {352.4, TrackGraph::kHeight, ",", "352 m"},
+      {NAN, TrackGraph::kSpeed, ",", "-"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TrackColour::scaleLabel(c.value, c.mode, c.point), c.text) << c.text;
+
+  // On the canvas: by speed, the scale's end values have a decimal, written
+  // with the window's separator; only the numbers under the bar differ.
+  auto track = eastTrack();
+  TrackScene scene;
+  setProjection(scene, flatProjection(*track));
+  scene.colourBy = TrackColour::kSpeed;
+  scene.colourTitle = "Geschwindigkeit";
+  scene.decimalPoint = ",";
+  TrackScene english = scene;
+  english.decimalPoint = ".";
+  EXPECT_FALSE(scene == english);  // the separator is part of the picture
+  Canvas de(kW, kH), en(kW, kH);
+  TrackPainter painter;
+  painter.drawCanvas(de.cr, kW, kH, scene);
+  painter.drawCanvas(en.cr, kW, kH, english);
+  de.save("canvas-scale-decimal-comma");
+  int numbers = 0, elsewhere = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const bool differs = !near(de.at(x, y), en.at(x, y), 0);
+      const bool underBar = x >= 12 && x < 150 && y >= 38 && y < 56;
+      (underBar ? numbers : elsewhere) += differs;
+    }
+  EXPECT_GT(numbers, 4);
+  EXPECT_EQ(elsewhere, 0);
 }
 
 TEST(TrackColour, MeansOfRunsOfPoints) {
@@ -921,9 +1048,10 @@ TEST(TrackColour, ScaleRampAndClasses) {
   EXPECT_EQ(TrackColour::classOf(NAN, s), -1);
   EXPECT_FALSE(TrackColour::scaleOf({5, 5, 5}).ok);
   const TrackColour::Rgb mid = TrackColour::rampColour(0.5);
-  EXPECT_DOUBLE_EQ(mid.g, 0.72);  // the green stop
+  EXPECT_DOUBLE_EQ(mid.r, 0.74);  // the magenta stop
+  EXPECT_DOUBLE_EQ(mid.g, 0.12);
   const TrackColour::Rgb end = TrackColour::rampColour(7);
-  EXPECT_DOUBLE_EQ(end.r, 0.85);  // clamped to red
+  EXPECT_DOUBLE_EQ(end.g, 0.66);  // clamped to the light pink end
 }
 
 // [SECTION] The line drawn from its levels

@@ -103,10 +103,12 @@ TEST(ViewProjection, ZeroExtentStaysFinite) {
   // On one meridian the latitude extent decides the scale.
   auto meridian = makeTrack({{48, 11}, {48.01, 11}});
   const ViewProjector m(ViewState(), trackProjectionBounds(*meridian), kW, kH, 0);
-  EXPECT_NEAR(m.scale(), (kH - 56) / 0.01, 1e-3);
+  // Up and down the fit leaves 66 pixels at either end (flags, credit,
+  // north arrow, scale bar): 522 - 132 for the track.
+  EXPECT_NEAR(m.scale(), (kH - 132) / 0.01, 1e-3);
   const Point north = at(m, 48.01, 11, 0);
   EXPECT_NEAR(north.x, 260, 1e-6);
-  EXPECT_NEAR(north.y, 28, 1e-6);
+  EXPECT_NEAR(north.y, 66, 1e-6);
 }
 
 TEST(TrackProjection, HeightOptionDecidesWhetherElevationCounts) {
@@ -171,17 +173,18 @@ TEST(ViewProjection, AGroundSquareIsASquareAtAnyLatitude) {
                              {lat + dLat, 11 + dLon, 0}, {lat + dLat, 11 - dLon, 0}});
     const ViewProjector p(ViewState(), trackProjectionBounds(*square), kW, kH, 0);
     const Point sw = at(p, lat - dLat, 11 - dLon, 0), ne = at(p, lat + dLat, 11 + dLon, 0);
-    // The narrower side of the canvas (520 - 56) holds the square both ways.
-    EXPECT_NEAR(ne.x - sw.x, 464, 0.5) << lat;
-    EXPECT_NEAR(sw.y - ne.y, 464, 0.5) << lat;
+    // The narrower room of the canvas, up and down (522 - 132 against
+    // 520 - 56 across), holds the square both ways.
+    EXPECT_NEAR(ne.x - sw.x, 390, 0.5) << lat;
+    EXPECT_NEAR(sw.y - ne.y, 390, 0.5) << lat;
     EXPECT_NEAR((ne.x - sw.x) / (sw.y - ne.y), 1, 1e-3) << lat;
   }
 }
 
 TEST(ViewProjection, ATinyTrackIsShownAtAUsableScale) {
   // Pixels per metre when the track is shown as 400 m across the narrower
-  // side of the canvas.
-  constexpr double kShown = 464 / 400.0;
+  // room of the canvas (522 - 132 up and down).
+  constexpr double kShown = 390 / 400.0;
   struct Case {
     const char* what;
     double eastMetres;  // extent of the track, east-west on 60° N
@@ -190,6 +193,7 @@ TEST(ViewProjection, ATinyTrackIsShownAtAUsableScale) {
       {"one point", 0, kShown},
       {"a few steps", 30, kShown},
       {"just under 100 m", 95, kShown},
+      // East-west only: the width decides (520 - 56).
       {"150 m fill the canvas", 150, 464 / 150.0},
       {"2 km", 2000, 464 / 2000.0},
   };
