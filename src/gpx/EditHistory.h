@@ -37,6 +37,7 @@ class EditHistory {
   // The edits done.
   size_t doneCount() const { return mDone; }
   const TrackEdit& doneEdit(size_t index) const { return mSteps[index].edit; }
+  const std::string& doneName(size_t index) const { return mSteps[index].name; }
 
   // The current document is what the file holds (it was just saved).
   void markSaved() { mSaved = static_cast<long>(mDone); }

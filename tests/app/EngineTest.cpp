@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -2542,4 +2543,61 @@ TEST_F(Engine, StepsGoPastFilesThatCannotBeOpened) {
   key(SDLK_p, KMOD_LCTRL);
   engine->finishBackgroundWork();
   EXPECT_EQ(status(), "No previous track file in this folder");
+}
+
+// Delete at the cursor, Ctrl+S, Ctrl+Z and "Save as" (the save dialog's
+// choice handed over as the dialog hands it): the track, the status line,
+// the title and the files follow each step.
+TEST_F(Engine, EditsUndoAndSavesFollowTheKeysAndTheSaveDialogsChoice) {
+  ScratchFolder scratch("tarnvik-engine");
+  const fs::path gpx = loadTestTrack(scratch);
+  auto contents = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  const std::string original = contents(gpx);
+  // The file without the last point of its first track, cut out of its text.
+  const size_t segmentEnd = original.find("</trkseg>");
+  const size_t lastPoint = original.rfind("<trkpt", segmentEnd);
+  const size_t lineStart = original.rfind('\n', lastPoint);
+  const size_t pointEnd = original.find("</trkpt>", lastPoint) + std::string("</trkpt>").size();
+  std::string withoutLast = original;
+  withoutLast.erase(lineStart, pointEnd - lineStart);
+
+  const size_t count = engine->currentTrack()->getWayPointCount();
+  engine->setCursor(static_cast<int>(count) - 1);
+  ASSERT_EQ(engine->state().document.cursor, static_cast<int>(count) - 1);
+  key(SDLK_DELETE);
+  EXPECT_EQ(engine->currentTrack()->getWayPointCount(), count - 1);
+  EXPECT_EQ(engine->state().document.cursor, static_cast<int>(count) - 2);
+  EXPECT_EQ(status(), "Done: delete 1 point");
+  frames();
+  EXPECT_EQ(window->title.rfind("*walk.gpx", 0), 0u) << window->title;
+
+  key(SDLK_s, KMOD_LCTRL);
+  EXPECT_EQ(status(), "Saved walk.gpx");
+  EXPECT_EQ(contents(gpx), withoutLast);
+  frames();
+  EXPECT_EQ(window->title.rfind("walk.gpx", 0), 0u) << window->title;
+
+  key(SDLK_z, KMOD_LCTRL);
+  EXPECT_EQ(status(), "Undone: delete 1 point");
+  EXPECT_EQ(engine->currentTrack()->getWayPointCount(), count);
+  EXPECT_TRUE(engine->documentModified());
+  key(SDLK_z, KMOD_LCTRL | KMOD_LSHIFT);
+  EXPECT_EQ(status(), "Redone: delete 1 point");
+  EXPECT_FALSE(engine->documentModified());
+  key(SDLK_y, KMOD_LCTRL);
+  EXPECT_EQ(status(), "Nothing to redo");
+  key(SDLK_z, KMOD_LCTRL);
+
+  const fs::path copy = scratch.dir / "copy.gpx";
+  engine->onFilesChosen(ChooserPurpose::SaveTrack, {copy.u8string()});
+  EXPECT_EQ(status(), "Saved copy.gpx");
+  EXPECT_EQ(contents(copy), original);
+  EXPECT_EQ(contents(gpx), withoutLast);
+  EXPECT_EQ(engine->state().document.path, copy.u8string());
+  EXPECT_FALSE(engine->documentModified());
 }
