@@ -315,8 +315,6 @@ class DirectReader {
     }
     const int tagLength = XML_GetCurrentByteCount(mParser);
     if (tagLength > kMaxDirectTagLength) return decline("a long start tag");
-    mTagBegin = static_cast<uint64_t>(XML_GetCurrentByteIndex(mParser));
-    mTagEnd = mTagBegin + static_cast<uint64_t>(tagLength);
     // The cleaning pass prints each element's start and end on lines of
     // their own, indented by two blanks a level; an empty element ("<x/>")
     // is not counted, which the end tells (see end()).
@@ -342,7 +340,10 @@ class DirectReader {
           parent.element != structure->parent)
         return decline("a structural element out of its place");
       startStructural(element, attributes);
-      if (mSource) recordStart(element);
+      if (mSource) {
+        noteTag(tagLength);
+        recordStart(element);
+      }
       mStack.push_back({Kind::Structure, element, 0});
       return;
     }
@@ -372,7 +373,10 @@ class DirectReader {
         }
         mTextRule = rule;
         mCollecting = true;
-        if (element == GpxElement::Name) mNameBegin = mTagBegin;
+        if (mSource && element == GpxElement::Name) {
+          noteTag(tagLength);
+          mNameBegin = mTagBegin;
+        }
         startText();
         mStack.push_back({Kind::Text, GpxElement::Other, 0});
         return;
@@ -385,13 +389,13 @@ class DirectReader {
     if (mDeclined || mStack.empty()) return;
     const Frame frame = mStack.back();
     mStack.pop_back();
-    // Just past the element: its end tag, or its start tag for "<x/>".
     const int endLength = XML_GetCurrentByteCount(mParser);
-    mElementEndTag = endLength == 0 ? mTagEnd
-                                    : static_cast<uint64_t>(XML_GetCurrentByteIndex(mParser));
-    mElementEnd = endLength == 0 ? mTagEnd
-                                 : static_cast<uint64_t>(XML_GetCurrentByteIndex(mParser)) +
-                                       static_cast<uint64_t>(endLength);
+    if (mSource && (frame.kind == Kind::Structure || mNameBegin != UINT64_MAX)) {
+      // Just past the element: its end tag, or its start tag for "<x/>".
+      mElementEndTag = endLength == 0 ? mTagEnd
+                                      : static_cast<uint64_t>(XML_GetCurrentByteIndex(mParser));
+      mElementEnd = endLength == 0 ? mTagEnd : mElementEndTag + static_cast<uint64_t>(endLength);
+    }
     if (endLength == 0) {
       mIndentation -= 2 * mStack.size();  // "<x/>": neither line is printed
     } else {
@@ -466,6 +470,12 @@ class DirectReader {
   void readBounds(const char** attributes) {
     mHaveBounds = true;
     setGpxBounds(*mGpx, [attributes](const char* name) { return attribute(attributes, name); });
+  }
+
+  // Where the start tag just met lies, `length` bytes long.
+  void noteTag(int length) {
+    mTagBegin = static_cast<uint64_t>(XML_GetCurrentByteIndex(mParser));
+    mTagEnd = mTagBegin + static_cast<uint64_t>(length);
   }
 
   // The source bytes of an element of the structure that has just begun.

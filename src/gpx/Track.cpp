@@ -109,6 +109,12 @@ bool Track::getSensorValue(Sensor sensor, size_t index, double& value) const {
 }
 
 void Track::setPointSource(size_t index, uint64_t begin, uint32_t length) {
+  if (index == mSourceBegin.size() && length > 0 && index + 1 < mSourceBegin.capacity()) {
+    // The usual case, the points read in order.
+    mSourceBegin.push_back(begin);
+    mSourceLength.push_back(length);
+    return;
+  }
   if (mSourceBegin.size() <= index) {
     if (length == 0) return;
     if (mSourceBegin.capacity() <= index) {
