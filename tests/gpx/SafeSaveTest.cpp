@@ -4,7 +4,10 @@
 // behind the program) leaves the file as it was.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -116,19 +119,37 @@ TEST(SafeSave, AFileChangedBehindTheProgramIsNotWrittenOver) {
   EXPECT_EQ(otherFiles(folder.dir, path), 0);
 }
 
+// Makes `folder` one that cannot be written (or writable again): by its
+// permissions, or for root, whom they do not stop, by the file system's
+// immutable flag; false when neither can be had here.
+bool setWritable(const fs::path& folder, bool writable) {
+  if (::geteuid() != 0) return ::chmod(folder.c_str(), writable ? 0755 : 0555) == 0;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = writable ? (flags & ~FS_IMMUTABLE_FL) : (flags | FS_IMMUTABLE_FL);
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
 TEST(SafeSave, AFolderThatCannotBeWrittenLeavesTheFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes any folder";
   ScratchFolder folder("tarnvik-save");
   const fs::path path = folder.write("ride.gpx", kRide);
   const std::shared_ptr<const Gpx> gpx = readFile(path);
   ASSERT_TRUE(gpx);
   const std::unique_ptr<Gpx> edited = applyTrackEdit(*gpx, deleteLast());
-  ::chmod(folder.dir.c_str(), 0555);
+  if (!setWritable(folder.dir, false)) GTEST_SKIP() << "no folder that cannot be written here";
   GpxSaveState state;
   std::string error;
-  EXPECT_FALSE(saveGpxFile(*edited, path, path, state, error));
-  ::chmod(folder.dir.c_str(), 0755);
-  EXPECT_NE(error.find("ermission"), std::string::npos) << error;
+  const bool saved = saveGpxFile(*edited, path, path, state, error);
+  setWritable(folder.dir, true);
+  EXPECT_FALSE(saved);
+  // The reason names the file that could not be made.
+  EXPECT_NE(error.find("ride.gpx."), std::string::npos) << error;
   EXPECT_EQ(contents(path), kRide);
   EXPECT_EQ(otherFiles(folder.dir, path), 0);
 }
