@@ -311,12 +311,19 @@ bool TarnvikEngine::askBeforeLeaving(const std::string& openNext, bool quit) {
   EditState& e = mState.edit;
   if (!documentModified()) return true;
   if (e.asking) return false;
+  // The self-test has no one to ask.
+  if (mState.run.testmode || !mState.window.main) return true;
+  if (mModalWindow) {
+    // The question waits for the dialog shown; the edits stay.
+    setStatus(_("Unsaved changes: close the dialog first"));
+    return false;
+  }
   GuiMessageDialog* dialog = showErrorDialog(
       _("Unsaved changes"),
       filled(_("%s has changes that are not saved."),
              fs::u8path(selectedDocument().path).filename().u8string()),
       quit ? _("Save them before the program ends?") : _("Save them before another file opens?"));
-  if (!dialog) return true;  // no window to ask in (the self-test)
+  if (!dialog) return true;  // the question cannot be shown: nothing is held back
   dialog->makeQuestion(_("Save"), _("Discard"), _("Cancel"));
   e.asking = true;
   e.pendingOpen = openNext;

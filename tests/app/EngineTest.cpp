@@ -2601,3 +2601,72 @@ TEST_F(Engine, EditsUndoAndSavesFollowTheKeysAndTheSaveDialogsChoice) {
   EXPECT_EQ(engine->state().document.path, copy.u8string());
   EXPECT_FALSE(engine->documentModified());
 }
+
+// Opening another file with an unsaved edit asks first, in the message
+// dialog's question form: Cancel keeps the edit and the file shown, Discard
+// opens the other file and leaves the first as it was, Save saves and opens.
+TEST_F(Engine, OpeningAnotherFileWithUnsavedEditsAsksSaveDiscardOrCancel) {
+  ScratchFolder scratch("tarnvik-engine");
+  auto contents = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  auto points = [&](const fs::path& path) {
+    const std::string text = contents(path);
+    size_t count = 0;
+    for (size_t at = text.find("<trkpt"); at != std::string::npos; at = text.find("<trkpt", at + 1))
+      ++count;
+    return count;
+  };
+  const fs::path gpx = loadTestTrack(scratch);
+  const fs::path other = scratch.copy(kSource / "data/test-track.gpx", "other.gpx");
+  scratch.copy(kSource / "data/test-map.osm", "other.osm");
+  const std::string original = contents(gpx);
+  key(SDLK_DELETE);
+  ASSERT_TRUE(engine->documentModified());
+
+  auto ask = [&]() -> GuiMessageDialog* {
+    if (GuiGlobalWindowList.size() != 2u) return nullptr;
+    return dynamic_cast<GuiMessageDialog*>(GuiGlobalWindowList[1]->main_window);
+  };
+  auto answer = [&](int button) {
+    command(GUI_CMD_BUTTON, button, GuiGlobalWindowList[1]);
+    engine->processDestroyRequests();
+    engine->finishBackgroundWork();
+  };
+  engine->loadFile(other.u8string());
+  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  GuiMessageDialog* dialog = ask();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(dialog->mCancelButton, nullptr);
+  EXPECT_EQ(dialog->mOkButton->mLabel, "Save");
+  EXPECT_EQ(dialog->mActionButton->mLabel, "Discard");
+  EXPECT_EQ(dialog->mCancelButton->mLabel, "Cancel");
+  // Side by side, right to left: Save, Discard, Cancel.
+  EXPECT_LT(dialog->mCancelButton->mX + dialog->mCancelButton->mW, dialog->mActionButton->mX);
+  EXPECT_LT(dialog->mActionButton->mX + dialog->mActionButton->mW, dialog->mOkButton->mX);
+  EXPECT_GE(dialog->mCancelButton->mX, 0);
+
+  answer(0);  // Cancel
+  EXPECT_EQ(engine->mModalWindow, nullptr);
+  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  EXPECT_TRUE(engine->documentModified());
+
+  engine->loadFile(other.u8string());
+  ASSERT_NE(ask(), nullptr);
+  answer(2);  // Discard
+  EXPECT_EQ(engine->state().document.path, other.u8string());
+  EXPECT_FALSE(engine->documentModified());
+  EXPECT_EQ(contents(gpx), original);
+
+  const size_t before = points(other);
+  key(SDLK_DELETE);
+  engine->loadFile(gpx.u8string());
+  ASSERT_NE(ask(), nullptr);
+  answer(1);  // Save
+  EXPECT_EQ(points(other), before - 1);
+  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  EXPECT_FALSE(engine->documentModified());
+}
