@@ -945,6 +945,21 @@ GpxDirectResult readText(const char* text, size_t size, uint64_t total,
       total, progress, keepSource);
 }
 
+// The file the document's source offsets came from (`decoded`: of its
+// text converted to UTF-8), as it was when it was read.
+void keepFileIdentity(GpxDirectResult& result, const struct stat& info, bool decoded) {
+  if (!result.gpx || !result.gpx->source()) return;
+  auto source = std::make_shared<GpxSource>(*result.gpx->source());
+  source->decoded = decoded;
+  source->file.known = true;
+  source->file.device = static_cast<uint64_t>(info.st_dev);
+  source->file.inode = static_cast<uint64_t>(info.st_ino);
+  source->file.size = static_cast<uint64_t>(info.st_size);
+  source->file.modifiedNs =
+      static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  result.gpx->setSource(std::move(source));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -992,7 +1007,7 @@ GpxDirectResult readGpxDirectFile(const char* filename, const GpxReadProgress& p
     // Converted piece by piece, as the cleaning path converts it whole.
     std::vector<char> piece(kPiece);
     std::string converted;
-    return readWith(
+    GpxDirectResult result = readWith(
         [&](XML_Parser parser, Fed& fed) -> int {
           const size_t got = readPiece(piece.data());
           if (got == 0 && std::ferror(file.get())) return -1;
@@ -1001,7 +1016,9 @@ GpxDirectResult readGpxDirectFile(const char* filename, const GpxReadProgress& p
           decoder.convert(piece.data(), got, got == 0, converted);
           return parsePiece(parser, converted.data(), converted.size(), got == 0, fed);
         },
-        total, progress);
+        total, progress, true);
+    keepFileIdentity(result, info, true);
+    return result;
   }
   // A UTF-8 text is read straight into the parser's own buffer, and where
   // its elements lie is kept for the writer.
@@ -1020,16 +1037,7 @@ GpxDirectResult readGpxDirectFile(const char* filename, const GpxReadProgress& p
         return got == 0 ? 0 : 1;
       },
       total, progress, true);
-  if (result.gpx && result.gpx->source()) {
-    auto source = std::make_shared<GpxSource>(*result.gpx->source());
-    source->file.known = true;
-    source->file.device = static_cast<uint64_t>(info.st_dev);
-    source->file.inode = static_cast<uint64_t>(info.st_ino);
-    source->file.size = static_cast<uint64_t>(info.st_size);
-    source->file.modifiedNs =
-        static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    result.gpx->setSource(std::move(source));
-  }
+  keepFileIdentity(result, info, false);
   return result;
 }
 

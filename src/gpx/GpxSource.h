@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where a document's tracks, routes and waypoints lie in the bytes of the
 // file they were read from, so that a writer can copy what was not edited
-// as it was written. Only the direct reader of a UTF-8 text records it; a
-// document without one is written from its model.
+// as it was written. The direct reader records it (for a text in another
+// encoding, of the text converted to UTF-8); a document without one is
+// written from its model.
 #pragma once
 
 #include <cstdint>
@@ -36,5 +37,8 @@ struct GpxFileIdentity {
 struct GpxSource {
   std::vector<GpxSourceElement> elements;  // in the file's order
   uint64_t size = 0;                       // bytes the offsets refer to
+  // The offsets are those of the file's text converted to UTF-8
+  // (decodeToUtf8 of TextEncoding.h), not of its own bytes.
+  bool decoded = false;
   GpxFileIdentity file;
 };

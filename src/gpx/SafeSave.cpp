@@ -11,6 +11,7 @@
 #include "AtomicFile.h"
 #include "gpx/Gpx.h"
 #include "gpx/GpxWriter.h"
+#include "gpx/TextEncoding.h"
 
 namespace {
 
@@ -75,7 +76,10 @@ bool saveGpxFile(const Gpx& gpx, const std::string& origin, const std::string& t
   }
   if (!state.sourceBytes && source && source->file.known) {
     auto bytes = std::make_shared<std::string>();
+    std::string utf8;
     if (readUnchanged(origin, source->file, *bytes)) {
+      // A text in another encoding: its UTF-8 form, which the offsets are of.
+      if (source->decoded && decodeToUtf8(bytes->data(), bytes->size(), utf8)) bytes->swap(utf8);
       state.sourceBytes = std::move(bytes);
     } else if (inPlace) {
       error = tr("the file was changed on the disk since it was read");

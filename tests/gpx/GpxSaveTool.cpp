@@ -2,7 +2,8 @@
 // gpx_save_tool IN OUT [delete-last]: reads IN as the viewer does, deletes
 // the last point of its first track with points when asked, and saves the
 // document as OUT; prints "source" when the writer had IN's bytes to copy
-// from, "model" when it wrote the model. For round_trip_check.py.
+// from, "decoded" when they were those of its text converted to UTF-8,
+// "model" when it wrote the model. For round_trip_check.py.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "gpx/Gpx.h"
 #include "gpx/GpxAnalyzer.h"
+#include "gpx/GpxSource.h"
 #include "gpx/SafeSave.h"
 #include "gpx/Track.h"
 #include "gpx/TrackEdit.h"
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", argv[2], error.c_str());
     return 1;
   }
-  std::printf("%s\n", state.sourceBytes ? "source" : "model");
+  const bool decoded = gpx->source() && gpx->source()->decoded;
+  std::printf("%s\n", !state.sourceBytes ? "model" : decoded ? "decoded" : "source");
   return 0;
 }

@@ -6,8 +6,8 @@ round_trip_check.py TOOL FILE...: each file is read and saved unchanged
 (gpx_save_tool), and saved again with the last point of its first track
 with points deleted. A file the writer copied from its own bytes must come
 back byte for byte, and with the point deleted as the same element tree
-(ElementTree, names by namespace URI) less that one trkpt; a file written
-from the model must give python3-gpxpy the same tracks, routes and
+(ElementTree, names by namespace URI) less that one trkpt; a file in another
+encoding comes back as the same document in UTF-8; a file written from the model must give python3-gpxpy the same tracks, routes and
 waypoints: names, positions, heights and times.
 """
 import os
@@ -73,8 +73,9 @@ def readable(point):
 def delete_last_point(root):
     """Deletes the last readable point of the first track (then route, then
     waypoint) that has one, as the viewer orders them; a segment left empty
-    goes too. The unreadable points just before it, which the reader left
-    out, go with it."""
+    goes too. What lies between it and the point before it (points the reader
+    left out, other elements) goes with it, and so does the rest of its
+    segment when it is the segment's last."""
     ns = namespace(root)
     for kind, point_tag in (("trk", "trkpt"), ("rte", "rtept")):
         for owner in root.iter(ns + kind):
@@ -86,12 +87,17 @@ def delete_last_point(root):
             parent, last = found[-1]
             children = list(parent)
             at = children.index(last)
-            while at > 0 and children[at - 1].tag == ns + point_tag and not readable(children[at - 1]):
+            def kept(child):
+                return child.tag == ns + point_tag and readable(child)
+            # What lies between it and the point before goes with it (in a
+            # route, only other points: its head comes before them) ...
+            while at > 0 and not kept(children[at - 1]) and (
+                    kind == "trk" or children[at - 1].tag == ns + point_tag):
                 at -= 1
             end = children.index(last) + 1
+            # ... and after the last point of a segment, the rest of it.
             if kind == "trk" and last is [p for q, p in found if q is parent][-1]:
-                while end < len(children) and children[end].tag == ns + point_tag:
-                    end += 1
+                end = len(children)
             for child in children[at:end]:
                 parent.remove(child)
             if kind == "trk" and not parent.findall(ns + point_tag):
@@ -128,6 +134,12 @@ def check(tool, path, work):
     if mode == "source":
         if written != original:
             problems.append("not written back byte for byte")
+    elif mode == "decoded":
+        # Its text in UTF-8: the same document.
+        if tree_key(ET.fromstring(written)) != tree_key(ET.fromstring(decoded(original))):
+            problems.append("not written back as the same document")
+        if not re.match(rb"<\?xml[^>]*encoding=[\"']UTF-8[\"']", written):
+            problems.append("the declaration does not name UTF-8")
     else:
         # The model's text is always one gpxpy reads.
         gpxpy_out = points_of(written)
@@ -140,8 +152,8 @@ def check(tool, path, work):
         return "source/-", problems
     with open(edited, "rb") as f:
         after = f.read()
-    if mode == "source":
-        expected = ET.fromstring(original)
+    if mode in ("source", "decoded"):
+        expected = ET.fromstring(original if mode == "source" else decoded(original))
         delete_last_point(expected)
         if tree_key(ET.fromstring(after)) != tree_key(expected):
             problems.append("deleting the last point changed more than that point")
