@@ -592,7 +592,7 @@ void GuiEngine::applyWindowEvent(SDL_Event& event) {
         // The close button of a dialog window acts as its Cancel button; the application
         // destroys the window on GUI_CMD_MODAL_CLOSED as after any other close.
         dialog->onCancel();
-      } else {
+      } else if (mayCloseMainWindow()) {
         mQuitRequested = true;
       }
       break;

@@ -131,6 +131,10 @@ class GuiEngine {
   void frameAllWindows();
   // Requests the end of the loop (sets mQuitRequested).
   void shutdown();
+  // Asked when the main window's close button is pressed: false keeps the
+  // loop running (the application asks the user first, say, and calls
+  // shutdown() itself). True by default.
+  virtual bool mayCloseMainWindow() { return true; }
   // Switches the main window between windowed mode and desktop fullscreen; logs failures.
   void toggleFullscreen();
   // True when the event was consumed as the fullscreen key (plain mFullscreenKey down in the

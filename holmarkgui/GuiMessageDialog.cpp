@@ -133,6 +133,34 @@ GuiButton* GuiMessageDialog::addActionButton(const std::string& label) {
   return mActionButton;
 }
 
+void GuiMessageDialog::makeQuestion(const std::string& accept, const std::string& action,
+                                    const std::string& cancel) {
+  if (mCancelButton) return;
+  mOkButton->mLabel = accept;
+  if (GuiDefaultFont) {
+    int textWidth = 0;
+    int textHeight = 0;
+    if (TTF_SizeUTF8(GuiDefaultFont, accept.c_str(), &textWidth, &textHeight) == 0 &&
+        textWidth + 2 * kMargin > mOkButton->mW) {
+      const int width = textWidth + 2 * kMargin;
+      mOkButton->mX -= width - mOkButton->mW;
+      mOkButton->mRelX -= width - mOkButton->mW;
+      mOkButton->mW = width;
+    }
+  }
+  addActionButton(action);
+  int width = kButtonWidth;
+  int textWidth = 0;
+  int textHeight = 0;
+  if (GuiDefaultFont && TTF_SizeUTF8(GuiDefaultFont, cancel.c_str(), &textWidth, &textHeight) == 0)
+    width = std::max(width, textWidth + 2 * kMargin);
+  mCancelButton = addChild(new GuiButton(nullptr, 0, mActionButton->mX - kMargin / 2 - width,
+                                         mOkButton->mY, width, kButtonHeight,
+                                         SDL_Color{192, 192, 192, 255}, cancel, GuiDefaultFont,
+                                         0));
+  mCancelButton->mName = "cancel";
+}
+
 void GuiMessageDialog::onCommand(GuiEvent& event) {
   if (event.type == GE_Command && event.cmd.cmd_id == GUI_CMD_BUTTON && event.cmd.source_id == 2)
     closeModal(ModalResult::Yes);
@@ -142,6 +170,10 @@ void GuiMessageDialog::handleEvent(GuiEvent& event) {
   const SDL_Event* raw = event.type == GE_RawSDL ? event.raw : nullptr;
   if (raw && raw->type == SDL_KEYDOWN) {
     const SDL_Keycode key = raw->key.keysym.sym;
+    if (key == SDLK_ESCAPE && mCancelButton) {
+      onCancel();
+      return;
+    }
     if (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE) {
       onAccept();
       return;

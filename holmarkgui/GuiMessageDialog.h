@@ -4,7 +4,8 @@
 // the explanation first (wrapped to the width), the technical detail after it in grey, and an
 // OK button (source id 1), with an action button beside it (source id 2, addActionButton) where
 // the caller offers one. Return, the keypad's Enter and Escape close it as OK does; the action
-// button closes it with ModalResult::Yes; the window's close button closes it as Cancel. The
+// button closes it with ModalResult::Yes; the window's close button closes it as Cancel. A
+// question (makeQuestion) has a third button, Cancel, which Escape presses. The
 // texts come translated from the caller; the OK button's label goes through GuiTr.
 
 #include <string>
@@ -34,6 +35,11 @@ class GuiMessageDialog : public GuiDialog {
   // Adds the action button labelled `label` left of OK, as wide as its label needs (at least
   // as wide as OK). Once only; returns the button.
   GuiButton* addActionButton(const std::string& label);
+  // The question form with three answers, right to left: `accept` on the OK
+  // button (ModalResult::Ok), `action` (ModalResult::Yes) and `cancel`
+  // (source id 0, ModalResult::Cancel); Escape then cancels.
+  void makeQuestion(const std::string& accept, const std::string& action,
+                    const std::string& cancel);
 
   // `text` broken into lines of at most `width` pixels of `font`: at the line breaks it holds,
   // and between words where a line would be wider (a single word wider than that stands on a
@@ -47,4 +53,5 @@ class GuiMessageDialog : public GuiDialog {
   std::vector<std::string> mDetailLines;       // as shown, below a gap
   GuiButton* mOkButton = nullptr;
   GuiButton* mActionButton = nullptr;  // null unless addActionButton was called
+  GuiButton* mCancelButton = nullptr;  // null unless makeQuestion was called
 };

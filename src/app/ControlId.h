@@ -54,4 +54,17 @@ constexpr int kLastControlId = ID_MODEL_HEIGHTS;
 enum CommandId : int {
   ID_PREVIOUS_FILE = 200,  // the previous track file of the current one's folder
   ID_NEXT_FILE = 201,      // the next one
+  // Edits of the selected track and saving (TarnvikEngineEdit.cpp).
+  ID_DELETE_POINT = 210,   // the point at the cursor
+  ID_DELETE_SECTION = 211, // the points from marker A to marker B
+  ID_CROP = 212,           // all but the points from A to B
+  ID_SPLIT_SEGMENT = 213,  // a new segment at the cursor
+  ID_SPLIT_TRACK = 214,    // a new track at the cursor
+  ID_JOIN_NEXT = 215,      // the next track appended
+  ID_REVERSE = 216,
+  ID_REMOVE_SPIKES = 217,  // first lists the spikes, then removes them
+  ID_UNDO = 218,
+  ID_REDO = 219,
+  ID_SAVE = 220,
+  ID_SAVE_AS = 221,
 };

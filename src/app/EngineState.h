@@ -31,6 +31,8 @@ class ElevationModel;
 #include "app/SettingsStore.h"
 #include "dem/HillShade.h"
 #include "dem/TrackHeights.h"
+#include "gpx/EditHistory.h"
+#include "gpx/SafeSave.h"
 #include "map/MapCache.h"
 #include "map/MapDownload.h"
 #include "map/MapOverlays.h"
@@ -349,6 +351,25 @@ struct SettingsState {
 
 // The whole state, in the order it is built; it is destroyed in reverse, so
 // the work on worker threads ends before the document and the map it reads go.
+// The edits of the shown document and its saving.
+struct EditState {
+  // The edits of the document shown (null before one is); its current
+  // document is mState.document.gpx.
+  std::shared_ptr<EditHistory> history;
+  // The document before the last edit, kept until the next one so that no
+  // track of the new one takes the address of a track the frames last drew.
+  std::shared_ptr<const Gpx> previous;
+  GpxSaveState save;         // what the saves know of the file
+  bool converted = false;    // read from another format: saved only through "Save as"
+  // What waits for the question about unsaved changes: a file to open, or
+  // the end of the program.
+  std::string pendingOpen;
+  bool pendingQuit = false;
+  bool asking = false;       // the question is shown
+  bool discarded = false;    // the user chose to leave the edits unsaved
+  std::vector<size_t> spikes;  // the spikes last shown, removed by the next "remove spikes"
+};
+
 struct EngineState {
   RunState run;
   WindowState window;
@@ -362,4 +383,5 @@ struct EngineState {
   DrawingState drawing;
   SettingsState settings;
   ElevationState elevation;
+  EditState edit;
 };

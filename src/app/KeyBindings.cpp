@@ -15,6 +15,20 @@ const std::vector<KeyBinding>& keyBindings() {
   using M = KeyModifiers;
   static const std::vector<KeyBinding> bindings = {
       {SDLK_o, M::Ctrl, ID_OPEN},
+      // Edits and saving; the Shift forms first.
+      {SDLK_z, M::CtrlShift, ID_REDO},
+      {SDLK_z, M::Ctrl, ID_UNDO},
+      {SDLK_y, M::Ctrl, ID_REDO},
+      {SDLK_s, M::CtrlShift, ID_SAVE_AS},
+      {SDLK_s, M::Ctrl, ID_SAVE},
+      {SDLK_DELETE, M::Ctrl, ID_DELETE_SECTION},
+      {SDLK_DELETE, M::Plain, ID_DELETE_POINT},
+      {SDLK_k, M::Ctrl, ID_CROP},
+      {SDLK_g, M::Ctrl, ID_SPLIT_SEGMENT},
+      {SDLK_t, M::Ctrl, ID_SPLIT_TRACK},
+      {SDLK_j, M::Ctrl, ID_JOIN_NEXT},
+      {SDLK_r, M::Ctrl, ID_REVERSE},
+      {SDLK_u, M::Ctrl, ID_REMOVE_SPIKES},
       {SDLK_n, M::Ctrl, ID_NEXT_FILE},
       {SDLK_p, M::Ctrl, ID_PREVIOUS_FILE},
       {SDLK_PLUS, M::Any, ID_ZOOM_IN},
@@ -52,13 +66,18 @@ const std::vector<KeyBinding>& keyBindings() {
   return bindings;
 }
 
-bool isKeyOnlyCommand(int id) { return id == ID_PREVIOUS_FILE || id == ID_NEXT_FILE; }
+bool isKeyOnlyCommand(int id) {
+  return id == ID_PREVIOUS_FILE || id == ID_NEXT_FILE || isEditCommand(id);
+}
+
+bool isEditCommand(int id) { return id >= ID_DELETE_POINT && id <= ID_SAVE_AS; }
 
 bool modifiersMatch(KeyModifiers modifiers, Uint16 mod) {
   switch (modifiers) {
     case KeyModifiers::Any: return true;
     case KeyModifiers::Plain: return (mod & kNotPlain) == 0;
     case KeyModifiers::Ctrl: return (mod & kCtrl) != 0;
+    case KeyModifiers::CtrlShift: return (mod & kCtrl) != 0 && (mod & KMOD_SHIFT) != 0;
   }
   return false;
 }

@@ -13,6 +13,7 @@ enum class KeyModifiers {
   Any,    // held or not
   Plain,  // none of Ctrl, Alt and the GUI key (Shift is allowed)
   Ctrl,   // either Ctrl key held
+  CtrlShift,  // either Ctrl key and either Shift key held
 };
 
 struct KeyBinding {
@@ -26,6 +27,8 @@ struct KeyBinding {
 
 // True for the CommandIds: actions of keys that no control carries.
 bool isKeyOnlyCommand(int id);
+// True for the edits and saving among them (TarnvikEngineEdit.cpp runs them).
+bool isEditCommand(int id);
 
 // The bindings in the order they are tried.
 const std::vector<KeyBinding>& keyBindings();

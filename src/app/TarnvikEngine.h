@@ -293,6 +293,36 @@ class TarnvikEngine : public GuiEngine {
   // shows "Recent files" in their selector again.
   void openRecentFile(int index);
 
+  // --- Edits and saving (TarnvikEngineEdit.cpp) ----------------------------------------------
+  // Runs an edit command (ControlId.h, ID_DELETE_POINT to ID_SAVE_AS) on the
+  // selected track, at the cursor and the markers.
+  void runEditCommand(int id);
+  // Does `edit` on the selected document; false (and the status line says
+  // why) when it does not apply.
+  bool applyEdit(const TrackEdit& edit);
+  void undoEdit();
+  void redoEdit();
+  // Saves the selected document over its file; false (the status line and a
+  // message box say why) when it could not be saved.
+  bool saveDocument();
+  // "Save as": the save dialog, whose choice comes to onFilesChosen.
+  void saveDocumentAs();
+  // Saves the selected document as `path` and makes it the document's file.
+  bool saveDocumentTo(const std::string& path);
+  // The selected document has edits its file does not hold.
+  bool documentModified() const;
+  // The main window's title: the file's name, with "*" before it while it has
+  // unsaved edits.
+  std::string documentWindowTitle() const;
+  // Before the document is left (another file opened, `quit`): true when it
+  // may go now; with unsaved edits asks Save, Discard or Cancel and false
+  // (the answer opens `openNext` or ends the program).
+  bool askBeforeLeaving(const std::string& openNext, bool quit);
+  bool mayCloseMainWindow() override { return askBeforeLeaving(std::string(), true); }
+  // The files chosen in a file dialog opened for `purpose` (one or, for AddTracks, several):
+  // each purpose's action, and the dialog's folder remembered.
+  void onFilesChosen(ChooserPurpose purpose, const std::vector<std::string>& paths);
+
   // --- Self-test tour (TarnvikEngineSelfTest.cpp) --------------------------------------------
   // The next step of the tour; a failed check throws std::runtime_error.
   void runTestStep(AppWindow* aw);
@@ -425,9 +455,17 @@ class TarnvikEngine : public GuiEngine {
   void showRecentFiles();
   // The folder of `path`, chosen in the "Open OSM" (`map`) or "Open GPX" dialog.
   void rememberDialogFolder(const std::string& path, bool map);
-  // The files chosen in a file dialog opened for `purpose` (one or, for AddTracks, several):
-  // each purpose's action, and the dialog's folder remembered.
-  void onFilesChosen(ChooserPurpose purpose, const std::vector<std::string>& paths);
+  // --- Edits (TarnvikEngineEdit.cpp) -------------------------------------------------------
+  // A new document read: its edit history starts.
+  void startEditHistory(const std::string& path);
+  // Shows the history's current document in place of the one shown,
+  // keeping the view; the selected track, cursor and markers as given
+  // (clamped to the new track).
+  void showEditedDocument(int track, int cursor, int markA, int markB);
+  // The answer to the question about unsaved changes.
+  void onLeaveAnswer(ModalResult result);
+  // The name of the last edit done, empty for none.
+  std::string lastEditName() const;
 
   // --- Map (TarnvikEngineMap.cpp) ------------------------------------------------------------
   // Makes a map that was read the current one, or reports why it was not.

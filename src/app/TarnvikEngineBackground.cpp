@@ -111,6 +111,8 @@ std::shared_ptr<const Track> TarnvikEngine::positionsFor(const Track& track) con
 }
 
 void TarnvikEngine::openFile(const std::string& path, bool findMap) {
+  // Unsaved edits are saved or discarded first; the answer opens the file.
+  if (!askBeforeLeaving(path, false)) return;
   try {
     std::error_code error;
     if (!fs::exists(fs::u8path(path), error)) {

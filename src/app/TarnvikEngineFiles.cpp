@@ -116,6 +116,8 @@ void TarnvikEngine::onFilesChosen(ChooserPurpose purpose, const std::vector<std:
       openFile(paths.front());
       break;
     case ChooserPurpose::SaveTrack:
+      saveDocumentTo(paths.front());
+      break;
     case ChooserPurpose::Export:
       break;
   }
@@ -237,6 +239,7 @@ bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& pat
   ++mState.document.adopted;
   mState.document.gpx = std::move(loaded);
   mState.document.path = path;
+  startEditHistory(path);
   if (mState.controls.trackChoice) {
     mState.controls.trackChoice->clear();
     for (size_t i = 0; i < mState.document.gpx->getTrackCount(); ++i) {

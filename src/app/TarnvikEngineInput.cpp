@@ -150,7 +150,7 @@ bool TarnvikEngine::handleSystemEvent(const SDL_Event& raw) {
   // SDL turns SIGINT and SIGTERM (Ctrl+C in the terminal, the session ending)
   // into SDL_QUIT: end the loop as closing the window does.
   if (raw.type == SDL_QUIT) {
-    shutdown();
+    if (askBeforeLeaving(std::string(), true)) shutdown();
     return true;
   }
   return false;
@@ -161,6 +161,9 @@ void TarnvikEngine::onCommand(AppWindow* aw, GuiEvent& event) {
   const int id = event.cmd.source_id;
   // A file dialog closed
   if (cmd == GUI_CMD_MODAL_CLOSED) {
+    // The answer to the question about unsaved changes.
+    if (mState.edit.asking && dynamic_cast<GuiMessageDialog*>(event.cmd.source))
+      onLeaveAnswer(static_cast<ModalResult>(id));
     // "Try again" of a download's error dialog: the same map, while its track is shown.
     if (dynamic_cast<GuiMessageDialog*>(event.cmd.source)) {
       std::string destination, source;
@@ -358,6 +361,10 @@ void TarnvikEngine::focusNextAngleField(int direction) {
 }
 
 void TarnvikEngine::runKeyBinding(const KeyBinding& binding, Uint16 mod) {
+  if (isEditCommand(binding.control)) {
+    runEditCommand(binding.control);
+    return;
+  }
   if (isKeyOnlyCommand(binding.control)) {
     openNeighbourFile(binding.control == ID_NEXT_FILE ? 1 : -1);
     return;

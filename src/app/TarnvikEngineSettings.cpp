@@ -128,14 +128,18 @@ void TarnvikEngine::keepSettings() {
     s.documentSeen = mState.document.adopted;
     const std::string& path = mState.document.path;
     const bool file = isFilePath(path);
-    if (aw && aw->window) {
-      aw->title = mainWindowTitle(file ? path : std::string(), TARNVIK_VERSION_STRING);
-      SDL_SetWindowTitle(aw->window, aw->title.c_str());
-    }
     if (file && s.store) {
       addRecentFile(s.recentFiles, path);
       s.store->used(path, std::time(nullptr));
       showRecentFiles();
+    }
+  }
+  // The title names the file shown, marked while it has unsaved edits.
+  if (aw && aw->window) {
+    const std::string title = documentWindowTitle();
+    if (title != aw->title) {
+      aw->title = title;
+      SDL_SetWindowTitle(aw->window, aw->title.c_str());
     }
   }
   // The size and place to restore are those of the window as the user left

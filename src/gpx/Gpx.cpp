@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gpx/Gpx.h"
 
+#include "gpx/GpxSource.h"
 #include "gpx/Track.h"
 
 Gpx::~Gpx() {
@@ -26,4 +27,16 @@ size_t Gpx::getPointCount() const {
   size_t count = 0;
   for (const Track* track : mTracks) count += track->getWayPointCount();
   return count;
+}
+
+void Gpx::copyHeaderFrom(const Gpx& other) {
+  mCreator = other.mCreator;
+  mVersion = other.mVersion;
+  mMinLatitude = other.mMinLatitude;
+  mMinLongitude = other.mMinLongitude;
+  mMaxLatitude = other.mMaxLatitude;
+  mMaxLongitude = other.mMaxLongitude;
+  mDeclared = other.mDeclared;
+  mEndsEarly = other.mEndsEarly;
+  mSource = other.mSource;
 }

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 class Track;
+struct GpxSource;
 
 class Gpx {
  public:
@@ -34,6 +36,13 @@ class Gpx {
   // hold what came before the cut.
   void setEndsEarly(bool value) { mEndsEarly = value; }
   bool endsEarly() const { return mEndsEarly; }
+  // Where the tracks lie in the bytes read (GpxSource.h), null when the
+  // document is to be written from its model. Documents made from this one
+  // by an edit share it.
+  void setSource(std::shared_ptr<const GpxSource> source) { mSource = std::move(source); }
+  const std::shared_ptr<const GpxSource>& source() const { return mSource; }
+  // Takes this document's header: creator, version, bounds, end flag, source.
+  void copyHeaderFrom(const Gpx& other);
   // The points of all tracks, routes and waypoints.
   size_t getPointCount() const;
 
@@ -66,5 +75,6 @@ class Gpx {
     mDeclared |= bound;
   }
   bool mEndsEarly = false;
+  std::shared_ptr<const GpxSource> mSource;
   std::vector<Track*> mTracks;  // owned, in the order added
 };

@@ -33,6 +33,7 @@
 #include "gpx/GpxAnalyzer.h"
 #include "gpx/GpxElements.h"
 #include "gpx/GpxLimits.h"
+#include "gpx/GpxSource.h"
 #include "gpx/PointExtensions.h"
 #include "gpx/TextEncoding.h"
 #include "gpx/Track.h"
@@ -217,6 +218,7 @@ struct TrackBuild {
   std::vector<int> segmentHeights;  // implausible heights left out per segment
   int skipped = 0;                  // route points left out
   int heights = 0;                  // implausible heights of route points left out
+  GpxSourceElement source;          // where it lies in the text
 };
 
 class DirectReader {
@@ -236,11 +238,17 @@ class DirectReader {
   // What made the reader decline the document (null when it did not).
   const char* declineReason() const { return mReason; }
   size_t indentation() const { return mIndentation; }
+  // Records where the tracks and points lie in the text (GpxSource.h).
+  void keepSource() { mSource = std::make_shared<GpxSource>(); }
 
   // The finished document, or null when the text held no gpx element or
   // `stop` asked to stop while the tracks were added.
-  std::unique_ptr<Gpx> finish(const std::function<bool()>& stop) {
+  std::unique_ptr<Gpx> finish(const std::function<bool()>& stop, uint64_t size) {
     if (!mGpx || !logAndAdd(stop)) return nullptr;
+    if (mSource) {
+      mSource->size = size;
+      mGpx->setSource(std::move(mSource));
+    }
     return std::move(mGpx);
   }
 
@@ -372,6 +380,10 @@ class DirectReader {
           parent.element != structure->parent)
         return decline("a structural element out of its place");
       startStructural(element, attributes);
+      if (mSource) {
+        noteTag(tagLength);
+        recordStart(element);
+      }
       mStack.push_back({Kind::Structure, element, 0});
       return;
     }
@@ -401,6 +413,10 @@ class DirectReader {
         }
         mTextRule = rule;
         mCollecting = true;
+        if (mSource && element == GpxElement::Name) {
+          noteTag(tagLength);
+          mNameBegin = mTagBegin;
+        }
         startText();
         mStack.push_back({Kind::Text, GpxElement::Other, 0});
         return;
@@ -413,13 +429,21 @@ class DirectReader {
     if (mDeclined || mStack.empty()) return;
     const Frame frame = mStack.back();
     mStack.pop_back();
-    if (XML_GetCurrentByteCount(mParser) == 0) {
+    const int endLength = XML_GetCurrentByteCount(mParser);
+    if (mSource && (frame.kind == Kind::Structure || mNameBegin != UINT64_MAX)) {
+      // Just past the element: its end tag, or its start tag for "<x/>".
+      mElementEndTag = endLength == 0 ? mTagEnd
+                                      : static_cast<uint64_t>(XML_GetCurrentByteIndex(mParser));
+      mElementEnd = endLength == 0 ? mTagEnd : mElementEndTag + static_cast<uint64_t>(endLength);
+    }
+    if (endLength == 0) {
       mIndentation -= 2 * mStack.size();  // "<x/>": neither line is printed
     } else {
       mIndentation += 2 * mStack.size();
     }
     switch (frame.kind) {
       case Kind::Text:
+        if (mSource && mNameBegin != UINT64_MAX) recordName();
         endText();
         break;
       case Kind::Sensor:
@@ -435,6 +459,7 @@ class DirectReader {
 
   void endStructural(GpxElement element) {
     const bool point = element == GpxElement::Trkpt || element == GpxElement::Rtept;
+    if (mSource) recordEnd(element);
     // A point without a height text is marked as such, as the cleaning path does.
     if (point && mPoint != &mSkipped && !mPointHasEle) {
       Track& track = *(element == GpxElement::Trkpt ? mTracks : mRoutes).back().track;
@@ -450,7 +475,10 @@ class DirectReader {
         mPoint = nullptr;
         break;
       case GpxElement::Wpt:
-        if (mPoint != &mSkipped) mWaypoints.push_back(std::move(mWaypoint));
+        if (mPoint != &mSkipped) {
+          mWaypoints.push_back(std::move(mWaypoint));
+          if (mSource) mWaypointSources.push_back(mWaypointSource);
+        }
         mWaypoint.reset();
         mPoint = nullptr;
         break;
@@ -482,6 +510,90 @@ class DirectReader {
   void readBounds(const char** attributes) {
     mHaveBounds = true;
     setGpxBounds(*mGpx, [attributes](const char* name) { return attribute(attributes, name); });
+  }
+
+  // Where the start tag just met lies, `length` bytes long.
+  void noteTag(int length) {
+    mTagBegin = static_cast<uint64_t>(XML_GetCurrentByteIndex(mParser));
+    mTagEnd = mTagBegin + static_cast<uint64_t>(length);
+  }
+
+  // The source bytes of an element of the structure that has just begun.
+  void recordStart(GpxElement element) {
+    if (element == GpxElement::Trk || element == GpxElement::Rte || element == GpxElement::Wpt) {
+      GpxSourceElement& source = element == GpxElement::Wpt ? mWaypointSource
+                                 : element == GpxElement::Trk ? mTracks.back().source
+                                                              : mRoutes.back().source;
+      source = GpxSourceElement{};
+      source.begin = mTagBegin;
+      source.startTagEnd = mTagEnd;
+      mLastPointEnd = UINT64_MAX;
+      return;
+    }
+    if (element == GpxElement::Trkseg || element == GpxElement::Rtept) {
+      GpxSourceElement& source =
+          (element == GpxElement::Trkseg ? mTracks : mRoutes).back().source;
+      if (!source.hasBody) source.bodyBegin = mTagBegin;
+      source.hasBody = true;
+    }
+    if (element == GpxElement::Trkseg) mLastPointEnd = mTagEnd;
+    // A point's bytes run from the end of the point before it (or of its
+    // segment's start tag), so that what lies between, points left out and
+    // comments too, goes with it.
+    if (element == GpxElement::Trkpt || element == GpxElement::Rtept) {
+      if (mLastPointEnd == UINT64_MAX) mLastPointEnd = mTagBegin;
+      mPointBegin = mLastPointEnd;
+    }
+  }
+
+  // ... and of one that has just ended.
+  void recordEnd(GpxElement element) {
+    switch (element) {
+      case GpxElement::Trk:
+      case GpxElement::Rte: {
+        GpxSourceElement& source = (element == GpxElement::Trk ? mTracks : mRoutes).back().source;
+        source.end = mElementEnd;
+        // The end tag's "<" (the start tag's end for "<trk/>").
+        if (!source.hasBody) source.bodyBegin = source.bodyEnd = mElementEndTag;
+        break;
+      }
+      case GpxElement::Wpt:
+        mWaypointSource.end = mElementEnd;
+        mWaypointSource.bodyBegin = mWaypointSource.begin;
+        mWaypointSource.bodyEnd = mElementEnd;
+        break;
+      case GpxElement::Trkseg: {
+        TrackBuild& build = mTracks.back();
+        build.source.bodyEnd = mElementEnd;
+        // What follows the segment's last point (points left out, its
+        // extensions) goes with that point.
+        Track& track = *build.track;
+        uint64_t begin = 0;
+        uint32_t length = 0;
+        if (build.segmentPoints.back() > 0 && mLastPointEnd != UINT64_MAX &&
+            mElementEndTag > mLastPointEnd &&
+            track.getPointSource(track.getWayPointCount() - 1, begin, length) &&
+            mElementEndTag - begin <= UINT32_MAX)
+          track.setPointSource(track.getWayPointCount() - 1, begin,
+                               static_cast<uint32_t>(mElementEndTag - begin));
+        break;
+      }
+      case GpxElement::Trkpt:
+      case GpxElement::Rtept: {
+        TrackBuild& build = (element == GpxElement::Trkpt ? mTracks : mRoutes).back();
+        if (element == GpxElement::Rtept) build.source.bodyEnd = mElementEnd;
+        if (mPoint == &mSkipped) break;
+        Track& track = *build.track;
+        const uint64_t length = mElementEnd - mPointBegin;
+        if (length <= UINT32_MAX)
+          track.setPointSource(track.getWayPointCount() - 1, mPointBegin,
+                               static_cast<uint32_t>(length));
+        mLastPointEnd = mElementEnd;
+        break;
+      }
+      default:
+        break;
+    }
   }
 
   void startStructural(GpxElement element, const char** attributes) {
@@ -593,6 +705,20 @@ class DirectReader {
     return text.find_first_not_of(" \t\n\r") == std::string::npos;
   }
 
+  // The bytes of the name element just ended, of a track, route or waypoint.
+  void recordName() {
+    const GpxElement owner = mStack.back().element;
+    GpxSourceElement* source = owner == GpxElement::Trk   ? &mTracks.back().source
+                               : owner == GpxElement::Rte ? &mRoutes.back().source
+                               : owner == GpxElement::Wpt ? &mWaypointSource
+                                                          : nullptr;
+    if (source) {
+      source->nameBegin = static_cast<int64_t>(mNameBegin);
+      source->nameEnd = static_cast<int64_t>(mElementEnd);
+    }
+    mNameBegin = UINT64_MAX;
+  }
+
   // Stores the text of a direct child by its rule (GpxElements.h).
   void endText() {
     const GpxElementRule& rule = *mTextRule;
@@ -653,6 +779,7 @@ class DirectReader {
       }
       HM_INFO("%d track-segment(s) for track \"%s\"", static_cast<int>(build.segmentPoints.size()),
               name);
+      addSource(*track, build.source);
       mGpx->addTrack(build.track.release());
     }
     HM_INFO("Got %d track(s) from the XML-data", static_cast<int>(mTracks.size()));
@@ -662,6 +789,7 @@ class DirectReader {
       HM_INFO("Found %d routepoint(s) in the current route",
               static_cast<int>(track->getWayPointCount()));
       logGpxLeftOut(build.skipped, build.heights);
+      addSource(*track, build.source);
       mGpx->addTrack(build.track.release());
     }
     HM_INFO("Got %d route(s) from the XML-data", static_cast<int>(mRoutes.size()));
@@ -675,10 +803,41 @@ class DirectReader {
       track->setKind(TrackKind::Waypoint);
       track->addWayPoint(point.release());
       if (!mWaypointHasEle[w]) track->setElevationMissing(0);
+      if (mSource) {
+        const GpxSourceElement& source = mWaypointSources[w];
+        addSource(*track, source);
+        if (source.end - source.begin <= UINT32_MAX)
+          track->setPointSource(0, source.begin, static_cast<uint32_t>(source.end - source.begin));
+      }
       mGpx->addTrack(track.release());
     }
     logGpxLeftOut(mSkippedWaypoints, mWaypointHeights);
+    if (mSource) {
+      // In the file's order, which is not the tracks' order.
+      std::vector<GpxSourceElement>& elements = mSource->elements;
+      std::vector<size_t> order(elements.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::sort(order.begin(), order.end(),
+                [&](size_t a, size_t b) { return elements[a].begin < elements[b].begin; });
+      std::vector<GpxSourceElement> sorted;
+      std::vector<int> place(order.size());
+      for (size_t i = 0; i < order.size(); ++i) {
+        place[order[i]] = static_cast<int>(i);
+        sorted.push_back(elements[order[i]]);
+      }
+      elements.swap(sorted);
+      for (size_t t = 0; t < mGpx->getTrackCount(); ++t) {
+        Track* track = mGpx->getTrack(static_cast<long>(t));
+        if (track->sourceElement() >= 0) track->setSourceElement(place[track->sourceElement()]);
+      }
+    }
     return true;
+  }
+
+  void addSource(Track& track, const GpxSourceElement& source) {
+    if (!mSource) return;
+    track.setSourceElement(static_cast<int>(mSource->elements.size()));
+    mSource->elements.push_back(source);
   }
 
   XML_Parser mParser;
@@ -707,6 +866,17 @@ class DirectReader {
   int mWaypointHeights = 0;              // implausible heights of waypoints left out
   size_t mIndentation = 0;               // what the cleaning pass would indent
   std::unique_ptr<WayPoint> mWaypoint;   // the waypoint being read
+  // Where the elements lie in the text (null when that is not kept).
+  std::shared_ptr<GpxSource> mSource;
+  uint64_t mTagBegin = 0;     // the last start tag's "<"
+  uint64_t mTagEnd = 0;       // just past it
+  uint64_t mElementEnd = 0;   // just past the element that ended last
+  uint64_t mElementEndTag = 0;  // the "<" of its end tag (its start tag's end for "<x/>")
+  uint64_t mPointBegin = 0;   // where the bytes of the point being read begin
+  uint64_t mLastPointEnd = UINT64_MAX;  // just past the last point kept, of its parent
+  uint64_t mNameBegin = UINT64_MAX;  // the "<" of the name being read
+  GpxSourceElement mWaypointSource;  // of the waypoint being read
+  std::vector<GpxSourceElement> mWaypointSources;  // of mWaypoints
 };
 
 // The "&" in `size` bytes at `data`: at least as many as the cleaning path's
@@ -735,11 +905,13 @@ struct Fed {
 // adding to its Fed, and returns 1, or 0 once it parsed the final piece, or
 // -1 on a read error or when the parser stopped.
 template <typename Feed>
-GpxDirectResult readWith(Feed feed, uint64_t total, const GpxReadProgress& progress) {
+GpxDirectResult readWith(Feed feed, uint64_t total, const GpxReadProgress& progress,
+                         bool keepSource = false) {
   GpxDirectResult result;
   std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate("UTF-8"));
   if (!parser) throw std::bad_alloc();
   DirectReader reader(parser.get());
+  if (keepSource) reader.keepSource();
   Fed fed;
   for (;;) {
     const int status = feed(parser.get(), fed);
@@ -772,7 +944,8 @@ GpxDirectResult readWith(Feed feed, uint64_t total, const GpxReadProgress& progr
     return result;
   }
   bool stopped = false;
-  result.gpx = reader.finish([&] { return stopped = progress && !progress(fed.position, total); });
+  result.gpx = reader.finish([&] { return stopped = progress && !progress(fed.position, total); },
+                             fed.parsed);
   if (stopped) {
     result.status = GpxDirectStatus::Cancelled;
     return result;
@@ -799,7 +972,7 @@ int parsePiece(XML_Parser parser, const char* text, size_t size, bool final, Fed
 // Reads `size` bytes of UTF-8 text at `text`; progress is reported as a
 // share of `total`.
 GpxDirectResult readText(const char* text, size_t size, uint64_t total,
-                         const GpxReadProgress& progress) {
+                         const GpxReadProgress& progress, bool keepSource) {
   size_t offset = 0;
   return readWith(
       [&](XML_Parser parser, Fed& fed) -> int {
@@ -809,7 +982,22 @@ GpxDirectResult readText(const char* text, size_t size, uint64_t total,
         fed.position = size == 0 ? total : offset * total / size;
         return status;
       },
-      total, progress);
+      total, progress, keepSource);
+}
+
+// The file the document's source offsets came from (`decoded`: of its
+// text converted to UTF-8), as it was when it was read.
+void keepFileIdentity(GpxDirectResult& result, const struct stat& info, bool decoded) {
+  if (!result.gpx || !result.gpx->source()) return;
+  auto source = std::make_shared<GpxSource>(*result.gpx->source());
+  source->decoded = decoded;
+  source->file.known = true;
+  source->file.device = static_cast<uint64_t>(info.st_dev);
+  source->file.inode = static_cast<uint64_t>(info.st_ino);
+  source->file.size = static_cast<uint64_t>(info.st_size);
+  source->file.modifiedNs =
+      static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  result.gpx->setSource(std::move(source));
 }
 
 }  // namespace
@@ -859,7 +1047,7 @@ GpxDirectResult readGpxDirectFile(const char* filename, const GpxReadProgress& p
     // Converted piece by piece, as the cleaning path converts it whole.
     std::vector<char> piece(kPiece);
     std::string converted;
-    return readWith(
+    GpxDirectResult result = readWith(
         [&](XML_Parser parser, Fed& fed) -> int {
           const size_t got = readPiece(piece.data());
           if (got == 0 && std::ferror(file.get())) return -1;
@@ -868,10 +1056,13 @@ GpxDirectResult readGpxDirectFile(const char* filename, const GpxReadProgress& p
           decoder.convert(piece.data(), got, got == 0, converted);
           return parsePiece(parser, converted.data(), converted.size(), got == 0, fed);
         },
-        total, progress);
+        total, progress, true);
+    keepFileIdentity(result, info, true);
+    return result;
   }
-  // A UTF-8 text is read straight into the parser's own buffer.
-  return readWith(
+  // A UTF-8 text is read straight into the parser's own buffer, and where
+  // its elements lie is kept for the writer.
+  GpxDirectResult result = readWith(
       [&](XML_Parser parser, Fed& fed) -> int {
         void* buffer = XML_GetBuffer(parser, static_cast<int>(kPiece));
         if (!buffer) throw std::bad_alloc();
@@ -885,12 +1076,15 @@ GpxDirectResult readGpxDirectFile(const char* filename, const GpxReadProgress& p
           return -1;
         return got == 0 ? 0 : 1;
       },
-      total, progress);
+      total, progress, true);
+  keepFileIdentity(result, info, false);
+  return result;
 }
 
 GpxDirectResult readGpxDirectText(const char* text, size_t size, const GpxReadProgress& progress) {
   if (!text) return {};
   std::string utf8;
-  if (decodeToUtf8(text, size, utf8)) return readText(utf8.data(), utf8.size(), size, progress);
-  return readText(text, size, size, progress);
+  if (decodeToUtf8(text, size, utf8))
+    return readText(utf8.data(), utf8.size(), size, progress, false);
+  return readText(text, size, size, progress, true);
 }

@@ -152,3 +152,45 @@ bool Track::getSensorValue(Sensor sensor, size_t index, double& value) const {
   value = values[index];
   return true;
 }
+
+void Track::setPointSource(size_t index, uint64_t begin, uint32_t length) {
+  if (index == mSourceBegin.size() && length > 0 && index + 1 < mSourceBegin.capacity()) {
+    // The usual case, the points read in order.
+    mSourceBegin.push_back(begin);
+    mSourceLength.push_back(length);
+    return;
+  }
+  if (mSourceBegin.size() <= index) {
+    if (length == 0) return;
+    if (mSourceBegin.capacity() <= index) {
+      const size_t room = std::max({index + 1, mWayPoints.size(), 2 * mSourceBegin.capacity()});
+      mSourceBegin.reserve(room);
+      mSourceLength.reserve(room);
+    }
+    mSourceBegin.resize(index + 1, 0);
+    mSourceLength.resize(index + 1, 0);
+  }
+  mSourceBegin[index] = begin;
+  mSourceLength[index] = length;
+}
+
+bool Track::getPointSource(size_t index, uint64_t& begin, uint32_t& length) const {
+  if (index >= mSourceLength.size() || mSourceLength[index] == 0) return false;
+  begin = mSourceBegin[index];
+  length = mSourceLength[index];
+  return true;
+}
+
+void Track::appendPointFrom(const Track& from, size_t index, bool withSource) {
+  const size_t to = mWayPoints.size();
+  appendWayPoint().copyFrom(from.mWayPoints[index]);
+  if (!from.hasElevation(index)) setElevationMissing(to);
+  for (size_t slot = 0; slot < kSensorCount; ++slot) {
+    const std::vector<float>& values = from.mSensors[slot];
+    if (index < values.size() && !std::isnan(values[index]))
+      setSensorValue(kSensors[slot], to, values[index]);
+  }
+  uint64_t begin = 0;
+  uint32_t length = 0;
+  if (withSource && from.getPointSource(index, begin, length)) setPointSource(to, begin, length);
+}

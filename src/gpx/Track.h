@@ -105,6 +105,27 @@ class Track {
   bool hasPower() const { return hasSensor(Sensor::Power); }
   bool hasTemperature() const { return hasSensor(Sensor::Temperature); }
 
+  // Where the track came from in its file, for a writer that copies what was
+  // not edited: the element it was read from (an index into the document's
+  // GpxSource, -1 for none), and per point the bytes of its element (length 0
+  // for a point that has none, such as one made in code). Nothing is stored
+  // while no point has a source.
+  void setSourceElement(int element) { mSourceElement = element; }
+  int sourceElement() const { return mSourceElement; }
+  void setPointSource(size_t index, uint64_t begin, uint32_t length);
+  // False (begin and length untouched) when the point has no source bytes.
+  bool getPointSource(size_t index, uint64_t& begin, uint32_t& length) const;
+  // The points or segments were changed since the track was read (its
+  // element is written anew around the points' own bytes), or its name was.
+  void setPointsEdited(bool value) { mPointsEdited = value; }
+  bool pointsEdited() const { return mPointsEdited; }
+  void setNameEdited(bool value) { mNameEdited = value; }
+  bool nameEdited() const { return mNameEdited; }
+
+  // Appends a copy of point `index` of `from` with its elevation mark, its
+  // sensor values and (when `withSource`) its source bytes.
+  void appendPointFrom(const Track& from, size_t index, bool withSource = true);
+
  private:
   std::string mTrackName;
   TrackKind mKind = TrackKind::Track;
@@ -121,4 +142,9 @@ class Track {
   // Per kind: one value per point (NaN for none) once a point has one.
   std::array<std::vector<float>, kSensorCount> mSensors;
   std::array<size_t, kSensorCount> mSensorCounts{};
+  int mSourceElement = -1;
+  std::vector<uint64_t> mSourceBegin;   // per point once one has a source
+  std::vector<uint32_t> mSourceLength;  // 0: none
+  bool mPointsEdited = false;
+  bool mNameEdited = false;
 };

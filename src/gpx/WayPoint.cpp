@@ -76,3 +76,14 @@ void WayPoint::take(WayPoint& other) {
   mTimeDigits = std::exchange(other.mTimeDigits, -1);
   mTexts = std::move(other.mTexts);
 }
+
+void WayPoint::copyFrom(const WayPoint& other) {
+  mLatitude = other.mLatitude;
+  mLongitude = other.mLongitude;
+  mElevation = other.mElevation;
+  mSecond = other.mSecond;
+  mHasTime = other.mHasTime;
+  mMillisecond = other.mMillisecond;
+  mTimeDigits = other.mTimeDigits;
+  mTexts = other.mTexts ? std::make_unique<Texts>(*other.mTexts) : nullptr;
+}

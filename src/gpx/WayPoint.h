@@ -55,6 +55,8 @@ class WayPoint {
 
   // Takes every field of `other`, which is left as a default point.
   void take(WayPoint& other);
+  // Takes a copy of every field of `other`.
+  void copyFrom(const WayPoint& other);
 
  private:
   struct Texts {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -2651,4 +2652,130 @@ TEST_F(Engine, HillShadingWhereTheFilesCoverTheView) {
   EXPECT_TRUE(engine->state().elevation.shade.pixels.empty());
   EXPECT_FALSE(engine->state().elevation.shadeWork);
   EXPECT_NEAR(grey(canvas->mW / 5, y), grey(canvas->mW * 4 / 5, y), 3);
+}
+
+// Delete at the cursor, Ctrl+S, Ctrl+Z and "Save as" (the save dialog's
+// choice handed over as the dialog hands it): the track, the status line,
+// the title and the files follow each step.
+TEST_F(Engine, EditsUndoAndSavesFollowTheKeysAndTheSaveDialogsChoice) {
+  ScratchFolder scratch("tarnvik-engine");
+  const fs::path gpx = loadTestTrack(scratch);
+  auto contents = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  const std::string original = contents(gpx);
+  // The file without the last point of its first track, cut out of its text.
+  const size_t segmentEnd = original.find("</trkseg>");
+  const size_t lastPoint = original.rfind("<trkpt", segmentEnd);
+  const size_t lineStart = original.rfind('\n', lastPoint);
+  const size_t pointEnd = original.find("</trkpt>", lastPoint) + std::string("</trkpt>").size();
+  std::string withoutLast = original;
+  withoutLast.erase(lineStart, pointEnd - lineStart);
+
+  const size_t count = engine->currentTrack()->getWayPointCount();
+  engine->setCursor(static_cast<int>(count) - 1);
+  ASSERT_EQ(engine->state().document.cursor, static_cast<int>(count) - 1);
+  key(SDLK_DELETE);
+  EXPECT_EQ(engine->currentTrack()->getWayPointCount(), count - 1);
+  EXPECT_EQ(engine->state().document.cursor, static_cast<int>(count) - 2);
+  EXPECT_EQ(status(), "Done: delete 1 point");
+  frames();
+  EXPECT_EQ(window->title.rfind("*walk.gpx", 0), 0u) << window->title;
+
+  key(SDLK_s, KMOD_LCTRL);
+  EXPECT_EQ(status(), "Saved walk.gpx");
+  EXPECT_EQ(contents(gpx), withoutLast);
+  frames();
+  EXPECT_EQ(window->title.rfind("walk.gpx", 0), 0u) << window->title;
+
+  key(SDLK_z, KMOD_LCTRL);
+  EXPECT_EQ(status(), "Undone: delete 1 point");
+  EXPECT_EQ(engine->currentTrack()->getWayPointCount(), count);
+  EXPECT_TRUE(engine->documentModified());
+  key(SDLK_z, KMOD_LCTRL | KMOD_LSHIFT);
+  EXPECT_EQ(status(), "Redone: delete 1 point");
+  EXPECT_FALSE(engine->documentModified());
+  key(SDLK_y, KMOD_LCTRL);
+  EXPECT_EQ(status(), "Nothing to redo");
+  key(SDLK_z, KMOD_LCTRL);
+
+  const fs::path copy = scratch.dir / "copy.gpx";
+  engine->onFilesChosen(ChooserPurpose::SaveTrack, {copy.u8string()});
+  EXPECT_EQ(status(), "Saved copy.gpx");
+  EXPECT_EQ(contents(copy), original);
+  EXPECT_EQ(contents(gpx), withoutLast);
+  EXPECT_EQ(engine->state().document.path, copy.u8string());
+  EXPECT_FALSE(engine->documentModified());
+}
+
+// Opening another file with an unsaved edit asks first, in the message
+// dialog's question form: Cancel keeps the edit and the file shown, Discard
+// opens the other file and leaves the first as it was, Save saves and opens.
+TEST_F(Engine, OpeningAnotherFileWithUnsavedEditsAsksSaveDiscardOrCancel) {
+  ScratchFolder scratch("tarnvik-engine");
+  auto contents = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  auto points = [&](const fs::path& path) {
+    const std::string text = contents(path);
+    size_t count = 0;
+    for (size_t at = text.find("<trkpt"); at != std::string::npos; at = text.find("<trkpt", at + 1))
+      ++count;
+    return count;
+  };
+  const fs::path gpx = loadTestTrack(scratch);
+  const fs::path other = scratch.copy(kSource / "data/test-track.gpx", "other.gpx");
+  scratch.copy(kSource / "data/test-map.osm", "other.osm");
+  const std::string original = contents(gpx);
+  key(SDLK_DELETE);
+  ASSERT_TRUE(engine->documentModified());
+
+  auto ask = [&]() -> GuiMessageDialog* {
+    if (GuiGlobalWindowList.size() != 2u) return nullptr;
+    return dynamic_cast<GuiMessageDialog*>(GuiGlobalWindowList[1]->main_window);
+  };
+  auto answer = [&](int button) {
+    command(GUI_CMD_BUTTON, button, GuiGlobalWindowList[1]);
+    engine->processDestroyRequests();
+    engine->finishBackgroundWork();
+  };
+  engine->loadFile(other.u8string());
+  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  GuiMessageDialog* dialog = ask();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(dialog->mCancelButton, nullptr);
+  EXPECT_EQ(dialog->mOkButton->mLabel, "Save");
+  EXPECT_EQ(dialog->mActionButton->mLabel, "Discard");
+  EXPECT_EQ(dialog->mCancelButton->mLabel, "Cancel");
+  // Side by side, right to left: Save, Discard, Cancel.
+  EXPECT_LT(dialog->mCancelButton->mX + dialog->mCancelButton->mW, dialog->mActionButton->mX);
+  EXPECT_LT(dialog->mActionButton->mX + dialog->mActionButton->mW, dialog->mOkButton->mX);
+  EXPECT_GE(dialog->mCancelButton->mX, 0);
+
+  answer(0);  // Cancel
+  EXPECT_EQ(engine->mModalWindow, nullptr);
+  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  EXPECT_TRUE(engine->documentModified());
+
+  engine->loadFile(other.u8string());
+  ASSERT_NE(ask(), nullptr);
+  answer(2);  // Discard
+  EXPECT_EQ(engine->state().document.path, other.u8string());
+  EXPECT_FALSE(engine->documentModified());
+  EXPECT_EQ(contents(gpx), original);
+
+  const size_t before = points(other);
+  key(SDLK_DELETE);
+  engine->loadFile(gpx.u8string());
+  ASSERT_NE(ask(), nullptr);
+  answer(1);  // Save
+  EXPECT_EQ(points(other), before - 1);
+  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  EXPECT_FALSE(engine->documentModified());
 }

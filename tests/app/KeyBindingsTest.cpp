@@ -32,7 +32,7 @@ Chord parseChord(const std::string& text) {
       {"Page Up", SDLK_PAGEUP}, {"Page Down", SDLK_PAGEDOWN}, {"Home", SDLK_HOME},
       {"End", SDLK_END},       {"Escape", SDLK_ESCAPE},   {"F11", SDLK_F11},
       {"Left", SDLK_LEFT},     {"Right", SDLK_RIGHT},     {"Up", SDLK_UP},
-      {"Down", SDLK_DOWN},
+      {"Down", SDLK_DOWN},     {"Delete", SDLK_DELETE},
   };
   static const std::map<std::string, Uint16> modifiers = {
       {"Ctrl+", KMOD_LCTRL}, {"Alt+", KMOD_LALT}, {"Shift+", KMOD_LSHIFT}};
