@@ -16,12 +16,14 @@
 #include "info/InfoCommands.h"
 #include "view/TrackAnalysis.h"
 
-void printTrackStats(std::ostream& out, const Gpx& gpx, const long* ab) {
+void printTrackStats(std::ostream& out, const Gpx& gpx, const long* ab, const Units& units) {
+  DisplayStyle style;
+  style.units = units;
   const long markA = ab ? ab[0] : -1;
   const long markB = ab ? ab[1] : -1;
   for (size_t t = 0; t < gpx.getTrackCount(); ++t) {
     const Track* track = gpx.getTrack(static_cast<long>(t));
-    for (const InfoRow& row : infoTreeRows(&gpx, track, markA, markB)) {
+    for (const InfoRow& row : infoTreeRows(&gpx, track, markA, markB, style)) {
       if (row.parent < 0) continue;             // section rows carry no figure
       if (row.parent == 3 && !ab) continue;     // the section only when asked for
       out << "stat\t" << t << '\t' << row.id << '\t' << infoField(row.value) << '\n';
@@ -43,7 +45,8 @@ std::string abRangeProblem(const Gpx& gpx, const std::string& path, const long* 
   return asked + " has point indices 0 to " + std::to_string(most - 1);
 }
 
-int infoStats(const std::string& path, const long* ab, std::ostream& out, std::ostream& err) {
+int infoStats(const std::string& path, const long* ab, std::ostream& out, std::ostream& err,
+              const Units& units) {
   const std::unique_ptr<Gpx> gpx = loadGpxForInfo(path, err);
   if (!gpx) return 1;
   const std::string outOfRange = abRangeProblem(*gpx, path, ab);
@@ -51,7 +54,7 @@ int infoStats(const std::string& path, const long* ab, std::ostream& out, std::o
     err << "tarnvik-info: " << outOfRange << "\n";
     return 2;
   }
-  printTrackStats(out, *gpx, ab);
+  printTrackStats(out, *gpx, ab, units);
   out.flush();
   if (!out) {
     err << "tarnvik-info: cannot write the statistics\n";

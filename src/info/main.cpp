@@ -13,6 +13,7 @@
 #include "gpx/TrackFiles.h"
 #include "info/InfoCommands.h"
 #include "info/InfoRender.h"
+#include "view/Units.h"
 #include "holmarkc.h"
 #include "tarnvik_version.h"
 
@@ -21,6 +22,7 @@ namespace {
 const char* const kUsage =
     "Usage: tarnvik-info [--points] TRACK.gpx...\n"
     "       tarnvik-info --stats [--ab A B] [--json] TRACK.gpx...\n"
+    "       tarnvik-info --splits [DISTANCE] [--ab A B] [--json] TRACK.gpx...\n"
     "       tarnvik-info --map [--ways] MAP.osm...\n"
     "       tarnvik-info --render OUT.png|OUT.svg|OUT.pdf [--size WxH] TRACK [MAP]\n"
     "       tarnvik-info -h | --help | --version\n"
@@ -29,6 +31,9 @@ const char* const kUsage =
     "  creator, version, bounds, track (and point with --points) for a GPX file;\n"
     "  stat lines with the information tree's figures with --stats\n"
     "  (--ab adds the section between the point indices A and B);\n"
+    "  split lines with --splits: one per DISTANCE (default 1 km or 1 mi) of the\n"
+    "  track, or of the section between A and B, with its time, speed, ascent,\n"
+    "  descent and average heart rate;\n"
     "  ways and class (and way with --ways) lines for an OSM map with --map.\n"
     "With --render, writes the first track over its map (MAP, else TRACK.osm or\n"
     "TRACK.osm.pbf beside it, else the map cache's; nothing is downloaded) as\n"
@@ -37,7 +42,11 @@ const char* const kUsage =
     "picture, the height profile and the track's figures.\n"
     "With --json, --stats prints the figures as a JSON array, one object per\n"
     "file, with named keys and numbers in SI units (distance_m, duration_s,\n"
-    "ascent_m, moving_time_s, hr_avg_bpm, ...). With several files, each\n"
+    "ascent_m, moving_time_s, hr_avg_bpm, ...), --splits too.\n"
+    "--units metric|imperial|nautical writes distances, heights and speeds of\n"
+    "the stat and split lines in km, m, km/h (the default), mi, ft, mph or\n"
+    "nmi, m, kn; --pace writes speeds as minutes per km, mi or nmi. The JSON\n"
+    "report stays in SI units. With several files, each\n"
     "file's lines follow a line \"file<TAB>NAME\". \"-\" reads a GPX text from\n"
     "standard input. FIT, TCX, KML and IGC files are read through gpsbabel.\n"
     "Options and files may come in any order; \"--\" ends the options (every\n"
@@ -61,6 +70,15 @@ bool parseIndex(const char* text, long& value) {
   return errno == 0 && *end == '\0' && value >= 0;
 }
 
+// A split length: a positive decimal number (of the distance unit).
+bool parseLength(const char* text, double& value) {
+  if (!text || !*text || *text == '-') return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(text, &end);
+  return errno == 0 && *end == '\0' && value > 0 && value < 1e7;
+}
+
 // A converter runs in a process group of its own, out of reach of the
 // terminal's Ctrl+C: ending on a signal, this program stops it first.
 void endOnSignal(int signal) {
@@ -79,13 +97,16 @@ int main(int argc, char** argv) {
     if (std::signal(signal, endOnSignal) == SIG_IGN) std::signal(signal, SIG_IGN);  // nohup
   }
 
-  enum class Mode { Gpx, Stats, Map, Render } mode = Mode::Gpx;
+  enum class Mode { Gpx, Stats, Splits, Map, Render } mode = Mode::Gpx;
   bool modeSet = false;
   bool points = false;
   bool ways = false;
   bool haveAb = false;
   bool json = false;
   long ab[2] = {0, 0};
+  Units units;
+  bool unitsSet = false;
+  double splitLength = 0;  // in the distance unit; 0 for one unit
   std::string renderOutput, renderSize;
   std::vector<std::string> files;
 
@@ -95,13 +116,16 @@ int main(int argc, char** argv) {
     const size_t slash = gProgram.rfind('/');
     if (slash != std::string::npos && slash + 1 < gProgram.size()) gProgram.erase(0, slash + 1);
   }
-  enum : int { kPoints = 256, kStats, kMap, kWays, kJson, kAb, kHelp, kVersion, kRender, kSize };
+  enum : int { kPoints = 256, kStats, kMap, kWays, kJson, kAb, kHelp, kVersion, kRender, kSize,
+               kSplits, kUnits, kPace };
   static const struct option kLongOptions[] = {
       {"points", no_argument, nullptr, kPoints}, {"stats", no_argument, nullptr, kStats},
       {"map", no_argument, nullptr, kMap},       {"ways", no_argument, nullptr, kWays},
       {"json", no_argument, nullptr, kJson},     {"ab", required_argument, nullptr, kAb},
       {"help", no_argument, nullptr, kHelp},     {"version", no_argument, nullptr, kVersion},
       {"render", required_argument, nullptr, kRender}, {"size", required_argument, nullptr, kSize},
+      {"splits", optional_argument, nullptr, kSplits}, {"units", required_argument, nullptr, kUnits},
+      {"pace", no_argument, nullptr, kPace},
       {nullptr, 0, nullptr, 0},
   };
   const auto nameOf = [](int code) -> std::string {
@@ -118,19 +142,41 @@ int main(int argc, char** argv) {
       case kHelp: std::cout << kUsage; return 0;
       case kVersion: std::cout << TARNVIK_VERSION_STRING << "\n"; return 0;
       case kStats:
+      case kSplits:
       case kMap:
       case kRender: {
-        const Mode wanted = code == kStats ? Mode::Stats : code == kMap ? Mode::Map : Mode::Render;
-        if (modeSet && mode != wanted)
-          return usageError(mode == Mode::Render || wanted == Mode::Render
-                                ? "--render excludes --stats and --map"
-                                : "--stats and --map exclude each other");
+        const Mode wanted = code == kStats    ? Mode::Stats
+                            : code == kSplits ? Mode::Splits
+                            : code == kMap    ? Mode::Map
+                                              : Mode::Render;
+        if (modeSet && mode != wanted) {
+          const bool render = mode == Mode::Render || wanted == Mode::Render;
+          if (mode == Mode::Splits || wanted == Mode::Splits)
+            return usageError(render ? "--render excludes --splits"
+                                     : "--splits excludes --stats and --map");
+          return usageError(render ? "--render excludes --stats and --map"
+                                   : "--stats and --map exclude each other");
+        }
+        // The split length is the next argument when it is a number.
+        if (code == kSplits && optarg && !parseLength(optarg, splitLength))
+          return usageError("--splits needs a distance above 0");
+        if (code == kSplits && !optarg && optind < argc && parseLength(argv[optind], splitLength))
+          ++optind;
         mode = wanted;
         modeSet = true;
         if (code == kRender) renderOutput = optarg;
         break;
       }
       case kSize: renderSize = optarg; break;
+      case kUnits:
+        if (!parseUnitSystem(optarg, units.system))
+          return usageError("--units needs metric, imperial or nautical");
+        unitsSet = true;
+        break;
+      case kPace:
+        units.pace = true;
+        unitsSet = true;
+        break;
       case kPoints: points = true; break;
       case kWays: ways = true; break;
       case kJson: json = true; break;
@@ -158,8 +204,12 @@ int main(int argc, char** argv) {
   if (files.empty()) return usageError("no file given");
   if (points && mode != Mode::Gpx) return usageError("--points belongs to the GPX summary");
   if (ways && mode != Mode::Map) return usageError("--ways needs --map");
-  if (haveAb && mode != Mode::Stats) return usageError("--ab needs --stats");
-  if (json && mode != Mode::Stats) return usageError("--json needs --stats");
+  if (haveAb && mode != Mode::Stats && mode != Mode::Splits)
+    return usageError("--ab needs --stats or --splits");
+  if (json && mode != Mode::Stats && mode != Mode::Splits)
+    return usageError("--json needs --stats or --splits");
+  if (unitsSet && mode != Mode::Stats && mode != Mode::Splits)
+    return usageError("--units and --pace need --stats or --splits");
   if (!renderSize.empty() && mode != Mode::Render) return usageError("--size needs --render");
   if (mode == Mode::Render) {
     int width = kRenderDefaultWidth, height = kRenderDefaultHeight;
@@ -177,6 +227,7 @@ int main(int argc, char** argv) {
   if (fromInput > 1) return usageError("standard input can be read only once");
 
   const long* section = haveAb ? ab : nullptr;
+  const double splitMetres = splitLength * distanceUnitMetres(units.system);
   int status = 0;
   if (json) std::cout << "[\n";
   for (size_t i = 0; i < files.size(); ++i) {
@@ -184,12 +235,17 @@ int main(int argc, char** argv) {
     int result = 1;
     if (json) {
       if (i > 0) std::cout << ",\n";
-      result = infoStatsJson(file, section, std::cout, std::cerr);
+      result = mode == Mode::Splits
+                   ? infoSplits(file, section, splitMetres, units, true, std::cout, std::cerr)
+                   : infoStatsJson(file, section, std::cout, std::cerr);
     } else {
       if (files.size() > 1) std::cout << "file\t" << infoField(file) << "\n";
       switch (mode) {
         case Mode::Gpx: result = infoGpx(file, points, std::cout, std::cerr); break;
-        case Mode::Stats: result = infoStats(file, section, std::cout, std::cerr); break;
+        case Mode::Stats: result = infoStats(file, section, std::cout, std::cerr, units); break;
+        case Mode::Splits:
+          result = infoSplits(file, section, splitMetres, units, false, std::cout, std::cerr);
+          break;
         case Mode::Map: result = infoMap(file, ways, std::cout, std::cerr); break;
         case Mode::Render: break;  // handled above
       }
