@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "view/Units.h"
+
 class Track;
 
 namespace GraphAxis {
@@ -68,8 +70,11 @@ struct Tick {
 // `spacing` of `pixels`. Distance: "0 km", "2.5 km" (metres, "200 m", below
 // 2 km); elapsed time "0:30" (h:mm, with ":ss" for steps below a minute);
 // clock time "07:30" in the local time zone, at round local times.
+// In `system` the distance is in its long unit from two of them on, below in
+// its height unit ("1 mi", "500 ft").
 std::vector<Tick> xTicks(int kind, double minimum, double maximum, double pixels,
-                         double spacing = 80, const std::string& decimalPoint = ".");
+                         double spacing = 80, const std::string& decimalPoint = ".",
+                         UnitSystem system = UnitSystem::Metric);
 
 // Ticks of a value axis from `minimum` to `maximum` over `pixels`, about one
 // per `spacing`, each labelled with `unit` ("352 m", "12.5 km/h").

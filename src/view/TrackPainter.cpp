@@ -36,7 +36,7 @@ constexpr double kLineTolerance = 0.25;
 bool finite(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
 
 void drawColourScale(cairo_t* cr, const std::string& title, const TrackColour::Scale& scale,
-                     int mode);
+                     int mode, const Units& units);
 // Per colour class of the line: x, y and whether a run starts there.
 using ClassPaths = std::vector<double>[TrackColour::kClasses];
 using ClassStrokes = StrokeRecord[TrackColour::kClasses];
@@ -989,7 +989,8 @@ void TrackPainter::drawLayers(cairo_t* cr, double width, double height, const Tr
     drawSection(cr, std::min(a, b), std::max(a, b), width, height, points);
   }
   if (mColourable)
-    drawColourScale(cr, scene.colourTitle, mColourScale, TrackColour::graphMode(scene.colourBy));
+    drawColourScale(cr, scene.colourTitle, mColourScale, TrackColour::graphMode(scene.colourBy),
+                    scene.colourUnits);
 }
 
 // Lines from points down to the ground level of the view.
@@ -1291,10 +1292,11 @@ namespace {
 // The colour scale of a coloured track in the canvas's top left corner: the
 // title, a bar of the colours and the values at both ends.
 void drawColourScale(cairo_t* cr, const std::string& title, const TrackColour::Scale& scale,
-                     int mode) {
+                     int mode, const Units& units) {
   const double left = 10, top = 10, barWidth = 120, barHeight = 8;
-  const std::string low = TrackGraph::formatValue(scale.low, mode);
-  const std::string high = TrackGraph::formatValue(scale.ok ? scale.high : scale.low, mode);
+  const std::string low = TrackGraph::formatValue(scale.low, mode, ".", units);
+  const std::string high =
+      TrackGraph::formatValue(scale.ok ? scale.high : scale.low, mode, ".", units);
   cairo_save(cr);
   cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, 10);

@@ -51,6 +51,7 @@ struct TrackScene {
   // colour; `colourTitle` names the value over the colour scale (translated).
   int colourBy = 0;
   std::string colourTitle;
+  Units colourUnits;           // the units of the colour scale's end values
   // Flag images, not owned; a null surface or one in an error state is not drawn.
   cairo_surface_t* flagStart = nullptr;
   cairo_surface_t* flagFinish = nullptr;
@@ -73,7 +74,7 @@ struct TrackScene {
   // those drawn over it.
   auto baseTie() const {
     return std::tie(track, points, bounds, view, showMap, showHeight, showDirect, showWaypoints,
-                    showLegend, showPlaces, markA, markB, colourBy, colourTitle, flagStart,
+                    showLegend, showPlaces, markA, markB, colourBy, colourTitle, colourUnits, flagStart,
                     flagFinish, revision, mapRevision);
   }
   auto overTie() const {
