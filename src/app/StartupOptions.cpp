@@ -81,6 +81,8 @@ std::string startupHelpText(const std::string& program) {
          "                         point number)\n"
          "  T                      next track colouring (one colour, speed, height,\n"
          "                         gradient, heart rate)\n"
+         "  U                      next units (km, km/h; km, min/km; mi, mph; mi, min/mi;\n"
+         "                         nmi, kn; nmi, min/nmi)\n"
          "  arrow keys             pan by 50 pixels\n"
          "\n"
          "Environment:\n"

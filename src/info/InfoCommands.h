@@ -69,7 +69,9 @@ void printTrackStats(std::ostream& out, const Gpx& gpx, const long* ab,
 // or null) of `splitMetres` each (0: one distance unit of `units`):
 // "split\t<track index>\t<number>\t<way at its end>\t<time>\t<speed or
 // pace>\t<ascent>\t<descent>\t<average heart rate>" in `units`, "-" for what
-// a split lacks. With `json` one JSON object per file as infoStatsJson's,
-// each track with "split_m" and "splits" (SI units whatever `units`).
+// a split lacks. Then, without `ab`, the laps a FIT or TCX file recorded
+// (lapStarts) as "lap" lines of the same columns. With `json` one JSON object
+// per file as infoStatsJson's, each track with "split_m", "splits" and
+// "laps" (SI units whatever `units`).
 int infoSplits(const std::string& path, const long* ab, double splitMetres, const Units& units,
                bool json, std::ostream& out, std::ostream& err);

@@ -80,6 +80,8 @@ int infoSplits(const std::string& path, const long* ab, double splitMetres, cons
     long begin = 0, end = 0;
     std::vector<Split> splits;
     if (sectionOf(track, ab, begin, end)) splits = trackSplits(track, begin, end, splitMetres);
+    // The laps of the whole track, as the watch recorded them.
+    const std::vector<Split> laps = ab ? std::vector<Split>() : lapSplits(track, lapStarts(*gpx, track));
     if (json) {
       tracks += t ? ",\n" : "\n";
       tracks += "      {\"index\": " + std::to_string(t) + ", \"name\": " +
@@ -87,12 +89,22 @@ int infoSplits(const std::string& path, const long* ab, double splitMetres, cons
                 formatDecimal(splitMetres, 3, "") + ", \"splits\": [";
       for (size_t i = 0; i < splits.size(); ++i)
         tracks += (i ? ",\n        " : "\n        ") + splitJson(splits[i]);
-      tracks += splits.empty() ? "]}" : "\n      ]}";
+      tracks += splits.empty() ? "]" : "\n      ]";
+      tracks += ", \"laps\": [";
+      for (size_t i = 0; i < laps.size(); ++i)
+        tracks += (i ? ",\n        " : "\n        ") + splitJson(laps[i]);
+      tracks += laps.empty() ? "]}" : "\n      ]}";
       continue;
     }
     for (const Split& split : splits) {
       const SplitRow row = splitRow(split, style);
       out << "split\t" << t << '\t' << row.number << '\t' << row.distance << '\t' << row.time
+          << '\t' << row.speed << '\t' << row.ascent << '\t' << row.descent << '\t'
+          << row.heartRate << '\n';
+    }
+    for (const Split& lap : laps) {
+      const SplitRow row = splitRow(lap, style);
+      out << "lap\t" << t << '\t' << row.number << '\t' << row.distance << '\t' << row.time
           << '\t' << row.speed << '\t' << row.ascent << '\t' << row.descent << '\t'
           << row.heartRate << '\n';
     }

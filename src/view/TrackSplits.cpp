@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gpx/Gpx.h"
 #include "gpx/Track.h"
 #include "gpx/WayPoint.h"
 #include "view/gpsmath.h"
@@ -148,6 +149,82 @@ std::vector<Split> trackSplits(const Track& track, long begin, long end, double 
     }
   }
   return splits;
+}
+
+namespace {
+
+// A waypoint's name as gpsbabel gives a lap: "LAP" and digits.
+bool lapName(const std::string& name) {
+  const std::string prefix = "WP: LAP";
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+  return std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::vector<long> lapStarts(const Gpx& gpx, const Track& track) {
+  std::vector<long> starts;
+  if (track.kind() == TrackKind::Waypoint) return starts;  // a lap waypoint has no laps
+  const long count = static_cast<long>(track.getWayPointCount());
+  for (size_t t = 0; t < gpx.getTrackCount(); ++t) {
+    const Track* lap = gpx.getTrack(static_cast<long>(t));
+    if (!lap || lap == &track || lap->kind() != TrackKind::Waypoint ||
+        lap->getWayPointCount() != 1 || !lapName(lap->getTrackName()))
+      continue;
+    const WayPoint* mark = lap->getWayPoint(0);
+    if (!mark->hasTime()) continue;
+    const int64_t at = mark->getMilliseconds();
+    for (long i = 0; i < count; ++i) {
+      const WayPoint* point = track.getWayPoint(i);
+      if (point->hasTime() && point->getMilliseconds() >= at) {
+        starts.push_back(i);
+        break;
+      }
+    }
+  }
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  return starts;
+}
+
+std::vector<Split> lapSplits(const Track& track, const std::vector<long>& starts) {
+  std::vector<Split> laps;
+  const long count = static_cast<long>(track.getWayPointCount());
+  double way = 0;
+  for (size_t i = 0; i < starts.size(); ++i) {
+    const long begin = starts[i];
+    const long end = i + 1 < starts.size() ? starts[i + 1] : count - 1;
+    if (begin < 0 || begin >= count || end < begin) continue;
+    // One split as long as the lap: its figures, numbered as the lap.
+    const double metres = gpsmath::trackDistance(&track, begin, end);
+    std::vector<Split> whole = trackSplits(track, begin, end, metres > 0 ? metres * 2 : 1);
+    Split lap = whole.empty() ? Split() : whole.front();
+    if (whole.empty()) {
+      // A lap without way (standing): its time still counts.
+      const Boundary from = atPoint(track, static_cast<size_t>(begin));
+      const Boundary to = atPoint(track, static_cast<size_t>(end));
+      lap.timed = from.timed && to.timed;
+      if (lap.timed) lap.seconds = to.second - from.second;
+    }
+    // The next lap's first point is its own: the heart rate of this lap's points before it.
+    const long last = i + 1 < starts.size() ? end - 1 : end;
+    double sum = 0;
+    lap.heartRateCount = 0;
+    for (long p = begin; p <= last; ++p) {
+      double value = 0;
+      if (!track.getSensorValue(Sensor::HeartRate, static_cast<size_t>(p), value)) continue;
+      sum += value;
+      ++lap.heartRateCount;
+    }
+    lap.heartRate = lap.heartRateCount > 0 ? sum / static_cast<double>(lap.heartRateCount) : 0;
+    lap.number = static_cast<int>(laps.size()) + 1;
+    lap.startMetres = way;
+    lap.metres = metres;
+    way += metres;
+    laps.push_back(lap);
+  }
+  return laps;
 }
 
 SplitRow splitRow(const Split& split, const DisplayStyle& style) {

@@ -10,6 +10,7 @@
 
 #include "view/TrackAnalysis.h"
 
+class Gpx;
 class Track;
 
 struct Split {
@@ -38,6 +39,19 @@ struct Split {
 // the next split, the last point to the last split). The last split is the
 // rest, when there is any; a section without way has no splits.
 std::vector<Split> trackSplits(const Track& track, long begin, long end, double splitMetres);
+
+// The laps a watch recorded, as they arrive from a FIT or TCX file through
+// gpsbabel: a waypoint "LAP001", "LAP002", ... at the start of each lap, with
+// its time. The points of `track` where laps start: for each lap waypoint of
+// `gpx` with a time within the track's time stamps, the first point whose
+// time is not before it; sorted, without repeats. Empty when the file has no
+// laps, and for a waypoint.
+std::vector<long> lapStarts(const Gpx& gpx, const Track& track);
+// The laps of `track` from those starts: from each start to the next one,
+// the last to the track's end (the points before the first start are left
+// out), with the figures of a split (startMetres from the first lap's start;
+// the heart rate of its points up to the next lap's first).
+std::vector<Split> lapSplits(const Track& track, const std::vector<long>& starts);
 
 // The rows of the splits page and of tarnvik-info: the split's number, the
 // way at its end, its time, speed or pace, ascent, descent and average heart
