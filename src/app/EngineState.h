@@ -320,6 +320,7 @@ struct SettingsState {
 struct SplitsResult {
   MarkKey key;
   std::vector<Split> splits;
+  std::vector<Split> laps;  // the laps the file recorded (lapSplits), of the whole track
 };
 struct SplitsState {
   GuiTabBar* tabs = nullptr;        // "Figures" (the tree) and "Splits" (the list)

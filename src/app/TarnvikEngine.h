@@ -417,7 +417,7 @@ class TarnvikEngine : public GuiEngine {
   void attachPages();
   void layoutPages(const LayoutRect& info);
   void keepSplitsPage();
-  void showSplits(const std::vector<Split>& splits);
+  void showSplits(const std::vector<Split>& splits, const std::vector<Split>& laps);
   // The recent files' selector: "Recent files" shown, then each file's name
   // and folder, newest first.
   void showRecentFiles();

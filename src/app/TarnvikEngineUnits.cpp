@@ -35,7 +35,7 @@ constexpr int kTabsHeight = 24;
 // the first column also holding the tree's indentation), time, speed or pace,
 // ascent, descent, heart rate; their widths fill the tree's columns' width.
 constexpr int kSplitColumns = 6;
-constexpr int kSplitColumnWidths[kSplitColumns] = {62, 66, 52, 42, 46, 36};
+constexpr int kSplitColumnWidths[kSplitColumns] = {62, 64, 52, 42, 44, 40};
 
 // A figure of a split row without its unit, which the column's title names.
 std::string number(const std::string& text) { return text.substr(0, text.find(' ')); }
@@ -110,7 +110,7 @@ void TarnvikEngine::keepSplitsPage() {
       return;
     }
     if (result->key == markKey()) {
-      showSplits(result->splits);
+      showSplits(result->splits, result->laps);
       s.key = result->key;
       s.shown = true;
     }
@@ -120,7 +120,7 @@ void TarnvikEngine::keepSplitsPage() {
   const DocumentState& document = selectedDocument();
   const Track* track = key.track;
   if (!document.gpx || !track || track->getWayPointCount() < 2) {
-    showSplits({});
+    showSplits({}, {});
     s.key = key;
     s.shown = true;
     return;
@@ -136,12 +136,13 @@ void TarnvikEngine::keepSplitsPage() {
   std::shared_ptr<const Gpx> gpx = document.gpx;
   s.jobKey = key;
   s.job.start(std::string(), [gpx, track, begin, end, length, key](JobControl&) {
-    return SplitsResult{key, trackSplits(*track, begin, end, length)};
+    return SplitsResult{key, trackSplits(*track, begin, end, length),
+                        lapSplits(*track, lapStarts(*gpx, *track))};
   });
   GuiEngine::requestFrameAt(GuiEngine::ticks() + 20);
 }
 
-void TarnvikEngine::showSplits(const std::vector<Split>& splits) {
+void TarnvikEngine::showSplits(const std::vector<Split>& splits, const std::vector<Split>& laps) {
   GuiTreeListCtrl* list = mState.splits.list;
   if (!list) return;
   const DisplayStyle style = windowDisplayStyle();
@@ -150,18 +151,25 @@ void TarnvikEngine::showSplits(const std::vector<Split>& splits) {
       number(distanceUnitText(units.system) + 1),
       _("Time"),
       speedOrPaceUnitText(units) + 1,
-      std::string(_("Up")) + heightUnitText(units.system),
-      std::string(_("Down")) + heightUnitText(units.system),
+      "\u2191" + std::string(heightUnitText(units.system)),  // up arrow: ascent
+      "\u2193" + std::string(heightUnitText(units.system)),  // down arrow: descent
       "bpm",
   };
   for (int i = 0; i < kSplitColumns && i < static_cast<int>(list->mColumns.size()); ++i)
     list->mColumns[static_cast<size_t>(i)].title = titles[i];
   list->clear();
-  for (const Split& split : splits) {
+  auto add = [&](int parent, const Split& split) {
     const SplitRow row = splitRow(split, style);
-    list->addItem(-1, split.number,
-                  {number(row.distance), row.time, number(row.speed),
-                   number(row.ascent), number(row.descent), number(row.heartRate)});
+    list->addItem(parent, split.number,
+                  {number(row.distance), row.time, number(row.speed), number(row.ascent),
+                   number(row.descent), number(row.heartRate)});
+  };
+  for (const Split& split : splits) add(-1, split);
+  // The laps the file recorded, after a row naming them (rows of the top
+  // level, whose first cell has room for the way).
+  if (!laps.empty()) {
+    list->addItem(-1, 0, {_("Laps"), "", "", "", "", ""});
+    for (const Split& lap : laps) add(-1, lap);
   }
   list->refreshLayout();
   list->invalidate();

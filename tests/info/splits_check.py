@@ -17,12 +17,18 @@ defines them:
 - the average heart rate over the split's points; a point on a split's end
   belongs to the next split, the last point to the last split;
 - the rows in imperial units and as a pace are the SI figures converted by
-  hand: 1 mi = 1609.344 m, 1 ft = 0.3048 m, 1 nmi = 1852 m.
+  hand: 1 mi = 1609.344 m, 1 ft = 0.3048 m, 1 nmi = 1852 m;
+- laps, as gpsbabel hands over those of a FIT or TCX file: a waypoint named
+  LAP and digits with a time starts a lap at the first point whose time is
+  not before it; a lap runs to the next lap's start (the last to the end),
+  with the way, time, hysteresis climb of its points and the average heart
+  rate of its points before the next lap's first.
 
 Usage: splits_check.py TARNVIK_INFO FILE.gpx...
 """
 import json
 import math
+import re
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
@@ -35,6 +41,68 @@ NMI = 1852.0
 
 def local(tag):
     return tag.rsplit('}', 1)[-1]
+
+
+def parse_time(text):
+    text = text.strip().rstrip('Z')
+    whole, _, fraction = text.partition('.')
+    stamp = datetime.strptime(whole, '%Y-%m-%dT%H:%M:%S')
+    # to the millisecond, the digits after it dropped
+    return stamp.replace(tzinfo=timezone.utc).timestamp() + int((fraction + '000')[:3]) / 1000
+
+
+def read_laps(path):
+    """The times of the lap waypoints."""
+    laps = []
+    for wpt in ET.parse(path).getroot():
+        if local(wpt.tag) != 'wpt':
+            continue
+        name = time = None
+        for child in wpt:
+            if local(child.tag) == 'name':
+                name = (child.text or '').strip()
+            elif local(child.tag) == 'time':
+                time = parse_time(child.text)
+        if name and re.fullmatch(r'LAP[0-9]+', name) and time is not None:
+            laps.append(time)
+    return laps
+
+
+def laps_of(points, lap_times):
+    starts = set()
+    for lap in lap_times:
+        for i, p in enumerate(points):
+            if p[2] is not None and p[2] >= lap - 1e-6:
+                starts.add(i)
+                break
+    starts = sorted(starts)
+    result = []
+    way = 0.0
+    for n, begin in enumerate(starts):
+        end = starts[n + 1] if n + 1 < len(starts) else len(points) - 1
+        metres = sum(haversine(points[i - 1], points[i]) for i in range(begin + 1, end + 1)
+                     if not points[i][5])
+        runs, run = [], []
+        for i in range(begin, end + 1):
+            if points[i][5] and i > begin:
+                runs.append(run)
+                run = []
+            if points[i][3] is not None:
+                run.append(points[i][3])
+        runs.append(run)
+        last = end - 1 if n + 1 < len(starts) else end
+        hrs = [points[i][4] for i in range(begin, last + 1) if points[i][4] is not None]
+        t0, t1 = points[begin][2], points[end][2]
+        seconds = t1 - t0 if t0 is not None and t1 is not None else None
+        result.append({
+            'start_m': way, 'distance_m': metres, 'duration_s': seconds,
+            'speed_mps': metres / seconds if seconds else None,
+            'ascent_m': sum(climb(r)[0] for r in runs) if any(runs) else None,
+            'descent_m': sum(climb(r)[1] for r in runs) if any(runs) else None,
+            'hr_avg_bpm': sum(hrs) / len(hrs) if hrs else None,
+        })
+        way += metres
+    return result
 
 
 def read_tracks(path):
@@ -54,12 +122,7 @@ def read_tracks(path):
                 for child in pt.iter():
                     name = local(child.tag)
                     if name == 'time':
-                        text = child.text.strip().rstrip('Z')
-                        whole, _, fraction = text.partition('.')
-                        stamp = datetime.strptime(whole, '%Y-%m-%dT%H:%M:%S')
-                        # to the millisecond, the digits after it dropped
-                        time = stamp.replace(tzinfo=timezone.utc).timestamp() + \
-                            int((fraction + '000')[:3]) / 1000
+                        time = parse_time(child.text)
                     elif name == 'ele':
                         ele = float(child.text)
                     elif name == 'hr' and hr is None:
@@ -217,6 +280,7 @@ def main():
 
     for path in files:
         tracks = read_tracks(path)
+        lap_times = read_laps(path)
         for length_km, units, unit_m, height_m in ((1.0, 'metric', 1000.0, 1.0),
                                                    (0.5, 'imperial', MILE, FOOT),
                                                    (0.75, 'nautical', NMI, 1.0)):
@@ -227,9 +291,25 @@ def main():
             rows = subprocess.run(
                 [program, '--splits', str(length_km), '--units', units, '--pace', path],
                 check=True, capture_output=True, text=True).stdout.splitlines()
+            laps_rows = [r.split('\t') for r in rows if r.startswith('lap\t')]
+            if len(laps_rows) != sum(len(laps_of(p, lap_times)) for p in tracks):
+                fail('%s %s: %d lap rows' % (path, units, len(laps_rows)))
             rows = [r.split('\t') for r in rows if r.startswith('split\t')]
             row_index = 0
             for t, points in enumerate(tracks):
+                want_laps = laps_of(points, lap_times)
+                got_laps = report['tracks'][t]['laps']
+                if len(got_laps) != len(want_laps):
+                    fail('%s track %d: %d laps, want %d' % (path, t, len(got_laps),
+                                                           len(want_laps)))
+                for n, (g, w) in enumerate(zip(got_laps, want_laps)):
+                    for key, tolerance in (('start_m', 0.06), ('distance_m', 0.06),
+                                           ('duration_s', 0.002), ('speed_mps', 0.001),
+                                           ('ascent_m', 0.06), ('descent_m', 0.06),
+                                           ('hr_avg_bpm', 0.06)):
+                        if not close(g[key], w[key], tolerance):
+                            fail('%s track %d lap %d: %s %s, want %s' %
+                                 (path, t, n + 1, key, g[key], w[key]))
                 want = splits_of(points, length)
                 got = report['tracks'][t]['splits']
                 if not close(report['tracks'][t]['split_m'], length, 1e-3):
