@@ -67,6 +67,9 @@ std::string cursorStatusText(const std::string& path, const CursorStatus& status
       text << ", - s";
     } else if (section.seconds > 0) {
       text << ", " << section.seconds << " s";
+      // With a pace chosen, the section's pace follows its time.
+      if (style.units.pace && section.averageSpeed > 0)
+        text << ", " << formatSpeed(section.averageSpeed, 1, style.units, style.decimalPoint);
     }
   }
   return text.str();

@@ -196,6 +196,15 @@ TEST(Units, TreeRowsAndStatusLine) {
   // 380.6 m = 1248.69 ft; 2223.898 m = 7296.25 ft.
   EXPECT_EQ(cursorStatusText("/t/run.gpx", status, style),
             "run.gpx  |  point 2/3  |  1248.69 ft  |  A: 1  B: 3  |  A-B: 7296 ft, 200 s");
+  // With a pace: 2223.898 m in 200 s is 1:29.9 per km, 2:24.7 per mile.
+  style.units.pace = true;
+  EXPECT_EQ(cursorStatusText("/t/run.gpx", status, style),
+            "run.gpx  |  point 2/3  |  1248.69 ft  |  A: 1  B: 3  |  A-B: 7296 ft, 200 s, "
+            "2:25 min/mi");
+  style.units = Units{kMetric, true};
+  style.decimalPoint = ",";
+  EXPECT_EQ(cursorStatusText("/t/run.gpx", status, style),
+            "run.gpx  |  point 2/3  |  380,6 m  |  A: 1  B: 3  |  A-B: 2224 m, 200 s, 1:30 min/km");
 }
 
 TEST(Splits, EdgeCases) {
