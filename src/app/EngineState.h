@@ -312,8 +312,6 @@ struct SettingsState {
   int height = kWindowHeight;
 };
 
-// The whole state, in the order it is built; it is destroyed in reverse, so
-// the work on worker threads ends before the document and the map it reads go.
 // The splits page beside the information tree: its tab bar, its list, the
 // splits of which track, section and units it shows, and the worker that
 // cuts a track into splits.
@@ -327,10 +325,11 @@ struct SplitsState {
   GuiTreeListCtrl* list = nullptr;  // one row per split
   bool shown = false;               // the list shows the splits of `key`
   MarkKey key;
-  BackgroundJob<SplitsResult> job;
-  MarkKey jobKey;                   // what the running job works out
+  BackgroundJob<SplitsResult> job; // the splits being worked out (their key in the result)
 };
 
+// The whole state, in the order it is built; it is destroyed in reverse, so
+// the work on worker threads ends before the document and the map it reads go.
 struct EngineState {
   RunState run;
   WindowState window;

@@ -134,7 +134,6 @@ void TarnvikEngine::keepSplitsPage() {
   }
   const double length = defaultSplitMetres(key.units.system);
   std::shared_ptr<const Gpx> gpx = document.gpx;
-  s.jobKey = key;
   s.job.start(std::string(), [gpx, track, begin, end, length, key](JobControl&) {
     return SplitsResult{key, trackSplits(*track, begin, end, length),
                         lapSplits(*track, lapStarts(*gpx, *track))};
