@@ -106,4 +106,6 @@ class GuiObject {
   std::string mName;             // name under which findByName finds the widget; assigned directly
   SDL_Texture* mCacheTexture = nullptr;  // render cache, owned by the window's drawing code
   bool mDirty = true;            // the render cache must be redrawn
+  // Not drawn and not hit by the pointer: a page of a GuiTabBar whose tab is not selected.
+  bool mHidden = false;
 };

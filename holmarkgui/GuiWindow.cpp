@@ -125,7 +125,7 @@ void GuiWindow::move(int x, int y) {
 bool GuiWindow::hitTestLocal(int x, int y, HitInfo& hit) const {
   for (auto it = mChildren.rbegin(); it != mChildren.rend(); ++it) {
     GuiObject* child = *it;
-    if (child->containsPoint(x, y)) {
+    if (!child->mHidden && child->containsPoint(x, y)) {
       hit.object = child;
       hit.localX = x - child->mX;
       hit.localY = y - child->mY;
@@ -627,6 +627,7 @@ void GuiWindow::render(SDL_Renderer* renderer) {
   if (useCache && !ensureScratchTexture(renderer)) useCache = false;
 
   for (GuiObject* child : mChildren) {
+    if (child->mHidden) continue;
     if (useCache && child->wantsRenderCache()) {
       renderCached(renderer, child);
     } else {

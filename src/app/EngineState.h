@@ -42,6 +42,7 @@ class ElevationModel;
 #include "view/RecordFields.h"
 #include "view/TrackAnalysis.h"
 #include "view/TrackPainter.h"
+#include "view/TrackSplits.h"
 #include "view/ViewProjection.h"
 
 enum class GpxRefusal;  // gpx/GpxAnalyzer.h
@@ -62,6 +63,7 @@ class GuiCheckBox;
 class GuiComboBox;
 class GuiLabel;
 class GuiObject;
+class GuiTabBar;
 class GuiTextCtrl;
 class GuiTreeListCtrl;
 class Track;
@@ -192,6 +194,8 @@ struct OptionsState {
   int statisticMode = 0;  // TrackGraph::Mode: 0 height, 1 speed, 2 height and km/h, ...
   int graphAxis = 0;      // GraphAxis::Kind of the graph's x-axis, distance first
   int trackColour = 0;    // TrackColour::Kind, 0: one colour
+  Units units{localeUnitSystem(), false};  // of the figures (the units selector)
+  bool unitsChosen = false; // picked in the selector (or the settings), not the locale's
   bool freeCursorMode = false;  // the cursor moves freely instead of along the points
   bool modelHeights = false;    // "Heights from elevation data": every point's from the model
 };
@@ -258,7 +262,8 @@ struct MarkKey {
   size_t document = 0;
   int markA = -1;
   int markB = -1;
-  auto tie() const { return std::tie(track, document, markA, markB); }
+  Units units;  // the rows' units
+  auto tie() const { return std::tie(track, document, markA, markB, units); }
   bool operator==(const MarkKey& o) const {
     static_assert(RecordFields::tiesEveryField<MarkKey>(), "a field of MarkKey is not in tie()");
     return tie() == o.tie();
@@ -349,6 +354,22 @@ struct SettingsState {
   int height = kWindowHeight;
 };
 
+// The splits page beside the information tree: its tab bar, its list, the
+// splits of which track, section and units it shows, and the worker that
+// cuts a track into splits.
+struct SplitsResult {
+  MarkKey key;
+  std::vector<Split> splits;
+  std::vector<Split> laps;  // the laps the file recorded (lapSplits), of the whole track
+};
+struct SplitsState {
+  GuiTabBar* tabs = nullptr;        // "Figures" (the tree) and "Splits" (the list)
+  GuiTreeListCtrl* list = nullptr;  // one row per split
+  bool shown = false;               // the list shows the splits of `key`
+  MarkKey key;
+  BackgroundJob<SplitsResult> job; // the splits being worked out (their key in the result)
+};
+
 // The whole state, in the order it is built; it is destroyed in reverse, so
 // the work on worker threads ends before the document and the map it reads go.
 // The edits of the shown document and its saving.
@@ -384,4 +405,5 @@ struct EngineState {
   SettingsState settings;
   ElevationState elevation;
   EditState edit;
+  SplitsState splits;
 };

@@ -58,6 +58,7 @@ const std::vector<KeyBinding>& keyBindings() {
       {SDLK_f, M::Plain, ID_FOLLOW_DIRECTION},
       {SDLK_x, M::Plain, ID_GRAPH_AXIS},
       {SDLK_t, M::Plain, ID_TRACK_COLOUR},
+      {SDLK_u, M::Plain, ID_UNITS},
       {SDLK_LEFT, M::Any, -1, -kPanStep, 0},
       {SDLK_RIGHT, M::Any, -1, kPanStep, 0},
       {SDLK_UP, M::Any, -1, 0, -kPanStep},

@@ -55,8 +55,20 @@ std::filesystem::path initializeLocale(const char* executablePath) {
   return bound;
 }
 
+namespace {
+
+Units& windowUnits() {
+  static Units units;
+  return units;
+}
+
+}  // namespace
+
+void setWindowUnits(const Units& units) { windowUnits() = units; }
+
 DisplayStyle windowDisplayStyle() {
   DisplayStyle style;
+  style.units = windowUnits();
   style.tr = _;
   style.ntr = ngettextOf;
   const lconv* numbers = std::localeconv();

@@ -35,5 +35,8 @@ std::filesystem::path initializeLocale(const char* executablePath);
 
 // How the window writes its texts: the catalog's language with its plural
 // forms, the decimal separator of the process's numeric locale, unnamed tracks
-// numbered as in the track box.
+// numbered as in the track box, and the units chosen in the window.
 DisplayStyle windowDisplayStyle();
+// The units windowDisplayStyle gives from now on (main thread; metric speeds
+// until the engine sets its own).
+void setWindowUnits(const Units& units);

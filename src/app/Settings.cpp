@@ -30,7 +30,8 @@ bool SettingsValues::operator==(const SettingsValues& o) const {
          showHeight == o.showHeight && showDirect == o.showDirect && showMap == o.showMap &&
          showPlaces == o.showPlaces && legend == o.legend && trackColour == o.trackColour &&
          graphData == o.graphData && graphAxis == o.graphAxis && recentFiles == o.recentFiles &&
-         modelHeights == o.modelHeights && demFolder == o.demFolder;
+         modelHeights == o.modelHeights && demFolder == o.demFolder && units == o.units &&
+         pace == o.pace;
 }
 
 void addRecentFile(std::vector<std::string>& recent, const std::string& path) {
@@ -53,6 +54,8 @@ const std::vector<std::string> kGraphDataNames = {"height",     "speed",   "heig
                                                   "power",      "temperature"};
 const std::vector<std::string> kGraphAxisNames = {"distance", "time", "clock-time", "points"};
 const std::vector<std::string> kLegendNames = {"auto", "on", "off"};
+// "auto" follows the locale; the others in the order of UnitSystem.
+const std::vector<std::string> kUnitNames = {"auto", "metric", "imperial", "nautical"};
 
 std::string trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r");
@@ -236,6 +239,8 @@ const std::vector<Key>& keys() {
        },
        [](const SettingsValues& v) { return nameOf(kLegendNames, static_cast<int>(v.legend)); }},
       NAME_KEY("options", "colouring", trackColour, kColourNames),
+      NAME_KEY("options", "units", units, kUnitNames),
+      BOOL_KEY("options", "pace", pace),
       NAME_KEY("graph", "data", graphData, kGraphDataNames),
       NAME_KEY("graph", "axis", graphAxis, kGraphAxisNames),
       BOOL_KEY("elevation", "heights", modelHeights),

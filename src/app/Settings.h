@@ -41,6 +41,9 @@ struct SettingsValues {
   int trackColour = 0;
   int graphData = 0;
   int graphAxis = 0;
+  // The units: 0 the locale's unit system, else UnitSystem + 1; speeds as a pace.
+  int units = 0;
+  bool pace = false;
   // The files opened last, newest first, at most kRecentFiles.
   std::vector<std::string> recentFiles;
 

@@ -83,6 +83,8 @@ std::string startupHelpText(const std::string& program) {
          "                         point number)\n"
          "  T                      next track colouring (one colour, speed, height,\n"
          "                         gradient, heart rate)\n"
+         "  U                      next units (km, km/h; km, min/km; mi, mph; mi, min/mi;\n"
+         "                         nmi, kn; nmi, min/nmi)\n"
          "  arrow keys             pan by 50 pixels\n"
          "  Delete / Ctrl+Delete   delete the point at the cursor / the points from A to B\n"
          "  Ctrl+K                 crop the track to the points from A to B\n"

@@ -167,6 +167,12 @@ class TarnvikEngine : public GuiEngine {
   void chooseStatistic(int mode);    // TrackGraph::Mode
   void chooseGraphAxis(int kind);    // GraphAxis::Kind
   void chooseTrackColour(int kind);  // TrackColour::Kind
+  // The units selector's item: 0 km, 1 min/km, 2 mi, 3 min/mi, 4 nmi, 5
+  // min/nmi (the unit system times two, plus one for a pace).
+  void chooseUnits(int item);
+  // The units of the settings file (0 the locale's system, else UnitSystem +
+  // 1), shown in the selector.
+  void useUnitSettings(int units, bool pace);
   void chooseLegend(bool shown);
   bool& centerCursorFlag();
   bool& followDirectionFlag();
@@ -450,6 +456,16 @@ class TarnvikEngine : public GuiEngine {
   // document, the window's size and place, and the settings handed to the
   // store when they changed.
   void keepSettings();
+  // Units and the splits page (TarnvikEngineUnits.cpp): the units shown in
+  // the selector, the rows and the status line; the tab bar with the pages
+  // "Figures" and "Splits" made beside the tree and laid out with it; the
+  // splits of the selected track or section, worked out on a worker while
+  // their page is shown, once a frame.
+  void applyUnits(const Units& units);
+  void attachPages();
+  void layoutPages(const LayoutRect& info);
+  void keepSplitsPage();
+  void showSplits(const std::vector<Split>& splits, const std::vector<Split>& laps);
   // The recent files' selector: "Recent files" shown, then each file's name
   // and folder, newest first.
   void showRecentFiles();

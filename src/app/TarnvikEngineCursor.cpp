@@ -30,6 +30,7 @@ MarkKey TarnvikEngine::markKey() const {
   key.document = mState.document.adopted;
   key.markA = mState.document.markA;
   key.markB = mState.document.markB;
+  key.units = mState.options.units;
   return key;
 }
 

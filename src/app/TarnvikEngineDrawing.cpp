@@ -53,6 +53,7 @@ TrackScene TarnvikEngine::canvasScene(const Track* track) const {
   scene.colourBy = mState.options.trackColour;
   scene.colourTitle = colourTitle(mState.options.trackColour);
   scene.decimalPoint = windowDisplayStyle().decimalPoint;
+  scene.colourUnits = mState.options.units;
   scene.flagStart = mState.drawing.flagStart;
   scene.flagFinish = mState.drawing.flagFinish;
   scene.cursor = mState.document.cursor;
@@ -73,6 +74,7 @@ GraphScene TarnvikEngine::graphScene(const Track* track) const {
   graph.cursor = mState.document.cursor;
   graph.maxText = _("Max: ");
   graph.decimalPoint = windowDisplayStyle().decimalPoint;
+  graph.units = mState.options.units;
   const char* note = TrackGraph::missingNote(mState.options.statisticMode);
   graph.noSpeedText = note ? _(note) : "";
   graph.revision = mState.map.revision;

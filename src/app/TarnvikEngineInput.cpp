@@ -60,6 +60,7 @@ void TarnvikEngine::onFrame(AppWindow* aw) {
                               static_cast<Uint32>(400.0 / mState.run.testSpeed));
   }
   if (aw == mState.window.main) keepSettings();
+  if (aw == mState.window.main) keepSplitsPage();
   presentFrame(aw);
   if (mState.run.logFrames && aw == mState.window.main)
     SDL_Log("Frame presented %.1f ms after start", millisecondsSinceStart());

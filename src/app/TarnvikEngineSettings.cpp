@@ -68,6 +68,7 @@ void TarnvikEngine::useSettings(Settings settings, std::unique_ptr<SettingsStore
     combo->invalidate();
     comboBoxChanged(id);
   }
+  useUnitSettings(v.units, v.pace);
   mState.settings.gpxFolder = v.gpxFolder;
   mState.settings.osmFolder = v.osmFolder;
   mState.settings.recentFiles = v.recentFiles;
@@ -117,6 +118,8 @@ SettingsValues TarnvikEngine::currentSettings() const {
   v.trackColour = o.trackColour;
   v.graphData = o.statisticMode;
   v.graphAxis = o.graphAxis;
+  v.units = o.unitsChosen ? static_cast<int>(o.units.system) + 1 : 0;
+  v.pace = o.units.pace;
   v.recentFiles = s.recentFiles;
   return v;
 }

@@ -69,6 +69,8 @@ void TarnvikEngine::attach(AppWindow* window, bool fullscreen) {
     };
   }
   updateAngleInputs();
+  attachPages();
+  applyUnits(mState.options.units);
 
   // Flag images of the canvas
   auto flag = [](const char* image) {
@@ -242,6 +244,7 @@ void TarnvikEngine::layout(AppWindow* aw) {
     mState.controls.infoTree->refreshLayout();
     mState.controls.infoTree->invalidate();
   }
+  layoutPages(l.info);
 }
 
 void TarnvikEngine::bindOption(GuiCheckBox* box, bool* value) {

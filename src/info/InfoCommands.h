@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gpx/Track.h"
+#include "view/Units.h"
 
 class ElevationModel;
 class Gpx;
@@ -43,11 +44,12 @@ constexpr const char* kStandardInput = "-";
 // (two point indices, or null) also the section between them. Indices that
 // are points of no track of the file are a usage error: a message naming
 // the indices the file has, and status 2 (the JSON report gives its error
-// object then).
-int infoStats(const std::string& path, const long* ab, std::ostream& out, std::ostream& err);
+// object then). Distances, heights and speeds are written in `units`.
+int infoStats(const std::string& path, const long* ab, std::ostream& out, std::ostream& err,
+              const Units& units = Units());
 // The same for `gpx` read already from `path`.
 int infoStatsOf(const Gpx& gpx, const std::string& path, const long* ab, std::ostream& out,
-                std::ostream& err);
+                std::ostream& err, const Units& units = Units());
 
 // The same figures as one JSON object: {"file": path, "tracks": [...]}, with
 // named keys and plain numbers in SI units (metres, seconds, metres per
@@ -98,6 +100,7 @@ struct InfoManyRequest {
   bool points = false;       // Summary: point lines
   const long* ab = nullptr;  // Stats, Json: the section
   bool total = false;
+  Units units;               // Stats: the rows' units
   unsigned threads = 0;
 };
 int infoMany(const std::vector<std::string>& names, const InfoManyRequest& request,
@@ -125,5 +128,17 @@ std::unique_ptr<Gpx> loadGpxForInfo(const std::string& path, std::ostream& err);
 // null) also the rows 30 to 36 of the section between them. An index past a
 // track's last point counts as unset for that track ("-", no section rows).
 // Tabs and line breaks inside a value are written as blanks, so each row
-// stays one line.
-void printTrackStats(std::ostream& out, const Gpx& gpx, const long* ab);
+// stays one line. Distances, heights and speeds are in `units`.
+void printTrackStats(std::ostream& out, const Gpx& gpx, const long* ab,
+                     const Units& units = Units());
+
+// The splits of every track (of the section between `ab`, two point indices,
+// or null) of `splitMetres` each (0: one distance unit of `units`):
+// "split\t<track index>\t<number>\t<way at its end>\t<time>\t<speed or
+// pace>\t<ascent>\t<descent>\t<average heart rate>" in `units`, "-" for what
+// a split lacks. Then, without `ab`, the laps a FIT or TCX file recorded
+// (lapStarts) as "lap" lines of the same columns. With `json` one JSON object
+// per file as infoStatsJson's, each track with "split_m", "splits" and
+// "laps" (SI units whatever `units`).
+int infoSplits(const std::string& path, const long* ab, double splitMetres, const Units& units,
+               bool json, std::ostream& out, std::ostream& err);

@@ -37,7 +37,8 @@ void report(Entry& entry, const Gpx& gpx, const InfoManyRequest& request) {
   std::ostringstream out, err;
   switch (request.report) {
     case InfoReport::Summary: entry.status = infoGpxOf(gpx, request.points, out, err); break;
-    case InfoReport::Stats: entry.status = infoStatsOf(gpx, entry.path, request.ab, out, err); break;
+    case InfoReport::Stats: entry.status = infoStatsOf(gpx, entry.path, request.ab, out, err, request.units);
+      break;
     case InfoReport::Json:
       entry.status = infoStatsJsonOf(gpx, entry.path, request.ab, out, err);
       break;

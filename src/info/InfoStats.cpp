@@ -17,12 +17,14 @@
 #include "view/TrackAnalysis.h"
 #include "view/TrackTotals.h"
 
-void printTrackStats(std::ostream& out, const Gpx& gpx, const long* ab) {
+void printTrackStats(std::ostream& out, const Gpx& gpx, const long* ab, const Units& units) {
+  DisplayStyle style;
+  style.units = units;
   const long markA = ab ? ab[0] : -1;
   const long markB = ab ? ab[1] : -1;
   for (size_t t = 0; t < gpx.getTrackCount(); ++t) {
     const Track* track = gpx.getTrack(static_cast<long>(t));
-    for (const InfoRow& row : infoTreeRows(&gpx, track, markA, markB)) {
+    for (const InfoRow& row : infoTreeRows(&gpx, track, markA, markB, style)) {
       if (row.parent < 0) continue;             // section rows carry no figure
       if (row.parent == 3 && !ab) continue;     // the section only when asked for
       out << "stat\t" << t << '\t' << row.id << '\t' << infoField(row.value) << '\n';
@@ -44,21 +46,22 @@ std::string abRangeProblem(const Gpx& gpx, const std::string& path, const long* 
   return asked + " has point indices 0 to " + std::to_string(most - 1);
 }
 
-int infoStats(const std::string& path, const long* ab, std::ostream& out, std::ostream& err) {
+int infoStats(const std::string& path, const long* ab, std::ostream& out, std::ostream& err,
+              const Units& units) {
   const std::unique_ptr<Gpx> gpx = loadGpxForInfo(path, err);
   if (!gpx) return 1;
-  return infoStatsOf(*gpx, path, ab, out, err);
+  return infoStatsOf(*gpx, path, ab, out, err, units);
 }
 
 int infoStatsOf(const Gpx& document, const std::string& path, const long* ab, std::ostream& out,
-                std::ostream& err) {
+                std::ostream& err, const Units& units) {
   const Gpx* const gpx = &document;
   const std::string outOfRange = abRangeProblem(*gpx, path, ab);
   if (!outOfRange.empty()) {
     err << "tarnvik-info: " << outOfRange << "\n";
     return 2;
   }
-  printTrackStats(out, *gpx, ab);
+  printTrackStats(out, *gpx, ab, units);
   out.flush();
   if (!out) {
     err << "tarnvik-info: cannot write the statistics\n";

@@ -16,6 +16,7 @@
 #include "gpx/TrackFiles.h"
 #include "info/InfoCommands.h"
 #include "info/InfoRender.h"
+#include "view/Units.h"
 #include "holmarkc.h"
 #include "tarnvik_version.h"
 
@@ -25,6 +26,7 @@ const char* const kUsage =
     "Usage: tarnvik-info [--points] TRACK.gpx...\n"
     "       tarnvik-info --stats [--ab A B] [--json] TRACK.gpx...\n"
     "       tarnvik-info --stats --total [--json] TRACK.gpx...\n"
+    "       tarnvik-info --splits [DISTANCE] [--ab A B] [--json] TRACK.gpx...\n"
     "       tarnvik-info --map [--ways] MAP.osm...\n"
     "       tarnvik-info --render OUT.png|OUT.svg|OUT.pdf [--size WxH] TRACK [MAP]\n"
     "       tarnvik-info -h | --help | --version\n"
@@ -36,6 +38,9 @@ const char* const kUsage =
     "  (--ab adds the section between the point indices A and B);\n"
     "  total lines with the tracks, distance, duration, moving time, ascent and\n"
     "  descent of the tracks and routes of all files with --stats --total;\n"
+    "  split lines with --splits: one per DISTANCE (default 1 km or 1 mi) of the\n"
+    "  track, or of the section between A and B, with its time, speed, ascent,\n"
+    "  descent and average heart rate;\n"
     "  ways and class (and way with --ways) lines for an OSM map with --map.\n"
     "With --render, writes the first track over its map (MAP, else TRACK.osm or\n"
     "TRACK.osm.pbf beside it, else the map cache's; nothing is downloaded) as\n"
@@ -44,7 +49,7 @@ const char* const kUsage =
     "picture, the height profile and the track's figures.\n"
     "With --json, --stats prints the figures as a JSON array, one object per\n"
     "file, with named keys and numbers in SI units (distance_m, duration_s,\n"
-    "ascent_m, moving_time_s, hr_avg_bpm, ...); with --total one object\n"
+    "ascent_m, moving_time_s, hr_avg_bpm, ...), --splits too; with --total one object\n"
     "{\"total\": {...}}. A folder named stands for its track files (one level).\n"
     "Files are read in parallel on all cores and reported in the order named;\n"
     "with several files, each file's lines follow a line \"file<TAB>NAME\".\n"
@@ -55,6 +60,10 @@ const char* const kUsage =
     "N47E011.hgt.zip) of DIR for the points without one; with --dem-heights\n"
     "for every point (the summary adds \"dem\" lines: points with the model's\n"
     "height).\n"
+    "--units metric|imperial|nautical writes distances, heights and speeds of\n"
+    "the stat and split lines in km, m, km/h (the default), mi, ft, mph or\n"
+    "nmi, m, kn; --pace writes speeds as minutes per km, mi or nmi. The JSON\n"
+    "report stays in SI units.\n"
     "Options and files may come in any order; \"--\" ends the options (every\n"
     "later argument is a file). A long option may be shortened to any unique\n"
     "beginning.\n"
@@ -78,6 +87,15 @@ bool parseIndex(const char* text, long& value) {
   return errno == 0 && *end == '\0' && value >= 0;
 }
 
+// A split length: a positive decimal number (of the distance unit).
+bool parseLength(const char* text, double& value) {
+  if (!text || !*text || *text == '-') return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(text, &end);
+  return errno == 0 && *end == '\0' && value > 0 && value < 1e7;
+}
+
 // A converter runs in a process group of its own, out of reach of the
 // terminal's Ctrl+C: ending on a signal, this program stops it first.
 void endOnSignal(int signal) {
@@ -96,7 +114,7 @@ int main(int argc, char** argv) {
     if (std::signal(signal, endOnSignal) == SIG_IGN) std::signal(signal, SIG_IGN);  // nohup
   }
 
-  enum class Mode { Gpx, Stats, Map, Render } mode = Mode::Gpx;
+  enum class Mode { Gpx, Stats, Splits, Map, Render } mode = Mode::Gpx;
   bool modeSet = false;
   bool points = false;
   bool ways = false;
@@ -104,6 +122,9 @@ int main(int argc, char** argv) {
   bool json = false;
   bool total = false;
   long ab[2] = {0, 0};
+  Units units;
+  bool unitsSet = false;
+  double splitLength = 0;  // in the distance unit; 0 for one unit
   std::string renderOutput, renderSize;
   std::string demFolder;
   bool demHeights = false;
@@ -117,7 +138,7 @@ int main(int argc, char** argv) {
   }
   enum : int {
     kPoints = 256, kStats, kMap, kWays, kJson, kAb, kHelp, kVersion, kRender, kSize, kTotal,
-    kDem, kDemHeights
+    kDem, kDemHeights, kSplits, kUnits, kPace
   };
   static const struct option kLongOptions[] = {
       {"points", no_argument, nullptr, kPoints}, {"stats", no_argument, nullptr, kStats},
@@ -127,6 +148,8 @@ int main(int argc, char** argv) {
       {"render", required_argument, nullptr, kRender}, {"size", required_argument, nullptr, kSize},
       {"total", no_argument, nullptr, kTotal},
       {"dem", required_argument, nullptr, kDem}, {"dem-heights", no_argument, nullptr, kDemHeights},
+      {"splits", optional_argument, nullptr, kSplits}, {"units", required_argument, nullptr, kUnits},
+      {"pace", no_argument, nullptr, kPace},
       {nullptr, 0, nullptr, 0},
   };
   const auto nameOf = [](int code) -> std::string {
@@ -143,19 +166,41 @@ int main(int argc, char** argv) {
       case kHelp: std::cout << kUsage; return 0;
       case kVersion: std::cout << TARNVIK_VERSION_STRING << "\n"; return 0;
       case kStats:
+      case kSplits:
       case kMap:
       case kRender: {
-        const Mode wanted = code == kStats ? Mode::Stats : code == kMap ? Mode::Map : Mode::Render;
-        if (modeSet && mode != wanted)
-          return usageError(mode == Mode::Render || wanted == Mode::Render
-                                ? "--render excludes --stats and --map"
-                                : "--stats and --map exclude each other");
+        const Mode wanted = code == kStats    ? Mode::Stats
+                            : code == kSplits ? Mode::Splits
+                            : code == kMap    ? Mode::Map
+                                              : Mode::Render;
+        if (modeSet && mode != wanted) {
+          const bool render = mode == Mode::Render || wanted == Mode::Render;
+          if (mode == Mode::Splits || wanted == Mode::Splits)
+            return usageError(render ? "--render excludes --splits"
+                                     : "--splits excludes --stats and --map");
+          return usageError(render ? "--render excludes --stats and --map"
+                                   : "--stats and --map exclude each other");
+        }
+        // The split length is the next argument when it is a number.
+        if (code == kSplits && optarg && !parseLength(optarg, splitLength))
+          return usageError("--splits needs a distance above 0");
+        if (code == kSplits && !optarg && optind < argc && parseLength(argv[optind], splitLength))
+          ++optind;
         mode = wanted;
         modeSet = true;
         if (code == kRender) renderOutput = optarg;
         break;
       }
       case kSize: renderSize = optarg; break;
+      case kUnits:
+        if (!parseUnitSystem(optarg, units.system))
+          return usageError("--units needs metric, imperial or nautical");
+        unitsSet = true;
+        break;
+      case kPace:
+        units.pace = true;
+        unitsSet = true;
+        break;
       case kPoints: points = true; break;
       case kWays: ways = true; break;
       case kJson: json = true; break;
@@ -186,8 +231,12 @@ int main(int argc, char** argv) {
   if (files.empty()) return usageError("no file given");
   if (points && mode != Mode::Gpx) return usageError("--points belongs to the GPX summary");
   if (ways && mode != Mode::Map) return usageError("--ways needs --map");
-  if (haveAb && mode != Mode::Stats) return usageError("--ab needs --stats");
-  if (json && mode != Mode::Stats) return usageError("--json needs --stats");
+  if (haveAb && mode != Mode::Stats && mode != Mode::Splits)
+    return usageError("--ab needs --stats or --splits");
+  if (json && mode != Mode::Stats && mode != Mode::Splits)
+    return usageError("--json needs --stats or --splits");
+  if (unitsSet && mode != Mode::Stats && mode != Mode::Splits)
+    return usageError("--units and --pace need --stats or --splits");
   if (total && mode != Mode::Stats) return usageError("--total needs --stats");
   if (total && haveAb) return usageError("--total excludes --ab");
   if (!renderSize.empty() && mode != Mode::Render) return usageError("--size needs --render");
@@ -214,6 +263,7 @@ int main(int argc, char** argv) {
   if (fromInput > 1) return usageError("standard input can be read only once");
 
   const long* section = haveAb ? ab : nullptr;
+  const double splitMetres = splitLength * distanceUnitMetres(units.system);
   int status = 0;
   if (mode == Mode::Map) {
     for (const std::string& file : files) {
@@ -221,6 +271,17 @@ int main(int argc, char** argv) {
       const int result = infoMap(file, ways, std::cout, std::cerr);
       if (result > status) status = result;  // a usage error (2) before a failure (1)
     }
+  } else if (mode == Mode::Splits) {
+    if (json) std::cout << "[\n";
+    for (size_t i = 0; i < files.size(); ++i) {
+      const std::string& file = files[i];
+      if (json && i > 0) std::cout << ",\n";
+      if (!json && files.size() > 1) std::cout << "file\t" << infoField(file) << "\n";
+      const int result =
+          infoSplits(file, section, splitMetres, units, json, std::cout, std::cerr);
+      if (result > status) status = result;
+    }
+    if (json) std::cout << "\n]\n";
   } else {
     // Track files (and folders of them), read in parallel.
     InfoManyRequest request;
@@ -229,6 +290,7 @@ int main(int argc, char** argv) {
     request.points = points;
     request.ab = section;
     request.total = total;
+    request.units = units;
     status = infoMany(files, request, std::cout, std::cerr);
   }
   std::cout.flush();

@@ -205,18 +205,19 @@ std::string clockText(double seconds, bool withSeconds) {
 }
 
 std::vector<Tick> xTicks(int kind, double minimum, double maximum, double pixels, double spacing,
-                         const std::string& decimalPoint) {
+                         const std::string& decimalPoint, UnitSystem system) {
   const double span = maximum - minimum;
   const double room = std::max(1.0, pixels / spacing);
   switch (kind) {
     case kDistance: {
-      const bool km = maximum >= 2000;
-      const double scale = km ? 1000 : 1;
+      const bool km = maximum >= 2 * distanceUnitMetres(system);
+      const double scale = km ? distanceUnitMetres(system) : heightUnitMetres(system);
       const double step = roundStep(span / scale, room) * scale;
       const int decimals = km ? decimalsFor(step / scale) : 0;
       return ticksAt(minimum, maximum, step, 0, [&](double v) {
         return formatDecimal(std::fabs(v) < step * 1e-6 ? 0.0 : v / scale, decimals,
-                             km ? " km" : " m", decimalPoint);
+                             km ? distanceUnitText(system) : heightUnitText(system),
+                             decimalPoint);
       });
     }
     case kElapsed: {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "view/Units.h"
+
 class Track;
 
 namespace GraphAxis {
@@ -70,8 +72,11 @@ struct Tick {
 // clock time "07:30" in the local time zone, at round local times; on a clock
 // axis that crosses midnight the tick at each local midnight names the day
 // ("2 Jun") instead of "00:00".
+// In `system` the distance is in its long unit from two of them on, below in
+// its height unit ("1 mi", "500 ft").
 std::vector<Tick> xTicks(int kind, double minimum, double maximum, double pixels,
-                         double spacing = 80, const std::string& decimalPoint = ".");
+                         double spacing = 80, const std::string& decimalPoint = ".",
+                         UnitSystem system = UnitSystem::Metric);
 
 // Ticks of a value axis from `minimum` to `maximum` over `pixels`, about one
 // per `spacing`, each labelled with `unit` ("352 m", "12.5 km/h").

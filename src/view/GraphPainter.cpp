@@ -114,10 +114,14 @@ constexpr double kMaxLabelBottom = 20;  // the maximum label's box ends above th
 constexpr double kValueLabelRoom = 40;  // x labels centred left of this would meet a value label
 
 void drawValueTicks(cairo_t* cr, const TrackGraph::Range& range, int mode, double width,
-                    double height, bool rightSide, const std::string& point) {
+                    double height, bool rightSide, const std::string& point, UnitSystem system) {
   using namespace TrackGraph;
-  const std::vector<GraphAxis::Tick> ticks = GraphAxis::valueTicks(
-      range.minimum, range.minimum + range.span, height - 2 * kInset, unitOf(mode), 26, point);
+  // Round values of the shown unit, placed by the series' own values.
+  const double scale = unitScale(mode, system);
+  std::vector<GraphAxis::Tick> ticks =
+      GraphAxis::valueTicks(range.minimum * scale, (range.minimum + range.span) * scale,
+                            height - 2 * kInset, unitOf(mode, system), 26, point);
+  for (GraphAxis::Tick& tick : ticks) tick.value /= scale;
   for (const GraphAxis::Tick& tick : ticks) {
     const double y = sampleY(tick.value, range, height);
     const double baseline = y + 3;
@@ -183,7 +187,7 @@ void GraphPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Tra
   std::vector<GraphAxis::Tick> xTicks;
   if (n > 1)
     xTicks = GraphAxis::xTicks(mAxisKind, extent.minimum, extent.maximum, SW - 2 * kInset, 80,
-                               mDecimalPoint);
+                               mDecimalPoint, mUnits.system);
   auto tickX = [&](double value) {
     return kInset + (value - extent.minimum) / (last - extent.minimum) * (SW - 2 * kInset);
   };
@@ -213,9 +217,9 @@ void GraphPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Tra
     if (tickX(tick.value) >= kValueLabelRoom)
       drawTickLabel(cr, tick.text, tickX(tick.value), SH - 1, 0.5, SW, false, true);
   if (!(mSpeedless && primary != kHeight))
-    drawValueTicks(cr, mRange, primary, SW, SH, false, mDecimalPoint);
+    drawValueTicks(cr, mRange, primary, SW, SH, false, mDecimalPoint, mUnits.system);
   if (mode == kHeightSpeed && !mSpeedless)
-    drawValueTicks(cr, mSpeedRange, kSpeed, SW, SH, true, mDecimalPoint);
+    drawValueTicks(cr, mSpeedRange, kSpeed, SW, SH, true, mDecimalPoint, mUnits.system);
   cairo_restore(cr);
 
   // Primary series.
@@ -252,12 +256,13 @@ bool GraphPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
   // The part the cursor does not change is drawn once per track, mode, axis
   // and size, and copied after that.
   mDecimalPoint = scene.decimalPoint;
+  mUnits = scene.units;
   bool copied = false;
   if (keepsPictures(cr)) {
     const GraphCacheKey key{&track,         n,      scene.mode,     scene.axis,
                             width,          height, scene.revision,
                             cairo_image_surface_get_format(cairo_get_target(cr)),
-                            scene.decimalPoint};
+                            scene.decimalPoint, scene.units};
     const bool stale = !(key == mGraphKey);
     mGraphKey = key;
     copied = copyKeptPicture(cr, mGraphImage, stale, width, height, [&](cairo_t* image) {
@@ -276,9 +281,10 @@ bool GraphPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
   std::string maxText = scene.maxText + formatValue(mSpeedless && primary != kHeight
                                                         ? noSpeed
                                                         : mRange.maximum,
-                                                    primary, point);
+                                                    primary, point, scene.units);
   if (scene.mode == kHeightSpeed)
-    maxText += " / " + formatValue(mSpeedless ? noSpeed : mSpeedRange.maximum, kSpeed, point);
+    maxText += " / " + formatValue(mSpeedless ? noSpeed : mSpeedRange.maximum, kSpeed, point,
+                                   scene.units);
 
   std::string cursorLine;
   LabelPosition cursorAt;
@@ -293,7 +299,8 @@ bool GraphPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
     const double value = valueAt(track, c, primary);
-    cursorLine = cursorText(track, c, scene.mode, scene.axis, mSeries.metres[c], point);
+    cursorLine =
+        cursorText(track, c, scene.mode, scene.axis, mSeries.metres[c], point, scene.units);
     // A point without a value (no speed there) keeps its label at the bottom.
     const double labelValue = std::isfinite(value) ? value : mRange.minimum;
     cursorAt = cursorLabel(cursorX, sampleY(labelValue, mRange, SH), textWidth(cr, cursorLine),

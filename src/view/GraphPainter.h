@@ -25,6 +25,7 @@ struct GraphScene {
   int cursor = -1;               // cursor point index, -1 for none
   std::string maxText = "Max: "; // translated prefix of the maximum label
   std::string decimalPoint = ".";  // decimal separator of the labels' numbers
+  Units units;                     // of the labels' heights, speeds and ways
   // Translated note of a graph whose track has no value of the mode (missingNote).
   std::string noSpeedText = kNoSpeedNote;
   // Change counter of the document: the painter keeps the picture of the
@@ -35,7 +36,7 @@ struct GraphScene {
   unsigned long revision = 0;
 
   auto tie() const {
-    return std::tie(track, points, mode, axis, cursor, maxText, decimalPoint, noSpeedText,
+    return std::tie(track, points, mode, axis, cursor, maxText, decimalPoint, units, noSpeedText,
                     revision);
   }
   bool operator==(const GraphScene& o) const {
@@ -78,9 +79,10 @@ class GraphPainter {
     unsigned long revision = 0;
     cairo_format_t format = CAIRO_FORMAT_INVALID;  // of the target surface
     std::string decimalPoint;
+    Units units;
     auto tie() const {
       return std::tie(track, pointCount, mode, axis, width, height, revision, format,
-                      decimalPoint);
+                      decimalPoint, units);
     }
     bool operator==(const GraphCacheKey& o) const {
       static_assert(RecordFields::tiesEveryField<GraphCacheKey>(),
@@ -94,6 +96,7 @@ class GraphPainter {
   std::vector<double> mSampleX;    // the points' graph x
   int mAxisKind = 0;               // the x-axis the graph was drawn on
   std::string mDecimalPoint = "."; // of the graph's numbers as last drawn
+  Units mUnits;                    // likewise, their units
   // Background, grid and series of the graph as last drawn, with their ranges.
   cairo_surface_t* mGraphImage = nullptr;
   GraphCacheKey mGraphKey;

@@ -48,9 +48,10 @@ std::string cursorStatusText(const std::string& path, const CursorStatus& status
   if (!point) return std::string();
   std::ostringstream elevation;
   elevation.imbue(std::locale::classic());
-  elevation << point->getElevation();
+  const UnitSystem system = style.units.system;
+  elevation << point->getElevation() / heightUnitMetres(system);
   text << tr("point") << ' ' << status.cursor + 1 << '/' << track.getWayPointCount() << "  |  "
-       << withDecimalPoint(elevation.str(), style.decimalPoint) << " m";
+       << withDecimalPoint(elevation.str(), style.decimalPoint) << heightUnitText(system);
   const bool haveA = validMark(track, status.markA);
   const bool haveB = validMark(track, status.markB);
   if (haveA || haveB) {
@@ -60,11 +61,15 @@ std::string cursorStatusText(const std::string& path, const CursorStatus& status
     const SectionStatistics section = status.section
                                           ? *status.section
                                           : sectionStatistics(track, status.markA, status.markB);
-    text << "  |  A-B: " << std::llround(section.metres) << " m";
+    text << "  |  A-B: " << std::llround(section.metres / heightUnitMetres(system))
+         << heightUnitText(system);
     if (!section.timed) {
       text << ", - s";
     } else if (section.seconds > 0) {
       text << ", " << section.seconds << " s";
+      // With a pace chosen, the section's pace follows its time.
+      if (style.units.pace && section.averageSpeed > 0)
+        text << ", " << formatSpeed(section.averageSpeed, 1, style.units, style.decimalPoint);
     }
   }
   return text.str();

@@ -35,7 +35,9 @@ struct CursorStatus {
 std::string cursorStatusText(const std::string& path, const CursorStatus& status,
                              Translator tr = untranslated);
 // The same in `style`. With a decimal comma the two coordinates of the free
-// cursor are parted by "; " instead of ", ".
+// cursor are parted by "; " instead of ", ". Heights and the A-B way are in
+// the style's height unit; with a pace, the A-B section's pace follows its
+// time.
 std::string cursorStatusText(const std::string& path, const CursorStatus& status,
                              const DisplayStyle& style);
 

@@ -482,6 +482,14 @@ std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA
   auto formatDecimal = [&style](double value, int precision, const char* unit) {
     return ::formatDecimal(value, precision, unit, style.decimalPoint);
   };
+  const Units& units = style.units;
+  auto height = [&](double metres) {
+    return formatHeight(metres, 0, units.system, style.decimalPoint);
+  };
+  auto distance = [&](double metres) {
+    return formatDistance(metres, 2, units.system, style.decimalPoint);
+  };
+  auto speed = [&](double kmh) { return formatSpeed(kmh, 1, units, style.decimalPoint); };
   auto add = [&](int id, int parent, const char* parameter, std::string value) {
     rows.push_back(InfoRow{id, parent, tr(parameter), std::move(value)});
   };
@@ -490,13 +498,13 @@ std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA
   auto addEffort = [&](int firstId, int parent, const EffortStatistics& effort, bool timed,
                        int sensorOffset) {
     const bool elevated = effort.elevated;
-    add(firstId, parent, N_("Ascent"), elevated ? formatDecimal(effort.ascent, 0, " m") : kNoValue);
+    add(firstId, parent, N_("Ascent"), elevated ? height(effort.ascent) : kNoValue);
     add(firstId + 1, parent, N_("Descent"),
-        elevated ? formatDecimal(effort.descent, 0, " m") : kNoValue);
+        elevated ? height(effort.descent) : kNoValue);
     add(firstId + 2, parent, N_("Moving time"),
         timed ? formatDuration(std::lround(effort.movingSeconds)) : kNoValue);
     add(firstId + 3, parent, N_("Moving average"),
-        timed ? formatDecimal(effort.movingSpeed, 1, " km/h") : kNoValue);
+        timed ? speed(effort.movingSpeed) : kNoValue);
     for (Sensor sensor : kSensors) {
       if (!track->hasSensor(sensor)) continue;
       const SensorRows& names = sensorRows(sensor);
@@ -534,15 +542,17 @@ std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA
     if (track->modelElevationCount() > 0)
       add(19, 2, N_("Height (from elevation data)"),
           std::to_string(track->modelElevationCount()) + " / " + std::to_string(stats.pointCount));
-    add(22, 2, N_("Min. height"), elevated ? formatDecimal(stats.minElevation, 0, " m") : kNoValue);
-    add(23, 2, N_("Max. height"), elevated ? formatDecimal(stats.maxElevation, 0, " m") : kNoValue);
+    add(22, 2, N_("Min. height"), elevated ? height(stats.minElevation) : kNoValue);
+    add(23, 2, N_("Max. height"), elevated ? height(stats.maxElevation) : kNoValue);
     // A speed needs a step between two timed points.
     const bool speeds = style.dashForMissing ? stats.speeds : timed;
-    add(24, 2, N_("Min. speed"), speeds ? formatDecimal(stats.minSpeed, 1, " km/h") : kNoValue);
-    add(25, 2, N_("Max. speed"), speeds ? formatDecimal(stats.maxSpeed, 1, " km/h") : kNoValue);
+    add(24, 2, units.pace ? N_("Slowest pace") : N_("Min. speed"),
+        speeds ? speed(stats.minSpeed) : kNoValue);
+    add(25, 2, units.pace ? N_("Fastest pace") : N_("Max. speed"),
+        speeds ? speed(stats.maxSpeed) : kNoValue);
     add(26, 2, N_("Duration"), timed ? formatDuration(stats.seconds) : kNoValue);
-    add(27, 2, N_("Distance"), formatDecimal(stats.metres / 1000, 2, " km"));
-    add(28, 2, N_("Average"), timed ? formatDecimal(stats.averageSpeed, 1, " km/h") : kNoValue);
+    add(27, 2, N_("Distance"), distance(stats.metres));
+    add(28, 2, N_("Average"), timed ? speed(stats.averageSpeed) : kNoValue);
     add(29, 2, N_("Points"), std::to_string(stats.pointCount));
     addEffort(37, 2, stats.effort, timed, 0);
   }
@@ -554,10 +564,10 @@ std::vector<InfoRow> infoTreeRows(const Gpx* gpx, const Track* track, long markA
     const SectionStatistics section = sectionStatistics(*track, markA, markB);
     const bool timed = section.timed;
     add(32, 3, N_("Duration"), timed ? formatDuration(section.seconds) : kNoValue);
-    add(33, 3, N_("Distance"), formatDecimal(section.metres / 1000, 2, " km"));
-    add(34, 3, N_("Average"), timed ? formatDecimal(section.averageSpeed, 1, " km/h") : kNoValue);
+    add(33, 3, N_("Distance"), distance(section.metres));
+    add(34, 3, N_("Average"), timed ? speed(section.averageSpeed) : kNoValue);
     add(35, 3, N_("Points"), std::to_string(section.end - section.begin + 1));
-    add(36, 3, N_("Direct"), formatDecimal(section.directMetres / 1000, 2, " km"));
+    add(36, 3, N_("Direct"), distance(section.directMetres));
     addEffort(53, 3, section.effort, timed, kSectionSensorRowOffset);
   }
   return rows;

@@ -16,6 +16,7 @@
 
 #include "gpx/Sensor.h"
 #include "translation.h"
+#include "view/Units.h"
 
 class Gpx;
 class Track;
@@ -35,6 +36,9 @@ struct DisplayStyle {
   // and stop without time stamps, speeds without a timed step), as the rest
   // of the tree; the reports keep their own figures for them (0, empty, 0.0).
   bool dashForMissing = false;
+  // The units of distances, heights and speeds (view/Units.h); metric speeds
+  // by default.
+  Units units;
 };
 
 // The name a track is shown under in the track box, the tree and the status
@@ -187,6 +191,8 @@ struct InfoRow {
 // track has) when the track has points, "A-B analyses" with 30 and 31 and,
 // when both markers are set, 32 to 36, then 53 to 56 and the sensor rows 57
 // to 68 in the same way. No rows without a document or track.
+// Distances, heights and speeds are in `style.units`; with a pace, rows 24
+// and 25 read "Slowest pace" and "Fastest pace".
 // Durations and speeds read "-" when no point (of the track, of the section)
 // has a valid time stamp; start and stop times are then empty. Heights,
 // ascent and descent read "-" when no point of the track has an elevation,

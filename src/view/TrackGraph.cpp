@@ -135,8 +135,35 @@ const char* unitOf(int mode) {
   }
 }
 
-std::string formatValue(double value, int mode, const std::string& decimalPoint) {
+const char* unitOf(int mode, UnitSystem system) {
+  switch (mode) {
+    case kHeight: return heightUnitText(system);
+    case kSpeed:
+    case kHeightSpeed: return speedUnitText(system);
+    default: return unitOf(mode);
+  }
+}
+
+double unitScale(int mode, UnitSystem system) {
+  switch (mode) {
+    case kHeight: return 1 / heightUnitMetres(system);
+    case kSpeed:
+    case kHeightSpeed: return speedInUnit(1, system);
+    default: return 1;
+  }
+}
+
+std::string wayText(double metres, UnitSystem system, const std::string& decimalPoint) {
+  return metres >= 2 * distanceUnitMetres(system)
+             ? formatDistance(metres, 2, system, decimalPoint)
+             : formatHeight(metres, 0, system, decimalPoint);
+}
+
+std::string formatValue(double value, int mode, const std::string& decimalPoint,
+                        const Units& units) {
   if (!std::isfinite(value)) return "-";
+  if (mode == kHeight) return formatHeight(value, 0, units.system, decimalPoint);
+  if (mode == kSpeed || mode == kHeightSpeed) return formatSpeed(value, 1, units, decimalPoint);
   const int decimals = mode == kHeight || mode == kHeartRate || mode == kCadence || mode == kPower
                            ? 0
                            : 1;
@@ -156,18 +183,17 @@ const char* missingNote(int mode) {
 }
 
 std::string cursorText(const Track& track, size_t index, int mode, int axis, double metres,
-                       const std::string& decimalPoint) {
+                       const std::string& decimalPoint, const Units& units) {
   // The label's values at the point; the first point has no step before it,
   // so no speed ("-"), where the plot starts its line at 0.
   auto at = [&](int of) {
     return of == kSpeed && index == 0 ? kNoSpeed : valueAt(track, index, of);
   };
   const int primary = mode == kHeightSpeed ? kHeight : mode;
-  std::string text = formatValue(at(primary), primary, decimalPoint);
-  if (mode == kHeightSpeed) text += " / " + formatValue(at(kSpeed), kSpeed, decimalPoint);
+  std::string text = formatValue(at(primary), primary, decimalPoint, units);
+  if (mode == kHeightSpeed) text += " / " + formatValue(at(kSpeed), kSpeed, decimalPoint, units);
   auto add = [&](const std::string& part) { text += "  " + part; };
-  add(metres >= 2000 ? formatDecimal(metres / 1000, 2, " km", decimalPoint)
-                     : formatDecimal(metres, 0, " m", decimalPoint));
+  add(wayText(metres, units.system, decimalPoint));
   const WayPoint* point = track.getWayPoint(static_cast<long>(index));
   if (point->hasTime()) {
     if (GraphAxis::effectiveKind(track, axis) == GraphAxis::kClock) {
@@ -182,10 +208,11 @@ std::string cursorText(const Track& track, size_t index, int mode, int axis, dou
       }
     }
   }
-  if (primary != kHeight) add(formatValue(valueAt(track, index, kHeight), kHeight, decimalPoint));
+  if (primary != kHeight)
+    add(formatValue(valueAt(track, index, kHeight), kHeight, decimalPoint, units));
   const double speed = at(kSpeed);
   if (primary != kSpeed && mode != kHeightSpeed && std::isfinite(speed))
-    add(formatValue(speed, kSpeed, decimalPoint));
+    add(formatValue(speed, kSpeed, decimalPoint, units));
   const double heart = valueAt(track, index, kHeartRate);
   if (primary != kHeartRate && std::isfinite(heart)) add(formatValue(heart, kHeartRate, decimalPoint));
   return text;

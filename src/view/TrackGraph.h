@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "translation.h"
+#include "view/Units.h"
 
 class Track;
 
@@ -49,9 +50,21 @@ double valueAt(const Track& track, size_t index, int mode);
 // "352 m" for mode 0, "12.3 km/h" for the speed modes, "4.5 %", "142 bpm",
 // "85 rpm", "230 W", "18.5 °C" for the others, with `decimalPoint` as the
 // separator; "-" for a value that is not finite.
-std::string formatValue(double value, int mode, const std::string& decimalPoint = ".");
-// The unit of a mode's values as formatValue writes it (" m", " km/h", ...).
+// In `units` heights are in its height unit and speeds in its speed unit,
+// or as a pace ("5:00 min/km").
+std::string formatValue(double value, int mode, const std::string& decimalPoint = ".",
+                        const Units& units = Units());
+// The unit of a mode's values as formatValue writes it (" m", " km/h", ...);
+// with `units` the height or speed unit of its system (never the pace: the
+// graph's value axis is one of speeds).
 const char* unitOf(int mode);
+const char* unitOf(int mode, UnitSystem system);
+// The factor from a mode's values (metres, km/h) to `system`'s units.
+double unitScale(int mode, UnitSystem system);
+// The way from the start as the cursor label and the distance axis give it:
+// in the long distance unit from two of them on ("2.50 km", "1.38 mi"),
+// below in the height unit ("850 m", "3281 ft").
+std::string wayText(double metres, UnitSystem system, const std::string& decimalPoint = ".");
 
 // The sensor value of point `index` for the modes from kHeartRate on; NaN
 // where the point has none.
@@ -98,7 +111,7 @@ void makeSeries(const Track& track, int mode, int axis, Series& out);
 // heart rate where the point has them and the graph's value is not already
 // one of them; joined by two spaces.
 std::string cursorText(const Track& track, size_t index, int mode, int axis, double metres,
-                       const std::string& decimalPoint = ".");
+                       const std::string& decimalPoint = ".", const Units& units = Units());
 
 // Vertical range of a series: span is max(1, maximum - minimum).
 struct Range {

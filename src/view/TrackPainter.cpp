@@ -36,7 +36,8 @@ constexpr double kLineTolerance = 0.25;
 bool finite(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
 
 void drawColourScale(cairo_t* cr, const std::string& title, const TrackColour::Scale& scale,
-                     int mode, const std::string& decimalPoint, const CanvasBox& box);
+                     int mode, const std::string& decimalPoint, const Units& units,
+                     const CanvasBox& box);
 double colourScaleWidth(const std::string& title);
 constexpr double kColourScaleHeight = 44;
 // Per colour class of the line: x, y and whether a run starts there.
@@ -431,7 +432,8 @@ void TrackPainter::drawSceneColourScale(cairo_t* cr, int width, int height,
   const CanvasCorner corner =
       scene.scaleCorner == CanvasCorner::None ? CanvasCorner::TopLeft : scene.scaleCorner;
   drawColourScale(cr, scene.colourTitle, mColourScale, TrackColour::graphMode(scene.colourBy),
-                  scene.decimalPoint, cornerBox(corner, size.width, size.height, width, height));
+                  scene.decimalPoint, scene.colourUnits,
+                  cornerBox(corner, size.width, size.height, width, height));
 }
 
 CornerPlan TrackPainter::planOverlayCorners(const TrackScene& scene, int width, int height,
@@ -1315,8 +1317,9 @@ Rgb rampColour(double t) {
           stops[i].b + (stops[i + 1].b - stops[i].b) * f};
 }
 
-std::string scaleLabel(double value, int mode, const std::string& decimalPoint) {
-  return TrackGraph::formatValue(value, mode, decimalPoint);
+std::string scaleLabel(double value, int mode, const std::string& decimalPoint,
+                       const Units& units) {
+  return TrackGraph::formatValue(value, mode, decimalPoint, units);
 }
 
 Rgb classColour(int colourClass) {
@@ -1423,10 +1426,11 @@ double colourScaleWidth(const std::string& title) {
 // colours and the values at both ends; for a track whose values are all the
 // same, the bar in the one colour its line has and that value alone.
 void drawColourScale(cairo_t* cr, const std::string& title, const TrackColour::Scale& scale,
-                     int mode, const std::string& decimalPoint, const CanvasBox& box) {
+                     int mode, const std::string& decimalPoint, const Units& units,
+                     const CanvasBox& box) {
   const double left = box.left + 6, top = box.top + 4, barWidth = 120, barHeight = 8;
-  const std::string low = TrackColour::scaleLabel(scale.low, mode, decimalPoint);
-  const std::string high = TrackColour::scaleLabel(scale.high, mode, decimalPoint);
+  const std::string low = TrackColour::scaleLabel(scale.low, mode, decimalPoint, units);
+  const std::string high = TrackColour::scaleLabel(scale.high, mode, decimalPoint, units);
   cairo_save(cr);
   cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, 10);

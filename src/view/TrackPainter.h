@@ -58,6 +58,7 @@ struct TrackScene {
   int colourBy = 0;
   std::string colourTitle;
   std::string decimalPoint = ".";  // of the colour scale's numbers
+  Units colourUnits;           // the units of the colour scale's end values
   // Flag images, not owned; a null surface or one in an error state is not drawn.
   cairo_surface_t* flagStart = nullptr;
   cairo_surface_t* flagFinish = nullptr;
@@ -81,7 +82,8 @@ struct TrackScene {
   auto baseTie() const {
     return std::tie(track, points, bounds, view, showMap, showHeight, showDirect, showWaypoints,
                     showLegend, legendCorner, scaleCorner, showPlaces, markA, markB, colourBy,
-                    colourTitle, decimalPoint, flagStart, flagFinish, revision, mapRevision);
+                    colourTitle, decimalPoint, colourUnits, flagStart, flagFinish, revision,
+                    mapRevision);
   }
   auto overTie() const {
     return std::tie(cursor, freeCursorMode, freeLatitude, freeLongitude, flagA, flagB);
@@ -149,8 +151,9 @@ struct Rgb {
 Rgb rampColour(double t);
 
 // The text of a value at an end of the colour scale: the number in the
-// graph's form for `mode` (TrackGraph::Mode) with `decimalPoint`, its unit.
-std::string scaleLabel(double value, int mode, const std::string& decimalPoint);
+// graph's form for `mode` (TrackGraph::Mode) with `decimalPoint`, its unit in `units`.
+std::string scaleLabel(double value, int mode, const std::string& decimalPoint,
+                       const Units& units = Units());
 
 // Colour classes the line is drawn in: each class is stroked once.
 constexpr int kClasses = 24;

@@ -32,6 +32,7 @@
 #include "GuiMessageDialog.h"
 #include "GuiOpenFileDialog.h"
 #include "GuiTextCtrl.h"
+#include "GuiTabBar.h"
 #include "GuiTreeListCtrl.h"
 #include "gpx/Gpx.h"
 #include "app/ControlTable.h"
@@ -151,6 +152,9 @@ class Engine : public ::testing::Test {
     engine->onEvent(aw, event);
   }
   void button(int id) { command(GUI_CMD_BUTTON, id); }
+  GuiComboBox* unitsChoice() const {
+    return static_cast<GuiComboBox*>(engine->controlWidget(ID_UNITS));
+  }
   void choose(GuiComboBox* box, int index) {
     box->setSelectedIndex(index, false);
     command(GUI_CMD_COMBOBOX_CHANGED, box->mId, nullptr, box);
@@ -307,8 +311,9 @@ TEST(EngineFields, FreshEngineHoldsNothing) {
 }
 
 TEST_F(Engine, AttachBuildsEveryControl) {
-  EXPECT_EQ(root->mChildren.size(), 56u);
-  EXPECT_EQ(engine->state().controls.rightControls.size(), 43u);
+  // The control table's 57 controls, the splits list and the tab bar of the pages.
+  EXPECT_EQ(root->mChildren.size(), 59u);
+  EXPECT_EQ(engine->state().controls.rightControls.size(), 44u);
   for (const auto& [control, x] : engine->state().controls.rightControls) EXPECT_GE(x, 870);
   // Every control that reports something explains itself.
   for (GuiObject* child : root->mChildren) {
@@ -1782,7 +1787,8 @@ TEST_F(Engine, MissingMapIsDownloadedAndStoredBesideTheTrack) {
 // where its row puts it, with its id and texts.
 TEST_F(Engine, AttachBuildsTheWindowFromTheControlTable) {
   const auto& rows = mainWindowControls();
-  ASSERT_EQ(root->mChildren.size(), rows.size());
+  // After the rows: the splits list and the tab bar above the tree.
+  ASSERT_EQ(root->mChildren.size(), rows.size() + 2);
   for (size_t i = 0; i < rows.size(); ++i) {
     const ControlRow& row = rows[i];
     const GuiObject* child = root->mChildren[i];
@@ -1823,6 +1829,7 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
     engine->setStatus("");
     choose(engine->state().controls.graphAxisChoice, 0);
     choose(engine->state().controls.trackColourChoice, 0);
+    choose(unitsChoice(), 0);
   };
   struct State {
     double zoom, panX, panY, rotation;
@@ -1830,13 +1837,16 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
     std::vector<bool> options, boxes;
     std::string status;
     int graphAxis, trackColour, axisChoice, colourChoice;
+    Units units;
+    int unitsItem;
     bool operator==(const State& o) const {
       return zoom == o.zoom && panX == o.panX && panY == o.panY && rotation == o.rotation &&
              angleX == o.angleX && angleY == o.angleY && angleZ == o.angleZ &&
              cursor == o.cursor && markA == o.markA && markB == o.markB &&
              options == o.options && boxes == o.boxes && status == o.status &&
              graphAxis == o.graphAxis && trackColour == o.trackColour &&
-             axisChoice == o.axisChoice && colourChoice == o.colourChoice;
+             axisChoice == o.axisChoice && colourChoice == o.colourChoice &&
+             units == o.units && unitsItem == o.unitsItem;
     }
   };
   auto state = [&] {
@@ -1856,7 +1866,9 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
             engine->state().options.graphAxis,
             engine->state().options.trackColour,
             engine->state().controls.graphAxisChoice->getSelectedIndex(),
-            engine->state().controls.trackColourChoice->getSelectedIndex()};
+            engine->state().controls.trackColourChoice->getSelectedIndex(),
+            engine->state().options.units,
+            unitsChoice()->getSelectedIndex()};
     for (int id : optionIds) {
       s.options.push_back(*engine->option(id).value);
       s.boxes.push_back(engine->option(id).box->mPressed);
@@ -1877,6 +1889,8 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
     if (GuiCheckBox* box = engine->option(binding.control).box) {
       mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, box->mX + 8, box->mY + 12);
       mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, box->mX + 8, box->mY + 12);
+    } else if (binding.control == ID_UNITS) {
+      choose(unitsChoice(), unitsChoice()->getSelectedIndex() + 1);
     } else if (binding.control == ID_GRAPH_AXIS || binding.control == ID_TRACK_COLOUR) {
       // A selector's key chooses its next item.
       GuiComboBox* combo = binding.control == ID_GRAPH_AXIS
@@ -1889,7 +1903,71 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
     EXPECT_TRUE(state() == byKey) << "the control did something else";
     ++checked;
   }
-  EXPECT_EQ(checked, 22);
+  EXPECT_EQ(checked, 23);
+}
+
+// The units selector: the tree's rows and the settings follow it; the
+// "Splits" tab shows the selected track's splits (or the A-B section's) in
+// the tree's place, in those units.
+TEST_F(Engine, UnitsAndTheSplitsPage) {
+  ScratchFolder scratch("tarnvik-engine");
+  loadTestTrack(scratch);
+  auto treeValue = [this](const std::string& parameter) {
+    for (const GuiTreeListCtrl::Item& item : engine->state().controls.infoTree->mItems)
+      if (item.cells.at(0) == parameter) return item.cells.at(1);
+    return std::string("(none)");
+  };
+  choose(unitsChoice(), 2);  // mi, mph
+  EXPECT_EQ(engine->state().options.units, (Units{UnitSystem::Imperial, false}));
+  const std::string distance = treeValue("Distance");
+  EXPECT_EQ(distance.substr(distance.size() - 3), " mi") << distance;
+  EXPECT_EQ(engine->currentSettings().units, 2);
+  EXPECT_FALSE(engine->currentSettings().pace);
+  choose(unitsChoice(), 5);  // nmi, min/nmi
+  EXPECT_EQ(treeValue("Slowest pace").find(" min/nmi") != std::string::npos, true)
+      << treeValue("Slowest pace");
+  EXPECT_EQ(engine->currentSettings().units, 3);
+  EXPECT_TRUE(engine->currentSettings().pace);
+
+  GuiTabBar* tabs = engine->state().splits.tabs;
+  GuiTreeListCtrl* list = engine->state().splits.list;
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->mHidden);
+  EXPECT_FALSE(engine->state().controls.infoTree->mHidden);
+  auto shownSplits = [&] {
+    for (int i = 0; i < 500 && !engine->state().splits.shown; ++i) {
+      frames();
+      SDL_Delay(2);
+    }
+    return engine->state().splits.shown;
+  };
+  choose(unitsChoice(), 0);  // km, km/h
+  tabs->setSelectedIndex(1, true);
+  EXPECT_TRUE(engine->state().controls.infoTree->mHidden);
+  EXPECT_FALSE(list->mHidden);
+  ASSERT_TRUE(shownSplits());
+  const Track& track = *engine->state().document.gpx->getTrack(0);
+  const std::vector<Split> splits =
+      trackSplits(track, 0, static_cast<long>(track.getWayPointCount()) - 1, 1000);
+  ASSERT_EQ(list->mItems.size(), splits.size());
+  EXPECT_EQ(list->mColumns.at(0).title, "km");
+  EXPECT_EQ(list->mItems.at(0).cells.at(1), formatDuration(std::lround(splits[0].seconds)));
+  // A section: markers at points 10 and 40, in miles.
+  engine->setCursor(10);
+  engine->setMark(true);
+  engine->setCursor(40);
+  engine->setMark(false);
+  choose(unitsChoice(), 2);
+  ASSERT_TRUE(shownSplits());
+  const std::vector<Split> section = trackSplits(track, 10, 40, kMetresPerMile);
+  ASSERT_EQ(list->mItems.size(), section.size());
+  EXPECT_EQ(list->mColumns.at(0).title, "mi");
+  EXPECT_EQ(list->mItems.at(0).cells.at(0),
+            formatDecimal((section[0].startMetres + section[0].metres) / kMetresPerMile, 2, ""));
+  tabs->setSelectedIndex(0, true);
+  EXPECT_FALSE(engine->state().controls.infoTree->mHidden);
+  EXPECT_TRUE(list->mHidden);
 }
 
 // A map the user names is the map: `tarnvik walk.gpx map.osm` downloads

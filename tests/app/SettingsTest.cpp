@@ -50,6 +50,8 @@ SettingsValues changedValues() {
   v.graphAxis = 2;
   v.modelHeights = true;
   v.demFolder = "/data/srtm tiles";
+  v.units = 2;  // imperial
+  v.pace = true;
   v.recentFiles = {"/a/ride=1.gpx", "/b/#walk.gpx", "/c/ärger.fit"};
   return v;
 }
@@ -97,7 +99,8 @@ TEST(Settings, TextNamesTheDocumentedKeys) {
         "maximised = true\n", "[dialogs]\n", "gpx-folder = /home/ann/Tracks 2026\n",
         "[options]\n", "legend = off\n", "places = false\n", "height = true\n",
         "direct-line = true\n", "center-cursor = true\n", "follow-direction = true\n",
-        "waypoints = true\n", "map = false\n", "colouring = heart-rate\n", "[graph]\n",
+        "waypoints = true\n", "map = false\n", "colouring = heart-rate\n",
+        "units = imperial\n", "pace = true\n", "[graph]\n",
         "data = temperature\n", "axis = clock-time\n", "[elevation]\n", "heights = true\n",
         "folder = /data/srtm tiles\n", "[recent]\n", "file1 = /a/ride=1.gpx\n",
         "file3 = /c/ärger.fit\n"})
@@ -127,6 +130,19 @@ TEST(Settings, DamagedContentsFallBackForWhatCannotBeRead) {
       {"unknown colouring", "[options]\ncolouring = purple\n", 1, goodValues},
       {"unknown axis", "[graph]\naxis = 7\n", 1, goodValues},
       {"unknown legend", "[options]\nlegend = sometimes\n", 1, goodValues},
+      {"unknown units", "[options]\nunits = furlongs\n", 1, goodValues},
+      {"units in capitals", "[options]\nunits = Imperial\n", 1, goodValues},
+      {"bad pace flag", "[options]\npace = fast\n", 1, goodValues},
+      {"units by the locale", "[options]\nunits = auto\npace = yes\n", 0,
+       [&](SettingsValues& v) {
+         goodValues(v);
+         v.pace = true;
+       }},
+      {"nautical units", "[options]\nunits = nautical\n", 0,
+       [&](SettingsValues& v) {
+         goodValues(v);
+         v.units = 3;
+       }},
       {"unclosed quote", "[dialogs]\ngpx-folder = \"/home\n", 1, goodValues},
       {"bad escape", "[dialogs]\ngpx-folder = \"/ho\\qme\"\n", 1, goodValues},
       {"broken header", "[window\nwidth = 1300\n", 1,

@@ -21,6 +21,7 @@
 #include "GuiImageButton.h"
 #include "GuiImagePanel.h"
 #include "GuiLabel.h"
+#include "GuiTabBar.h"
 #include "GuiTestKit.h"
 #include "GuiWindow.h"
 #include "ScratchFolder.h"
@@ -567,6 +568,103 @@ TEST_F(WidgetTest, ElidedLabelsShowTheWholeTextAsTooltipUnlessTheyHaveTheirOwn) 
   label.update(0);
   EXPECT_EQ(label.displayText(), "The map could not" + kEllipsis);
   EXPECT_EQ(label.mTooltip, "Status of the last action");
+}
+
+// Two pages in one place: the tab bar shows the selected tab's page and hides the other, which
+// the window then neither hits nor draws.
+TEST_F(WidgetTest, TabBarShowsTheSelectedTabsPage) {
+  GuiButton* figures = button(0, 10, 60, 120, 40);
+  GuiButton* splits = button(0, 10, 60, 120, 40);
+  auto* bar = root->addChild(new GuiTabBar(nullptr, -1, 10, 30, 200, 24, kGrey, font));
+  std::vector<int> told;
+  bar->mListeners.push_back([&](GuiTabBar* source, int index) {
+    EXPECT_EQ(source, bar);
+    told.push_back(index);
+  });
+  EXPECT_EQ(bar->getSelectedIndex(), -1);
+  EXPECT_EQ(bar->addTab("Figures", figures), 0);
+  EXPECT_EQ(bar->addTab("Splits", splits), 1);
+  EXPECT_EQ(bar->getSelectedIndex(), 0);
+  EXPECT_FALSE(figures->mHidden);
+  EXPECT_TRUE(splits->mHidden);
+  EXPECT_EQ(root->objectAt(50, 80), figures);
+
+  // Each tab as wide as its text with a margin, side by side from the bar's left edge.
+  const SDL_Rect first = bar->tabRect(0);
+  const SDL_Rect second = bar->tabRect(1);
+  EXPECT_EQ(first.x, 10);
+  EXPECT_EQ(first.w, textWidth("Figures") + 20);
+  EXPECT_EQ(second.x, first.x + first.w + 2);
+  EXPECT_EQ(second.w, textWidth("Splits") + 20);
+  SDL_Rect part{};
+  ASSERT_TRUE(bar->partRect("tab:1", part));
+  EXPECT_EQ(part.x, second.x);
+  for (const char* bad : {"tab:2", "tab:-1", "tab:", "tab:1x", "tabs"})
+    EXPECT_FALSE(bar->partRect(bad, part)) << bad;
+
+  const struct {
+    const char* what;
+    int x, y;
+    int selected;
+    std::vector<int> told;
+  } presses[] = {
+      {"the second tab", second.x + 5, 40, 1, {1}},
+      {"the second tab again", second.x + 10, 45, 1, {1}},
+      {"the bar past the tabs", 205, 40, 1, {1}},
+      {"the first tab", first.x + 2, 33, 0, {1, 0}},
+      {"the second tab once more", second.x + second.w - 2, 50, 1, {1, 0, 1}},
+  };
+  for (const auto& p : presses) {
+    click(window, p.x, p.y);
+    EXPECT_EQ(bar->getSelectedIndex(), p.selected) << p.what;
+    EXPECT_EQ(told, p.told) << p.what;
+  }
+  EXPECT_TRUE(figures->mHidden);
+  EXPECT_FALSE(splits->mHidden);
+  EXPECT_EQ(root->objectAt(50, 80), splits);
+  std::string value;
+  ASSERT_TRUE(bar->getValueText(value));
+  EXPECT_EQ(value, "Splits");
+
+  // Out of range, or the tab already selected: nothing happens.
+  bar->setSelectedIndex(5, true);
+  bar->setSelectedIndex(-1, true);
+  bar->setSelectedIndex(1, true);
+  EXPECT_EQ(told.size(), 3u);
+  EXPECT_FALSE(bar->setValueText("Laps"));
+  EXPECT_TRUE(bar->setValueText("Figures"));
+  EXPECT_EQ(told.back(), 0);
+  bar->setSelectedIndex(1, false);  // quietly
+  EXPECT_EQ(told.size(), 4u);
+  EXPECT_TRUE(figures->mHidden);
+
+  // Labels too wide for the bar: tabs of equal width within it.
+  bar->setTabLabel(0, "A label far too wide for a bar of two hundred pixels");
+  EXPECT_EQ(bar->tabRect(0).w, bar->tabRect(1).w);
+  EXPECT_LE(bar->tabRect(1).x + bar->tabRect(1).w, bar->mX + bar->mW);
+  EXPECT_STREQ(bar->className(), "GuiTabBar");
+}
+
+TEST_F(WidgetTest, TabBarDrawsTheSelectedTabRaised) {
+  auto* bar = root->addChild(new GuiTabBar(nullptr, -1, 10, 10, 200, 24, kGrey, font));
+  bar->addTab("One", nullptr);
+  bar->addTab("Two", nullptr);
+  SoftCanvas canvas(400, 300);
+  auto tabFill = [&](int index, int dy) {
+    const SDL_Rect r = bar->tabRect(index);
+    return canvas.at(r.x + 3, r.y + dy);  // left of the label
+  };
+  auto same = [](SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+  for (int selected : {0, 1}) {
+    bar->setSelectedIndex(selected, false);
+    bar->render(canvas.renderer());
+    const int other = 1 - selected;
+    EXPECT_TRUE(same(tabFill(selected, 12), bar->mSelectedColor)) << selected;
+    EXPECT_TRUE(same(tabFill(other, 12), bar->mTabColor)) << selected;
+    // The selected tab reaches the bar's top; the other starts two pixels lower.
+    EXPECT_TRUE(same(tabFill(selected, 1), bar->mSelectedColor)) << selected;
+    EXPECT_TRUE(same(tabFill(other, 1), kGrey)) << selected;
+  }
 }
 
 TEST(PictureFit, FitsKeepingTheAspectRatioCentred) {

@@ -276,7 +276,7 @@ TEST(TarnvikInfo, UsageErrorsGiveTheReasonAndStatusTwo) {
       {"--map -", "--map reads files, not standard input"},
       {"--stats - -", "standard input can be read only once"},
       {"--stats --map " + mixed, "--stats and --map exclude each other"},
-      {"--json " + mixed, "--json needs --stats"},
+      {"--json " + mixed, "--json needs --stats or --splits"},
       {"--ways " + mixed, "--ways needs --map"},
       {"--stats --points " + mixed, "--points belongs to the GPX summary"},
       {"--points", "no file given"},
@@ -285,7 +285,19 @@ TEST(TarnvikInfo, UsageErrorsGiveTheReasonAndStatusTwo) {
       {"--stats --ab 0 " + mixed, "--ab needs two point indices"},
       {"--stats --ab -1 2 " + mixed, "--ab needs two point indices"},
       {"--stats --ab=x 2 " + mixed, "--ab needs two point indices"},
-      {"--ab 0 2 " + mixed, "--ab needs --stats"},
+      {"--ab 0 2 " + mixed, "--ab needs --stats or --splits"},
+      {"--splits --stats " + mixed, "--splits excludes --stats and --map"},
+      {"--map --splits " + mixed, "--splits excludes --stats and --map"},
+      {"--render a.png --splits " + mixed, "--render excludes --splits"},
+      {"--stats --units " + mixed, "--units needs metric, imperial or nautical"},
+      {"--stats --units=miles " + mixed, "--units needs metric, imperial or nautical"},
+      {"--stats --units", "option '--units' needs a value"},
+      {"--units imperial " + mixed, "--units and --pace need --stats or --splits"},
+      {"--pace " + mixed, "--units and --pace need --stats or --splits"},
+      {"--splits", "no file given"},
+      {"--splits 2", "no file given"},
+      {"--splits=0 " + mixed, "--splits needs a distance above 0"},
+      {"--splits=km " + mixed, "--splits needs a distance above 0"},
   };
   for (const auto& c : cases) {
     const InfoRun run = info(c.args);
@@ -433,6 +445,37 @@ TEST(TarnvikInfo, StatisticsAsJson) {
        at = run.out.find("\"section\"", at + 1))
     ++sections;
   EXPECT_EQ(sections, 2u) << "0..5 lies in both tracks";
+}
+
+// --units and --pace change the stat rows; the JSON report keeps SI units.
+TEST(TarnvikInfo, UnitsAndPace) {
+  const std::string sensors = quoted(fixture("sensors.gpx"));
+  const InfoRun metric = info("--stats " + sensors);
+  const InfoRun imperial = info("--stats --units imperial --pace " + sensors);
+  const InfoRun nautical = info("--units=nautical --stats " + sensors);
+  ASSERT_EQ(metric.status, 0) << metric.err;
+  ASSERT_EQ(imperial.status, 0) << imperial.err;
+  ASSERT_EQ(nautical.status, 0) << nautical.err;
+  // Same rows, other units: km -> mi, m -> ft, km/h -> min/mi; nmi, m, kn.
+  EXPECT_EQ(lineCount(metric.out), lineCount(imperial.out));
+  EXPECT_NE(metric.out.find(" km\n"), std::string::npos);
+  EXPECT_EQ(imperial.out.find(" km"), std::string::npos) << imperial.out;
+  EXPECT_NE(imperial.out.find(" mi\n"), std::string::npos);
+  EXPECT_NE(imperial.out.find(" ft\n"), std::string::npos);
+  EXPECT_NE(imperial.out.find(" min/mi\n"), std::string::npos);
+  EXPECT_NE(nautical.out.find(" nmi\n"), std::string::npos);
+  EXPECT_NE(nautical.out.find(" kn\n"), std::string::npos);
+  EXPECT_NE(nautical.out.find(" m\n"), std::string::npos);
+  const InfoRun plainJson = info("--stats --json " + sensors);
+  const InfoRun json = info("--stats --json --units imperial --pace " + sensors);
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.out, plainJson.out);
+  // The split length is a number after --splits, in the distance unit.
+  const InfoRun miles = info("--splits 0.25 --units imperial " + sensors);
+  EXPECT_EQ(miles.status, 0) << miles.err;
+  EXPECT_NE(miles.out.find("split\t0\t1\t0.25 mi\t"), std::string::npos) << miles.out;
+  const InfoRun splitsJson = info("--splits=0.25 --units imperial --json " + sensors);
+  EXPECT_NE(splitsJson.out.find("\"split_m\": 402.336"), std::string::npos) << splitsJson.out;
 }
 
 // FIT, TCX, KML and IGC files are read through gpsbabel.
