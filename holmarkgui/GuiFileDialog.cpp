@@ -137,6 +137,50 @@ std::vector<std::string> mediaFolders(const std::string& mediaDir) {
   return folders;
 }
 
+std::string quotedNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) {
+    if (!text.empty()) text += ' ';
+    text += '"';
+    for (char c : name) {
+      if (c == '"' || c == '\\') text += '\\';
+      text += c;
+    }
+    text += '"';
+  }
+  return text;
+}
+
+std::vector<std::string> splitQuotedNames(const std::string& text) {
+  std::vector<std::string> names;
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i >= text.size() || text[i] != '"') return {};
+  while (i < text.size()) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    if (text[i] != '"') return {};  // text between the quoted names
+    std::string name;
+    bool closed = false;
+    for (++i; i < text.size(); ++i) {
+      if (text[i] == '\\' && i + 1 < text.size()) {
+        name += text[++i];
+      } else if (text[i] == '"') {
+        closed = true;
+        ++i;
+        break;
+      } else {
+        name += text[i];
+      }
+    }
+    if (!closed) return {};
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+  return names;
+}
+
 bool isFullPath(const std::string& text) { return !text.empty() && fromUtf8(text).is_absolute(); }
 
 std::string elideWarning(TTF_Font* font, const std::string& text, int width) {
@@ -272,9 +316,7 @@ GuiFileDialog::GuiFileDialog(AppWindow* window, int id, int x, int y, int w, int
                                             GuiDefaultFace, GUI_TEXTCTRL_NONE));
   mFileNameInput->mName = "filename";
   // A warning is about the name that was tried; once the name changes it no longer applies.
-  mFileNameInput->mOnChange = [this] {
-    if (mWarningLabel && !mWarningLabel->mText.empty()) setWarning(std::string());
-  };
+  mFileNameInput->mOnChange = [this] { onFileNameChanged(); };
 
   mWarningLabel = addChild(new GuiFileDialogDetail::WarningLabel(
       nullptr, -1, 10, h - 35, w - 236, 25, SDL_Color{200, 0, 0, 255}, GuiDefaultFont));
@@ -305,6 +347,22 @@ const std::string& GuiFileDialog::startDirectory() { return gStartDirectory; }
 const char* GuiFileDialog::className() const { return "GuiFileDialog"; }
 
 const std::string& GuiFileDialog::getFilenameText() const { return mFileNameInput->mText; }
+
+void GuiFileDialog::onFileNameChanged() {
+  if (mWarningLabel && !mWarningLabel->mText.empty()) setWarning(std::string());
+}
+
+void GuiFileDialog::setMultipleSelection(bool on) { mFileList->mMultipleSelection = on; }
+
+int GuiFileDialog::optionRowTop() {
+  if (!mOptionRow) {
+    mOptionRow = true;
+    mFileList->mH -= 30;
+    mFileList->mLayoutDirty = true;
+    mFileList->invalidate();
+  }
+  return mFileList->mY + mFileList->mH + 4;
+}
 
 const std::string& GuiFileDialog::getWarningText() const { return mWarningLabel->mText; }
 
@@ -482,6 +540,22 @@ void GuiFileDialog::handleListPress(const SDL_MouseButtonEvent& press) {
     return;
   }
   mLastClickedIndex = row;
+  if (mFileList->mMultipleSelection) {
+    // The chosen files, in the list's order; folders among them are not opened.
+    std::vector<std::string> files;
+    for (int chosen : mFileList->getChosenIndices()) {
+      const DirEntry& file = mEntries[static_cast<size_t>(chosen)];
+      if (!file.isDirectory) files.push_back(file.name);
+    }
+    if (files.size() > 1) {
+      setFileName(GuiFileDialogDetail::quotedNames(files));
+    } else if (files.size() == 1) {
+      setFileName(files.front());
+    } else if (!entry.isDirectory) {
+      setFileName(std::string());  // the last chosen file was taken out
+    }
+    return;
+  }
   if (!entry.isDirectory) setFileName(entry.name);
 }
 
@@ -496,9 +570,31 @@ void GuiFileDialog::onCommand(GuiEvent& event) {
 
 void GuiFileDialog::onAccept() {
   const std::string text = getFilenameText();
-  const std::string path =
-      GuiFileDialogDetail::isFullPath(text) ? text : joinPath(mCurrentDir, text);
-  if (!validateAndAccept(path)) return;
+  const std::vector<std::string> names = mFileList->mMultipleSelection
+                                             ? GuiFileDialogDetail::splitQuotedNames(text)
+                                             : std::vector<std::string>{};
+  std::vector<std::string> paths;
+  if (names.empty()) {
+    const std::string path =
+        GuiFileDialogDetail::isFullPath(text) ? text : joinPath(mCurrentDir, text);
+    if (!validateAndAccept(path)) return;
+    paths.push_back(mSelectedPath);
+  } else {
+    for (const std::string& name : names) {
+      const std::string path =
+          GuiFileDialogDetail::isFullPath(name) ? name : joinPath(mCurrentDir, name);
+      if (!validateAndAccept(path)) {
+        // Which of the names it was, when the check did not stay in another folder.
+        if (!getWarningText().empty() && names.size() > 1)
+          setWarning(name + ": " + getWarningText());
+        mSelectedPath.clear();
+        return;
+      }
+      paths.push_back(mSelectedPath);
+    }
+    mSelectedPath = paths.front();
+  }
+  mSelectedPaths = std::move(paths);
   mAccepted = true;
   closeModal(ModalResult::Ok);
 }
@@ -506,5 +602,6 @@ void GuiFileDialog::onAccept() {
 void GuiFileDialog::onCancel() {
   mAccepted = false;
   mSelectedPath.clear();
+  mSelectedPaths.clear();
   closeModal(ModalResult::Cancel);
 }

@@ -59,11 +59,23 @@ class GuiFileDialog : public GuiDialog {
   void onCommand(GuiEvent& event) override;
   // Whether `path` (UTF-8) is acceptable; may set mSelectedPath, set a warning or navigate.
   virtual bool validateAndAccept(const std::string& path) = 0;
+  // The name field's text changed (typed, or set from the list); the base clears the warning.
+  virtual void onFileNameChanged();
+  // Makes room for a row of options between the list and the name field (the list 30 pixels
+  // shorter, once) and returns the row's top; derived dialogs put their controls there.
+  int optionRowTop();
 
   // The dialog was closed by accepting.
   bool wasAccepted() const { return mAccepted; }
-  // The accepted path (UTF-8), empty unless accepted.
+  // The accepted path (UTF-8), empty unless accepted; the first of several.
   const std::string& getSelectedPath() const { return mSelectedPath; }
+  // Every accepted path in the order of the list (one unless several were chosen), empty
+  // unless accepted.
+  const std::vector<std::string>& getSelectedPaths() const { return mSelectedPaths; }
+  // Lets Ctrl and Shift clicks choose several files of the list; the name field then holds
+  // their names, each in double quotes ("a.gpx" "b.gpx"), and accepting checks each of them
+  // with validateAndAccept. Off by default.
+  void setMultipleSelection(bool on);
   // The name field's text.
   const std::string& getFilenameText() const;
   // The warning label's text.
@@ -115,13 +127,16 @@ class GuiFileDialog : public GuiDialog {
   GuiButton* mCancelButton = nullptr;    // cancel button, id 0 (child, name "cancel")
   bool mAccepted = false;                // closed by accepting
   std::string mSelectedPath;             // the accepted path (UTF-8)
+  std::vector<std::string> mSelectedPaths;  // every accepted path (UTF-8)
+  bool mOptionRow = false;               // optionRowTop made room for options
   int mLastClickedIndex = -1;            // row of the last single click, -1 none (double clicks)
+
+  // Puts `name` into the name field with the caret behind it.
+  void setFileName(const std::string& name);
 
  private:
   // A press that reached the file list: selects, fills the name field, enters or accepts.
   void handleListPress(const SDL_MouseButtonEvent& press);
-  // Puts `name` into the name field with the caret behind it.
-  void setFileName(const std::string& name);
   // The directory above `dir` (where the parent entry leads), found from the path itself.
   std::string parentOf(const std::string& dir) const;
   // Shows mCurrentDir in the path label and its tooltip.

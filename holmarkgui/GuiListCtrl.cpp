@@ -64,6 +64,7 @@ int GuiListCtrl::addItem(int id, const std::string& label) {
 void GuiListCtrl::clear() {
   mItems.clear();
   mSelected = -1;
+  mChosen.only(-1);
   mScrollX = 0;
   mScrollY = 0;
   mWidestValid = false;
@@ -78,7 +79,20 @@ void GuiListCtrl::setSelectedIndex(int index) {
     mSelected = index;
     ensureSelectionVisible();
   }
+  mChosen.only(mSelected);
   invalidate();
+}
+
+std::vector<int> GuiListCtrl::getChosenIndices() const {
+  if (!mMultipleSelection) return mSelected >= 0 ? std::vector<int>{mSelected} : std::vector<int>{};
+  std::vector<int> rows;
+  for (int row : mChosen.rows())
+    if (row < static_cast<int>(mItems.size())) rows.push_back(row);
+  return rows;
+}
+
+bool GuiListCtrl::isChosen(int index) const {
+  return mMultipleSelection ? mChosen.contains(index) : index == mSelected;
 }
 
 const GuiListCtrl::Item* GuiListCtrl::getItem(int index) const {
@@ -166,7 +180,16 @@ void GuiListCtrl::handleEvent(GuiEvent& event) {
       break;
     case GuiListScrolling::Outcome::Content: {
       const int index = hitTestItemIndex(e.button.x, e.button.y);
-      if (index >= 0) setSelectedIndex(index);
+      if (index < 0) break;
+      const SDL_Keymod mod = SDL_GetModState();
+      if (mMultipleSelection && (mod & (KMOD_CTRL | KMOD_SHIFT)) != 0) {
+        mSelected = index;
+        ensureSelectionVisible();
+        mChosen.click(index, (mod & KMOD_CTRL) != 0, (mod & KMOD_SHIFT) != 0);
+        invalidate();
+      } else {
+        setSelectedIndex(index);
+      }
       break;
     }
     default:
@@ -189,7 +212,7 @@ void GuiListCtrl::render(SDL_Renderer* renderer) {
         GuiListLayout::visibleRows(mScrollY, mRowHeight, view.h, static_cast<int>(mItems.size()));
     for (int i = rows.first; i < rows.last; ++i) {
       const int top = mY + i * mRowHeight - mScrollY;
-      const bool selected = i == mSelected;
+      const bool selected = isChosen(i);
       GuiDrawing::fill(renderer, SDL_Rect{mX, top, view.w, mRowHeight},
                        selected ? mSelectedColor : mRowColor);
       GuiDrawing::drawLine(mTextCache, renderer, mFont, mItems[static_cast<size_t>(i)].label,

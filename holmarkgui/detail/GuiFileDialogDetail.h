@@ -27,6 +27,14 @@ std::vector<std::string> userFolders(const std::string& home, const std::string&
 // by bytes; none when it cannot be read.
 std::vector<std::string> mediaFolders(const std::string& mediaDir);
 
+// Several file names for the name field: each in double quotes, a quote or backslash inside a
+// name behind a backslash, separated by one blank ("a.gpx" "b c.gpx").
+std::string quotedNames(const std::vector<std::string>& names);
+
+// The names of a name field's text written as quotedNames writes them; empty when the text
+// does not begin with a double quote (a single name typed as it is) or a quote is not closed.
+std::vector<std::string> splitQuotedNames(const std::string& text);
+
 // Whether a typed name (UTF-8) is a full path that replaces the current directory: an
 // absolute path (on this platform there are no drive names, the root directory suffices).
 bool isFullPath(const std::string& text);

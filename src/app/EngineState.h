@@ -88,6 +88,10 @@ struct WindowState {
   int dragY = 0;
   // What the file dialog that is open was opened for.
   ChooserPurpose chooserPurpose = ChooserPurpose::OpenTrack;
+  // What the export dialog last wrote (ExportWhat) and the size typed there ("WxH", empty for
+  // the canvas's or graph's size).
+  int exportWhat = 0;
+  std::string exportSize;
   // A window manager frames the window after it opened: until its frame is
   // known the window is fitted to the screen again (fitWindowToItsScreen).
   bool fitWhenFramed = false;
@@ -267,6 +271,9 @@ struct BackgroundState {
   // tracks the job reads: destroyed (and joined) first; a document is
   // replaced only after it has ended.
   BackgroundJob<MarkFigures> markJob;
+  // A picture or report being written: empty when it was written, else why not.
+  BackgroundJob<std::string> exportJob;
+  std::string exportPath;
   MarkKey treeKey;               // what the tree's rows are for
   MarkFigures sectionFigures;    // the last A-B figures (sectioned), rows left out
   std::string cursorStatusShown; // the last text updateCursorStatus showed

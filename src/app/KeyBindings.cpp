@@ -15,6 +15,7 @@ const std::vector<KeyBinding>& keyBindings() {
   using M = KeyModifiers;
   static const std::vector<KeyBinding> bindings = {
       {SDLK_o, M::Ctrl, ID_OPEN},
+      {SDLK_e, M::Ctrl, ID_EXPORT},
       {SDLK_n, M::Ctrl, ID_NEXT_FILE},
       {SDLK_p, M::Ctrl, ID_PREVIOUS_FILE},
       {SDLK_PLUS, M::Any, ID_ZOOM_IN},

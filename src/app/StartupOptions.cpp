@@ -63,6 +63,8 @@ std::string startupHelpText(const std::string& program) {
          "\n"
          "Keys:\n"
          "  Ctrl+O                 open a GPX file\n"
+         "  Ctrl+E                 export the view, the graph or a report page (PNG,\n"
+         "                         SVG, PDF)\n"
          "  Ctrl+N / Ctrl+P        open the next / previous track file of the folder\n"
          "  + / -                  zoom in / out (also on the keypad; = zooms in too)\n"
          "  Page Up / Page Down    cursor one point forward / back (ten with Ctrl)\n"

@@ -42,6 +42,8 @@
 class Gpx;
 class GuiCheckBox;
 class GuiMessageDialog;
+class GuiFileDialog;
+class GuiSaveFileDialog;
 class GuiObject;
 class Track;
 class TrackProjection;
@@ -156,6 +158,8 @@ class TarnvikEngine : public GuiEngine {
   // The "Save as" or "Export…" dialog (`purpose` SaveTrack or Export), offering
   // `suggested` as the name; its choice goes to onFilesChosen.
   void openSaveDialog(ChooserPurpose purpose, const std::string& suggested);
+  // "Export…": the save dialog for a picture of the view or the graph, or the report page.
+  void openExportDialog();
   void toggleMaximized();
   void applyPerspective(int perspective);
   void setFreeCursorMode(bool enabled);
@@ -396,6 +400,18 @@ class TarnvikEngine : public GuiEngine {
   // reported in the status line and gives false.
   bool openChooserDialog(const std::string& title, const std::vector<std::string>& folders,
                          const std::vector<std::string>& extensions);
+
+  // --- Export (TarnvikEngineExport.cpp) ------------------------------------------------------
+  // The names an export is written as (".png", ".svg", ".pdf").
+  static std::vector<std::string> exportExtensions();
+  // The export dialog's row of options: what is written and its size.
+  void addExportOptions(GuiSaveFileDialog& dialog);
+  // Keeps the options of the export dialog that was accepted for startExport.
+  void takeExportOptions(GuiFileDialog& dialog);
+  // Writes what the export dialog chose to `path` on a worker, or says why not.
+  void startExport(const std::string& path);
+  // Reports the export that ended; once a frame.
+  void pollExport();
 
   // --- Settings (TarnvikEngineSettings.cpp) --------------------------------------------------
   // Once a frame: the window's title and the recent files for a newly shown

@@ -20,6 +20,7 @@
 #include "GuiComboBox.h"
 #include "GuiFileDialog.h"
 #include "GuiOpenFileDialog.h"
+#include "GuiSaveFileDialog.h"
 #include "holmark.h"
 #include "GuiTextCtrl.h"
 #include "app/Locale.h"
@@ -76,6 +77,11 @@ bool TarnvikEngine::openChooserDialog(const std::string& title,
     AppWindow* dialog = createAppDialogAs<GuiOpenFileDialog>(
         this, title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDialogWidth, kDialogHeight,
         start, extensions);
+    // Several track files can be chosen at once; opening shows the first, adding adds them all.
+    const ChooserPurpose purpose = mState.window.chooserPurpose;
+    if (auto* chooser = dialog ? dynamic_cast<GuiFileDialog*>(dialog->main_window) : nullptr)
+      chooser->setMultipleSelection(purpose == ChooserPurpose::OpenTrack ||
+                                    purpose == ChooserPurpose::AddTracks);
     if (dialog) {
       openFileDialogWindow(dialog);
       return true;
@@ -98,9 +104,35 @@ void TarnvikEngine::openFileDialog() {
 }
 
 void TarnvikEngine::openSaveDialog(ChooserPurpose purpose, const std::string& suggested) {
-  // Our file dialog has no save mode yet.
-  (void)purpose;
-  HM_INFO("No save dialog yet for %s", suggested.c_str());
+  if (mModalWindow) return;
+  const bool exporting = purpose == ChooserPurpose::Export;
+  // The folder of a suggested full path, else the track's, else the one a track was last
+  // opened from, else the start folder.
+  const fs::path name = fs::u8path(suggested);
+  std::string start = GuiFileDialog::startDirectory();
+  for (const fs::path& folder :
+       {name.is_absolute() ? name.parent_path() : fs::path(),
+        fs::u8path(mState.document.path).parent_path(), fs::u8path(mState.settings.gpxFolder)}) {
+    std::error_code missing;
+    if (!folder.empty() && fs::is_directory(folder, missing)) {
+      start = folder.u8string();
+      break;
+    }
+  }
+  try {
+    AppWindow* dialog = createAppDialogAs<GuiSaveFileDialog>(
+        this, exporting ? _("Export") : _("Save track as"), SDL_WINDOWPOS_CENTERED,
+        SDL_WINDOWPOS_CENTERED, kDialogWidth, kDialogHeight, start,
+        exporting ? exportExtensions() : std::vector<std::string>{".gpx"},
+        name.filename().u8string());
+    auto* chooser = dialog ? dynamic_cast<GuiSaveFileDialog*>(dialog->main_window) : nullptr;
+    if (!chooser) return;
+    if (exporting) addExportOptions(*chooser);
+    mState.window.chooserPurpose = purpose;
+    openFileDialogWindow(dialog);
+  } catch (const std::exception& error) {
+    setStatus(_("Could not open the file dialog: ") + std::string(error.what()));
+  }
 }
 
 void TarnvikEngine::onFilesChosen(ChooserPurpose purpose, const std::vector<std::string>& paths) {
@@ -115,8 +147,10 @@ void TarnvikEngine::onFilesChosen(ChooserPurpose purpose, const std::vector<std:
       rememberDialogFolder(paths.front(), false);
       openFile(paths.front());
       break;
-    case ChooserPurpose::SaveTrack:
     case ChooserPurpose::Export:
+      startExport(paths.front());
+      break;
+    case ChooserPurpose::SaveTrack:
       break;
   }
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <SDL.h>
@@ -25,10 +26,12 @@
 #include "GuiLabel.h"
 #include "GuiListCtrl.h"
 #include "GuiOpenFileDialog.h"
+#include "GuiSaveFileDialog.h"
 #include "GuiTestKit.h"
 #include "GuiTextCtrl.h"
 #include "GuiTranslation.h"
 #include "detail/GuiFileDialogDetail.h"
+#include "detail/GuiListSelection.h"
 
 namespace {
 
@@ -139,6 +142,28 @@ class FileDialogTest : public ::testing::Test {
     ASSERT_NE(dialog, nullptr);
     host->openModal(dialog);
   }
+  // Opens the save dialog the same way, `suggested` in its name field.
+  void openSave(const std::string& startDir, const std::string& suggested,
+                const std::vector<std::string>& extensions = {".gpx"}) {
+    app = host->createAppDialogAs<GuiSaveFileDialog>(host, "Save", SDL_WINDOWPOS_CENTERED,
+                                                     SDL_WINDOWPOS_CENTERED, kW, kH, startDir,
+                                                     extensions, suggested);
+    ASSERT_NE(app, nullptr);
+    windowId = app->id;
+    saver = dynamic_cast<GuiSaveFileDialog*>(app->main_window);
+    dialog = saver;
+    ASSERT_NE(saver, nullptr);
+    host->openModal(saver);
+  }
+  // A press with Ctrl or Shift held, as SDL knows the keyboard's state.
+  void pressWith(SDL_Keymod mod, int x, int y) {
+    SDL_SetModState(mod);
+    press(x, y);
+    SDL_SetModState(KMOD_NONE);
+  }
+  void clickRowWith(SDL_Keymod mod, const std::string& text) {
+    pressWith(mod, 100, rowY(rowOf(text)));
+  }
   // Whether the dialog's window still exists (the host destroys it after closing).
   bool alive() const { return host->mWindows.count(windowId) != 0; }
 
@@ -206,7 +231,8 @@ class FileDialogTest : public ::testing::Test {
   Tree tree;
   AppWindow* app = nullptr;
   Uint32 windowId = 0;
-  GuiOpenFileDialog* dialog = nullptr;
+  GuiFileDialog* dialog = nullptr;        // the open dialog, or the save dialog
+  GuiSaveFileDialog* saver = nullptr;     // the save dialog when openSave made it
   std::string savedHome;
   bool hadHome = false;
 };
@@ -720,6 +746,204 @@ TEST(WarningElision, Table) {
 
 // --- German --------------------------------------------------------------------------------
 // Runs with the interface language German (ctest runs it so); skipped in other languages.
+
+// Ctrl adds and removes one file, Shift chooses the run from the last click; the name field
+// shows the chosen files and accepting hands over every one of them, in the list's order.
+TEST_F(FileDialogTest, CtrlAndShiftClicksChooseSeveralFiles) {
+  open(tree.root());
+  dialog->setMultipleSelection(true);
+  clickRow("Alpha.gpx");
+  EXPECT_EQ(dialog->getFilenameText(), "Alpha.gpx");
+  clickRowWith(KMOD_LCTRL, "Zed.Gpx");
+  EXPECT_EQ(dialog->getFilenameText(), "\"Alpha.gpx\" \"Zed.Gpx\"");
+  // A folder chosen among them is not opened.
+  clickRowWith(KMOD_LCTRL, "[Sub]");
+  EXPECT_EQ(dialog->getFilenameText(), "\"Alpha.gpx\" \"Zed.Gpx\"");
+  clickRowWith(KMOD_LCTRL, "[Sub]");
+  // Ctrl on a chosen file takes it out again.
+  clickRowWith(KMOD_LCTRL, "Zed.Gpx");
+  EXPECT_EQ(dialog->getFilenameText(), "Alpha.gpx");
+  // Shift: from Alpha.gpx (the last Ctrl click was on Zed.Gpx: the run starts there).
+  clickRow("Alpha.gpx");
+  clickRowWith(KMOD_LSHIFT, "alpha.gpx");
+  EXPECT_EQ(dialog->getFilenameText(),
+            "\"Alpha.gpx\" \"BETA.GPX\" \"Zed.Gpx\" \"alpha.gpx\"");
+  EXPECT_EQ(dialog->mFileList->getChosenIndices().size(), 4u);
+  pressOpen();
+  ASSERT_FALSE(alive());
+  EXPECT_TRUE(host->accepted);
+  EXPECT_EQ(host->path, tree.path("Alpha.gpx"));
+}
+
+TEST_F(FileDialogTest, EverySelectedPathIsHandedOverAndEachIsChecked) {
+  open(tree.root());
+  dialog->setMultipleSelection(true);
+  clickRow("BETA.GPX");
+  clickRowWith(KMOD_LCTRL, "link-to-alpha.gpx");
+  pressOpen();
+  ASSERT_FALSE(alive());
+  ASSERT_TRUE(host->accepted);
+  // The host read the first; the dialog's list of paths is gone with its window, so the
+  // check of all of them runs on a dialog that stays: one file that cannot be opened keeps it
+  // open and names that file.
+  open(tree.root());
+  dialog->setMultipleSelection(true);
+  type("\"Alpha.gpx\" \"missing.gpx\"");
+  pressOpen();
+  ASSERT_TRUE(alive());
+  EXPECT_EQ(dialog->getWarningText(), "missing.gpx: File not found.");
+  EXPECT_TRUE(dialog->getSelectedPaths().empty());
+  dialog->setFileName("\"Alpha.gpx\" \"Zed.Gpx\"");
+  dialog->validateAndAccept(tree.path("Zed.Gpx"));
+  EXPECT_EQ(dialog->getSelectedPath(), tree.path("Zed.Gpx"));
+}
+
+// Without multiple selection (the map dialog) a Ctrl or Shift click chooses one row as before,
+// and a quoted name is a name like any other.
+TEST_F(FileDialogTest, OneFileWithoutMultipleSelection) {
+  open(tree.root());
+  clickRow("Alpha.gpx");
+  clickRowWith(KMOD_LCTRL, "Zed.Gpx");
+  EXPECT_EQ(dialog->getFilenameText(), "Zed.Gpx");
+  clickRowWith(KMOD_LSHIFT, "alpha.gpx");
+  EXPECT_EQ(dialog->getFilenameText(), "alpha.gpx");
+  EXPECT_EQ(dialog->mFileList->getChosenIndices(), std::vector<int>{rowOf("alpha.gpx")});
+}
+
+TEST(FileDialogNames, QuotedNamesRoundTrip) {
+  const std::vector<std::vector<std::string>> lists = {
+      {"a.gpx"}, {"a.gpx", "b c.gpx"}, {"say \"hi\".gpx", "back\\slash.gpx"}, {"\xC3\x84pfel.gpx"}};
+  for (const auto& names : lists) {
+    const std::string text = GuiFileDialogDetail::quotedNames(names);
+    EXPECT_EQ(GuiFileDialogDetail::splitQuotedNames(text), names) << text;
+  }
+  const struct {
+    const char* text;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"plain.gpx", {}},                // a name typed as it is
+      {"\"open.gpx", {}},              // a quote not closed
+      {"\"a.gpx\" b.gpx", {}},          // text between the names
+      {"  \"a.gpx\"   \"b.gpx\" ", {"a.gpx", "b.gpx"}},
+      {"\"\" \"b.gpx\"", {"b.gpx"}},  // an empty pair of quotes names nothing
+  };
+  for (const auto& c : cases) EXPECT_EQ(GuiFileDialogDetail::splitQuotedNames(c.text), c.names) << c.text;
+}
+
+TEST(ListSelection, ClicksWithAndWithoutModifiers) {
+  const struct {
+    std::vector<std::tuple<int, bool, bool>> clicks;  // row, Ctrl, Shift
+    std::vector<int> chosen;
+  } cases[] = {
+      {{{3, false, false}}, {3}},
+      {{{3, false, false}, {5, false, false}}, {5}},
+      {{{3, false, false}, {5, true, false}}, {3, 5}},
+      {{{3, false, false}, {5, true, false}, {3, true, false}}, {5}},
+      {{{2, false, false}, {5, false, true}}, {2, 3, 4, 5}},
+      {{{5, false, false}, {2, false, true}}, {2, 3, 4, 5}},
+      // A second Shift click runs from the same anchor and replaces the first run.
+      {{{2, false, false}, {5, false, true}, {3, false, true}}, {2, 3}},
+      // Ctrl+Shift adds the run to what was chosen.
+      {{{0, false, false}, {4, true, false}, {6, true, true}}, {0, 4, 5, 6}},
+      // Shift before any click chooses the row alone.
+      {{{4, false, true}}, {4}},
+  };
+  for (const auto& c : cases) {
+    GuiListSelection selection;
+    for (const auto& [row, ctrl, shift] : c.clicks) selection.click(row, ctrl, shift);
+    EXPECT_EQ(selection.rows(), c.chosen);
+  }
+}
+
+// The save dialog: its suggested name, what it refuses with which words, the extension it adds,
+// and the question before it replaces a file.
+TEST_F(FileDialogTest, SaveDialogRefusesWhatCannotBeWritten) {
+  openSave(tree.root(), "ride.gpx");
+  EXPECT_STREQ(dialog->className(), "GuiSaveFileDialog");
+  EXPECT_EQ(dialog->getFilenameText(), "ride.gpx");
+  EXPECT_EQ(dialog->mOkButton->mLabel, "Save");
+  const struct {
+    std::string name;
+    std::string warning;
+  } cases[] = {
+      {"", "Please enter a file name."},
+      {"nowhere/x.gpx", "Directory not found: " + tree.path("nowhere")},
+      {"dangling.gpx", "Broken link."},
+      {"/dev/null", "Not a regular file."},
+  };
+  for (const auto& c : cases) {
+    dialog->setFileName(c.name);
+    pressOpen();
+    ASSERT_TRUE(alive()) << c.name;
+    EXPECT_EQ(dialog->getWarningText(), c.warning) << c.name;
+  }
+  {
+    OrdinaryFileAccess ordinary;
+    if (ordinary.active()) {
+      dialog->setFileName("Locked/x.gpx");
+      pressOpen();
+      ASSERT_TRUE(alive());
+      EXPECT_EQ(dialog->getWarningText(), "File cannot be written.");
+    }
+  }
+  // A folder is entered.
+  dialog->setFileName("Sub");
+  pressOpen();
+  ASSERT_TRUE(alive());
+  EXPECT_EQ(dialog->mCurrentDir, tree.path("Sub"));
+  // A name without an extension gets the dialog's first.
+  dialog->setFileName("new");
+  pressOpen();
+  ASSERT_FALSE(alive());
+  EXPECT_TRUE(host->accepted);
+  EXPECT_EQ(host->path, tree.path("Sub/new.gpx"));
+  EXPECT_FALSE(fs::exists(tree.path("Sub/new.gpx")));  // the dialog writes nothing itself
+}
+
+TEST_F(FileDialogTest, SaveDialogAsksBeforeItReplacesAFile) {
+  openSave(tree.root(), "Alpha.gpx");
+  pressOpen();
+  ASSERT_TRUE(alive());
+  EXPECT_EQ(dialog->getWarningText(), "This file already exists. Replace it?");
+  EXPECT_EQ(dialog->mOkButton->mLabel, "Replace");
+  // Another name: the question is gone, and comes again for the next existing file.
+  press(30, kH - 65 + 11);
+  key(SDLK_END);
+  route(GuiTestKit::textInput(app, "x"));
+  EXPECT_EQ(dialog->getFilenameText(), "Alpha.gpxx");
+  EXPECT_EQ(dialog->mOkButton->mLabel, "Save");
+  EXPECT_EQ(dialog->getWarningText(), "");
+  dialog->setFileName("Zed.Gpx");
+  key(SDLK_RETURN);
+  ASSERT_TRUE(alive());
+  EXPECT_EQ(dialog->mOkButton->mLabel, "Replace");
+  // Asked and answered: the second Return replaces it.
+  key(SDLK_RETURN);
+  ASSERT_FALSE(alive());
+  EXPECT_TRUE(host->accepted);
+  EXPECT_EQ(host->path, tree.path("Zed.Gpx"));
+}
+
+// The option row of the export dialog: its controls sit between the list and the name field.
+TEST_F(FileDialogTest, SaveDialogOptionRow) {
+  openSave(tree.root(), "view.png", {".png", ".svg", ".pdf"});
+  const int listBottom = dialog->mFileList->mY + dialog->mFileList->mH;
+  GuiComboBox* what = saver->addChoice("what", "Write", {"Map view", "Graph"}, 1, 120);
+  GuiTextCtrl* size = saver->addField("size", "Size", "800x600", 90);
+  EXPECT_EQ(dialog->mFileList->mY + dialog->mFileList->mH, listBottom - 30);
+  for (GuiObject* option : {static_cast<GuiObject*>(what), static_cast<GuiObject*>(size)}) {
+    EXPECT_GE(option->mY, dialog->mFileList->mY + dialog->mFileList->mH);
+    EXPECT_LE(option->mY + option->mH, dialog->mFileNameInput->mY);
+  }
+  EXPECT_GT(size->mX, what->mX + what->mW);
+  EXPECT_EQ(dialog->findByName("what"), what);
+  EXPECT_EQ(what->getSelectedIndex(), 1);
+  EXPECT_EQ(size->mText, "800x600");
+  dialog->setFileName("picture");
+  pressOpen();
+  ASSERT_FALSE(alive());
+  EXPECT_EQ(host->path, tree.path("picture.png"));
+}
 
 TEST_F(FileDialogTest, GermanTexts) {
   if (hmTrSystemLanguage().rfind("de", 0) != 0) GTEST_SKIP() << "interface language not German";
