@@ -23,6 +23,7 @@
 #include "GuiListCtrl.h"
 #include "GuiTextCtrl.h"
 #include "GuiTranslation.h"
+#include "NaturalOrder.h"
 #include "detail/GuiFileDialogDetail.h"
 #include "detail/GuiTextFit.h"
 
@@ -267,8 +268,11 @@ bool GuiFileDialog::listDirectory(const std::string& dir,
     if (ec) break;  // a directory that fails half-way shows what was read
   }
 
-  // Plain byte order: std::string compares its chars as unsigned bytes.
-  const auto byName = [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; };
+  // Natural order, as the viewer steps through a folder's files: "ride2" before "ride10",
+  // case folded, the bytes deciding a tie.
+  const auto byName = [](const DirEntry& a, const DirEntry& b) {
+    return hmNaturalLess(a.name, b.name);
+  };
   std::sort(directories.begin(), directories.end(), byName);
   std::sort(files.begin(), files.end(), byName);
 

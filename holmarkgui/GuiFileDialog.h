@@ -93,7 +93,7 @@ class GuiFileDialog : public GuiDialog {
   static const std::string& startDirectory();
   // Lists mCurrentDir into mEntries and the list widget ("[name]" for directories, "name
   // (broken link)" for broken links, ".." first
-  // below a root, hidden names skipped, byte order) and shows mCurrentDir in the path label.
+  // below a root, hidden names skipped, natural order) and shows mCurrentDir in the path label.
   // A directory that cannot be read gets the warning "Cannot read directory: <dir>" and a list
   // that holds only the parent entry (nothing at a root).
   void refreshDirectoryListing();
@@ -104,8 +104,8 @@ class GuiFileDialog : public GuiDialog {
   void populateDriveCombo();
 
   // Reads directory `dir` (UTF-8) into `entries` as refreshDirectoryListing does: ".." unless
-  // `dir` is its own root, then directories and files filtered by `extensions`, each sorted by
-  // bytes; a dangling or looping link passing the filter is listed among the files as a broken
+  // `dir` is its own root, then directories and files filtered by `extensions`, each in natural
+  // order (hmNaturalLess); a dangling or looping link passing the filter is listed among the files as a broken
   // link. False (entries empty) when the directory cannot be read. Needs no window.
   static bool listDirectory(const std::string& dir, const std::vector<std::string>& extensions,
                             std::vector<DirEntry>& entries);

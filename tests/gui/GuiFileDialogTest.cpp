@@ -219,12 +219,12 @@ class FileDialogTest : public ::testing::Test {
     press(list->mX + 20, list->mY + index * list->mRowHeight + list->mRowHeight / 2);
   }
 
-  // The rows of the tree's root with the dialog's .gpx filter.
+  // The rows of the tree's root with the dialog's .gpx filter, in natural order.
   static std::vector<std::string> rootRows() {
     return {
-        "[..]",      "[Locked]", "[Sub]",   "[_tools]",  "[link-to-sub]",     "[sub2]",
-        "Alpha.gpx", "BETA.GPX", "Zed.Gpx", "alpha.gpx", "dangling.gpx (broken link)",
-        "link-to-alpha.gpx", "\xC3\x84pfel.gpx"};
+        "[..]",      "[_tools]",  "[link-to-sub]", "[Locked]",  "[Sub]",
+        "[sub2]",    "Alpha.gpx", "alpha.gpx",     "BETA.GPX",  "dangling.gpx (broken link)",
+        "link-to-alpha.gpx",      "Zed.Gpx",       "\xC3\x84pfel.gpx"};
   }
 
   DialogHost* host = nullptr;
@@ -763,12 +763,12 @@ TEST_F(FileDialogTest, CtrlAndShiftClicksChooseSeveralFiles) {
   // Ctrl on a chosen file takes it out again.
   clickRowWith(KMOD_LCTRL, "Zed.Gpx");
   EXPECT_EQ(dialog->getFilenameText(), "Alpha.gpx");
-  // Shift: from Alpha.gpx (the last Ctrl click was on Zed.Gpx: the run starts there).
+  // Shift: the run from the last plain click; the broken link in it is listed, and refused
+  // when the names are opened, so the run here stops before it.
   clickRow("Alpha.gpx");
-  clickRowWith(KMOD_LSHIFT, "alpha.gpx");
-  EXPECT_EQ(dialog->getFilenameText(),
-            "\"Alpha.gpx\" \"BETA.GPX\" \"Zed.Gpx\" \"alpha.gpx\"");
-  EXPECT_EQ(dialog->mFileList->getChosenIndices().size(), 4u);
+  clickRowWith(KMOD_LSHIFT, "BETA.GPX");
+  EXPECT_EQ(dialog->getFilenameText(), "\"Alpha.gpx\" \"alpha.gpx\" \"BETA.GPX\"");
+  EXPECT_EQ(dialog->mFileList->getChosenIndices().size(), 3u);
   pressOpen();
   ASSERT_FALSE(alive());
   EXPECT_TRUE(host->accepted);
