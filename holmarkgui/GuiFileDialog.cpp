@@ -182,6 +182,65 @@ std::vector<std::string> splitQuotedNames(const std::string& text) {
   return names;
 }
 
+std::string expandHome(const std::string& text, const char* home) {
+  if (!home || !*home || text.empty() || text[0] != '~') return text;
+  if (text.size() == 1) return home;
+  if (text[1] != '/') return text;  // ~user is not looked up
+  return std::string(home) + text.substr(1);
+}
+
+std::string completeName(const std::string& text, const std::string& currentDir,
+                         const char* home) {
+  const std::string expanded = expandHome(text, home);
+  const size_t slash = expanded.rfind('/');
+  const std::string folderPart = slash == std::string::npos ? std::string() : expanded.substr(0, slash + 1);
+  const std::string prefix = slash == std::string::npos ? expanded : expanded.substr(slash + 1);
+  fs::path folder = fromUtf8(currentDir);
+  if (!folderPart.empty()) folder = isFullPath(folderPart) ? fromUtf8(folderPart) : folder / fromUtf8(folderPart);
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  const fs::directory_iterator end;
+  std::string common;
+  bool any = false;
+  bool lastIsFolder = false;
+  int count = 0;
+  while (!ec && it != end) {
+    const std::string name = toUtf8(it->path().filename());
+    const bool hiddenOk = !name.empty() && (name[0] != '.' || (!prefix.empty() && prefix[0] == '.'));
+    if (hiddenOk && name.compare(0, prefix.size(), prefix) == 0) {
+      if (!any) {
+        common = name;
+        any = true;
+      } else {
+        size_t same = 0;
+        while (same < common.size() && same < name.size() && common[same] == name[same]) ++same;
+        common.resize(same);
+      }
+      std::error_code typeError;
+      lastIsFolder = it->is_directory(typeError) && !typeError;
+      ++count;
+    }
+    it.increment(ec);
+  }
+  if (!any) return text;
+  // A cut inside a UTF-8 sequence would leave half a character.
+  while (!common.empty() && common.size() > prefix.size() &&
+         (static_cast<unsigned char>(common.back()) & 0xC0) == 0x80) {
+    size_t lead = common.size() - 1;
+    while (lead > 0 && (static_cast<unsigned char>(common[lead]) & 0xC0) == 0x80) --lead;
+    const unsigned char c = static_cast<unsigned char>(common[lead]);
+    const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (lead + length <= common.size()) break;
+    common.resize(lead);
+  }
+  std::string completed = folderPart + common;
+  if (count == 1 && lastIsFolder) completed += '/';
+  // What the person typed stays as typed ("~/" is not written out).
+  if (expanded != text && completed.compare(0, expanded.size(), expanded) == 0)
+    return text + completed.substr(expanded.size());
+  return completed;
+}
+
 bool isFullPath(const std::string& text) { return !text.empty() && fromUtf8(text).is_absolute(); }
 
 std::string elideWarning(TTF_Font* font, const std::string& text, int width) {
@@ -230,7 +289,7 @@ bool GuiFileDialog::extensionMatches(const std::string& name,
 
 bool GuiFileDialog::listDirectory(const std::string& dir,
                                   const std::vector<std::string>& extensions,
-                                  std::vector<DirEntry>& entries) {
+                                  std::vector<DirEntry>& entries, bool showHidden) {
   entries.clear();
   const fs::path path = fromUtf8(dir);
   std::error_code ec;
@@ -243,7 +302,7 @@ bool GuiFileDialog::listDirectory(const std::string& dir,
   while (it != end) {
     const fs::directory_entry& entry = *it;
     std::string name = toUtf8(entry.path().filename());
-    if (!name.empty() && name[0] != '.') {
+    if (!name.empty() && (showHidden || name[0] != '.')) {
       // is_directory follows symbolic links and uses the type the iterator read with the name
       // where it can, so most entries cost no further system call. A link whose target is
       // missing or unreachable fails here and is left out.
@@ -354,6 +413,7 @@ const std::string& GuiFileDialog::getFilenameText() const { return mFileNameInpu
 
 void GuiFileDialog::onFileNameChanged() {
   if (mWarningLabel && !mWarningLabel->mText.empty()) setWarning(std::string());
+  if (!mSettingName) completeInline();
 }
 
 void GuiFileDialog::setMultipleSelection(bool on) { mFileList->mMultipleSelection = on; }
@@ -383,9 +443,65 @@ std::string GuiFileDialog::joinPath(const std::string& dir, const std::string& n
 
 void GuiFileDialog::setFileName(const std::string& name) {
   if (mFileNameInput->mText == name) return;
+  mSettingName = true;
   // Through appendText the caret ends up behind the name, where a person goes on typing.
   mFileNameInput->setText(std::string());
   mFileNameInput->appendText(name);
+  mSettingName = false;
+  mLastTypedName = name;
+}
+
+void GuiFileDialog::setShowHidden(bool on) {
+  if (mShowHidden == on) return;
+  mShowHidden = on;
+  const std::string name = getFilenameText();
+  refreshDirectoryListing();
+  setFileName(name);
+}
+
+void GuiFileDialog::typeAhead(const std::string& text) {
+  const Uint32 now = GuiEngine::ticks();
+  if (now - mTypedAheadAt > 1000) mTypedAhead.clear();
+  mTypedAheadAt = now;
+  mTypedAhead += text;
+  for (size_t row = 0; row < mEntries.size(); ++row) {
+    const std::string& name = mEntries[row].name;
+    if (name == ".." || name.size() < mTypedAhead.size()) continue;
+    if (!equalsIgnoringAsciiCase(name.substr(0, mTypedAhead.size()), mTypedAhead)) continue;
+    mFileList->setSelectedIndex(static_cast<int>(row));
+    mLastClickedIndex = -1;
+    if (!mEntries[row].isDirectory) setFileName(name);
+    return;
+  }
+}
+
+void GuiFileDialog::completeInline() {
+  const std::string text = getFilenameText();
+  const bool grew = text.size() > mLastTypedName.size() &&
+                    text.compare(0, mLastTypedName.size(), mLastTypedName) == 0;
+  mLastTypedName = text;
+  if (!grew || !mInlineCompletion || text.find('/') != std::string::npos) return;
+  auto codePoints = [](const std::string& s) {
+    int count = 0;
+    for (unsigned char c : s) count += (c & 0xC0) != 0x80;
+    return count;
+  };
+  if (mFileNameInput->getCursor() != codePoints(text)) return;  // typed inside the name
+  for (size_t row = 0; row < mEntries.size(); ++row) {
+    const std::string& name = mEntries[row].name;
+    if (name == ".." || name.size() <= text.size() || name.compare(0, text.size(), text) != 0)
+      continue;
+    mSettingName = true;
+    mFileNameInput->setText(name);
+    mFileNameInput->mCursor = codePoints(name);
+    mFileNameInput->mSelStart = codePoints(text);
+    mFileNameInput->mSelEnd = codePoints(name);
+    mFileNameInput->normalizeSelection();
+    mFileNameInput->invalidate();
+    mSettingName = false;
+    mFileList->setSelectedIndex(static_cast<int>(row));
+    return;
+  }
 }
 
 void GuiFileDialog::showCurrentDir() {
@@ -412,7 +528,7 @@ void GuiFileDialog::refreshDirectoryListing() {
   mFileList->clear();
 
   std::vector<DirEntry> entries;
-  const bool listed = listDirectory(mCurrentDir, mExtensions, entries);
+  const bool listed = listDirectory(mCurrentDir, mExtensions, entries, mShowHidden);
   // The path label always names the directory the list belongs to, also when that cannot be
   // read: typed names are taken relative to it.
   showCurrentDir();
@@ -510,6 +626,50 @@ void GuiFileDialog::handleEvent(GuiEvent& event) {
   }
   const bool popupOpen = mActivePopup != nullptr || !mPopups.empty();
   const bool comboFocused = mFocus == mDriveCombo;
+  const bool listFocused = mFocus == mFileList;
+
+  if (raw->type == SDL_KEYDOWN && !popupOpen) {
+    const SDL_Keycode key = raw->key.keysym.sym;
+    const bool ctrl = (raw->key.keysym.mod & KMOD_CTRL) != 0;
+    if (key == SDLK_h && ctrl) {
+      setShowHidden(!mShowHidden);
+      return;
+    }
+    if (key == SDLK_TAB && mFocus == mFileNameInput && (raw->key.keysym.mod & KMOD_SHIFT) == 0) {
+      const std::string text = getFilenameText();
+      const std::string completed =
+          GuiFileDialogDetail::completeName(text, mCurrentDir, std::getenv("HOME"));
+      if (completed != text) setFileName(completed);
+      return;
+    }
+    if (key == SDLK_BACKSPACE && listFocused) {
+      navigateTo(parentOf(mCurrentDir));
+      return;
+    }
+    if ((key == SDLK_UP || key == SDLK_DOWN) && listFocused && !mEntries.empty()) {
+      const int from = mFileList->getSelectedIndex();
+      const int last = static_cast<int>(mEntries.size()) - 1;
+      const int row = from < 0 ? 0 : std::max(0, std::min(last, from + (key == SDLK_UP ? -1 : 1)));
+      mFileList->setSelectedIndex(row);
+      mLastClickedIndex = -1;
+      if (!mEntries[static_cast<size_t>(row)].isDirectory)
+        setFileName(mEntries[static_cast<size_t>(row)].name);
+      return;
+    }
+    // Return on a folder of the list enters it.
+    const int row = mFileList->getSelectedIndex();
+    if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && listFocused && row >= 0 &&
+        row < static_cast<int>(mEntries.size()) && mEntries[static_cast<size_t>(row)].isDirectory &&
+        mFileList->getChosenIndices().size() <= 1) {
+      const std::string name = mEntries[static_cast<size_t>(row)].name;
+      navigateTo(name == ".." ? parentOf(mCurrentDir) : joinPath(mCurrentDir, name));
+      return;
+    }
+  }
+  if (raw->type == SDL_TEXTINPUT && listFocused) {
+    typeAhead(raw->text.text);
+    return;
+  }
 
   GuiWindow::handleEvent(event);
 
@@ -573,7 +733,7 @@ void GuiFileDialog::onCommand(GuiEvent& event) {
 }
 
 void GuiFileDialog::onAccept() {
-  const std::string text = getFilenameText();
+  const std::string text = GuiFileDialogDetail::expandHome(getFilenameText(), std::getenv("HOME"));
   const std::vector<std::string> names = mFileList->mMultipleSelection
                                              ? GuiFileDialogDetail::splitQuotedNames(text)
                                              : std::vector<std::string>{};
@@ -584,7 +744,8 @@ void GuiFileDialog::onAccept() {
     if (!validateAndAccept(path)) return;
     paths.push_back(mSelectedPath);
   } else {
-    for (const std::string& name : names) {
+    for (const std::string& typed : names) {
+      const std::string name = GuiFileDialogDetail::expandHome(typed, std::getenv("HOME"));
       const std::string path =
           GuiFileDialogDetail::isFullPath(name) ? name : joinPath(mCurrentDir, name);
       if (!validateAndAccept(path)) {

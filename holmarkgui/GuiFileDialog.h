@@ -45,7 +45,10 @@ class GuiFileDialog : public GuiDialog {
   const char* className() const override;  // "GuiFileDialog"
   // The window's handling, then single and double clicks on the file list (select, fill the
   // name field, enter a directory, accept a file); Return accepts (unless the drive selector
-  // has the focus) and Escape cancels while no drop-down is open.
+  // has the focus) and Escape cancels while no drop-down is open. Ctrl+H shows or hides hidden
+  // names; Tab in the name field completes the name (completeName) instead of moving on; in
+  // the list, typing selects the first name that starts with what was typed (within a second
+  // of the key before) and Backspace goes to the folder above.
   void handleEvent(GuiEvent& event) override;
   ~GuiFileDialog() override;
   // Joins the name field with mCurrentDir (unless it is a full path) and, when
@@ -107,8 +110,11 @@ class GuiFileDialog : public GuiDialog {
   // `dir` is its own root, then directories and files filtered by `extensions`, each in natural
   // order (hmNaturalLess); a dangling or looping link passing the filter is listed among the files as a broken
   // link. False (entries empty) when the directory cannot be read. Needs no window.
+  // With `showHidden` names starting with "." are listed too.
   static bool listDirectory(const std::string& dir, const std::vector<std::string>& extensions,
-                            std::vector<DirEntry>& entries);
+                            std::vector<DirEntry>& entries, bool showHidden = false);
+  // Shows or hides the names starting with "." (Ctrl+H) and lists the folder again.
+  void setShowHidden(bool on);
   // Whether file name `name` passes the filter: its extension (with the dot) equals one of
   // `extensions` ignoring ASCII case; an empty list passes everything.
   static bool extensionMatches(const std::string& name,
@@ -129,12 +135,21 @@ class GuiFileDialog : public GuiDialog {
   std::string mSelectedPath;             // the accepted path (UTF-8)
   std::vector<std::string> mSelectedPaths;  // every accepted path (UTF-8)
   bool mOptionRow = false;               // optionRowTop made room for options
+  bool mShowHidden = false;              // names starting with "." are listed (Ctrl+H)
+  // The name field completes a typed beginning with the first name of the list that starts
+  // with it, the rest selected (off in the save dialog, where a new name is typed).
+  bool mInlineCompletion = true;
   int mLastClickedIndex = -1;            // row of the last single click, -1 none (double clicks)
 
   // Puts `name` into the name field with the caret behind it.
   void setFileName(const std::string& name);
 
  private:
+  // Typing in the list: the first row whose name starts with the typed text (ASCII case
+  // ignored) is selected and, for a file, put into the name field.
+  void typeAhead(const std::string& text);
+  // After the name field changed: a typed beginning is completed inline.
+  void completeInline();
   // A press that reached the file list: selects, fills the name field, enters or accepts.
   void handleListPress(const SDL_MouseButtonEvent& press);
   // The directory above `dir` (where the parent entry leads), found from the path itself.
@@ -145,4 +160,9 @@ class GuiFileDialog : public GuiDialog {
   // shows a root only while the dialog is there and choosing it again later navigates again
   // (the drop-down reports only a changed choice).
   void syncDriveSelection();
+
+  std::string mTypedAhead;      // what was typed into the list so far
+  Uint32 mTypedAheadAt = 0;     // ticks of its last key
+  std::string mLastTypedName;   // the name field's text as typed, before a completion
+  bool mSettingName = false;    // the program, not the person, changes the name field
 };

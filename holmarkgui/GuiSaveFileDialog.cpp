@@ -30,6 +30,7 @@ GuiSaveFileDialog::GuiSaveFileDialog(AppWindow* window, int id, int x, int y, in
                                      const std::vector<std::string>& extensions,
                                      const std::string& suggestedName)
     : GuiFileDialog(window, id, x, y, w, h, background, startDir, extensions, GuiTr("Save")) {
+  mInlineCompletion = false;
   setFileName(suggestedName);
 }
 

@@ -35,6 +35,18 @@ std::string quotedNames(const std::vector<std::string>& names);
 // does not begin with a double quote (a single name typed as it is) or a quote is not closed.
 std::vector<std::string> splitQuotedNames(const std::string& text);
 
+// `text` with a leading "~" ("~" alone or "~/...") standing for `home`; unchanged otherwise
+// or without a home.
+std::string expandHome(const std::string& text, const char* home);
+
+// What Tab makes of the name field's `text`, as a shell completes: the last name of the path
+// (after its last "/", relative to `currentDir` unless the path is full, "~" for the home) is
+// lengthened to the longest beginning that every name of that folder starting with it shares
+// (hidden names only when it starts with "."), and a lone folder gets its "/". The text comes
+// back unchanged when nothing starts with it.
+std::string completeName(const std::string& text, const std::string& currentDir,
+                         const char* home);
+
 // Whether a typed name (UTF-8) is a full path that replaces the current directory: an
 // absolute path (on this platform there are no drive names, the root directory suffices).
 bool isFullPath(const std::string& text);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -306,7 +307,7 @@ TEST(EngineFields, FreshEngineHoldsNothing) {
 }
 
 TEST_F(Engine, AttachBuildsEveryControl) {
-  EXPECT_EQ(root->mChildren.size(), 55u);
+  EXPECT_EQ(root->mChildren.size(), 56u);
   EXPECT_EQ(engine->state().controls.rightControls.size(), 42u);
   for (const auto& [control, x] : engine->state().controls.rightControls) EXPECT_GE(x, 870);
   // Every control that reports something explains itself.
@@ -1802,7 +1803,7 @@ TEST_F(Engine, AttachBuildsTheWindowFromTheControlTable) {
 }
 
 // Every key of the key table leaves the viewer as the use of its control
-// does: the button's command, or a click on the check box. (Ctrl+O and F11,
+// does: the button's command, or a click on the check box. (Ctrl+O, Ctrl+E and F11,
 // which open a dialog and resize the window, have tests of their own.)
 TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
   ScratchFolder scratch("tarnvik-engine");
@@ -1864,7 +1865,7 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
   };
   int checked = 0;
   for (const KeyBinding& binding : keyBindings()) {
-    if (binding.control < 0 || binding.control == ID_OPEN ||
+    if (binding.control < 0 || binding.control == ID_OPEN || binding.control == ID_EXPORT ||
         binding.control == ID_MAXIMIZE_WINDOW || isKeyOnlyCommand(binding.control))
       continue;
     SCOPED_TRACE("key " + std::string(SDL_GetKeyName(binding.key)));
@@ -2571,7 +2572,9 @@ size_t differingPixels(cairo_surface_t* a, cairo_surface_t* b, int tolerance) {
 
 std::string fileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  return bytes.str();
 }
 
 }  // namespace

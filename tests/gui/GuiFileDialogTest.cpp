@@ -945,6 +945,111 @@ TEST_F(FileDialogTest, SaveDialogOptionRow) {
   EXPECT_EQ(host->path, tree.path("picture.png"));
 }
 
+// Tab completes as a shell does: to what every matching name shares, a lone folder with its
+// "/", "~" for the home, hidden names only for a typed ".".
+TEST_F(FileDialogTest, TabCompletionTable) {
+  const std::string home = tree.path("Sub");
+  const struct {
+    const char* typed;
+    std::string completed;
+  } cases[] = {
+      {"Al", "Alpha.gpx"},        // one name
+      {"al", "alpha.gpx"},        // case counts
+      {"l", "l"},                 // link-to-alpha.gpx, link-to-sub, loop: "li" and "lo" part
+      {"li", "link-to-"},         // what link-to-alpha.gpx and link-to-sub share
+      {"link-to-s", "link-to-sub/"},  // a lone folder, through its link
+      {"Su", "Sub/"},             // case counts: sub2 does not start with it
+      {"s", "sub2/"},
+      {"Sub/D", "Sub/Deeper/"},   // inside a folder
+      {"Sub/in", "Sub/inner.gpx"},
+      {"~/in", "~/inner.gpx"},    // the home (Sub here), kept as typed
+      {"~/De", "~/Deeper/"},
+      {".co", ".config/"},        // hidden, asked for
+      {"co", "co"},               // hidden names are not offered without the dot
+      {"zzz", "zzz"},             // nothing starts with it
+      {"nowhere/x", "nowhere/x"}, // no such folder
+      {"\xC3\x84", "\xC3\x84pfel.gpx"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GuiFileDialogDetail::completeName(c.typed, tree.root(), home.c_str()), c.completed)
+        << c.typed;
+  }
+  EXPECT_EQ(GuiFileDialogDetail::completeName(tree.path("Sub/in"), "/", home.c_str()),
+            tree.path("Sub/inner.gpx"));
+  EXPECT_EQ(GuiFileDialogDetail::expandHome("~", "/h"), "/h");
+  EXPECT_EQ(GuiFileDialogDetail::expandHome("~/a.gpx", "/h"), "/h/a.gpx");
+  EXPECT_EQ(GuiFileDialogDetail::expandHome("~user/a.gpx", "/h"), "~user/a.gpx");
+  EXPECT_EQ(GuiFileDialogDetail::expandHome("a~/b", "/h"), "a~/b");
+  EXPECT_EQ(GuiFileDialogDetail::expandHome("~/a", nullptr), "~/a");
+}
+
+// The keyboard in the dialog: Tab in the name field, typing and Backspace in the list, the
+// arrows and Return, Ctrl+H; a path with "~" is opened from the home.
+TEST_F(FileDialogTest, KeyboardThroughout) {
+  open(tree.root());
+  type("Sub/in");
+  key(SDLK_TAB);
+  EXPECT_EQ(dialog->getFilenameText(), "Sub/inner.gpx");
+  EXPECT_TRUE(alive());
+  // Typing into the list selects the first name starting with what was typed.
+  clickRow("[..]");
+  route(GuiTestKit::textInput(app, "z"));
+  EXPECT_EQ(dialog->mFileList->getSelectedIndex(), rowOf("Zed.Gpx"));
+  EXPECT_EQ(dialog->getFilenameText(), "Zed.Gpx");
+  // Down and Up move the selection; Return on a folder enters it.
+  key(SDLK_UP);
+  EXPECT_EQ(dialog->mFileList->getSelectedIndex(), rowOf("link-to-alpha.gpx"));
+  EXPECT_EQ(dialog->getFilenameText(), "link-to-alpha.gpx");
+  dialog->mFileList->setSelectedIndex(rowOf("[Sub]"));
+  key(SDLK_RETURN);
+  EXPECT_EQ(dialog->mCurrentDir, tree.path("Sub"));
+  EXPECT_TRUE(alive());
+  // Backspace in the list goes up.
+  clickRow("inner.gpx");
+  key(SDLK_BACKSPACE);
+  EXPECT_EQ(dialog->mCurrentDir, tree.root());
+  // Ctrl+H shows the hidden names, and hides them again.
+  EXPECT_EQ(rowOf("[Sub]") >= 0, true);
+  route(GuiTestKit::keyDown(app, SDLK_h, KMOD_LCTRL));
+  const std::vector<std::string> shown = rowTexts(dialog->mFileList);
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "[.config]"), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), ".hidden.gpx"), shown.end());
+  route(GuiTestKit::keyDown(app, SDLK_h, KMOD_LCTRL));
+  EXPECT_EQ(rowTexts(dialog->mFileList), rootRows());
+  // "~/" is the home folder (Sub in these tests).
+  dialog->setFileName("~/inner.gpx");
+  pressOpen();
+  ASSERT_FALSE(alive());
+  EXPECT_EQ(host->path, tree.path("Sub/inner.gpx"));
+}
+
+// Typing the start of a name in the name field completes it inline, the rest selected, so that
+// Return opens it and typing on replaces the rest.
+TEST_F(FileDialogTest, TypedBeginningsCompleteInline) {
+  open(tree.root());
+  type("Ze");
+  EXPECT_EQ(dialog->getFilenameText(), "Zed.Gpx");
+  EXPECT_EQ(dialog->mFileNameInput->getSelectedText(), "d.Gpx");
+  EXPECT_EQ(dialog->mFileList->getSelectedIndex(), rowOf("Zed.Gpx"));
+  // Typing on replaces the completion and completes again.
+  route(GuiTestKit::textInput(app, "d"));
+  EXPECT_EQ(dialog->getFilenameText(), "Zed.Gpx");
+  EXPECT_EQ(dialog->mFileNameInput->getSelectedText(), ".Gpx");
+  // Backspace takes the completion away and completes nothing.
+  key(SDLK_BACKSPACE);
+  EXPECT_EQ(dialog->getFilenameText(), "Zed");
+  route(GuiTestKit::textInput(app, "x"));
+  EXPECT_EQ(dialog->getFilenameText(), "Zedx");  // nothing starts with it
+  key(SDLK_BACKSPACE);
+  key(SDLK_BACKSPACE);
+  key(SDLK_BACKSPACE);
+  key(SDLK_BACKSPACE);
+  type("Alp");
+  key(SDLK_RETURN);
+  ASSERT_FALSE(alive());
+  EXPECT_EQ(host->path, tree.path("Alpha.gpx"));
+}
+
 TEST_F(FileDialogTest, GermanTexts) {
   if (hmTrSystemLanguage().rfind("de", 0) != 0) GTEST_SKIP() << "interface language not German";
   open(tree.root());
