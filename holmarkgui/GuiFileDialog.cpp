@@ -182,6 +182,51 @@ std::vector<std::string> splitQuotedNames(const std::string& text) {
   return names;
 }
 
+std::vector<std::string> bookmarkFolders(const std::string& bookmarksText) {
+  std::vector<std::string> folders;
+  size_t begin = 0;
+  while (begin < bookmarksText.size()) {
+    size_t end = bookmarksText.find('\n', begin);
+    if (end == std::string::npos) end = bookmarksText.size();
+    std::string line = bookmarksText.substr(begin, end - begin);
+    begin = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string scheme = "file://";
+    if (line.compare(0, scheme.size(), scheme) != 0) continue;
+    const std::string uri = line.substr(scheme.size(), line.find(' ') == std::string::npos
+                                                           ? std::string::npos
+                                                           : line.find(' ') - scheme.size());
+    std::string path;
+    bool bad = false;
+    for (size_t i = 0; i < uri.size(); ++i) {
+      if (uri[i] != '%') {
+        path += uri[i];
+        continue;
+      }
+      auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
+      };
+      const int high = i + 2 < uri.size() ? hex(uri[i + 1]) : -1;
+      const int low = i + 2 < uri.size() ? hex(uri[i + 2]) : -1;
+      if (high < 0 || low < 0 || (high == 0 && low == 0)) {
+        bad = true;
+        break;
+      }
+      path += static_cast<char>(high * 16 + low);
+      i += 2;
+    }
+    // Only local folders ("file:///..."; a host name before the path is another machine's).
+    if (bad || path.empty() || path[0] != '/') continue;
+    std::error_code ec;
+    if (!fs::is_directory(fromUtf8(path), ec) || ec) continue;
+    if (std::find(folders.begin(), folders.end(), path) == folders.end()) folders.push_back(path);
+  }
+  return folders;
+}
+
 std::string expandHome(const std::string& text, const char* home) {
   if (!home || !*home || text.empty() || text[0] != '~') return text;
   if (text.size() == 1) return home;
@@ -451,6 +496,31 @@ void GuiFileDialog::setFileName(const std::string& name) {
   mLastTypedName = name;
 }
 
+void GuiFileDialog::setRecentFiles(const std::vector<std::string>& files) {
+  mRecentFiles = files;
+  populateDriveCombo();
+}
+
+void GuiFileDialog::showRecentFiles() {
+  mEntries.clear();
+  mLastClickedIndex = -1;
+  mFileList->clear();
+  for (const std::string& file : mRecentFiles) {
+    std::error_code ec;
+    if (!GuiFileDialogDetail::isFullPath(file) || !fs::is_regular_file(fromUtf8(file), ec) ||
+        !extensionMatches(file, mExtensions))
+      continue;
+    // A full path: accepting it ignores the folder shown.
+    mEntries.push_back(DirEntry{file, false, false});
+    mFileList->addItem(static_cast<int>(mEntries.size()) - 1, file);
+  }
+  mPathLabel->mText = GuiTr("Recent");
+  mPathLabel->setTooltip(std::string());
+  mPathLabel->invalidate();
+  setFileName(std::string());
+  setWarning(std::string());
+}
+
 void GuiFileDialog::setShowHidden(bool on) {
   if (mShowHidden == on) return;
   mShowHidden = on;
@@ -567,6 +637,11 @@ std::string GuiFileDialog::parentOf(const std::string& dir) const {
 }
 
 void GuiFileDialog::syncDriveSelection() {
+  if (mDriveCombo->getSelectedId() == kRecentPlace) {
+    mDriveCombo->setSelectedIndex(-1, false);
+    mDriveCombo->invalidate();
+    return;
+  }
   const std::string root = mDriveCombo->getSelectedLabel();
   if (root.empty()) return;
   std::error_code ec;
@@ -598,6 +673,20 @@ void GuiFileDialog::populateDriveCombo() {
     for (std::string& folder : GuiFileDialogDetail::userFolders(roots[1], text)) {
       roots.push_back(std::move(folder));
     }
+    // The bookmarks of GTK's file chooser, which the desktop's other dialogs show too.
+    std::string bookmarks;
+    if (std::FILE* file = std::fopen((config / "gtk-3.0" / "bookmarks").c_str(), "rb")) {
+      char buffer[4096];
+      size_t got = 0;
+      while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && bookmarks.size() < 65536) {
+        bookmarks.append(buffer, got);
+      }
+      std::fclose(file);
+    }
+    for (std::string& folder : GuiFileDialogDetail::bookmarkFolders(bookmarks)) {
+      if (std::find(roots.begin(), roots.end(), folder) == roots.end())
+        roots.push_back(std::move(folder));
+    }
   }
   const char* user = std::getenv("USER");
   if (user && *user && std::strchr(user, '/') == nullptr) {
@@ -606,6 +695,7 @@ void GuiFileDialog::populateDriveCombo() {
     }
   }
   for (size_t i = 0; i < roots.size(); ++i) mDriveCombo->addItem(static_cast<int>(i), roots[i]);
+  if (!mRecentFiles.empty()) mDriveCombo->addItem(kRecentPlace, GuiTr("Recent"));
   // addItem selects the first item; the selector shows no choice until the user makes one.
   mDriveCombo->setSelectedIndex(-1, false);
 }
@@ -726,6 +816,10 @@ void GuiFileDialog::handleListPress(const SDL_MouseButtonEvent& press) {
 void GuiFileDialog::onCommand(GuiEvent& event) {
   if (event.type != GE_Command || event.cmd.cmd_id != GUI_CMD_COMBOBOX_CHANGED) return;
   if (event.cmd.source != mDriveCombo) return;
+  if (mDriveCombo->getSelectedId() == kRecentPlace) {
+    showRecentFiles();
+    return;
+  }
   const std::string root = mDriveCombo->getSelectedLabel();
   if (root.empty()) return;
   navigateTo(root);

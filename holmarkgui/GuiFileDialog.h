@@ -102,8 +102,9 @@ class GuiFileDialog : public GuiDialog {
   void refreshDirectoryListing();
   // Fills the drive selector with the places a person starts from: the root directory "/",
   // the home directory from $HOME when it is absolute and not "/", the XDG user folders of
-  // user-dirs.dirs that exist, and the mounted media under /media/$USER (ids in that order
-  // from 0). No item is preselected.
+  // user-dirs.dirs that exist, the folders of GTK's bookmarks, and the mounted media under
+  // /media/$USER (ids in that order from 0), then "Recent" when there are recent files. No item
+  // is preselected.
   void populateDriveCombo();
 
   // Reads directory `dir` (UTF-8) into `entries` as refreshDirectoryListing does: ".." unless
@@ -113,6 +114,11 @@ class GuiFileDialog : public GuiDialog {
   // With `showHidden` names starting with "." are listed too.
   static bool listDirectory(const std::string& dir, const std::vector<std::string>& extensions,
                             std::vector<DirEntry>& entries, bool showHidden = false);
+  // The files the application opened last (full paths, newest first): the places then end in
+  // "Recent", which lists those that exist and pass the filter.
+  void setRecentFiles(const std::vector<std::string>& files);
+  // The places' item id of "Recent".
+  static constexpr int kRecentPlace = 1000;
   // Shows or hides the names starting with "." (Ctrl+H) and lists the folder again.
   void setShowHidden(bool on);
   // Whether file name `name` passes the filter: its extension (with the dot) equals one of
@@ -161,6 +167,10 @@ class GuiFileDialog : public GuiDialog {
   // (the drop-down reports only a changed choice).
   void syncDriveSelection();
 
+  // Lists the recent files (full paths) in place of a folder.
+  void showRecentFiles();
+
+  std::vector<std::string> mRecentFiles;  // setRecentFiles
   std::string mTypedAhead;      // what was typed into the list so far
   Uint32 mTypedAheadAt = 0;     // ticks of its last key
   std::string mLastTypedName;   // the name field's text as typed, before a completion

@@ -47,6 +47,11 @@ std::string expandHome(const std::string& text, const char* home);
 std::string completeName(const std::string& text, const std::string& currentDir,
                          const char* home);
 
+// The folders of a GTK bookmarks file's text (~/.config/gtk-3.0/bookmarks: one "file://URI
+// [label]" a line, %XX escapes decoded), in file order, each once, leaving out other schemes
+// and folders that do not exist.
+std::vector<std::string> bookmarkFolders(const std::string& bookmarksText);
+
 // Whether a typed name (UTF-8) is a full path that replaces the current directory: an
 // absolute path (on this platform there are no drive names, the root directory suffices).
 bool isFullPath(const std::string& text);

@@ -79,9 +79,11 @@ bool TarnvikEngine::openChooserDialog(const std::string& title,
         start, extensions);
     // Several track files can be chosen at once; opening shows the first, adding adds them all.
     const ChooserPurpose purpose = mState.window.chooserPurpose;
-    if (auto* chooser = dialog ? dynamic_cast<GuiFileDialog*>(dialog->main_window) : nullptr)
-      chooser->setMultipleSelection(purpose == ChooserPurpose::OpenTrack ||
-                                    purpose == ChooserPurpose::AddTracks);
+    const bool tracks = purpose == ChooserPurpose::OpenTrack || purpose == ChooserPurpose::AddTracks;
+    if (auto* chooser = dialog ? dynamic_cast<GuiFileDialog*>(dialog->main_window) : nullptr) {
+      chooser->setMultipleSelection(tracks);
+      if (tracks) chooser->setRecentFiles(mState.settings.recentFiles);
+    }
     if (dialog) {
       openFileDialogWindow(dialog);
       return true;

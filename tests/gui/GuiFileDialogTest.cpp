@@ -348,6 +348,65 @@ TEST_F(FileDialogTest, DriveSelectorOffersTheUserFolders) {
   }
 }
 
+// GTK's bookmarks and the recent files are places too.
+TEST_F(FileDialogTest, PlacesHoldTheBookmarksAndTheRecentFiles) {
+  const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string config = savedConfig ? savedConfig : "";
+  setenv("XDG_CONFIG_HOME", tree.path(".config").c_str(), 1);
+  fs::create_directories(tree.path(".config/gtk-3.0"));
+  fs::create_directories(tree.path("with space"));
+  std::ofstream(tree.path(".config/gtk-3.0/bookmarks"))
+      << "file://" << tree.path("with%20space") << " Rides\n"
+      << "sftp://host/srv\n"
+      << "file://" << tree.path("missing") << "\n"
+      << "file://" << tree.path("_tools") << "\n";
+  open(tree.root());
+  dialog->setRecentFiles({tree.path("Sub/inner.gpx"), tree.path("gone.gpx"), tree.path("notes.txt"),
+                          tree.path("Alpha.gpx")});
+  std::vector<std::string> labels;
+  for (const GuiComboBox::Item& item : dialog->mDriveCombo->mItems) labels.push_back(item.label);
+  const std::vector<std::string> tail(labels.end() - std::min<size_t>(labels.size(), 3),
+                                      labels.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{tree.path("with space"), tree.path("_tools"),
+                                            "Recent"}));
+  // Recent lists what is there and passes the filter, newest first; a row opens.
+  chooseDrive(static_cast<int>(labels.size()) - 1);
+  EXPECT_EQ(rowTexts(dialog->mFileList),
+            (std::vector<std::string>{tree.path("Sub/inner.gpx"), tree.path("Alpha.gpx")}));
+  EXPECT_EQ(dialog->mPathLabel->mText, "Recent");
+  doubleClickRow(tree.path("Sub/inner.gpx"));
+  ASSERT_FALSE(alive());
+  EXPECT_EQ(host->path, tree.path("Sub/inner.gpx"));
+  // A bookmark is entered like any place.
+  host->reset();
+  open(tree.root());
+  chooseDrive(static_cast<int>(labels.size()) - 3);
+  EXPECT_EQ(dialog->mCurrentDir, tree.path("with space"));
+  if (savedConfig) {
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
+TEST(FileDialogPlaces, BookmarkFolders) {
+  filedialogtest::Tree tree;
+  ASSERT_TRUE(tree.ok());
+  const std::string text = "file://" + tree.path("Sub") + "\n" +      // no label
+                           "file://" + tree.path("Sub") + " again\n" +  // once only
+                           "file://" + tree.path("Sub/Deeper") + " Deep one\r\n" +
+                           "file://" + tree.root() + "/%5Ftools\n" +   // an escape
+                           "file://" + tree.root() + "/%zz\n" +        // a broken escape
+                           "file://" + tree.root() + "/%00\n" +        // a NUL
+                           "file://server" + tree.path("Sub") + "\n" + // another machine
+                           "file://" + tree.path("Alpha.gpx") + "\n" + // no folder
+                           "smb://x/y\n";
+  EXPECT_EQ(GuiFileDialogDetail::bookmarkFolders(text),
+            (std::vector<std::string>{tree.path("Sub"), tree.path("Sub/Deeper"),
+                                      tree.path("_tools")}));
+  EXPECT_TRUE(GuiFileDialogDetail::bookmarkFolders("").empty());
+}
+
 TEST(FileDialogStart, StartDirectoryIsWhereTheProgramStarted) {
   // The folder is read before main(); a program that changes its current directory (the
   // viewer enters its asset folder) still knows where the user started it.
