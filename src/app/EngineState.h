@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -54,6 +55,7 @@ class GuiCheckBox;
 class GuiComboBox;
 class GuiLabel;
 class GuiObject;
+class GuiPortalFileChooser;
 class GuiTextCtrl;
 class GuiTreeListCtrl;
 class Track;
@@ -92,6 +94,10 @@ struct WindowState {
   // the canvas's or graph's size).
   int exportWhat = 0;
   std::string exportSize;
+  // The desktop's file chooser while it is asked (null otherwise), and our dialog, which opens
+  // when it fails.
+  std::shared_ptr<GuiPortalFileChooser> portal;
+  std::function<void()> portalFallback;
   // A window manager frames the window after it opened: until its frame is
   // known the window is fitted to the screen again (fitWindowToItsScreen).
   bool fitWhenFramed = false;
@@ -304,6 +310,7 @@ struct SettingsState {
   Settings file;            // the settings file as read; its values as last handed to `store`
   std::string gpxFolder;    // the folder of the file last chosen in "Open GPX", empty for none
   std::string osmFolder;    // the same for "Open OSM"
+  bool ownFileDialog = false;  // our file dialog even where the desktop has its chooser
   std::vector<std::string> recentFiles;  // newest first
   size_t documentSeen = 0;  // document.adopted when the title and recent files were made
   // The window when neither fitted to the screen nor maximised, screen pixels.

@@ -28,6 +28,7 @@
 #include "GuiTypes.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -398,8 +399,23 @@ class TarnvikEngine : public GuiEngine {
   // Creates and opens the file chooser for `extensions`, starting in the first
   // of `folders` that exists (the current folder for none); a failure is
   // reported in the status line and gives false.
+  // Unless `desktop` is false, the desktop's chooser is asked first (askDesktopChooser).
   bool openChooserDialog(const std::string& title, const std::vector<std::string>& folders,
-                         const std::vector<std::string>& extensions);
+                         const std::vector<std::string>& extensions, bool desktop = true);
+  // openSaveDialog, the desktop's chooser first unless `desktop` is false.
+  void openSaveDialogWindow(ChooserPurpose purpose, const std::string& suggested, bool desktop);
+  // Whether the desktop's file chooser is tried before ours: not with TARNVIK_FILE_DIALOG=own,
+  // the settings' own-file-dialog, or in the self-test.
+  bool desktopChooserWanted() const;
+  // Asks the desktop's file chooser (the XDG portal) for `purpose`; true when the request is
+  // under way, its answer to come through pollDesktopChooser. False (one log record) when
+  // it is not wanted or cannot be asked: the caller opens ours. `ownDialog` opens ours when the
+  // request fails later.
+  bool askDesktopChooser(ChooserPurpose purpose, bool save, const std::string& title,
+                         const std::string& folder, const std::vector<std::string>& extensions,
+                         const std::string& suggested, std::function<void()> ownDialog);
+  // Once a frame: the desktop chooser's choice goes to onFilesChosen; a failure opens ours.
+  void pollDesktopChooser();
 
   // --- Export (TarnvikEngineExport.cpp) ------------------------------------------------------
   // The names an export is written as (".png", ".svg", ".pdf").

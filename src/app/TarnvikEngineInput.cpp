@@ -40,10 +40,11 @@ void TarnvikEngine::onFrame(AppWindow* aw) {
       gaps->frame(now);
     pollBackgroundWork();
     pollExport();
+    pollDesktopChooser();
     // While work runs, frames come 20 times a second to show its progress
     // and adopt its result (the idle loop would otherwise wait for an event).
     if (backgroundBusy() || mState.background.markJob.busy() ||
-        mState.background.exportJob.busy())
+        mState.background.exportJob.busy() || mState.window.portal)
       GuiEngine::requestFrameAt(SDL_GetTicks() + kBackgroundPollMs);
   }
   const Uint32 now = SDL_GetTicks();

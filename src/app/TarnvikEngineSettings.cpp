@@ -67,6 +67,7 @@ void TarnvikEngine::useSettings(Settings settings, std::unique_ptr<SettingsStore
   }
   mState.settings.gpxFolder = v.gpxFolder;
   mState.settings.osmFolder = v.osmFolder;
+  mState.settings.ownFileDialog = v.ownFileDialog;
   mState.settings.recentFiles = v.recentFiles;
   showRecentFiles();
   mState.settings.placed = v.windowPlaced;
@@ -96,6 +97,7 @@ SettingsValues TarnvikEngine::currentSettings() const {
   v.windowMaximised = maximised;
   v.gpxFolder = s.gpxFolder;
   v.osmFolder = s.osmFolder;
+  v.ownFileDialog = s.ownFileDialog;
   const OptionsState& o = mState.options;
   v.centerCursor = o.centerCursor;
   v.followDirection = o.followDirection;

@@ -62,6 +62,8 @@ PrivateDisplay* gDisplay = nullptr;
 class DisplayEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    // The file dialogs these tests drive are ours, whatever desktop the tests run in.
+    setenv("TARNVIK_FILE_DIALOG", "own", 1);
     gDisplay = new PrivateDisplay;
     if (!gDisplay->start()) {
       mError = gDisplay->error();
