@@ -552,6 +552,55 @@ case $scenario in
     close_viewer
     ;;
 
+  portal | portal-silent)
+    # The desktop's file chooser: a stand-in portal on a private session bus
+    # answers Ctrl+O with another file, which opens, after a request with the
+    # track filters, several files and the folder of the file shown. A portal
+    # that does not answer is given up after a few seconds: our dialog opens,
+    # with one log record and no word in the status line.
+    xs_start_display
+    work
+    cp "$SRC/data/test-track.gpx" "$WORK/walk.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/walk.osm"
+    cp "$SRC/data/test-track.gpx" "$WORK/other.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/other.osm"
+    dbus-daemon --config-file="$SRC/tests/gui/portal/session.conf" --fork --print-address=3 \
+      --print-pid=4 3>"$WORK/bus.address" 4>"$WORK/bus.pid" || xs_fail "no private session bus"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$WORK/bus.address")
+    export DBUS_SESSION_BUS_ADDRESS
+    mode=answer
+    [[ $scenario == portal-silent ]] && mode=silent
+    /usr/bin/python3 "$SRC/tests/gui/portal/portal_standin.py" "$mode" "file://$WORK/other.gpx" \
+      >"$WORK/portal.out" 2>&1 &
+    standin=$!
+    trap 'kill $standin $(cat "$WORK/bus.pid") 2>/dev/null; xs_cleanup' EXIT
+    xs_wait_until 10 "the stand-in portal did not start" grep -q '^ready$' "$WORK/portal.out"
+    unset TARNVIK_FILE_DIALOG
+    start_viewer "$WORK/walk.gpx"
+    expect_status '^walk\.osm  \|  [0-9]+ map ways loaded'
+    focus
+    xs_key ctrl+o
+    xs_wait_until 10 "the portal was not asked" grep -q '^OpenFile ' "$WORK/portal.out"
+    grep -qx "OpenFile title=Open GPX multiple=True folder=$WORK name= filters=GPX files:\*.gpx,\*.GPX;All track files:.*;All files:\*" \
+      "$WORK/portal.out" || xs_fail "the request: $(grep '^OpenFile' "$WORK/portal.out")"
+    if [[ $scenario == portal ]]; then
+      expect_status '^other\.osm  \|  [0-9]+ map ways loaded'
+      grep -q 'Status: other\.gpx  |' "$LOG" || xs_fail "other.gpx was not opened"
+      grep -q 'Own file dialog' "$LOG" && xs_fail "our dialog was opened as well"
+    else
+      dialog_drawn "Open GPX" 0
+      shot own-dialog
+      [[ $(grep -c 'Own file dialog: the desktop file chooser failed (no answer' "$LOG") -eq 1 ]] ||
+        xs_fail "no single log record of the silent portal"
+      grep -q 'Status: .*portal' "$LOG" && xs_fail "the status line spoke of the portal"
+      focus
+      xs_key Escape
+      XS_WID=$(xs_window_titled "$TITLE")
+      XS_WID=$((XS_WID))
+    fi
+    close_viewer
+    ;;
+
   two-gpx)
     # Two GPX files: the second goes to the map reader, which reports that it
     # is no map. Since a map was named, the track's own a.osm is not loaded.
