@@ -94,6 +94,8 @@ std::string startupHelpText(const std::string& program) {
          "                         1000); the maps used longest ago are removed first\n"
          "  XDG_CONFIG_HOME        the settings are $XDG_CONFIG_HOME/tarnvik/settings.ini\n"
          "                         (default ~/.config/tarnvik/settings.ini)\n"
+         "  TARNVIK_FILE_DIALOG    \"own\": the program's own file dialog, not the\n"
+         "                         desktop's chooser (the XDG desktop portal)\n"
          "  XDG_DATA_HOME          the desktop's recent files, recently-used.xbel there\n"
          "                         (default ~/.local/share)\n"
          "  LANGUAGE, LANG         the language of the window (English, German)\n"
