@@ -496,6 +496,35 @@ void GuiFileDialog::setFileName(const std::string& name) {
   mLastTypedName = name;
 }
 
+int GuiFileDialog::placeOption(const std::string& label, int width) {
+  const int top = optionRowTop();
+  int labelWidth = 0;
+  if (!GuiTextFit::measure(GuiDefaultFont, label, labelWidth))
+    labelWidth = 8 * static_cast<int>(label.size());
+  addChild(new GuiLabel(nullptr, -1, mOptionX, top, labelWidth + 4, 22, SDL_Color{0, 0, 0, 255},
+                        label, GuiDefaultFont, GUI_LABEL_LEFT));
+  mOptionX += labelWidth + 8;
+  const int x = mOptionX;
+  mOptionX += width + 16;
+  return x;
+}
+
+void GuiFileDialog::setFilters(const std::vector<FileFilter>& filters, int selected) {
+  if (filters.empty() || mFilterCombo) return;
+  mFilters = filters;
+  const int x = placeOption(GuiTr("Type"), 180);
+  mFilterCombo = addChild(new GuiComboBox(nullptr, -1, x, optionRowTop(), 180, 22,
+                                          SDL_Color{240, 240, 240, 255}, SDL_Color{0, 0, 0, 255},
+                                          GuiDefaultFont, 150));
+  mFilterCombo->mName = "filter";
+  for (size_t i = 0; i < filters.size(); ++i)
+    mFilterCombo->addItem(static_cast<int>(i), filters[i].label);
+  const int chosen = selected >= 0 && static_cast<size_t>(selected) < filters.size() ? selected : 0;
+  mFilterCombo->setSelectedIndex(chosen, false);
+  mExtensions = filters[static_cast<size_t>(chosen)].extensions;
+  refreshDirectoryListing();
+}
+
 void GuiFileDialog::setRecentFiles(const std::vector<std::string>& files) {
   mRecentFiles = files;
   populateDriveCombo();
@@ -715,7 +744,8 @@ void GuiFileDialog::handleEvent(GuiEvent& event) {
     listPress = hitTestLocal(raw->button.x, raw->button.y, hit) && hit.object == mFileList;
   }
   const bool popupOpen = mActivePopup != nullptr || !mPopups.empty();
-  const bool comboFocused = mFocus == mDriveCombo;
+  // Return on a drop-down opens its list (the drive selector, the type filter, options).
+  const bool comboFocused = dynamic_cast<GuiComboBox*>(mFocus) != nullptr;
   const bool listFocused = mFocus == mFileList;
 
   if (raw->type == SDL_KEYDOWN && !popupOpen) {
@@ -815,6 +845,15 @@ void GuiFileDialog::handleListPress(const SDL_MouseButtonEvent& press) {
 
 void GuiFileDialog::onCommand(GuiEvent& event) {
   if (event.type != GE_Command || event.cmd.cmd_id != GUI_CMD_COMBOBOX_CHANGED) return;
+  if (mFilterCombo && event.cmd.source == mFilterCombo) {
+    const int index = mFilterCombo->getSelectedIndex();
+    if (index < 0 || static_cast<size_t>(index) >= mFilters.size()) return;
+    mExtensions = mFilters[static_cast<size_t>(index)].extensions;
+    const std::string name = getFilenameText();
+    refreshDirectoryListing();
+    setFileName(name);
+    return;
+  }
   if (event.cmd.source != mDriveCombo) return;
   if (mDriveCombo->getSelectedId() == kRecentPlace) {
     showRecentFiles();

@@ -25,6 +25,13 @@ class GuiLabel;
 class GuiListCtrl;
 class GuiTextCtrl;
 
+// A choice of the type filter: its label ("GPX files") and the extensions it lists (with their
+// dot; none: every file).
+struct FileFilter {
+  std::string label;
+  std::vector<std::string> extensions;
+};
+
 // One row of the listing.
 struct DirEntry {
   std::string name;          // bare file or directory name (UTF-8), or ".."
@@ -67,6 +74,12 @@ class GuiFileDialog : public GuiDialog {
   // Makes room for a row of options between the list and the name field (the list 30 pixels
   // shorter, once) and returns the row's top; derived dialogs put their controls there.
   int optionRowTop();
+  // Puts `label` at the option row's next place and keeps `width` pixels behind it for a
+  // control; returns the control's left edge.
+  int placeOption(const std::string& label, int width);
+  // A "Type" drop-down in the option row (child "filter") with `filters`, `selected` chosen:
+  // its choice becomes the extensions the list shows.
+  void setFilters(const std::vector<FileFilter>& filters, int selected);
 
   // The dialog was closed by accepting.
   bool wasAccepted() const { return mAccepted; }
@@ -171,6 +184,9 @@ class GuiFileDialog : public GuiDialog {
   void showRecentFiles();
 
   std::vector<std::string> mRecentFiles;  // setRecentFiles
+  std::vector<FileFilter> mFilters;       // setFilters
+  GuiComboBox* mFilterCombo = nullptr;    // the type filter, null without filters
+  int mOptionX = 10;                      // where the option row's next label goes
   std::string mTypedAhead;      // what was typed into the list so far
   Uint32 mTypedAheadAt = 0;     // ticks of its last key
   std::string mLastTypedName;   // the name field's text as typed, before a completion

@@ -102,19 +102,6 @@ bool GuiSaveFileDialog::validateAndAccept(const std::string& typed) {
   return true;
 }
 
-int GuiSaveFileDialog::placeOption(const std::string& label, int width) {
-  const int top = optionRowTop();
-  int labelWidth = 0;
-  if (!GuiTextFit::measure(GuiDefaultFont, label, labelWidth))
-    labelWidth = 8 * static_cast<int>(label.size());
-  addChild(new GuiLabel(nullptr, -1, mOptionX, top, labelWidth + 4, 22, SDL_Color{0, 0, 0, 255},
-                        label, GuiDefaultFont, GUI_LABEL_LEFT));
-  mOptionX += labelWidth + 8;
-  const int x = mOptionX;
-  mOptionX += width + 16;
-  return x;
-}
-
 GuiComboBox* GuiSaveFileDialog::addChoice(const std::string& name, const std::string& label,
                                           const std::vector<std::string>& items, int selected,
                                           int width) {

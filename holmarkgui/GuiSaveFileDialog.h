@@ -49,9 +49,4 @@ class GuiSaveFileDialog : public GuiFileDialog {
 
   std::string mAskedPath;  // the existing file the dialog asked about; empty when none
 
- private:
-  // Puts `label` at the option row's next place and keeps `width` pixels behind it for a
-  // control; returns the control's left edge.
-  int placeOption(const std::string& label, int width);
-  int mOptionX = 10;  // where the option row's next label goes
 };

@@ -173,6 +173,15 @@ bool TarnvikEngine::openChooserDialog(const std::string& title,
     if (auto* chooser = dialog ? dynamic_cast<GuiFileDialog*>(dialog->main_window) : nullptr) {
       chooser->setMultipleSelection(tracks);
       if (tracks) chooser->setRecentFiles(mState.settings.recentFiles);
+      // The type filter; the dialog starts with every type the program reads.
+      if (tracks) {
+        chooser->setFilters({{_("GPX files"), {".gpx"}},
+                             {_("All track files"), extensions},
+                             {_("All files"), {}}},
+                            1);
+      } else if (asked == ChooserPurpose::OpenMap) {
+        chooser->setFilters({{_("OpenStreetMap files"), extensions}, {_("All files"), {}}}, 0);
+      }
     }
     if (dialog) {
       openFileDialogWindow(dialog);

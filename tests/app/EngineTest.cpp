@@ -2703,6 +2703,11 @@ TEST_F(Engine, OpenChoosesSeveralFilesAndShowsTheFirst) {
   auto* dialog = dynamic_cast<GuiOpenFileDialog*>(dialogWindow->main_window);
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->mFileList->mMultipleSelection);
+  // The type filter starts with every track type the viewer reads.
+  auto* filter = dynamic_cast<GuiComboBox*>(dialog->findByName("filter"));
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(filter->getSelectedLabel(), "All track files");
+  EXPECT_EQ(filter->mItems.size(), 3u);
   dialog->setFileName("\"b.gpx\" \"a.gpx\"");
   command(GUI_CMD_BUTTON, 1, dialogWindow, dialog->mOkButton);
   engine->processDestroyRequests();

@@ -1109,6 +1109,39 @@ TEST_F(FileDialogTest, TypedBeginningsCompleteInline) {
   EXPECT_EQ(host->path, tree.path("Alpha.gpx"));
 }
 
+// The type filter: its choice is what the list shows, the typed name stays.
+TEST_F(FileDialogTest, TypeFilterChoosesWhatIsListed) {
+  open(tree.root(), {".gpx", ".txt"});
+  dialog->setFilters({{"GPX files", {".gpx"}}, {"Track and text files", {".gpx", ".txt"}},
+                      {"All files", {}}},
+                     0);
+  GuiComboBox* filter = dynamic_cast<GuiComboBox*>(dialog->findByName("filter"));
+  ASSERT_NE(filter, nullptr);
+  EXPECT_GE(filter->mY, dialog->mFileList->mY + dialog->mFileList->mH);
+  EXPECT_LE(filter->mY + filter->mH, dialog->mFileNameInput->mY);
+  EXPECT_EQ(rowTexts(dialog->mFileList), rootRows());
+  dialog->setFileName("typed");
+  auto choose = [&](int index) {
+    filter->setSelectedIndex(index, false);
+    GuiEvent changed;
+    changed.type = GE_Command;
+    changed.cmd.cmd_id = GUI_CMD_COMBOBOX_CHANGED;
+    changed.cmd.source = filter;
+    dialog->onCommand(changed);
+  };
+  choose(2);
+  const std::vector<std::string> all = rowTexts(dialog->mFileList);
+  for (const char* name : {"README", "notes.txt", "beta.gpx.bak", "Alpha.gpx"})
+    EXPECT_NE(std::find(all.begin(), all.end(), name), all.end()) << name;
+  choose(1);
+  const std::vector<std::string> some = rowTexts(dialog->mFileList);
+  EXPECT_NE(std::find(some.begin(), some.end(), "notes.txt"), some.end());
+  EXPECT_EQ(std::find(some.begin(), some.end(), "README"), some.end());
+  EXPECT_EQ(dialog->getFilenameText(), "typed");
+  choose(0);
+  EXPECT_EQ(rowTexts(dialog->mFileList), rootRows());
+}
+
 TEST_F(FileDialogTest, GermanTexts) {
   if (hmTrSystemLanguage().rfind("de", 0) != 0) GTEST_SKIP() << "interface language not German";
   open(tree.root());
