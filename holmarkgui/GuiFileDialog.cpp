@@ -18,6 +18,7 @@
 
 #include "GuiButton.h"
 #include "GuiComboBox.h"
+#include "GuiElision.h"
 #include "GuiEngine.h"
 #include "GuiLabel.h"
 #include "GuiListCtrl.h"
@@ -530,8 +531,17 @@ void GuiFileDialog::setRecentFiles(const std::vector<std::string>& files) {
   populateDriveCombo();
 }
 
+void GuiFileDialog::addListRow(int id, const std::string& label, bool path) {
+  // The text inset and a vertical bar, which a long list shows.
+  const int room = std::max(1, mFileList->mW - 24);
+  mFullLabels.push_back(label);
+  mFileList->addItem(id, path ? GuiElision::elide(GuiDefaultFont, label, room)
+                              : GuiElision::elideMiddle(GuiDefaultFont, label, room));
+}
+
 void GuiFileDialog::showRecentFiles() {
   mEntries.clear();
+  mFullLabels.clear();
   mLastClickedIndex = -1;
   mFileList->clear();
   for (const std::string& file : mRecentFiles) {
@@ -541,7 +551,7 @@ void GuiFileDialog::showRecentFiles() {
       continue;
     // A full path: accepting it ignores the folder shown.
     mEntries.push_back(DirEntry{file, false, false});
-    mFileList->addItem(static_cast<int>(mEntries.size()) - 1, file);
+    addListRow(static_cast<int>(mEntries.size()) - 1, file, true);
   }
   mPathLabel->mText = GuiTr("Recent");
   mPathLabel->setTooltip(std::string());
@@ -639,6 +649,7 @@ void GuiFileDialog::refreshDirectoryListing() {
     if (path != path.root_path()) entries.push_back(DirEntry{"..", true});
   }
   mEntries = std::move(entries);
+  mFullLabels.clear();
   for (size_t row = 0; row < mEntries.size(); ++row) {
     const DirEntry& entry = mEntries[row];
     std::string label = entry.name;
@@ -647,7 +658,7 @@ void GuiFileDialog::refreshDirectoryListing() {
     } else if (entry.brokenLink) {
       label = entry.name + " (" + GuiTr("broken link") + ")";
     }
-    mFileList->addItem(static_cast<int>(row), label);
+    addListRow(static_cast<int>(row), label, false);
   }
   setWarning(listed ? std::string()
                     : std::string(GuiTr("Cannot read directory:")) + " " + mCurrentDir);
@@ -785,6 +796,16 @@ void GuiFileDialog::handleEvent(GuiEvent& event) {
       navigateTo(name == ".." ? parentOf(mCurrentDir) : joinPath(mCurrentDir, name));
       return;
     }
+  }
+  // A shortened row shows its whole name as the list's tooltip while the pointer is on it.
+  if (raw->type == SDL_MOUSEMOTION) {
+    const int row = mFileList->hitTestItemIndex(raw->motion.x, raw->motion.y);
+    const GuiListCtrl::Item* item = mFileList->getItem(row);
+    const std::string full = item && static_cast<size_t>(row) < mFullLabels.size() &&
+                                     mFullLabels[static_cast<size_t>(row)] != item->label
+                                 ? mFullLabels[static_cast<size_t>(row)]
+                                 : std::string();
+    if (mFileList->mTooltip != full) mFileList->setTooltip(full);
   }
   if (raw->type == SDL_TEXTINPUT && listFocused) {
     typeAhead(raw->text.text);

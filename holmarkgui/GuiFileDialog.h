@@ -182,9 +182,13 @@ class GuiFileDialog : public GuiDialog {
 
   // Lists the recent files (full paths) in place of a folder.
   void showRecentFiles();
+  // Appends a row showing `label` shortened to the list's width: a name loses its middle
+  // (GuiElision::elideMiddle), a `path` its front; the whole label is kept for the tooltip.
+  void addListRow(int id, const std::string& label, bool path);
 
   std::vector<std::string> mRecentFiles;  // setRecentFiles
   std::vector<FileFilter> mFilters;       // setFilters
+  std::vector<std::string> mFullLabels;   // row i's whole label (the list may show it shortened)
   GuiComboBox* mFilterCombo = nullptr;    // the type filter, null without filters
   int mOptionX = 10;                      // where the option row's next label goes
   std::string mTypedAhead;      // what was typed into the list so far

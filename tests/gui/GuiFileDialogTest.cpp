@@ -1142,6 +1142,41 @@ TEST_F(FileDialogTest, TypeFilterChoosesWhatIsListed) {
   EXPECT_EQ(rowTexts(dialog->mFileList), rootRows());
 }
 
+// A name too long for the list loses its middle, never its ".gpx"; the pointer on its row shows
+// the whole name; it opens under its whole name.
+TEST_F(FileDialogTest, LongNamesAreShortenedInTheMiddle) {
+  const std::string longName =
+      "a-very-long-name-of-a-ride-around-the-lakes-and-over-the-hills-in-summer-2024-part-2.gpx";
+  std::ofstream(tree.path(longName)) << "x\n";
+  open(tree.root());
+  const std::vector<std::string> rows = rowTexts(dialog->mFileList);
+  std::string shown;
+  int row = -1;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].rfind("a-very", 0) == 0) {
+      shown = rows[i];
+      row = static_cast<int>(i);
+    }
+  }
+  ASSERT_GE(row, 0);
+  EXPECT_NE(shown, longName);
+  EXPECT_NE(shown.find(kEllipsis), std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - 4), ".gpx") << shown;
+  int width = 0;
+  ASSERT_TRUE(TTF_SizeUTF8(GuiDefaultFont, shown.c_str(), &width, nullptr) == 0);
+  EXPECT_LE(width, dialog->mFileList->mW - 24);
+  // The tooltip follows the pointer: the whole name on that row, none on a short one.
+  route(GuiTestKit::mouseMotion(app, 100, rowY(row)));
+  EXPECT_EQ(dialog->mFileList->mTooltip, longName);
+  route(GuiTestKit::mouseMotion(app, 100, rowY(rowOf("Alpha.gpx"))));
+  EXPECT_EQ(dialog->mFileList->mTooltip, "");
+  press(100, rowY(row));
+  EXPECT_EQ(dialog->getFilenameText(), longName);
+  pressOpen();
+  ASSERT_FALSE(alive());
+  EXPECT_EQ(host->path, tree.path(longName));
+}
+
 TEST_F(FileDialogTest, GermanTexts) {
   if (hmTrSystemLanguage().rfind("de", 0) != 0) GTEST_SKIP() << "interface language not German";
   open(tree.root());
