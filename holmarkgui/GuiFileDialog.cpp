@@ -437,10 +437,54 @@ GuiFileDialog::GuiFileDialog(AppWindow* window, int id, int x, int y, int w, int
                                          GuiTr("Cancel"), GuiDefaultFont, 0));
   mCancelButton->mName = "cancel";
 
+  // Resizable, never below the size it was made with.
+  if (window && window->window) {
+    SDL_SetWindowResizable(window->window, SDL_TRUE);
+    SDL_SetWindowMinimumSize(window->window, w, h);
+  }
+
   refreshDirectoryListing();
 }
 
 GuiFileDialog::~GuiFileDialog() = default;
+
+void GuiFileDialog::resize(SDL_Renderer* renderer, int w, int h) {
+  const int dx = w - mW;
+  const int dy = h - mH;
+  const int listBottom = mFileList->mY + mFileList->mH;
+  GuiWindow::resize(renderer, w, h);
+  if (dx == 0 && dy == 0) return;
+  for (GuiObject* child : mChildren) {
+    if (child == mFileList) {
+      child->mW += dx;
+      child->mH += dy;
+      mFileList->mLayoutDirty = true;
+    } else if (child == mPathLabel) {
+      child->mW += dx;
+    } else if (child->mY >= listBottom) {
+      child->mY += dy;
+      child->mRelY = child->mY;
+      if (child == mFileNameInput || child == mWarningLabel) {
+        child->mW += dx;
+      } else if (child == mOkButton || child == mCancelButton) {
+        child->mX += dx;
+        child->mRelX = child->mX;
+      }
+    }
+    child->refreshLayout();
+    child->invalidate();
+  }
+  // The rows are shortened for the new width, in place: what is chosen stays chosen.
+  const int room = std::max(1, mFileList->mW - 24);
+  for (size_t row = 0; row < mFileList->mItems.size() && row < mFullLabels.size(); ++row) {
+    const std::string& full = mFullLabels[row];
+    mFileList->mItems[row].label = mShowingRecent
+                                       ? GuiElision::elide(GuiDefaultFont, full, room)
+                                       : GuiElision::elideMiddle(GuiDefaultFont, full, room);
+  }
+  mFileList->refreshLayout();
+  mFileList->invalidate();
+}
 
 namespace {
 // Read while the program starts, before anything can change the current directory.
@@ -540,6 +584,7 @@ void GuiFileDialog::addListRow(int id, const std::string& label, bool path) {
 }
 
 void GuiFileDialog::showRecentFiles() {
+  mShowingRecent = true;
   mEntries.clear();
   mFullLabels.clear();
   mLastClickedIndex = -1;
@@ -632,6 +677,7 @@ void GuiFileDialog::navigateTo(const std::string& dir) {
 }
 
 void GuiFileDialog::refreshDirectoryListing() {
+  mShowingRecent = false;
   mEntries.clear();
   mLastClickedIndex = -1;
   mFileList->clear();

@@ -64,6 +64,10 @@ class GuiFileDialog : public GuiDialog {
   void onAccept() override;
   // mAccepted = false, then closes with ModalResult::Cancel.
   void onCancel() override;
+  // The window was resized (it is resizable, at least its first size): the list grows with
+  // it, the path label, name field and warning widen, the rows below the list and the buttons
+  // keep their distance to the bottom and right edges; the rows are shortened afresh.
+  void resize(SDL_Renderer* renderer, int w, int h) override;
   // A drive chosen in the drive selector (GUI_CMD_COMBOBOX_CHANGED from it) is navigated to;
   // other commands are ignored.
   void onCommand(GuiEvent& event) override;
@@ -189,6 +193,7 @@ class GuiFileDialog : public GuiDialog {
   std::vector<std::string> mRecentFiles;  // setRecentFiles
   std::vector<FileFilter> mFilters;       // setFilters
   std::vector<std::string> mFullLabels;   // row i's whole label (the list may show it shortened)
+  bool mShowingRecent = false;            // the list holds the recent files
   GuiComboBox* mFilterCombo = nullptr;    // the type filter, null without filters
   int mOptionX = 10;                      // where the option row's next label goes
   std::string mTypedAhead;      // what was typed into the list so far

@@ -1177,6 +1177,46 @@ TEST_F(FileDialogTest, LongNamesAreShortenedInTheMiddle) {
   EXPECT_EQ(host->path, tree.path(longName));
 }
 
+// A larger window: the list grows, the rows below it and the buttons keep their distances to
+// the edges, long names get the room, what was typed and warned stays.
+TEST_F(FileDialogTest, ResizingGrowsTheList) {
+  const std::string longName =
+      "a-very-long-name-of-a-ride-around-the-lakes-and-over-the-hills-in-summer-2024-part-2.gpx";
+  std::ofstream(tree.path(longName)) << "x\n";
+  open(tree.root());
+  dialog->setFilters({{"GPX files", {".gpx"}}, {"All files", {}}}, 0);
+  GuiObject* filter = dialog->findByName("filter");
+  ASSERT_NE(filter, nullptr);
+  dialog->setFileName("missing.gpx");
+  pressOpen();
+  ASSERT_EQ(dialog->getWarningText(), "File not found.");
+  const SDL_Rect list{dialog->mFileList->mX, dialog->mFileList->mY, dialog->mFileList->mW,
+                      dialog->mFileList->mH};
+  const int filterY = filter->mY;
+  const int okX = dialog->mOkButton->mX;
+  const int okY = dialog->mOkButton->mY;
+  const int nameW = dialog->mFileNameInput->mW;
+  dialog->resize(app->renderer, kW + 300, kH + 200);
+  EXPECT_EQ(dialog->mFileList->mX, list.x);
+  EXPECT_EQ(dialog->mFileList->mY, list.y);
+  EXPECT_EQ(dialog->mFileList->mW, list.w + 300);
+  EXPECT_EQ(dialog->mFileList->mH, list.h + 200);
+  EXPECT_EQ(filter->mY, filterY + 200);
+  EXPECT_EQ(dialog->mOkButton->mX, okX + 300);
+  EXPECT_EQ(dialog->mOkButton->mY, okY + 200);
+  EXPECT_EQ(dialog->mFileNameInput->mW, nameW + 300);
+  EXPECT_EQ(dialog->getFilenameText(), "missing.gpx");
+  EXPECT_EQ(dialog->getWarningText(), "File not found.");
+  const std::vector<std::string> rows = rowTexts(dialog->mFileList);
+  EXPECT_NE(std::find(rows.begin(), rows.end(), longName), rows.end()) << "not shown in full";
+  // The buttons answer where they are now.
+  press(okX + 300 + 50, okY + 200 + 12);
+  EXPECT_TRUE(alive());
+  EXPECT_EQ(dialog->getWarningText(), "File not found.");
+  press(dialog->mCancelButton->mX + 50, dialog->mCancelButton->mY + 12);
+  EXPECT_FALSE(alive());
+}
+
 TEST_F(FileDialogTest, GermanTexts) {
   if (hmTrSystemLanguage().rfind("de", 0) != 0) GTEST_SKIP() << "interface language not German";
   open(tree.root());
