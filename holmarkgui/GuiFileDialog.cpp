@@ -12,9 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <utility>
+
+#include <sys/stat.h>
 
 #include "GuiButton.h"
 #include "GuiComboBox.h"
@@ -228,6 +231,30 @@ std::vector<std::string> bookmarkFolders(const std::string& bookmarksText) {
   return folders;
 }
 
+std::string sizeText(unsigned long long bytes) {
+  char text[32];
+  if (bytes < 1000) {
+    std::snprintf(text, sizeof text, "%llu B", bytes);
+  } else if (bytes < 1000ULL * 1000) {
+    std::snprintf(text, sizeof text, "%.1f kB", static_cast<double>(bytes) / 1e3);
+  } else if (bytes < 1000ULL * 1000 * 1000) {
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
+  }
+  return text;
+}
+
+std::string entryDetail(const DirEntry& entry) {
+  if (!entry.stated || entry.name == "..") return {};
+  const std::time_t when = static_cast<std::time_t>(entry.modified);
+  std::tm local{};
+  char date[32] = "";
+  if (localtime_r(&when, &local)) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local);
+  if (entry.isDirectory) return date;
+  return sizeText(entry.size) + "  " + date;
+}
+
 std::string expandHome(const std::string& text, const char* home) {
   if (!home || !*home || text.empty() || text[0] != '~') return text;
   if (text.size() == 1) return home;
@@ -356,10 +383,18 @@ bool GuiFileDialog::listDirectory(const std::string& dir,
       const bool isDirectory = entry.is_directory(typeError);
       const bool known = !typeError && (isDirectory || entry.exists(typeError)) && !typeError;
       if (known) {
+        // Size and last change for the list's right-hand column (the link's target).
+        DirEntry row{std::move(name), isDirectory, false};
+        struct stat info;
+        if (::stat(entry.path().c_str(), &info) == 0) {
+          row.stated = true;
+          row.size = static_cast<unsigned long long>(info.st_size);
+          row.modified = static_cast<long long>(info.st_mtime);
+        }
         if (isDirectory) {
-          directories.push_back(DirEntry{std::move(name), true, false});
-        } else if (extensionMatches(name, extensions)) {
-          files.push_back(DirEntry{std::move(name), false, false});
+          directories.push_back(std::move(row));
+        } else if (extensionMatches(row.name, extensions)) {
+          files.push_back(std::move(row));
         }
       } else {
         // A link that leads nowhere (or round in a loop) is shown as such, not left out.
@@ -475,7 +510,7 @@ void GuiFileDialog::resize(SDL_Renderer* renderer, int w, int h) {
     child->invalidate();
   }
   // The rows are shortened for the new width, in place: what is chosen stays chosen.
-  const int room = std::max(1, mFileList->mW - 24);
+  const int room = labelRoom();
   for (size_t row = 0; row < mFileList->mItems.size() && row < mFullLabels.size(); ++row) {
     const std::string& full = mFullLabels[row];
     mFileList->mItems[row].label = mShowingRecent
@@ -576,11 +611,18 @@ void GuiFileDialog::setRecentFiles(const std::vector<std::string>& files) {
 }
 
 void GuiFileDialog::addListRow(int id, const std::string& label, bool path) {
-  // The text inset and a vertical bar, which a long list shows.
-  const int room = std::max(1, mFileList->mW - 24);
+  // The text inset and a vertical bar, which a long list shows, the icon, and the right-hand
+  // column of size and date.
+  const int room = labelRoom();
   mFullLabels.push_back(label);
   mFileList->addItem(id, path ? GuiElision::elide(GuiDefaultFont, label, room)
                               : GuiElision::elideMiddle(GuiDefaultFont, label, room));
+}
+
+int GuiFileDialog::labelRoom() const {
+  int detail = 0;
+  if (!GuiTextFit::measure(GuiDefaultFont, "999.9 MB  2000-00-00 00:00", detail)) detail = 0;
+  return std::max(1, mFileList->mW - 24 - GuiListCtrl::kIconWidth - detail - 12);
 }
 
 void GuiFileDialog::showRecentFiles() {
@@ -597,6 +639,7 @@ void GuiFileDialog::showRecentFiles() {
     // A full path: accepting it ignores the folder shown.
     mEntries.push_back(DirEntry{file, false, false});
     addListRow(static_cast<int>(mEntries.size()) - 1, file, true);
+    mFileList->mItems.back().icon = GuiListCtrl::kIconFile;
   }
   mPathLabel->mText = GuiTr("Recent");
   mPathLabel->setTooltip(std::string());
@@ -705,6 +748,9 @@ void GuiFileDialog::refreshDirectoryListing() {
       label = entry.name + " (" + GuiTr("broken link") + ")";
     }
     addListRow(static_cast<int>(row), label, false);
+    GuiListCtrl::Item& item = mFileList->mItems.back();
+    item.icon = entry.isDirectory ? GuiListCtrl::kIconFolder : GuiListCtrl::kIconFile;
+    item.detail = GuiFileDialogDetail::entryDetail(entry);
   }
   setWarning(listed ? std::string()
                     : std::string(GuiTr("Cannot read directory:")) + " " + mCurrentDir);

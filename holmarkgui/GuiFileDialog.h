@@ -37,6 +37,9 @@ struct DirEntry {
   std::string name;          // bare file or directory name (UTF-8), or ".."
   bool isDirectory = false;  // the entry is a directory (symbolic links followed)
   bool brokenLink = false;   // a symbolic link whose target is missing or that loops
+  bool stated = false;       // size and modified are known
+  unsigned long long size = 0;  // bytes (files)
+  long long modified = 0;       // last change, seconds since 1970
 };
 
 class GuiFileDialog : public GuiDialog {
@@ -186,6 +189,9 @@ class GuiFileDialog : public GuiDialog {
 
   // Lists the recent files (full paths) in place of a folder.
   void showRecentFiles();
+  // The width a row's label may take: the list's less the icon, the size and date column, the
+  // inset and a scroll bar.
+  int labelRoom() const;
   // Appends a row showing `label` shortened to the list's width: a name loses its middle
   // (GuiElision::elideMiddle), a `path` its front; the whole label is kept for the tooltip.
   void addListRow(int id, const std::string& label, bool path);

@@ -23,9 +23,15 @@
 class GuiListCtrl : public GuiObject {
  public:
   struct Item {
-    int id = 0;         // application id
-    std::string label;  // text shown (UTF-8)
+    int id = 0;          // application id
+    std::string label;   // text shown (UTF-8)
+    std::string detail;  // shown right-aligned at the row's right edge (size, date); may be empty
+    int icon = 0;        // kIconNone, kIconFile or kIconFolder, drawn before the label
   };
+  static constexpr int kIconNone = 0;
+  static constexpr int kIconFile = 1;
+  static constexpr int kIconFolder = 2;
+  static constexpr int kIconWidth = 18;  // what an icon takes before the label, in pixels
 
   // mRowColor = background; `font` is not owned (null: row height 20, content width 0).
   GuiListCtrl(GuiObject* parent, int id, int x, int y, int w, int h, SDL_Color background,

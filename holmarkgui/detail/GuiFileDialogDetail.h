@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "GuiFileDialog.h"
 #include "GuiLabel.h"
 
 namespace GuiFileDialogDetail {
@@ -51,6 +52,13 @@ std::string completeName(const std::string& text, const std::string& currentDir,
 // [label]" a line, %XX escapes decoded), in file order, each once, leaving out other schemes
 // and folders that do not exist.
 std::vector<std::string> bookmarkFolders(const std::string& bookmarksText);
+
+// A file's size as the list shows it: "512 B", "12.3 kB", "4.1 MB", "2.0 GB" (1000 to a k).
+std::string sizeText(unsigned long long bytes);
+
+// What the list shows at the right of a row: for a file its size and last change in local time
+// ("12.3 kB  2024-05-01 14:03"), for a folder the change alone; empty when unknown.
+std::string entryDetail(const DirEntry& entry);
 
 // Whether a typed name (UTF-8) is a full path that replaces the current directory: an
 // absolute path (on this platform there are no drive names, the root directory suffices).

@@ -542,17 +542,18 @@ case $scenario in
     before=$(dialog_frames "Open GPX")
     dialog_drawn "Open GPX" "$before"
     shot two-files
-    # Made larger, the dialog's list grows: the chosen rows' blue reaches past the old width.
+    # Made larger, the dialog's list grows: the chosen rows' blue reaches past the old width
+    # (left of the size and date column at the right).
     before=$(dialog_frames "Open GPX")
     xdotool windowsize "$XS_WID" 860 660
     dialog_drawn "Open GPX" "$before"
     wider_list() {
       read -r dx dy < <(xs_window_origin)
       blue=$(convert "$SHOTS/$scenario-resized.png" \
-        -crop "250x1+$((dx + 600))+$((dy + 40 + row_height + row_height / 2))" +repage -depth 8 \
+        -crop "80x1+$((dx + 565))+$((dy + 40 + row_height + row_height / 2))" +repage -depth 8 \
         txt:- | sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' |
         awk '$1 < 20 && $2 > 100 && $2 < 140 && $3 > 200 { n++ } END { print n + 0 }')
-      (( blue > 200 ))
+      (( blue > 60 ))
     }
     shot_until resized wider_list
     opened=$(xs_lines "Status: walk\.gpx  \|")

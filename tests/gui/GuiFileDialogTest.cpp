@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <fstream>
@@ -889,6 +890,36 @@ TEST(FileDialogNames, QuotedNamesRoundTrip) {
   for (const auto& c : cases) EXPECT_EQ(GuiFileDialogDetail::splitQuotedNames(c.text), c.names) << c.text;
 }
 
+TEST(FileDialogNames, SizeAndDateColumn) {
+  const struct {
+    unsigned long long bytes;
+    const char* text;
+  } sizes[] = {{0, "0 B"},           {999, "999 B"},          {1000, "1.0 kB"},
+               {12345, "12.3 kB"},   {4100000, "4.1 MB"},     {2000000000ULL, "2.0 GB"}};
+  for (const auto& c : sizes) EXPECT_EQ(GuiFileDialogDetail::sizeText(c.bytes), c.text);
+  const char* savedTz = std::getenv("TZ");
+  const std::string tz = savedTz ? savedTz : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  DirEntry file{"ride.gpx", false, false};
+  file.stated = true;
+  file.size = 26300;
+  file.modified = 1714572180;  // 2024-05-01 14:03:00 UTC
+  EXPECT_EQ(GuiFileDialogDetail::entryDetail(file), "26.3 kB  2024-05-01 14:03");
+  DirEntry folder{"Tracks", true, false};
+  folder.stated = true;
+  folder.modified = 1714572180;
+  EXPECT_EQ(GuiFileDialogDetail::entryDetail(folder), "2024-05-01 14:03");
+  EXPECT_EQ(GuiFileDialogDetail::entryDetail(DirEntry{"..", true, false}), "");
+  EXPECT_EQ(GuiFileDialogDetail::entryDetail(DirEntry{"x.gpx", false, true}), "");
+  if (savedTz) {
+    setenv("TZ", tz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
 TEST(ListSelection, ClicksWithAndWithoutModifiers) {
   const struct {
     std::vector<std::tuple<int, bool, bool>> clicks;  // row, Ctrl, Shift
@@ -1144,6 +1175,24 @@ TEST_F(FileDialogTest, TypeFilterChoosesWhatIsListed) {
 
 // A name too long for the list loses its middle, never its ".gpx"; the pointer on its row shows
 // the whole name; it opens under its whole name.
+// Every row has its icon, files their size and date at the right; the parent entry neither.
+TEST_F(FileDialogTest, RowsCarryIconsSizesAndDates) {
+  std::ofstream(tree.path("sized.gpx")) << std::string(2500, 'x');
+  open(tree.root());
+  const GuiListCtrl::Item* parent = dialog->mFileList->getItem(rowOf("[..]"));
+  const GuiListCtrl::Item* folder = dialog->mFileList->getItem(rowOf("[Sub]"));
+  const GuiListCtrl::Item* file = dialog->mFileList->getItem(rowOf("sized.gpx"));
+  const GuiListCtrl::Item* broken = dialog->mFileList->getItem(rowOf("dangling.gpx (broken link)"));
+  ASSERT_TRUE(parent && folder && file && broken);
+  EXPECT_EQ(parent->icon, GuiListCtrl::kIconFolder);
+  EXPECT_EQ(parent->detail, "");
+  EXPECT_EQ(folder->icon, GuiListCtrl::kIconFolder);
+  EXPECT_EQ(folder->detail.size(), 16u) << folder->detail;  // a date: 2024-05-01 14:03
+  EXPECT_EQ(file->icon, GuiListCtrl::kIconFile);
+  EXPECT_EQ(file->detail.rfind("2.5 kB  ", 0), 0u) << file->detail;
+  EXPECT_EQ(broken->detail, "");
+}
+
 TEST_F(FileDialogTest, LongNamesAreShortenedInTheMiddle) {
   const std::string longName =
       "a-very-long-name-of-a-ride-around-the-lakes-and-over-the-hills-in-summer-2024-part-2.gpx";
@@ -1196,21 +1245,21 @@ TEST_F(FileDialogTest, ResizingGrowsTheList) {
   const int okX = dialog->mOkButton->mX;
   const int okY = dialog->mOkButton->mY;
   const int nameW = dialog->mFileNameInput->mW;
-  dialog->resize(app->renderer, kW + 300, kH + 200);
+  dialog->resize(app->renderer, kW + 600, kH + 200);
   EXPECT_EQ(dialog->mFileList->mX, list.x);
   EXPECT_EQ(dialog->mFileList->mY, list.y);
-  EXPECT_EQ(dialog->mFileList->mW, list.w + 300);
+  EXPECT_EQ(dialog->mFileList->mW, list.w + 600);
   EXPECT_EQ(dialog->mFileList->mH, list.h + 200);
   EXPECT_EQ(filter->mY, filterY + 200);
-  EXPECT_EQ(dialog->mOkButton->mX, okX + 300);
+  EXPECT_EQ(dialog->mOkButton->mX, okX + 600);
   EXPECT_EQ(dialog->mOkButton->mY, okY + 200);
-  EXPECT_EQ(dialog->mFileNameInput->mW, nameW + 300);
+  EXPECT_EQ(dialog->mFileNameInput->mW, nameW + 600);
   EXPECT_EQ(dialog->getFilenameText(), "missing.gpx");
   EXPECT_EQ(dialog->getWarningText(), "File not found.");
   const std::vector<std::string> rows = rowTexts(dialog->mFileList);
   EXPECT_NE(std::find(rows.begin(), rows.end(), longName), rows.end()) << "not shown in full";
   // The buttons answer where they are now.
-  press(okX + 300 + 50, okY + 200 + 12);
+  press(okX + 600 + 50, okY + 200 + 12);
   EXPECT_TRUE(alive());
   EXPECT_EQ(dialog->getWarningText(), "File not found.");
   press(dialog->mCancelButton->mX + 50, dialog->mCancelButton->mY + 12);
