@@ -184,6 +184,38 @@ Measure fontMeasure(TTF_Font* font) {
 }
 }  // namespace
 
+std::string elideMiddle(const std::string& name, int width, const Measure& measure) {
+  int whole = 0;
+  if (!measure(name, whole) || whole <= width) return name;
+  // Code point starts, to cut between characters.
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < name.size(); ++i)
+    if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80) starts.push_back(i);
+  const size_t count = starts.size();
+  const size_t dot = name.rfind('.');
+  size_t extension = 0;  // code points of the extension with its dot
+  if (dot != std::string::npos && dot > 0)
+    for (size_t start : starts) extension += start >= dot;
+  auto piece = [&](size_t first, size_t last) {  // code points [first, last)
+    const size_t begin = first < count ? starts[first] : name.size();
+    const size_t end = last < count ? starts[last] : name.size();
+    return name.substr(begin, end - begin);
+  };
+  for (size_t kept = count - 1; kept > 0; --kept) {
+    size_t tail = std::max(kept * 2 / 5, std::min(extension, kept));
+    const size_t head = kept - tail;
+    const std::string candidate = piece(0, head) + kEllipsis + piece(count - tail, count);
+    int w = 0;
+    if (measure(candidate, w) && w <= width) return candidate;
+  }
+  return kEllipsis;
+}
+
+std::string elideMiddle(TTF_Font* font, const std::string& name, int width) {
+  if (!font) return name;
+  return elideMiddle(name, width, fontMeasure(font));
+}
+
 std::string elide(TTF_Font* font, const std::string& text, int width) {
   if (!font) return text;
   return elide(text, width, fontMeasure(font));

@@ -40,6 +40,13 @@ std::string elide(TTF_Font* font, const std::string& text, int width);
 std::string elideHeadBeforeTail(TTF_Font* font, const std::string& head, const std::string& tail,
                                 int width);
 
+// A name (a file's, a folder's) as it is shown in `width` pixels: unchanged when it fits (or
+// cannot be measured); else its beginning, "…" and its end, the end holding at least the
+// extension ("summer-ride-in…2024.gpx"), both cut between characters and the beginning getting
+// the larger share; "…" alone when nothing else fits.
+std::string elideMiddle(const std::string& name, int width, const Measure& measure);
+std::string elideMiddle(TTF_Font* font, const std::string& name, int width);
+
 // `text` broken into lines of at most `width` pixels, for a text shown whole (a tooltip):
 // after blanks where it can, a word wider than a line after its last separator ("/" or "\")
 // that fits, else between characters (at least one character a line). One line when it fits

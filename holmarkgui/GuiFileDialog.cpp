@@ -12,17 +12,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
+#include <sys/stat.h>
+
 #include "GuiButton.h"
 #include "GuiComboBox.h"
+#include "GuiElision.h"
 #include "GuiEngine.h"
 #include "GuiLabel.h"
 #include "GuiListCtrl.h"
 #include "GuiTextCtrl.h"
 #include "GuiTranslation.h"
+#include "NaturalOrder.h"
 #include "detail/GuiFileDialogDetail.h"
 #include "detail/GuiTextFit.h"
 
@@ -137,6 +142,178 @@ std::vector<std::string> mediaFolders(const std::string& mediaDir) {
   return folders;
 }
 
+std::string quotedNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) {
+    if (!text.empty()) text += ' ';
+    text += '"';
+    for (char c : name) {
+      if (c == '"' || c == '\\') text += '\\';
+      text += c;
+    }
+    text += '"';
+  }
+  return text;
+}
+
+std::vector<std::string> splitQuotedNames(const std::string& text) {
+  std::vector<std::string> names;
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i >= text.size() || text[i] != '"') return {};
+  while (i < text.size()) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    if (text[i] != '"') return {};  // text between the quoted names
+    std::string name;
+    bool closed = false;
+    for (++i; i < text.size(); ++i) {
+      if (text[i] == '\\' && i + 1 < text.size()) {
+        name += text[++i];
+      } else if (text[i] == '"') {
+        closed = true;
+        ++i;
+        break;
+      } else {
+        name += text[i];
+      }
+    }
+    if (!closed) return {};
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::vector<std::string> bookmarkFolders(const std::string& bookmarksText) {
+  std::vector<std::string> folders;
+  size_t begin = 0;
+  while (begin < bookmarksText.size()) {
+    size_t end = bookmarksText.find('\n', begin);
+    if (end == std::string::npos) end = bookmarksText.size();
+    std::string line = bookmarksText.substr(begin, end - begin);
+    begin = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string scheme = "file://";
+    if (line.compare(0, scheme.size(), scheme) != 0) continue;
+    const std::string uri = line.substr(scheme.size(), line.find(' ') == std::string::npos
+                                                           ? std::string::npos
+                                                           : line.find(' ') - scheme.size());
+    std::string path;
+    bool bad = false;
+    for (size_t i = 0; i < uri.size(); ++i) {
+      if (uri[i] != '%') {
+        path += uri[i];
+        continue;
+      }
+      auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
+      };
+      const int high = i + 2 < uri.size() ? hex(uri[i + 1]) : -1;
+      const int low = i + 2 < uri.size() ? hex(uri[i + 2]) : -1;
+      if (high < 0 || low < 0 || (high == 0 && low == 0)) {
+        bad = true;
+        break;
+      }
+      path += static_cast<char>(high * 16 + low);
+      i += 2;
+    }
+    // Only local folders ("file:///..."; a host name before the path is another machine's).
+    if (bad || path.empty() || path[0] != '/') continue;
+    std::error_code ec;
+    if (!fs::is_directory(fromUtf8(path), ec) || ec) continue;
+    if (std::find(folders.begin(), folders.end(), path) == folders.end()) folders.push_back(path);
+  }
+  return folders;
+}
+
+std::string sizeText(unsigned long long bytes) {
+  char text[32];
+  if (bytes < 1000) {
+    std::snprintf(text, sizeof text, "%llu B", bytes);
+  } else if (bytes < 1000ULL * 1000) {
+    std::snprintf(text, sizeof text, "%.1f kB", static_cast<double>(bytes) / 1e3);
+  } else if (bytes < 1000ULL * 1000 * 1000) {
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
+  }
+  return text;
+}
+
+std::string entryDetail(const DirEntry& entry) {
+  if (!entry.stated || entry.name == "..") return {};
+  const std::time_t when = static_cast<std::time_t>(entry.modified);
+  std::tm local{};
+  char date[32] = "";
+  if (localtime_r(&when, &local)) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local);
+  if (entry.isDirectory) return date;
+  return sizeText(entry.size) + "  " + date;
+}
+
+std::string expandHome(const std::string& text, const char* home) {
+  if (!home || !*home || text.empty() || text[0] != '~') return text;
+  if (text.size() == 1) return home;
+  if (text[1] != '/') return text;  // ~user is not looked up
+  return std::string(home) + text.substr(1);
+}
+
+std::string completeName(const std::string& text, const std::string& currentDir,
+                         const char* home) {
+  const std::string expanded = expandHome(text, home);
+  const size_t slash = expanded.rfind('/');
+  const std::string folderPart = slash == std::string::npos ? std::string() : expanded.substr(0, slash + 1);
+  const std::string prefix = slash == std::string::npos ? expanded : expanded.substr(slash + 1);
+  fs::path folder = fromUtf8(currentDir);
+  if (!folderPart.empty()) folder = isFullPath(folderPart) ? fromUtf8(folderPart) : folder / fromUtf8(folderPart);
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  const fs::directory_iterator end;
+  std::string common;
+  bool any = false;
+  bool lastIsFolder = false;
+  int count = 0;
+  while (!ec && it != end) {
+    const std::string name = toUtf8(it->path().filename());
+    const bool hiddenOk = !name.empty() && (name[0] != '.' || (!prefix.empty() && prefix[0] == '.'));
+    if (hiddenOk && name.compare(0, prefix.size(), prefix) == 0) {
+      if (!any) {
+        common = name;
+        any = true;
+      } else {
+        size_t same = 0;
+        while (same < common.size() && same < name.size() && common[same] == name[same]) ++same;
+        common.resize(same);
+      }
+      std::error_code typeError;
+      lastIsFolder = it->is_directory(typeError) && !typeError;
+      ++count;
+    }
+    it.increment(ec);
+  }
+  if (!any) return text;
+  // A cut inside a UTF-8 sequence would leave half a character.
+  while (!common.empty() && common.size() > prefix.size() &&
+         (static_cast<unsigned char>(common.back()) & 0xC0) == 0x80) {
+    size_t lead = common.size() - 1;
+    while (lead > 0 && (static_cast<unsigned char>(common[lead]) & 0xC0) == 0x80) --lead;
+    const unsigned char c = static_cast<unsigned char>(common[lead]);
+    const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (lead + length <= common.size()) break;
+    common.resize(lead);
+  }
+  std::string completed = folderPart + common;
+  if (count == 1 && lastIsFolder) completed += '/';
+  // What the person typed stays as typed ("~/" is not written out).
+  if (expanded != text && completed.compare(0, expanded.size(), expanded) == 0)
+    return text + completed.substr(expanded.size());
+  return completed;
+}
+
 bool isFullPath(const std::string& text) { return !text.empty() && fromUtf8(text).is_absolute(); }
 
 std::string elideWarning(TTF_Font* font, const std::string& text, int width) {
@@ -185,7 +362,7 @@ bool GuiFileDialog::extensionMatches(const std::string& name,
 
 bool GuiFileDialog::listDirectory(const std::string& dir,
                                   const std::vector<std::string>& extensions,
-                                  std::vector<DirEntry>& entries) {
+                                  std::vector<DirEntry>& entries, bool showHidden) {
   entries.clear();
   const fs::path path = fromUtf8(dir);
   std::error_code ec;
@@ -198,7 +375,7 @@ bool GuiFileDialog::listDirectory(const std::string& dir,
   while (it != end) {
     const fs::directory_entry& entry = *it;
     std::string name = toUtf8(entry.path().filename());
-    if (!name.empty() && name[0] != '.') {
+    if (!name.empty() && (showHidden || name[0] != '.')) {
       // is_directory follows symbolic links and uses the type the iterator read with the name
       // where it can, so most entries cost no further system call. A link whose target is
       // missing or unreachable fails here and is left out.
@@ -206,10 +383,18 @@ bool GuiFileDialog::listDirectory(const std::string& dir,
       const bool isDirectory = entry.is_directory(typeError);
       const bool known = !typeError && (isDirectory || entry.exists(typeError)) && !typeError;
       if (known) {
+        // Size and last change for the list's right-hand column (the link's target).
+        DirEntry row{std::move(name), isDirectory, false};
+        struct stat info;
+        if (::stat(entry.path().c_str(), &info) == 0) {
+          row.stated = true;
+          row.size = static_cast<unsigned long long>(info.st_size);
+          row.modified = static_cast<long long>(info.st_mtime);
+        }
         if (isDirectory) {
-          directories.push_back(DirEntry{std::move(name), true, false});
-        } else if (extensionMatches(name, extensions)) {
-          files.push_back(DirEntry{std::move(name), false, false});
+          directories.push_back(std::move(row));
+        } else if (extensionMatches(row.name, extensions)) {
+          files.push_back(std::move(row));
         }
       } else {
         // A link that leads nowhere (or round in a loop) is shown as such, not left out.
@@ -223,8 +408,11 @@ bool GuiFileDialog::listDirectory(const std::string& dir,
     if (ec) break;  // a directory that fails half-way shows what was read
   }
 
-  // Plain byte order: std::string compares its chars as unsigned bytes.
-  const auto byName = [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; };
+  // Natural order, as the viewer steps through a folder's files: "ride2" before "ride10",
+  // case folded, the bytes deciding a tie.
+  const auto byName = [](const DirEntry& a, const DirEntry& b) {
+    return hmNaturalLess(a.name, b.name);
+  };
   std::sort(directories.begin(), directories.end(), byName);
   std::sort(files.begin(), files.end(), byName);
 
@@ -272,9 +460,7 @@ GuiFileDialog::GuiFileDialog(AppWindow* window, int id, int x, int y, int w, int
                                             GuiDefaultFace, GUI_TEXTCTRL_NONE));
   mFileNameInput->mName = "filename";
   // A warning is about the name that was tried; once the name changes it no longer applies.
-  mFileNameInput->mOnChange = [this] {
-    if (mWarningLabel && !mWarningLabel->mText.empty()) setWarning(std::string());
-  };
+  mFileNameInput->mOnChange = [this] { onFileNameChanged(); };
 
   mWarningLabel = addChild(new GuiFileDialogDetail::WarningLabel(
       nullptr, -1, 10, h - 35, w - 236, 25, SDL_Color{200, 0, 0, 255}, GuiDefaultFont));
@@ -286,10 +472,54 @@ GuiFileDialog::GuiFileDialog(AppWindow* window, int id, int x, int y, int w, int
                                          GuiTr("Cancel"), GuiDefaultFont, 0));
   mCancelButton->mName = "cancel";
 
+  // Resizable, never below the size it was made with.
+  if (window && window->window) {
+    SDL_SetWindowResizable(window->window, SDL_TRUE);
+    SDL_SetWindowMinimumSize(window->window, w, h);
+  }
+
   refreshDirectoryListing();
 }
 
 GuiFileDialog::~GuiFileDialog() = default;
+
+void GuiFileDialog::resize(SDL_Renderer* renderer, int w, int h) {
+  const int dx = w - mW;
+  const int dy = h - mH;
+  const int listBottom = mFileList->mY + mFileList->mH;
+  GuiWindow::resize(renderer, w, h);
+  if (dx == 0 && dy == 0) return;
+  for (GuiObject* child : mChildren) {
+    if (child == mFileList) {
+      child->mW += dx;
+      child->mH += dy;
+      mFileList->mLayoutDirty = true;
+    } else if (child == mPathLabel) {
+      child->mW += dx;
+    } else if (child->mY >= listBottom) {
+      child->mY += dy;
+      child->mRelY = child->mY;
+      if (child == mFileNameInput || child == mWarningLabel) {
+        child->mW += dx;
+      } else if (child == mOkButton || child == mCancelButton) {
+        child->mX += dx;
+        child->mRelX = child->mX;
+      }
+    }
+    child->refreshLayout();
+    child->invalidate();
+  }
+  // The rows are shortened for the new width, in place: what is chosen stays chosen.
+  const int room = labelRoom();
+  for (size_t row = 0; row < mFileList->mItems.size() && row < mFullLabels.size(); ++row) {
+    const std::string& full = mFullLabels[row];
+    mFileList->mItems[row].label = mShowingRecent
+                                       ? GuiElision::elide(GuiDefaultFont, full, room)
+                                       : GuiElision::elideMiddle(GuiDefaultFont, full, room);
+  }
+  mFileList->refreshLayout();
+  mFileList->invalidate();
+}
 
 namespace {
 // Read while the program starts, before anything can change the current directory.
@@ -306,6 +536,23 @@ const char* GuiFileDialog::className() const { return "GuiFileDialog"; }
 
 const std::string& GuiFileDialog::getFilenameText() const { return mFileNameInput->mText; }
 
+void GuiFileDialog::onFileNameChanged() {
+  if (mWarningLabel && !mWarningLabel->mText.empty()) setWarning(std::string());
+  if (!mSettingName) completeInline();
+}
+
+void GuiFileDialog::setMultipleSelection(bool on) { mFileList->mMultipleSelection = on; }
+
+int GuiFileDialog::optionRowTop() {
+  if (!mOptionRow) {
+    mOptionRow = true;
+    mFileList->mH -= 30;
+    mFileList->mLayoutDirty = true;
+    mFileList->invalidate();
+  }
+  return mFileList->mY + mFileList->mH + 4;
+}
+
 const std::string& GuiFileDialog::getWarningText() const { return mWarningLabel->mText; }
 
 void GuiFileDialog::setWarning(const std::string& text) {
@@ -321,9 +568,137 @@ std::string GuiFileDialog::joinPath(const std::string& dir, const std::string& n
 
 void GuiFileDialog::setFileName(const std::string& name) {
   if (mFileNameInput->mText == name) return;
+  mSettingName = true;
   // Through appendText the caret ends up behind the name, where a person goes on typing.
   mFileNameInput->setText(std::string());
   mFileNameInput->appendText(name);
+  mSettingName = false;
+  mLastTypedName = name;
+}
+
+int GuiFileDialog::placeOption(const std::string& label, int width) {
+  const int top = optionRowTop();
+  int labelWidth = 0;
+  if (!GuiTextFit::measure(GuiDefaultFont, label, labelWidth))
+    labelWidth = 8 * static_cast<int>(label.size());
+  addChild(new GuiLabel(nullptr, -1, mOptionX, top, labelWidth + 4, 22, SDL_Color{0, 0, 0, 255},
+                        label, GuiDefaultFont, GUI_LABEL_LEFT));
+  mOptionX += labelWidth + 8;
+  const int x = mOptionX;
+  mOptionX += width + 16;
+  return x;
+}
+
+void GuiFileDialog::setFilters(const std::vector<FileFilter>& filters, int selected) {
+  if (filters.empty() || mFilterCombo) return;
+  mFilters = filters;
+  const int x = placeOption(GuiTr("Type"), 180);
+  mFilterCombo = addChild(new GuiComboBox(nullptr, -1, x, optionRowTop(), 180, 22,
+                                          SDL_Color{240, 240, 240, 255}, SDL_Color{0, 0, 0, 255},
+                                          GuiDefaultFont, 150));
+  mFilterCombo->mName = "filter";
+  for (size_t i = 0; i < filters.size(); ++i)
+    mFilterCombo->addItem(static_cast<int>(i), filters[i].label);
+  const int chosen = selected >= 0 && static_cast<size_t>(selected) < filters.size() ? selected : 0;
+  mFilterCombo->setSelectedIndex(chosen, false);
+  mExtensions = filters[static_cast<size_t>(chosen)].extensions;
+  refreshDirectoryListing();
+}
+
+void GuiFileDialog::setRecentFiles(const std::vector<std::string>& files) {
+  mRecentFiles = files;
+  populateDriveCombo();
+}
+
+void GuiFileDialog::addListRow(int id, const std::string& label, bool path) {
+  // The text inset and a vertical bar, which a long list shows, the icon, and the right-hand
+  // column of size and date.
+  const int room = labelRoom();
+  mFullLabels.push_back(label);
+  mFileList->addItem(id, path ? GuiElision::elide(GuiDefaultFont, label, room)
+                              : GuiElision::elideMiddle(GuiDefaultFont, label, room));
+}
+
+int GuiFileDialog::labelRoom() const {
+  int detail = 0;
+  if (!GuiTextFit::measure(GuiDefaultFont, "999.9 MB  2000-00-00 00:00", detail)) detail = 0;
+  return std::max(1, mFileList->mW - 24 - GuiListCtrl::kIconWidth - detail - 12);
+}
+
+void GuiFileDialog::showRecentFiles() {
+  mShowingRecent = true;
+  mEntries.clear();
+  mFullLabels.clear();
+  mLastClickedIndex = -1;
+  mFileList->clear();
+  for (const std::string& file : mRecentFiles) {
+    std::error_code ec;
+    if (!GuiFileDialogDetail::isFullPath(file) || !fs::is_regular_file(fromUtf8(file), ec) ||
+        !extensionMatches(file, mExtensions))
+      continue;
+    // A full path: accepting it ignores the folder shown.
+    mEntries.push_back(DirEntry{file, false, false});
+    addListRow(static_cast<int>(mEntries.size()) - 1, file, true);
+    mFileList->mItems.back().icon = GuiListCtrl::kIconFile;
+  }
+  mPathLabel->mText = GuiTr("Recent");
+  mPathLabel->setTooltip(std::string());
+  mPathLabel->invalidate();
+  setFileName(std::string());
+  setWarning(std::string());
+}
+
+void GuiFileDialog::setShowHidden(bool on) {
+  if (mShowHidden == on) return;
+  mShowHidden = on;
+  const std::string name = getFilenameText();
+  refreshDirectoryListing();
+  setFileName(name);
+}
+
+void GuiFileDialog::typeAhead(const std::string& text) {
+  const Uint32 now = GuiEngine::ticks();
+  if (now - mTypedAheadAt > 1000) mTypedAhead.clear();
+  mTypedAheadAt = now;
+  mTypedAhead += text;
+  for (size_t row = 0; row < mEntries.size(); ++row) {
+    const std::string& name = mEntries[row].name;
+    if (name == ".." || name.size() < mTypedAhead.size()) continue;
+    if (!equalsIgnoringAsciiCase(name.substr(0, mTypedAhead.size()), mTypedAhead)) continue;
+    mFileList->setSelectedIndex(static_cast<int>(row));
+    mLastClickedIndex = -1;
+    if (!mEntries[row].isDirectory) setFileName(name);
+    return;
+  }
+}
+
+void GuiFileDialog::completeInline() {
+  const std::string text = getFilenameText();
+  const bool grew = text.size() > mLastTypedName.size() &&
+                    text.compare(0, mLastTypedName.size(), mLastTypedName) == 0;
+  mLastTypedName = text;
+  if (!grew || !mInlineCompletion || text.find('/') != std::string::npos) return;
+  auto codePoints = [](const std::string& s) {
+    int count = 0;
+    for (unsigned char c : s) count += (c & 0xC0) != 0x80;
+    return count;
+  };
+  if (mFileNameInput->getCursor() != codePoints(text)) return;  // typed inside the name
+  for (size_t row = 0; row < mEntries.size(); ++row) {
+    const std::string& name = mEntries[row].name;
+    if (name == ".." || name.size() <= text.size() || name.compare(0, text.size(), text) != 0)
+      continue;
+    mSettingName = true;
+    mFileNameInput->setText(name);
+    mFileNameInput->mCursor = codePoints(name);
+    mFileNameInput->mSelStart = codePoints(text);
+    mFileNameInput->mSelEnd = codePoints(name);
+    mFileNameInput->normalizeSelection();
+    mFileNameInput->invalidate();
+    mSettingName = false;
+    mFileList->setSelectedIndex(static_cast<int>(row));
+    return;
+  }
 }
 
 void GuiFileDialog::showCurrentDir() {
@@ -345,12 +720,13 @@ void GuiFileDialog::navigateTo(const std::string& dir) {
 }
 
 void GuiFileDialog::refreshDirectoryListing() {
+  mShowingRecent = false;
   mEntries.clear();
   mLastClickedIndex = -1;
   mFileList->clear();
 
   std::vector<DirEntry> entries;
-  const bool listed = listDirectory(mCurrentDir, mExtensions, entries);
+  const bool listed = listDirectory(mCurrentDir, mExtensions, entries, mShowHidden);
   // The path label always names the directory the list belongs to, also when that cannot be
   // read: typed names are taken relative to it.
   showCurrentDir();
@@ -362,6 +738,7 @@ void GuiFileDialog::refreshDirectoryListing() {
     if (path != path.root_path()) entries.push_back(DirEntry{"..", true});
   }
   mEntries = std::move(entries);
+  mFullLabels.clear();
   for (size_t row = 0; row < mEntries.size(); ++row) {
     const DirEntry& entry = mEntries[row];
     std::string label = entry.name;
@@ -370,7 +747,10 @@ void GuiFileDialog::refreshDirectoryListing() {
     } else if (entry.brokenLink) {
       label = entry.name + " (" + GuiTr("broken link") + ")";
     }
-    mFileList->addItem(static_cast<int>(row), label);
+    addListRow(static_cast<int>(row), label, false);
+    GuiListCtrl::Item& item = mFileList->mItems.back();
+    item.icon = entry.isDirectory ? GuiListCtrl::kIconFolder : GuiListCtrl::kIconFile;
+    item.detail = GuiFileDialogDetail::entryDetail(entry);
   }
   setWarning(listed ? std::string()
                     : std::string(GuiTr("Cannot read directory:")) + " " + mCurrentDir);
@@ -389,6 +769,11 @@ std::string GuiFileDialog::parentOf(const std::string& dir) const {
 }
 
 void GuiFileDialog::syncDriveSelection() {
+  if (mDriveCombo->getSelectedId() == kRecentPlace) {
+    mDriveCombo->setSelectedIndex(-1, false);
+    mDriveCombo->invalidate();
+    return;
+  }
   const std::string root = mDriveCombo->getSelectedLabel();
   if (root.empty()) return;
   std::error_code ec;
@@ -420,6 +805,20 @@ void GuiFileDialog::populateDriveCombo() {
     for (std::string& folder : GuiFileDialogDetail::userFolders(roots[1], text)) {
       roots.push_back(std::move(folder));
     }
+    // The bookmarks of GTK's file chooser, which the desktop's other dialogs show too.
+    std::string bookmarks;
+    if (std::FILE* file = std::fopen((config / "gtk-3.0" / "bookmarks").c_str(), "rb")) {
+      char buffer[4096];
+      size_t got = 0;
+      while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && bookmarks.size() < 65536) {
+        bookmarks.append(buffer, got);
+      }
+      std::fclose(file);
+    }
+    for (std::string& folder : GuiFileDialogDetail::bookmarkFolders(bookmarks)) {
+      if (std::find(roots.begin(), roots.end(), folder) == roots.end())
+        roots.push_back(std::move(folder));
+    }
   }
   const char* user = std::getenv("USER");
   if (user && *user && std::strchr(user, '/') == nullptr) {
@@ -428,6 +827,7 @@ void GuiFileDialog::populateDriveCombo() {
     }
   }
   for (size_t i = 0; i < roots.size(); ++i) mDriveCombo->addItem(static_cast<int>(i), roots[i]);
+  if (!mRecentFiles.empty()) mDriveCombo->addItem(kRecentPlace, GuiTr("Recent"));
   // addItem selects the first item; the selector shows no choice until the user makes one.
   mDriveCombo->setSelectedIndex(-1, false);
 }
@@ -447,7 +847,62 @@ void GuiFileDialog::handleEvent(GuiEvent& event) {
     listPress = hitTestLocal(raw->button.x, raw->button.y, hit) && hit.object == mFileList;
   }
   const bool popupOpen = mActivePopup != nullptr || !mPopups.empty();
-  const bool comboFocused = mFocus == mDriveCombo;
+  // Return on a drop-down opens its list (the drive selector, the type filter, options).
+  const bool comboFocused = dynamic_cast<GuiComboBox*>(mFocus) != nullptr;
+  const bool listFocused = mFocus == mFileList;
+
+  if (raw->type == SDL_KEYDOWN && !popupOpen) {
+    const SDL_Keycode key = raw->key.keysym.sym;
+    const bool ctrl = (raw->key.keysym.mod & KMOD_CTRL) != 0;
+    if (key == SDLK_h && ctrl) {
+      setShowHidden(!mShowHidden);
+      return;
+    }
+    if (key == SDLK_TAB && mFocus == mFileNameInput && (raw->key.keysym.mod & KMOD_SHIFT) == 0) {
+      const std::string text = getFilenameText();
+      const std::string completed =
+          GuiFileDialogDetail::completeName(text, mCurrentDir, std::getenv("HOME"));
+      if (completed != text) setFileName(completed);
+      return;
+    }
+    if (key == SDLK_BACKSPACE && listFocused) {
+      navigateTo(parentOf(mCurrentDir));
+      return;
+    }
+    if ((key == SDLK_UP || key == SDLK_DOWN) && listFocused && !mEntries.empty()) {
+      const int from = mFileList->getSelectedIndex();
+      const int last = static_cast<int>(mEntries.size()) - 1;
+      const int row = from < 0 ? 0 : std::max(0, std::min(last, from + (key == SDLK_UP ? -1 : 1)));
+      mFileList->setSelectedIndex(row);
+      mLastClickedIndex = -1;
+      if (!mEntries[static_cast<size_t>(row)].isDirectory)
+        setFileName(mEntries[static_cast<size_t>(row)].name);
+      return;
+    }
+    // Return on a folder of the list enters it.
+    const int row = mFileList->getSelectedIndex();
+    if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && listFocused && row >= 0 &&
+        row < static_cast<int>(mEntries.size()) && mEntries[static_cast<size_t>(row)].isDirectory &&
+        mFileList->getChosenIndices().size() <= 1) {
+      const std::string name = mEntries[static_cast<size_t>(row)].name;
+      navigateTo(name == ".." ? parentOf(mCurrentDir) : joinPath(mCurrentDir, name));
+      return;
+    }
+  }
+  // A shortened row shows its whole name as the list's tooltip while the pointer is on it.
+  if (raw->type == SDL_MOUSEMOTION) {
+    const int row = mFileList->hitTestItemIndex(raw->motion.x, raw->motion.y);
+    const GuiListCtrl::Item* item = mFileList->getItem(row);
+    const std::string full = item && static_cast<size_t>(row) < mFullLabels.size() &&
+                                     mFullLabels[static_cast<size_t>(row)] != item->label
+                                 ? mFullLabels[static_cast<size_t>(row)]
+                                 : std::string();
+    if (mFileList->mTooltip != full) mFileList->setTooltip(full);
+  }
+  if (raw->type == SDL_TEXTINPUT && listFocused) {
+    typeAhead(raw->text.text);
+    return;
+  }
 
   GuiWindow::handleEvent(event);
 
@@ -482,12 +937,41 @@ void GuiFileDialog::handleListPress(const SDL_MouseButtonEvent& press) {
     return;
   }
   mLastClickedIndex = row;
+  if (mFileList->mMultipleSelection) {
+    // The chosen files, in the list's order; folders among them are not opened.
+    std::vector<std::string> files;
+    for (int chosen : mFileList->getChosenIndices()) {
+      const DirEntry& file = mEntries[static_cast<size_t>(chosen)];
+      if (!file.isDirectory) files.push_back(file.name);
+    }
+    if (files.size() > 1) {
+      setFileName(GuiFileDialogDetail::quotedNames(files));
+    } else if (files.size() == 1) {
+      setFileName(files.front());
+    } else if (!entry.isDirectory) {
+      setFileName(std::string());  // the last chosen file was taken out
+    }
+    return;
+  }
   if (!entry.isDirectory) setFileName(entry.name);
 }
 
 void GuiFileDialog::onCommand(GuiEvent& event) {
   if (event.type != GE_Command || event.cmd.cmd_id != GUI_CMD_COMBOBOX_CHANGED) return;
+  if (mFilterCombo && event.cmd.source == mFilterCombo) {
+    const int index = mFilterCombo->getSelectedIndex();
+    if (index < 0 || static_cast<size_t>(index) >= mFilters.size()) return;
+    mExtensions = mFilters[static_cast<size_t>(index)].extensions;
+    const std::string name = getFilenameText();
+    refreshDirectoryListing();
+    setFileName(name);
+    return;
+  }
   if (event.cmd.source != mDriveCombo) return;
+  if (mDriveCombo->getSelectedId() == kRecentPlace) {
+    showRecentFiles();
+    return;
+  }
   const std::string root = mDriveCombo->getSelectedLabel();
   if (root.empty()) return;
   navigateTo(root);
@@ -495,10 +979,33 @@ void GuiFileDialog::onCommand(GuiEvent& event) {
 }
 
 void GuiFileDialog::onAccept() {
-  const std::string text = getFilenameText();
-  const std::string path =
-      GuiFileDialogDetail::isFullPath(text) ? text : joinPath(mCurrentDir, text);
-  if (!validateAndAccept(path)) return;
+  const std::string text = GuiFileDialogDetail::expandHome(getFilenameText(), std::getenv("HOME"));
+  const std::vector<std::string> names = mFileList->mMultipleSelection
+                                             ? GuiFileDialogDetail::splitQuotedNames(text)
+                                             : std::vector<std::string>{};
+  std::vector<std::string> paths;
+  if (names.empty()) {
+    const std::string path =
+        GuiFileDialogDetail::isFullPath(text) ? text : joinPath(mCurrentDir, text);
+    if (!validateAndAccept(path)) return;
+    paths.push_back(mSelectedPath);
+  } else {
+    for (const std::string& typed : names) {
+      const std::string name = GuiFileDialogDetail::expandHome(typed, std::getenv("HOME"));
+      const std::string path =
+          GuiFileDialogDetail::isFullPath(name) ? name : joinPath(mCurrentDir, name);
+      if (!validateAndAccept(path)) {
+        // Which of the names it was, when the check did not stay in another folder.
+        if (!getWarningText().empty() && names.size() > 1)
+          setWarning(name + ": " + getWarningText());
+        mSelectedPath.clear();
+        return;
+      }
+      paths.push_back(mSelectedPath);
+    }
+    mSelectedPath = paths.front();
+  }
+  mSelectedPaths = std::move(paths);
   mAccepted = true;
   closeModal(ModalResult::Ok);
 }
@@ -506,5 +1013,6 @@ void GuiFileDialog::onAccept() {
 void GuiFileDialog::onCancel() {
   mAccepted = false;
   mSelectedPath.clear();
+  mSelectedPaths.clear();
   closeModal(ModalResult::Cancel);
 }

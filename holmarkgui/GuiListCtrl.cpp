@@ -2,6 +2,7 @@
 #include "GuiListCtrl.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "detail/GuiDrawing.h"
 #include "detail/GuiListLayout.h"
@@ -50,7 +51,10 @@ void GuiListCtrl::refreshLayout() {
 }
 
 int GuiListCtrl::addItem(int id, const std::string& label) {
-  mItems.push_back(Item{id, label});
+  Item item;
+  item.id = id;
+  item.label = label;
+  mItems.push_back(std::move(item));
   if (mWidestValid && mWidestFont == mFont) {
     int w = 0;
     if (GuiTextFit::measure(mFont, label, w)) mWidest = std::max(mWidest, w);
@@ -64,6 +68,7 @@ int GuiListCtrl::addItem(int id, const std::string& label) {
 void GuiListCtrl::clear() {
   mItems.clear();
   mSelected = -1;
+  mChosen.only(-1);
   mScrollX = 0;
   mScrollY = 0;
   mWidestValid = false;
@@ -78,7 +83,20 @@ void GuiListCtrl::setSelectedIndex(int index) {
     mSelected = index;
     ensureSelectionVisible();
   }
+  mChosen.only(mSelected);
   invalidate();
+}
+
+std::vector<int> GuiListCtrl::getChosenIndices() const {
+  if (!mMultipleSelection) return mSelected >= 0 ? std::vector<int>{mSelected} : std::vector<int>{};
+  std::vector<int> rows;
+  for (int row : mChosen.rows())
+    if (row < static_cast<int>(mItems.size())) rows.push_back(row);
+  return rows;
+}
+
+bool GuiListCtrl::isChosen(int index) const {
+  return mMultipleSelection ? mChosen.contains(index) : index == mSelected;
 }
 
 const GuiListCtrl::Item* GuiListCtrl::getItem(int index) const {
@@ -166,7 +184,16 @@ void GuiListCtrl::handleEvent(GuiEvent& event) {
       break;
     case GuiListScrolling::Outcome::Content: {
       const int index = hitTestItemIndex(e.button.x, e.button.y);
-      if (index >= 0) setSelectedIndex(index);
+      if (index < 0) break;
+      const SDL_Keymod mod = SDL_GetModState();
+      if (mMultipleSelection && (mod & (KMOD_CTRL | KMOD_SHIFT)) != 0) {
+        mSelected = index;
+        ensureSelectionVisible();
+        mChosen.click(index, (mod & KMOD_CTRL) != 0, (mod & KMOD_SHIFT) != 0);
+        invalidate();
+      } else {
+        setSelectedIndex(index);
+      }
       break;
     }
     default:
@@ -175,6 +202,31 @@ void GuiListCtrl::handleEvent(GuiEvent& event) {
 }
 
 // --- Drawing ---------------------------------------------------------------------------------
+
+namespace {
+
+// A file (a page with a folded corner) or a folder (a tab over a body), drawn with rectangles
+// in a 14 x 13 box at (x, centre of the row).
+void drawIcon(SDL_Renderer* renderer, int icon, int x, int top, int height) {
+  const int middle = top + height / 2;
+  if (icon == GuiListCtrl::kIconFolder) {
+    const SDL_Color tab{214, 168, 64, 255};
+    const SDL_Color body{236, 196, 96, 255};
+    GuiDrawing::fill(renderer, SDL_Rect{x, middle - 6, 6, 3}, tab);
+    GuiDrawing::fill(renderer, SDL_Rect{x, middle - 4, 14, 10}, body);
+    GuiDrawing::fill(renderer, SDL_Rect{x, middle - 4, 14, 1}, tab);
+  } else if (icon == GuiListCtrl::kIconFile) {
+    const SDL_Color line{110, 116, 124, 255};
+    const SDL_Color paper{252, 252, 252, 255};
+    GuiDrawing::fill(renderer, SDL_Rect{x + 2, middle - 6, 10, 13}, line);
+    GuiDrawing::fill(renderer, SDL_Rect{x + 3, middle - 5, 8, 11}, paper);
+    GuiDrawing::fill(renderer, SDL_Rect{x + 8, middle - 6, 4, 4}, line);  // the folded corner
+    for (int row = 0; row < 3; ++row)
+      GuiDrawing::fill(renderer, SDL_Rect{x + 5, middle - 1 + 2 * row, 4, 1}, line);
+  }
+}
+
+}  // namespace
 
 void GuiListCtrl::render(SDL_Renderer* renderer) {
   if (!renderer) return;
@@ -187,14 +239,25 @@ void GuiListCtrl::render(SDL_Renderer* renderer) {
     guard.clip(view);
     const GuiListLayout::RowRange rows =
         GuiListLayout::visibleRows(mScrollY, mRowHeight, view.h, static_cast<int>(mItems.size()));
+    bool icons = false;
+    for (const Item& item : mItems) icons = icons || item.icon != kIconNone;
     for (int i = rows.first; i < rows.last; ++i) {
       const int top = mY + i * mRowHeight - mScrollY;
-      const bool selected = i == mSelected;
+      const bool selected = isChosen(i);
+      const Item& item = mItems[static_cast<size_t>(i)];
       GuiDrawing::fill(renderer, SDL_Rect{mX, top, view.w, mRowHeight},
                        selected ? mSelectedColor : mRowColor);
-      GuiDrawing::drawLine(mTextCache, renderer, mFont, mItems[static_cast<size_t>(i)].label,
-                           selected ? mSelectedTextColor : mTextColor, mX - mScrollX + kTextInset,
-                           top, mRowHeight);
+      const int left = mX - mScrollX + kTextInset;
+      if (item.icon != kIconNone) drawIcon(renderer, item.icon, left, top, mRowHeight);
+      GuiDrawing::drawLine(mTextCache, renderer, mFont, item.label,
+                           selected ? mSelectedTextColor : mTextColor,
+                           left + (icons ? kIconWidth : 0), top, mRowHeight);
+      int detailWidth = 0;
+      if (!item.detail.empty() && GuiTextFit::measure(mFont, item.detail, detailWidth)) {
+        GuiDrawing::drawLine(mTextCache, renderer, mFont, item.detail,
+                             selected ? mSelectedTextColor : SDL_Color{96, 96, 96, 255},
+                             mX + view.w - detailWidth - 2 * kTextInset, top, mRowHeight);
+      }
       ++mRenderedRows;
     }
   }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiListCtrl: a scrollable single-column list of labelled items with one selected row. It
-// scrolls with the wheel, thumb dragging and track clicks; a press on a row selects it. It
-// raises no command and ignores the keyboard. Drawn through the window's render cache.
+// scrolls with the wheel, thumb dragging and track clicks; a press on a row selects it. With
+// mMultipleSelection set, Ctrl and Shift presses choose several rows (GuiListSelection), the
+// selected row being the one pressed last. It raises no command and ignores the keyboard.
+// Drawn through the window's render cache.
 
 #include <cstddef>
 #include <string>
@@ -15,14 +17,21 @@
 #include "GuiScrollBar.h"
 #include "GuiTypes.h"
 #include "detail/GuiListScrolling.h"
+#include "detail/GuiListSelection.h"
 #include "detail/GuiTextCache.h"
 
 class GuiListCtrl : public GuiObject {
  public:
   struct Item {
-    int id = 0;         // application id
-    std::string label;  // text shown (UTF-8)
+    int id = 0;          // application id
+    std::string label;   // text shown (UTF-8)
+    std::string detail;  // shown right-aligned at the row's right edge (size, date); may be empty
+    int icon = 0;        // kIconNone, kIconFile or kIconFolder, drawn before the label
   };
+  static constexpr int kIconNone = 0;
+  static constexpr int kIconFile = 1;
+  static constexpr int kIconFolder = 2;
+  static constexpr int kIconWidth = 18;  // what an icon takes before the label, in pixels
 
   // mRowColor = background; `font` is not owned (null: row height 20, content width 0).
   GuiListCtrl(GuiObject* parent, int id, int x, int y, int w, int h, SDL_Color background,
@@ -51,6 +60,11 @@ class GuiListCtrl : public GuiObject {
   void setSelectedIndex(int index);
   // Selected index, -1 for none.
   int getSelectedIndex() const { return mSelected; }
+  // The chosen rows in ascending order: with mMultipleSelection those Ctrl and Shift presses
+  // chose, else the selected row alone (none when nothing is selected).
+  std::vector<int> getChosenIndices() const;
+  // Whether row `index` is drawn as chosen.
+  bool isChosen(int index) const;
   // The item at `index`, null outside the items.
   const Item* getItem(int index) const;
   // The selected item, null for none.
@@ -80,6 +94,7 @@ class GuiListCtrl : public GuiObject {
   GuiScrollBar mVScroll{0, kListScrollBarMinThumb};  // vertical bar, hidden until needed
   GuiScrollBar mHScroll{1, kListScrollBarMinThumb};  // horizontal bar, hidden until needed
   int mSelected = -1;                       // selected index, -1 for none
+  bool mMultipleSelection = false;          // Ctrl and Shift presses choose several rows
   int mRenderedRows = 0;                    // rows drawn by the last render (diagnostics, tests)
 
   // The height, at most `maxHeight`, that shows every row without a vertical bar (with the
@@ -110,4 +125,5 @@ class GuiListCtrl : public GuiObject {
   mutable TTF_Font* mWidestFont = nullptr;
   mutable bool mWidestValid = false;
   GuiTextCache mTextCache;  // the rows' text lines as drawn last
+  GuiListSelection mChosen;  // the rows chosen with mMultipleSelection
 };

@@ -8,7 +8,7 @@ packages=(
   # build
   build-essential cmake pkg-config git
   # libraries
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfreetype-dev libcairo2-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfreetype-dev libcairo2-dev libdbus-1-dev
   libcurl4-openssl-dev libtidy-dev libmxml-dev libexpat1-dev
   # OSM PBF extracts: libosmium and the libraries its PBF input needs
   libosmium2-dev libprotozero-dev zlib1g-dev
@@ -26,6 +26,8 @@ packages=(
   x11-utils imagemagick python3
   # the text of the PDF reports tarnvik-info writes
   poppler-utils
+  # the stand-in desktop portal of the file dialog tests on a private session bus
+  dbus-daemon python3-dbus python3-gi
   # the XDND drop helper of the X tests (a file dragged onto the window)
   libx11-dev
   # a window manager for the fit-to-screen scenario, and the locale sources

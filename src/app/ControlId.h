@@ -45,11 +45,12 @@ enum ControlId : int {
   ID_RECENT_FILES = 138,
   ID_MODEL_HEIGHTS = 139,  // "Heights from elevation data"
   ID_UNITS = 140,
+  ID_EXPORT = 141,
 };
 
 // The first and last id, for tables that cover them all.
 constexpr int kFirstControlId = ID_OPEN;
-constexpr int kLastControlId = ID_UNITS;
+constexpr int kLastControlId = ID_EXPORT;
 
 // Commands that only keys run (no control of the window carries them).
 enum CommandId : int {

@@ -129,8 +129,11 @@ std::vector<ControlRow> buildControls() {
       button(ID_ZOOM_OUT, F::None, toolbar(506, 34), "-", N_("Zoom out"), zoomOut, false),
       button(ID_RESET_VIEW, F::None, toolbar(548, 70), N_("Reset"), N_("Reset the map view"),
              [](E& e, int) { e.resetView(); }),
-      combo(ID_RECENT_FILES, F::RecentFiles, toolbar(626, 180), N_("Open a recently opened file"),
+      combo(ID_RECENT_FILES, F::RecentFiles, toolbar(626, 130), N_("Open a recently opened file"),
             [](E& e, int i) { e.openRecentFile(i - 1); }, {N_("Recent files")}),
+      button(ID_EXPORT, F::None, toolbar(764, 80), N_("Export\u2026"),
+             N_("Write the view, the graph or a report page as PNG, SVG or PDF"),
+             [](E& e, int) { e.openExportDialog(); }),
       // Left band: logo and information tree
       panel(ControlKind::ImagePanel, F::None, {15, 48, 190, 47}, kLogoColor, "logo.png"),
       panel(ControlKind::TreeList, F::InfoTree, design.info, kPaleColor),

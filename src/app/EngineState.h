@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -64,6 +65,7 @@ class GuiComboBox;
 class GuiLabel;
 class GuiObject;
 class GuiTabBar;
+class GuiPortalFileChooser;
 class GuiTextCtrl;
 class GuiTreeListCtrl;
 class Track;
@@ -98,6 +100,14 @@ struct WindowState {
   int dragY = 0;
   // What the file dialog that is open was opened for.
   ChooserPurpose chooserPurpose = ChooserPurpose::OpenTrack;
+  // What the export dialog last wrote (ExportWhat) and the size typed there ("WxH", empty for
+  // the canvas's or graph's size).
+  int exportWhat = 0;
+  std::string exportSize;
+  // The desktop's file chooser while it is asked (null otherwise), and our dialog, which opens
+  // when it fails.
+  std::shared_ptr<GuiPortalFileChooser> portal;
+  std::function<void()> portalFallback;
   // A window manager frames the window after it opened: until its frame is
   // known the window is fitted to the screen again (fitWindowToItsScreen).
   bool fitWhenFramed = false;
@@ -314,6 +324,9 @@ struct BackgroundState {
   // tracks the job reads: destroyed (and joined) first; a document is
   // replaced only after it has ended.
   BackgroundJob<MarkFigures> markJob;
+  // A picture or report being written: empty when it was written, else why not.
+  BackgroundJob<std::string> exportJob;
+  std::string exportPath;
   MarkKey treeKey;               // what the tree's rows are for
   MarkFigures sectionFigures;    // the last A-B figures (sectioned), rows left out
   std::string cursorStatusShown; // the last text updateCursorStatus showed
@@ -344,6 +357,7 @@ struct SettingsState {
   Settings file;            // the settings file as read; its values as last handed to `store`
   std::string gpxFolder;    // the folder of the file last chosen in "Open GPX", empty for none
   std::string osmFolder;    // the same for "Open OSM"
+  bool ownFileDialog = false;  // our file dialog even where the desktop has its chooser
   std::vector<std::string> recentFiles;  // newest first
   size_t documentSeen = 0;  // document.adopted when the title and recent files were made
   // The window when neither fitted to the screen nor maximised, screen pixels.

@@ -29,6 +29,7 @@ const std::vector<KeyBinding>& keyBindings() {
       {SDLK_j, M::Ctrl, ID_JOIN_NEXT},
       {SDLK_r, M::Ctrl, ID_REVERSE},
       {SDLK_u, M::Ctrl, ID_REMOVE_SPIKES},
+      {SDLK_e, M::Ctrl, ID_EXPORT},
       {SDLK_n, M::Ctrl, ID_NEXT_FILE},
       {SDLK_p, M::Ctrl, ID_PREVIOUS_FILE},
       {SDLK_PLUS, M::Any, ID_ZOOM_IN},

@@ -25,7 +25,8 @@ bool SettingsValues::operator==(const SettingsValues& o) const {
          windowPlaced == o.windowPlaced && (!windowPlaced || (windowX == o.windowX &&
                                                               windowY == o.windowY)) &&
          windowMaximised == o.windowMaximised && gpxFolder == o.gpxFolder &&
-         osmFolder == o.osmFolder && centerCursor == o.centerCursor &&
+         osmFolder == o.osmFolder && ownFileDialog == o.ownFileDialog &&
+         centerCursor == o.centerCursor &&
          followDirection == o.followDirection && showWaypoints == o.showWaypoints &&
          showHeight == o.showHeight && showDirect == o.showDirect && showMap == o.showMap &&
          showPlaces == o.showPlaces && legend == o.legend && trackColour == o.trackColour &&
@@ -223,6 +224,7 @@ const std::vector<Key>& keys() {
          return true;
        },
        [](const SettingsValues& v) { return v.osmFolder; }},
+      BOOL_KEY("dialogs", "own-file-dialog", ownFileDialog),
       BOOL_KEY("options", "center-cursor", centerCursor),
       BOOL_KEY("options", "follow-direction", followDirection),
       BOOL_KEY("options", "waypoints", showWaypoints),

@@ -24,6 +24,8 @@ struct SettingsValues {
   // The folder each file chooser was last left in; empty for none.
   std::string gpxFolder;
   std::string osmFolder;
+  // The program's own file dialog even where the desktop offers its chooser.
+  bool ownFileDialog = false;
   // The option boxes.
   bool centerCursor = false;
   bool followDirection = false;

@@ -28,6 +28,7 @@
 #include "GuiTypes.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@
 class Gpx;
 class GuiCheckBox;
 class GuiMessageDialog;
+class GuiFileDialog;
+class GuiSaveFileDialog;
 class GuiObject;
 class Track;
 class TrackProjection;
@@ -156,6 +159,8 @@ class TarnvikEngine : public GuiEngine {
   // The "Save as" or "Export…" dialog (`purpose` SaveTrack or Export), offering
   // `suggested` as the name; its choice goes to onFilesChosen.
   void openSaveDialog(ChooserPurpose purpose, const std::string& suggested);
+  // "Export…": the save dialog for a picture of the view or the graph, or the report page.
+  void openExportDialog();
   void toggleMaximized();
   void applyPerspective(int perspective);
   void setFreeCursorMode(bool enabled);
@@ -448,8 +453,35 @@ class TarnvikEngine : public GuiEngine {
   // Creates and opens the file chooser for `extensions`, starting in the first
   // of `folders` that exists (the current folder for none); a failure is
   // reported in the status line and gives false.
+  // Unless `desktop` is false, the desktop's chooser is asked first (askDesktopChooser).
   bool openChooserDialog(const std::string& title, const std::vector<std::string>& folders,
-                         const std::vector<std::string>& extensions);
+                         const std::vector<std::string>& extensions, bool desktop = true);
+  // openSaveDialog, the desktop's chooser first unless `desktop` is false.
+  void openSaveDialogWindow(ChooserPurpose purpose, const std::string& suggested, bool desktop);
+  // Whether the desktop's file chooser is tried before ours: not with TARNVIK_FILE_DIALOG=own,
+  // the settings' own-file-dialog, or in the self-test.
+  bool desktopChooserWanted() const;
+  // Asks the desktop's file chooser (the XDG portal) for `purpose`; true when the request is
+  // under way, its answer to come through pollDesktopChooser. False (one log record) when
+  // it is not wanted or cannot be asked: the caller opens ours. `ownDialog` opens ours when the
+  // request fails later.
+  bool askDesktopChooser(ChooserPurpose purpose, bool save, const std::string& title,
+                         const std::string& folder, const std::vector<std::string>& extensions,
+                         const std::string& suggested, std::function<void()> ownDialog);
+  // Once a frame: the desktop chooser's choice goes to onFilesChosen; a failure opens ours.
+  void pollDesktopChooser();
+
+  // --- Export (TarnvikEngineExport.cpp) ------------------------------------------------------
+  // The names an export is written as (".png", ".svg", ".pdf").
+  static std::vector<std::string> exportExtensions();
+  // The export dialog's row of options: what is written and its size.
+  void addExportOptions(GuiSaveFileDialog& dialog);
+  // Keeps the options of the export dialog that was accepted for startExport.
+  void takeExportOptions(GuiFileDialog& dialog);
+  // Writes what the export dialog chose to `path` on a worker, or says why not.
+  void startExport(const std::string& path);
+  // Reports the export that ended; once a frame.
+  void pollExport();
 
   // --- Settings (TarnvikEngineSettings.cpp) --------------------------------------------------
   // Once a frame: the window's title and the recent files for a newly shown

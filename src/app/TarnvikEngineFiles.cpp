@@ -4,8 +4,10 @@
 #include "app/TarnvikEngine.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +22,8 @@
 #include "GuiComboBox.h"
 #include "GuiFileDialog.h"
 #include "GuiOpenFileDialog.h"
+#include "GuiPortalFileChooser.h"
+#include "GuiSaveFileDialog.h"
 #include "holmark.h"
 #include "GuiTextCtrl.h"
 #include "app/Locale.h"
@@ -36,7 +40,87 @@ namespace fs = std::filesystem;
 namespace {
 constexpr int kDialogWidth = 560;
 constexpr int kDialogHeight = 460;
+
+// "*.gpx" and "*.GPX" for ".gpx": the desktop's chooser may compare case.
+std::vector<std::string> globsOf(const std::vector<std::string>& extensions) {
+  std::vector<std::string> globs;
+  for (const std::string& extension : extensions) {
+    std::string upper = extension;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    globs.push_back("*" + extension);
+    if (upper != extension) globs.push_back("*" + upper);
+  }
+  return globs;
+}
+
+// The desktop chooser's filters for a purpose, the first the one it starts with.
+std::vector<GuiPortalFileChooser::Filter> chooserFilters(ChooserPurpose purpose,
+                                                         const std::vector<std::string>& extensions) {
+  switch (purpose) {
+    case ChooserPurpose::OpenTrack:
+    case ChooserPurpose::AddTracks:
+      return {{_("GPX files"), globsOf({".gpx"})},
+              {_("All track files"), globsOf(extensions)},
+              {_("All files"), {"*"}}};
+    case ChooserPurpose::OpenMap:
+      return {{_("OpenStreetMap files"), globsOf(extensions)}, {_("All files"), {"*"}}};
+    case ChooserPurpose::SaveTrack:
+      return {{_("GPX files"), globsOf({".gpx"})}};
+    case ChooserPurpose::Export:
+      return {{_("PNG, SVG or PDF"), globsOf(extensions)}};
+  }
+  return {};
+}
 }  // namespace
+
+bool TarnvikEngine::desktopChooserWanted() const {
+  const char* choice = std::getenv("TARNVIK_FILE_DIALOG");
+  if (choice && std::string(choice) == "own") return false;
+  return !mState.settings.ownFileDialog && !mState.run.testmode;
+}
+
+bool TarnvikEngine::askDesktopChooser(ChooserPurpose purpose, bool save, const std::string& title,
+                                      const std::string& folder,
+                                      const std::vector<std::string>& extensions,
+                                      const std::string& suggested,
+                                      std::function<void()> ownDialog) {
+  if (!desktopChooserWanted()) return false;
+  GuiPortalFileChooser::Request request;
+  request.save = save;
+  request.title = title;
+  request.filters = chooserFilters(purpose, extensions);
+  request.multiple = purpose == ChooserPurpose::OpenTrack || purpose == ChooserPurpose::AddTracks;
+  request.folder = folder;
+  request.suggestedName = suggested;
+  auto portal = std::make_shared<GuiPortalFileChooser>();
+  if (!portal->start(request, SDL_GetTicks())) {
+    HM_INFO("Own file dialog: no desktop file chooser (%s)", portal->reason().c_str());
+    return false;
+  }
+  mState.window.portal = std::move(portal);
+  mState.window.portalFallback = std::move(ownDialog);
+  mState.window.chooserPurpose = purpose;
+  return true;
+}
+
+void TarnvikEngine::pollDesktopChooser() {
+  if (!mState.window.portal) return;
+  const GuiPortalFileChooser::State state = mState.window.portal->poll(SDL_GetTicks());
+  if (state == GuiPortalFileChooser::State::Waiting) return;
+  const std::shared_ptr<GuiPortalFileChooser> portal = std::move(mState.window.portal);
+  const std::function<void()> ownDialog = std::move(mState.window.portalFallback);
+  mState.window.portal.reset();
+  mState.window.portalFallback = nullptr;
+  const ChooserPurpose purpose = mState.window.chooserPurpose;
+  mState.window.chooserPurpose = ChooserPurpose::OpenTrack;
+  if (state == GuiPortalFileChooser::State::Chosen) {
+    onFilesChosen(purpose, portal->paths());
+  } else if (state == GuiPortalFileChooser::State::Failed) {
+    HM_INFO("Own file dialog: the desktop file chooser failed (%s)", portal->reason().c_str());
+    mState.window.chooserPurpose = purpose;
+    if (ownDialog) ownDialog();
+  }
+}
 
 void TarnvikEngine::openFileDialogWindow(AppWindow* dialog) {
   openModal(dialog->main_window);
@@ -61,7 +145,8 @@ void TarnvikEngine::loadInitialSample() {
 
 bool TarnvikEngine::openChooserDialog(const std::string& title,
                                       const std::vector<std::string>& folders,
-                                      const std::vector<std::string>& extensions) {
+                                      const std::vector<std::string>& extensions, bool desktop) {
+  if (mState.window.portal) return false;  // the desktop's chooser is open
   try {
     // The first of `folders` that exists, else the folder the program was started from (the
     // current directory is the asset folder by now).
@@ -73,9 +158,31 @@ bool TarnvikEngine::openChooserDialog(const std::string& title,
         break;
       }
     }
+    const ChooserPurpose asked = mState.window.chooserPurpose;
+    if (desktop && askDesktopChooser(asked, false, title, start, extensions, std::string(),
+                                     [this, title, folders, extensions] {
+                                       openChooserDialog(title, folders, extensions, false);
+                                     }))
+      return true;
     AppWindow* dialog = createAppDialogAs<GuiOpenFileDialog>(
         this, title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDialogWidth, kDialogHeight,
         start, extensions);
+    // Several track files can be chosen at once; opening shows the first, adding adds them all.
+    const ChooserPurpose purpose = mState.window.chooserPurpose;
+    const bool tracks = purpose == ChooserPurpose::OpenTrack || purpose == ChooserPurpose::AddTracks;
+    if (auto* chooser = dialog ? dynamic_cast<GuiFileDialog*>(dialog->main_window) : nullptr) {
+      chooser->setMultipleSelection(tracks);
+      if (tracks) chooser->setRecentFiles(mState.settings.recentFiles);
+      // The type filter; the dialog starts with every type the program reads.
+      if (tracks) {
+        chooser->setFilters({{_("GPX files"), {".gpx"}},
+                             {_("All track files"), extensions},
+                             {_("All files"), {}}},
+                            1);
+      } else if (asked == ChooserPurpose::OpenMap) {
+        chooser->setFilters({{_("OpenStreetMap files"), extensions}, {_("All files"), {}}}, 0);
+      }
+    }
     if (dialog) {
       openFileDialogWindow(dialog);
       return true;
@@ -88,7 +195,7 @@ bool TarnvikEngine::openChooserDialog(const std::string& title,
 
 void TarnvikEngine::openFileDialog() {
   // One modal dialog at a time (Ctrl+O also reaches the engine from a dialog).
-  if (mModalWindow) return;
+  if (mModalWindow || mState.window.portal) return;
   mState.window.chooserPurpose = ChooserPurpose::OpenTrack;
   // The folder of the file shown, else the one this dialog was last left in.
   openChooserDialog(_("Open GPX"),
@@ -98,9 +205,46 @@ void TarnvikEngine::openFileDialog() {
 }
 
 void TarnvikEngine::openSaveDialog(ChooserPurpose purpose, const std::string& suggested) {
-  // Our file dialog has no save mode yet.
-  (void)purpose;
-  HM_INFO("No save dialog yet for %s", suggested.c_str());
+  openSaveDialogWindow(purpose, suggested, true);
+}
+
+void TarnvikEngine::openSaveDialogWindow(ChooserPurpose purpose, const std::string& suggested,
+                                         bool desktop) {
+  if (mModalWindow || mState.window.portal) return;
+  const bool exporting = purpose == ChooserPurpose::Export;
+  // The folder of a suggested full path, else the track's, else the one a track was last
+  // opened from, else the start folder.
+  const fs::path name = fs::u8path(suggested);
+  std::string start = GuiFileDialog::startDirectory();
+  for (const fs::path& folder :
+       {name.is_absolute() ? name.parent_path() : fs::path(),
+        fs::u8path(mState.document.path).parent_path(), fs::u8path(mState.settings.gpxFolder)}) {
+    std::error_code missing;
+    if (!folder.empty() && fs::is_directory(folder, missing)) {
+      start = folder.u8string();
+      break;
+    }
+  }
+  const std::string title = exporting ? _("Export") : _("Save track as");
+  const std::vector<std::string> extensions =
+      exporting ? exportExtensions() : std::vector<std::string>{".gpx"};
+  if (desktop && askDesktopChooser(purpose, true, title, start, extensions,
+                                   name.filename().u8string(), [this, purpose, suggested] {
+                                     openSaveDialogWindow(purpose, suggested, false);
+                                   }))
+    return;
+  try {
+    AppWindow* dialog = createAppDialogAs<GuiSaveFileDialog>(
+        this, title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDialogWidth, kDialogHeight,
+        start, extensions, name.filename().u8string());
+    auto* chooser = dialog ? dynamic_cast<GuiSaveFileDialog*>(dialog->main_window) : nullptr;
+    if (!chooser) return;
+    if (exporting) addExportOptions(*chooser);
+    mState.window.chooserPurpose = purpose;
+    openFileDialogWindow(dialog);
+  } catch (const std::exception& error) {
+    setStatus(_("Could not open the file dialog: ") + std::string(error.what()));
+  }
 }
 
 void TarnvikEngine::onFilesChosen(ChooserPurpose purpose, const std::vector<std::string>& paths) {
@@ -119,6 +263,7 @@ void TarnvikEngine::onFilesChosen(ChooserPurpose purpose, const std::vector<std:
       saveDocumentTo(paths.front());
       break;
     case ChooserPurpose::Export:
+      startExport(paths.front());
       break;
   }
 }

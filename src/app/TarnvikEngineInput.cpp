@@ -39,9 +39,12 @@ void TarnvikEngine::onFrame(AppWindow* aw) {
                               &mState.background.downloadGaps, &mState.background.mapPictureGaps})
       gaps->frame(now);
     pollBackgroundWork();
+    pollExport();
+    pollDesktopChooser();
     // While work runs, frames come 20 times a second to show its progress
     // and adopt its result (the idle loop would otherwise wait for an event).
-    if (backgroundBusy() || mState.background.markJob.busy())
+    if (backgroundBusy() || mState.background.markJob.busy() ||
+        mState.background.exportJob.busy() || mState.window.portal)
       GuiEngine::requestFrameAt(SDL_GetTicks() + kBackgroundPollMs);
   }
   const Uint32 now = SDL_GetTicks();
@@ -177,8 +180,10 @@ void TarnvikEngine::onCommand(AppWindow* aw, GuiEvent& event) {
       }
     }
     if (auto* dialog = dynamic_cast<GuiFileDialog*>(event.cmd.source)) {
+      if (dialog->wasAccepted() && mState.window.chooserPurpose == ChooserPurpose::Export)
+        takeExportOptions(*dialog);
       if (dialog->wasAccepted())
-        onFilesChosen(mState.window.chooserPurpose, {dialog->getSelectedPath()});
+        onFilesChosen(mState.window.chooserPurpose, dialog->getSelectedPaths());
     }
     mState.window.chooserPurpose = ChooserPurpose::OpenTrack;
     requestDestroy(event.window_id);

@@ -71,6 +71,7 @@ void TarnvikEngine::useSettings(Settings settings, std::unique_ptr<SettingsStore
   useUnitSettings(v.units, v.pace);
   mState.settings.gpxFolder = v.gpxFolder;
   mState.settings.osmFolder = v.osmFolder;
+  mState.settings.ownFileDialog = v.ownFileDialog;
   mState.settings.recentFiles = v.recentFiles;
   showRecentFiles();
   mState.settings.placed = v.windowPlaced;
@@ -100,6 +101,7 @@ SettingsValues TarnvikEngine::currentSettings() const {
   v.windowMaximised = maximised;
   v.gpxFolder = s.gpxFolder;
   v.osmFolder = s.osmFolder;
+  v.ownFileDialog = s.ownFileDialog;
   const OptionsState& o = mState.options;
   v.centerCursor = o.centerCursor;
   v.followDirection = o.followDirection;

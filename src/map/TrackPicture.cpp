@@ -116,25 +116,33 @@ void drawPictureMap(cairo_t* cr, int width, int height, const std::vector<OsmWay
 
 }  // namespace
 
-bool renderTrackPicture(cairo_t* cr, int width, int height, const Track& track,
-                        const std::vector<OsmWay>& ways, const TrackPictureOptions& options) {
+bool renderTrackScene(cairo_t* cr, int width, int height, TrackScene scene, LegendChoice legend,
+                      const std::vector<OsmWay>& ways,
+                      const std::vector<DocumentWaypoint>& places, Translator translate,
+                      unsigned threads) {
   TrackPainter painter;
   // Drawn once: the line's simplifications would not pay for their making, and
   // the line through every point is the picture they stand for.
   painter.useLineLevels(false);
-  TrackScene scene = trackPictureScene(track, ways, width, height, options);
-  if (!scene.track) return painter.drawCanvas(cr, width, height, scene);
-  placeCanvasOverlays(painter, scene, width, height, options.legend);
+  if (!scene.track || scene.track->getWayPointCount() == 0)
+    return painter.drawCanvas(cr, width, height, scene);
+  placeCanvasOverlays(painter, scene, width, height, legend);
   const ViewProjector projector(scene.view, scene.bounds, width, height,
-                                trackGroundElevation(track));
-  const unsigned threads = options.threads ? options.threads : mapDrawingThreads();
+                                trackGroundElevation(*scene.track));
+  const unsigned bands = threads ? threads : mapDrawingThreads();
   const MapPainter map = [&](cairo_t* target) {
-    if (scene.showMap) drawPictureMap(target, width, height, ways, projector, scene.view.zoom, threads);
+    if (scene.showMap) drawPictureMap(target, width, height, ways, projector, scene.view.zoom, bands);
     if (scene.showPlaces)
-      drawDocumentWaypoints(target, documentWaypoints(*options.places), projector, scene.view.zoom,
-                            width, height);
+      drawDocumentWaypoints(target, places, projector, scene.view.zoom, width, height);
   };
-  const bool drawn =
-      drawTrackPicture(cr, width, height, painter, scene, map, &projector, options.translate);
-  return drawn;
+  return drawTrackPicture(cr, width, height, painter, scene, map, &projector, translate);
+}
+
+bool renderTrackPicture(cairo_t* cr, int width, int height, const Track& track,
+                        const std::vector<OsmWay>& ways, const TrackPictureOptions& options) {
+  const TrackScene scene = trackPictureScene(track, ways, width, height, options);
+  const std::vector<DocumentWaypoint> places =
+      options.places ? documentWaypoints(*options.places) : std::vector<DocumentWaypoint>{};
+  return renderTrackScene(cr, width, height, scene, options.legend, ways, places,
+                          options.translate, options.threads);
 }

@@ -60,6 +60,18 @@ struct TrackPictureOptions {
 TrackScene trackPictureScene(const Track& track, const std::vector<OsmWay>& ways, int width,
                              int height, const TrackPictureOptions& options);
 
+// Draws the canvas of `scene` (the window's, or trackPictureScene's) on a
+// `width` x `height` picture onto `cr` with a painter of its own: the map of
+// `ways` when the scene shows it, `places` when it shows them, the legend (as
+// `legend` chooses, in a corner the track leaves free at this size),
+// the scene's track layers, scale bar, north arrow and credit, as the canvas
+// draws them. The map is drawn as renderTrackPicture says. False, drawing only
+// the background, for a scene without a drawable track.
+bool renderTrackScene(cairo_t* cr, int width, int height, TrackScene scene, LegendChoice legend,
+                      const std::vector<OsmWay>& ways,
+                      const std::vector<DocumentWaypoint>& places, Translator translate,
+                      unsigned threads = 0);
+
 // Draws the whole `width` x `height` picture of `track` over `ways` onto `cr`
 // with the window's painter and map renderer: the map, the places and the
 // legend in the canvas's order under the track. On an image surface the map is

@@ -31,6 +31,7 @@
 #include "GuiListCtrl.h"
 #include "GuiMessageDialog.h"
 #include "GuiOpenFileDialog.h"
+#include "GuiSaveFileDialog.h"
 #include "GuiTextCtrl.h"
 #include "GuiTabBar.h"
 #include "GuiTreeListCtrl.h"
@@ -63,6 +64,8 @@ PrivateDisplay* gDisplay = nullptr;
 class DisplayEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    // The file dialogs these tests drive are ours, whatever desktop the tests run in.
+    setenv("TARNVIK_FILE_DIALOG", "own", 1);
     gDisplay = new PrivateDisplay;
     if (!gDisplay->start()) {
       mError = gDisplay->error();
@@ -311,8 +314,8 @@ TEST(EngineFields, FreshEngineHoldsNothing) {
 }
 
 TEST_F(Engine, AttachBuildsEveryControl) {
-  // The control table's 57 controls, the splits list and the tab bar of the pages.
-  EXPECT_EQ(root->mChildren.size(), 59u);
+  // The control table's 58 controls, the splits list and the tab bar of the pages.
+  EXPECT_EQ(root->mChildren.size(), 60u);
   EXPECT_EQ(engine->state().controls.rightControls.size(), 44u);
   for (const auto& [control, x] : engine->state().controls.rightControls) EXPECT_GE(x, 870);
   // Every control that reports something explains itself.
@@ -1809,7 +1812,7 @@ TEST_F(Engine, AttachBuildsTheWindowFromTheControlTable) {
 }
 
 // Every key of the key table leaves the viewer as the use of its control
-// does: the button's command, or a click on the check box. (Ctrl+O and F11,
+// does: the button's command, or a click on the check box. (Ctrl+O, Ctrl+E and F11,
 // which open a dialog and resize the window, have tests of their own.)
 TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
   ScratchFolder scratch("tarnvik-engine");
@@ -1877,7 +1880,7 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
   };
   int checked = 0;
   for (const KeyBinding& binding : keyBindings()) {
-    if (binding.control < 0 || binding.control == ID_OPEN ||
+    if (binding.control < 0 || binding.control == ID_OPEN || binding.control == ID_EXPORT ||
         binding.control == ID_MAXIMIZE_WINDOW || isKeyOnlyCommand(binding.control))
       continue;
     SCOPED_TRACE("key " + std::string(SDL_GetKeyName(binding.key)));
@@ -2856,4 +2859,171 @@ TEST_F(Engine, OpeningAnotherFileWithUnsavedEditsAsksSaveDiscardOrCancel) {
   EXPECT_EQ(points(other), before - 1);
   EXPECT_EQ(engine->state().document.path, gpx.u8string());
   EXPECT_FALSE(engine->documentModified());
+}
+
+// --- Export ------------------------------------------------------------------------------------
+
+namespace {
+
+// Pixels of two ARGB32 pictures of one size whose colours differ by more than `tolerance` (of
+// 255) in a channel.
+size_t differingPixels(cairo_surface_t* a, cairo_surface_t* b, int tolerance) {
+  size_t count = 0;
+  for (int y = 0; y < cairo_image_surface_get_height(a); ++y) {
+    for (int x = 0; x < cairo_image_surface_get_width(a); ++x) {
+      const uint32_t p = surfacePixel(a, x, y);
+      const uint32_t q = surfacePixel(b, x, y);
+      for (int shift : {0, 8, 16}) {
+        if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)) >
+            tolerance) {
+          ++count;
+          break;
+        }
+      }
+    }
+  }
+  return count;
+}
+
+std::string fileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  return bytes.str();
+}
+
+}  // namespace
+
+// The export dialog as a person uses it: Ctrl+E, a name, what to write and its size, Save; the
+// file comes from a worker, the status line says when it is there.
+class EngineExport : public Engine {
+ protected:
+  // Opens the export dialog with Ctrl+E and accepts `name` with the options given; returns
+  // the status line once the export has ended.
+  std::string exportAs(const fs::path& name, int what = 0, const std::string& size = "") {
+    key(SDLK_e, KMOD_LCTRL);
+    if (GuiGlobalWindowList.size() != 2u) return "no dialog";
+    AppWindow* dialogWindow = GuiGlobalWindowList[1];
+    auto* dialog = dynamic_cast<GuiSaveFileDialog*>(dialogWindow->main_window);
+    if (!dialog) return "no save dialog";
+    EXPECT_EQ(engine->state().window.chooserPurpose, ChooserPurpose::Export);
+    if (auto* choice = dynamic_cast<GuiComboBox*>(dialog->findByName("what")))
+      choice->setSelectedIndex(what, false);
+    if (auto* field = dynamic_cast<GuiTextCtrl*>(dialog->findByName("size"))) field->setText(size);
+    dialog->setFileName(name.u8string());
+    command(GUI_CMD_BUTTON, 1, dialogWindow, dialog->mOkButton);
+    engine->processDestroyRequests();
+    // The worker writes it; the frames adopt its end.
+    for (int i = 0; i < 4000 && engine->state().background.exportJob.busy(); ++i) {
+      frames();
+      SDL_Delay(2);
+    }
+    return status();
+  }
+};
+
+TEST_F(EngineExport, APictureAtTheCanvasSizeIsWhatTheCanvasShows) {
+  ScratchFolder scratch("tarnvik-export");
+  loadTestTrack(scratch);
+  // Markers and a colouring, so that the picture holds more than the line.
+  engine->setOptionForTest(ID_SHOW_LEGEND, true);
+  choose(engine->state().controls.trackColourChoice, 1);  // by speed
+  key(SDLK_END);
+  key(SDLK_a);
+  key(SDLK_HOME);
+  frames(2);
+  cairo_surface_t* canvas = engine->state().controls.canvas->mSurface;
+  const fs::path png = scratch.dir / "view.png";
+  EXPECT_EQ(exportAs(png), "Exported " + png.u8string());
+  ASSERT_TRUE(fs::is_regular_file(png));
+  EXPECT_FALSE(fs::exists(scratch.dir / "view.png.part"));
+  cairo_surface_t* picture = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
+  ASSERT_EQ(cairo_image_surface_get_width(picture), engine->state().controls.canvas->mW);
+  ASSERT_EQ(cairo_image_surface_get_height(picture), engine->state().controls.canvas->mH);
+  // The canvas draws its line from a simplification the pixels cannot tell from the whole
+  // track, the export the whole track: they differ only in the anti-aliasing along edges.
+  const size_t all = static_cast<size_t>(engine->state().controls.canvas->mW) *
+                     static_cast<size_t>(engine->state().controls.canvas->mH);
+  EXPECT_LT(differingPixels(canvas, picture, 48), all / 200);
+  if (const char* dir = std::getenv("TARNVIK_TEST_PNG_DIR"))
+    fs::copy_file(png, fs::path(dir) / "export-view.png", fs::copy_options::overwrite_existing);
+  // The measure tells pictures apart: the canvas without its map is not the export.
+  engine->setOptionForTest(ID_SHOW_MAP, false);
+  frames();
+  EXPECT_GT(differingPixels(engine->state().controls.canvas->mSurface, picture, 48), all / 100);
+  cairo_surface_destroy(picture);
+}
+
+TEST_F(EngineExport, SizesKindsAndNames) {
+  ScratchFolder scratch("tarnvik-export");
+  const fs::path gpx = loadTestTrack(scratch);
+  frames();
+  // A size typed, as SVG: vectors and text.
+  const fs::path svg = scratch.dir / "view.svg";
+  EXPECT_EQ(exportAs(svg, 0, "640x480"), "Exported " + svg.u8string());
+  const std::string svgText = fileBytes(svg);
+  EXPECT_NE(svgText.find("<svg"), std::string::npos);
+  EXPECT_NE(svgText.find("width=\"640\""), std::string::npos);
+  // The graph alone, at the graph's size.
+  const fs::path graph = scratch.dir / "graph.png";
+  EXPECT_EQ(exportAs(graph, 1), "Exported " + graph.u8string());
+  cairo_surface_t* picture = cairo_image_surface_create_from_png(graph.c_str());
+  EXPECT_EQ(cairo_image_surface_get_width(picture), engine->state().controls.statCanvas->mW);
+  EXPECT_EQ(cairo_image_surface_get_height(picture), engine->state().controls.statCanvas->mH);
+  cairo_surface_destroy(picture);
+  // The report page, A4.
+  const fs::path pdf = scratch.dir / "report.pdf";
+  EXPECT_EQ(exportAs(pdf, 2), "Exported " + pdf.u8string());
+  EXPECT_EQ(fileBytes(pdf).rfind("%PDF-", 0), 0u);
+
+  // What cannot be written says why and writes nothing.
+  const struct {
+    const char* name;
+    int what;
+    const char* size;
+    const char* status;
+  } refused[] = {
+      {"view.txt", 0, "", "Cannot export to view.txt: use a name ending in .png, .svg or .pdf"},
+      {"page.png", 2, "", "The report page is written as PDF: use a name ending in .pdf"},
+      {"big.png", 0, "8193x100", "Size not understood: 8193x100 (width x height in pixels, "
+                                 "each from 1 to 8192)"},
+      {"zero.png", 0, "0x100", "Size not understood: 0x100 (width x height in pixels, each "
+                               "from 1 to 8192)"},
+      {"words.png", 0, "wide", "Size not understood: wide (width x height in pixels, each "
+                               "from 1 to 8192)"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(exportAs(scratch.dir / c.name, c.what, c.size), c.status) << c.name;
+    EXPECT_FALSE(fs::exists(scratch.dir / c.name)) << c.name;
+  }
+  // The file shown is untouched by all of it.
+  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+}
+
+// Open and Add take several files in one choice; Open shows the first.
+TEST_F(Engine, OpenChoosesSeveralFilesAndShowsTheFirst) {
+  ScratchFolder scratch("tarnvik-engine");
+  // Each beside its map: no download, no message over the window.
+  for (const char* name : {"a", "b"}) {
+    scratch.copy(kSource / "data/test-track.gpx", std::string(name) + ".gpx");
+    scratch.copy(kSource / "data/test-map.osm", std::string(name) + ".osm");
+  }
+  engine->loadFile((scratch.dir / "a.gpx").u8string());
+  button(ID_OPEN);
+  ASSERT_EQ(GuiGlobalWindowList.size(), 2u);
+  AppWindow* dialogWindow = GuiGlobalWindowList[1];
+  auto* dialog = dynamic_cast<GuiOpenFileDialog*>(dialogWindow->main_window);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->mFileList->mMultipleSelection);
+  // The type filter starts with every track type the viewer reads.
+  auto* filter = dynamic_cast<GuiComboBox*>(dialog->findByName("filter"));
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(filter->getSelectedLabel(), "All track files");
+  EXPECT_EQ(filter->mItems.size(), 3u);
+  dialog->setFileName("\"b.gpx\" \"a.gpx\"");
+  command(GUI_CMD_BUTTON, 1, dialogWindow, dialog->mOkButton);
+  engine->processDestroyRequests();
+  engine->finishBackgroundWork();
+  EXPECT_EQ(engine->state().document.path, (fs::canonical(scratch.dir) / "b.gpx").u8string());
 }

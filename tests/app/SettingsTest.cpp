@@ -37,6 +37,7 @@ SettingsValues changedValues() {
   v.windowMaximised = true;
   v.gpxFolder = "/home/ann/Tracks 2026";
   v.osmFolder = " /odd \"folder\"\\ with\ttabs ";
+  v.ownFileDialog = true;
   v.centerCursor = true;
   v.followDirection = true;
   v.showWaypoints = true;
@@ -97,7 +98,7 @@ TEST(Settings, TextNamesTheDocumentedKeys) {
   for (const char* line :
        {"[window]\n", "width = 1280\n", "height = 800\n", "x = -40\n", "y = 25\n",
         "maximised = true\n", "[dialogs]\n", "gpx-folder = /home/ann/Tracks 2026\n",
-        "[options]\n", "legend = off\n", "places = false\n", "height = true\n",
+        "own-file-dialog = true\n", "[options]\n", "legend = off\n", "places = false\n", "height = true\n",
         "direct-line = true\n", "center-cursor = true\n", "follow-direction = true\n",
         "waypoints = true\n", "map = false\n", "colouring = heart-rate\n",
         "units = imperial\n", "pace = true\n", "[graph]\n",

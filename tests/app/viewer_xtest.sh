@@ -459,6 +459,162 @@ case $scenario in
     close_viewer
     ;;
 
+  window-export)
+    # Ctrl+E and Return write the view the canvas shows to the suggested name
+    # beside the track: the PNG at the canvas size is a screenshot of the
+    # canvas, anti-aliasing aside. The same name again is asked about before it
+    # is replaced. The open dialog takes two files with a Ctrl click, and opens
+    # the first.
+    xs_start_display
+    work
+    cp "$SRC/data/test-track.gpx" "$WORK/walk.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/walk.osm"
+    cp "$SRC/data/test-track.gpx" "$WORK/zigzag.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/zigzag.osm"
+    start_viewer "$WORK/walk.gpx"
+    expect_status '^walk\.osm  \|  [0-9]+ map ways loaded'
+    main=$XS_WID
+    read -r canvas_x canvas_y canvas_w canvas_h <<<"$CANVAS_RECT"
+    before=$(dialog_frames "Export")
+    focus
+    xs_key ctrl+e
+    dialog_drawn "Export" "$before"
+    dialog=$XS_WID
+    shot dialog
+    focus
+    xs_key Return
+    expect_status "^Exported $WORK/walk\.png\$"
+    [[ -f "$WORK/walk.png" && ! -e "$WORK/walk.png.part" ]] || xs_fail "no walk.png written whole"
+    XS_WID=$main
+    drawn
+    read -r origin_x origin_y < <(xs_window_origin)
+    canvas_like_export() {
+      convert "$SHOTS/$scenario-window.png" \
+        -crop "${canvas_w}x${canvas_h}+$((origin_x + canvas_x))+$((origin_y + canvas_y))" +repage \
+        "$SHOTS/$scenario-canvas.png"
+      differing=$(compare -metric AE -fuzz 20% "$SHOTS/$scenario-canvas.png" \
+        "$WORK/walk.png" null: 2>&1 | cut -d' ' -f1)
+      xs_note "pixels differing from the export: $differing"
+      (( ${differing%.*} < canvas_w * canvas_h / 200 ))
+    }
+    shot_until window canvas_like_export
+    cp "$WORK/walk.png" "$SHOTS/$scenario-file.png"
+    # Once more: the dialog asks before it replaces the file, and replaces it on the answer.
+    sum=$(md5sum <"$WORK/walk.png")
+    before=$(dialog_frames "Export")
+    focus
+    xs_key ctrl+e
+    dialog_drawn "Export" "$before"
+    focus
+    xs_key Return
+    asked=$(dialog_frames "Export")
+    dialog_drawn "Export" "$asked"
+    shot replace
+    [[ $(md5sum <"$WORK/walk.png") == "$sum" ]] || xs_fail "the file was replaced without asking"
+    # The question in red on the warning line (10,425 324x25 of the dialog).
+    read -r dx dy < <(xs_window_origin)
+    red=$(convert "$SHOTS/$scenario-replace.png" -crop "324x25+$((dx + 10))+$((dy + 425))" +repage \
+      -depth 8 txt:- | sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' |
+      awk '$1 > 150 && $2 < 80 && $3 < 80 { n++ } END { print n + 0 }')
+    (( red > 50 )) || xs_fail "no question on the warning line ($red red pixels)"
+    exports=$(grep -c "Status: Exported $WORK/walk.png" "$LOG")
+    xs_key Return
+    xs_wait_until "$XS_TIMEOUT" "the export was not written again" \
+      xs_has_lines "Status: Exported $WORK/walk\.png\$" $((exports + 1))
+    XS_WID=$main
+    # Open: a click and a Ctrl click choose two files; the first is shown.
+    open_dialog "Open GPX" $OPEN_GPX
+    read -r dx dy < <(xs_window_origin)
+    # The row height, from the selection's blue band once the first row is clicked.
+    before=$(dialog_frames "Open GPX")
+    xs_click 100 44
+    dialog_drawn "Open GPX" "$before"
+    shot first-row
+    row_height=$(convert "$SHOTS/$scenario-first-row.png" -crop "1x120+$((dx + 100))+$((dy + 40))" \
+      +repage -depth 8 txt:- | sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' |
+      awk '$1 < 20 && $2 > 100 && $2 < 140 && $3 > 200 { n++ } END { print n + 0 }')
+    (( row_height > 10 )) || xs_fail "no selected row to measure ($row_height pixels)"
+    # Rows: [..], walk.gpx, zigzag.gpx (natural order, folders first).
+    xs_click 100 $((40 + row_height + row_height / 2))
+    xdotool keydown ctrl
+    xs_click 100 $((40 + 2 * row_height + row_height / 2))
+    xdotool keyup ctrl
+    before=$(dialog_frames "Open GPX")
+    dialog_drawn "Open GPX" "$before"
+    shot two-files
+    # Made larger, the dialog's list grows: the chosen rows' blue reaches past the old width
+    # (left of the size and date column at the right).
+    before=$(dialog_frames "Open GPX")
+    xdotool windowsize "$XS_WID" 860 660
+    dialog_drawn "Open GPX" "$before"
+    wider_list() {
+      read -r dx dy < <(xs_window_origin)
+      blue=$(convert "$SHOTS/$scenario-resized.png" \
+        -crop "80x1+$((dx + 565))+$((dy + 40 + row_height + row_height / 2))" +repage -depth 8 \
+        txt:- | sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' |
+        awk '$1 < 20 && $2 > 100 && $2 < 140 && $3 > 200 { n++ } END { print n + 0 }')
+      (( blue > 60 ))
+    }
+    shot_until resized wider_list
+    opened=$(xs_lines "Status: walk\.gpx  \|")
+    focus
+    xs_key Return
+    XS_WID=$main
+    xs_wait_until "$XS_TIMEOUT" "walk.gpx, the first of the two, was not opened" \
+      xs_has_lines "Status: walk\.gpx  \|" $((opened + 1))
+    grep -q 'Status: zigzag\.gpx' "$LOG" && xs_fail "the second file was opened"
+    close_viewer
+    ;;
+
+  portal | portal-silent)
+    # The desktop's file chooser: a stand-in portal on a private session bus
+    # answers Ctrl+O with another file, which opens, after a request with the
+    # track filters, several files and the folder of the file shown. A portal
+    # that does not answer is given up after a few seconds: our dialog opens,
+    # with one log record and no word in the status line.
+    xs_start_display
+    work
+    cp "$SRC/data/test-track.gpx" "$WORK/walk.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/walk.osm"
+    cp "$SRC/data/test-track.gpx" "$WORK/other.gpx"
+    cp "$SRC/data/test-map.osm" "$WORK/other.osm"
+    dbus-daemon --config-file="$SRC/tests/gui/portal/session.conf" --fork --print-address=3 \
+      --print-pid=4 3>"$WORK/bus.address" 4>"$WORK/bus.pid" || xs_fail "no private session bus"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$WORK/bus.address")
+    export DBUS_SESSION_BUS_ADDRESS
+    mode=answer
+    [[ $scenario == portal-silent ]] && mode=silent
+    /usr/bin/python3 "$SRC/tests/gui/portal/portal_standin.py" "$mode" "file://$WORK/other.gpx" \
+      >"$WORK/portal.out" 2>&1 &
+    standin=$!
+    trap 'kill $standin $(cat "$WORK/bus.pid") 2>/dev/null; xs_cleanup' EXIT
+    xs_wait_until 10 "the stand-in portal did not start" grep -q '^ready$' "$WORK/portal.out"
+    unset TARNVIK_FILE_DIALOG
+    start_viewer "$WORK/walk.gpx"
+    expect_status '^walk\.osm  \|  [0-9]+ map ways loaded'
+    focus
+    xs_key ctrl+o
+    xs_wait_until 10 "the portal was not asked" grep -q '^OpenFile ' "$WORK/portal.out"
+    grep -qx "OpenFile title=Open GPX multiple=True folder=$WORK name= filters=GPX files:\*.gpx,\*.GPX;All track files:.*;All files:\*" \
+      "$WORK/portal.out" || xs_fail "the request: $(grep '^OpenFile' "$WORK/portal.out")"
+    if [[ $scenario == portal ]]; then
+      expect_status '^other\.osm  \|  [0-9]+ map ways loaded'
+      grep -q 'Status: other\.gpx  |' "$LOG" || xs_fail "other.gpx was not opened"
+      grep -q 'Own file dialog' "$LOG" && xs_fail "our dialog was opened as well"
+    else
+      dialog_drawn "Open GPX" 0
+      shot own-dialog
+      [[ $(grep -c 'Own file dialog: the desktop file chooser failed (no answer' "$LOG") -eq 1 ]] ||
+        xs_fail "no single log record of the silent portal"
+      grep -q 'Status: .*portal' "$LOG" && xs_fail "the status line spoke of the portal"
+      focus
+      xs_key Escape
+      XS_WID=$(xs_window_titled "$TITLE")
+      XS_WID=$((XS_WID))
+    fi
+    close_viewer
+    ;;
+
   two-gpx)
     # Two GPX files: the second goes to the map reader, which reports that it
     # is no map. Since a map was named, the track's own a.osm is not loaded.

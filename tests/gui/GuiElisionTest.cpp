@@ -72,6 +72,34 @@ TEST(Elision, PathsLoseTheirFrontSentencesTheirEnd) {
   }
 }
 
+// File names keep their beginning and their end, the extension at least: ".gpx" is never lost.
+TEST(Elision, NamesLoseTheirMiddle) {
+  const struct {
+    const char* name;
+    int characters;  // room, at ten pixels a character
+    const char* shown;  // "~" standing for the ellipsis
+  } cases[] = {
+      {"ride.gpx", 8, "ride.gpx"},
+      {"summer-ride-in-the-alps-2024.gpx", 16, "summer-ri~24.gpx"},
+      {"summer-ride-in-the-alps-2024.gpx", 10, "summe~.gpx"},
+      {"summer-ride-in-the-alps-2024.gpx", 6, "s~.gpx"},
+      {"summer-ride-in-the-alps-2024.gpx", 4, "~gpx"},  // too little for the dot
+      {"no-extension-at-all", 8, "no-ex~ll"},
+      {"\xC3\x84pfel-\xC3\x84pfel-\xC3\x84pfel.gpx", 10, "\xC3\x84pfel~.gpx"},
+      {"abc", 0, "~"},
+  };
+  for (const auto& c : cases) {
+    std::string expected = c.shown;
+    const size_t tilde = expected.find('~');
+    if (tilde != std::string::npos) expected.replace(tilde, 1, kEllipsis);
+    const std::string shown = GuiElision::elideMiddle(c.name, 10 * c.characters, tenPerCharacter);
+    EXPECT_EQ(shown, expected) << c.name << " in " << c.characters;
+    if (shown != c.name && shown != kEllipsis) {
+      EXPECT_LE(widthOf(shown), 10 * c.characters) << c.name;
+    }
+  }
+}
+
 TEST(Elision, TextsThatCannotBeMeasuredAreKept) {
   const auto broken = [](const std::string&, int& width) {
     width = 0;

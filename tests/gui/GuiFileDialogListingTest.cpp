@@ -25,10 +25,11 @@ std::vector<std::string> rows(const std::vector<DirEntry>& entries) {
   return out;
 }
 
-// Every directory of the tree, in byte order after the parent entry. Locked is listed: its
-// type is known without reading it. link-to-sub is a directory through its link.
-const std::vector<std::string> kDirectoryRows = {"[..]",     "[Locked]",      "[Sub]",
-                                                 "[_tools]", "[link-to-sub]", "[sub2]"};
+// Every directory of the tree, in natural order (case folded, "_" before letters) after the
+// parent entry. Locked is listed: its type is known without reading it. link-to-sub is a
+// directory through its link.
+const std::vector<std::string> kDirectoryRows = {"[..]",     "[_tools]", "[link-to-sub]",
+                                                 "[Locked]", "[Sub]",    "[sub2]"};
 
 class ListingTest : public ::testing::Test {
  protected:
@@ -43,25 +44,26 @@ TEST_F(ListingTest, FilterTableOverTheTree) {
   };
   const std::string apfel = "\xC3\x84pfel.gpx";  // UTF-8 bytes sort after every ASCII name
   const std::vector<Case> cases = {
-      // No filter: every file that is not hidden, upper case before lower case; the dangling
-      // link and the link loop are listed among them as broken links.
+      // No filter: every file that is not hidden, case folded (upper case first only between
+      // names that differ in nothing else); the dangling link and the link loop are listed
+      // among them as broken links.
       {{},
-       {"Alpha.gpx", "BETA.GPX", "README", "Zed.Gpx", "alpha.gpx", "beta.gpx.bak",
-        "dangling.gpx (broken)", "link-to-alpha.gpx", "loop (broken)", "notes.txt", "trailing.",
+       {"Alpha.gpx", "alpha.gpx", "BETA.GPX", "beta.gpx.bak", "dangling.gpx (broken)",
+        "link-to-alpha.gpx", "loop (broken)", "notes.txt", "README", "trailing.", "Zed.Gpx",
         apfel}},
       {{".gpx"},
-       {"Alpha.gpx", "BETA.GPX", "Zed.Gpx", "alpha.gpx", "dangling.gpx (broken)",
-        "link-to-alpha.gpx", apfel}},
+       {"Alpha.gpx", "alpha.gpx", "BETA.GPX", "dangling.gpx (broken)", "link-to-alpha.gpx",
+        "Zed.Gpx", apfel}},
       {{".GPX"},
-       {"Alpha.gpx", "BETA.GPX", "Zed.Gpx", "alpha.gpx", "dangling.gpx (broken)",
-        "link-to-alpha.gpx", apfel}},
+       {"Alpha.gpx", "alpha.gpx", "BETA.GPX", "dangling.gpx (broken)", "link-to-alpha.gpx",
+        "Zed.Gpx", apfel}},
       {{".osm", ".xml"}, {}},
       {{".bak"}, {"beta.gpx.bak"}},
       // A name without an extension matches only an empty entry; "trailing." has the
       // extension ".".
-      {{""}, {"README", "loop (broken)"}},
+      {{""}, {"loop (broken)", "README"}},
       {{"."}, {"trailing."}},
-      {{".txt", ""}, {"README", "loop (broken)", "notes.txt"}},
+      {{".txt", ""}, {"loop (broken)", "notes.txt", "README"}},
   };
   for (const Case& c : cases) {
     std::vector<DirEntry> entries{DirEntry{"stale", false}};

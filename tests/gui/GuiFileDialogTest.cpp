@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <SDL.h>
@@ -25,10 +27,12 @@
 #include "GuiLabel.h"
 #include "GuiListCtrl.h"
 #include "GuiOpenFileDialog.h"
+#include "GuiSaveFileDialog.h"
 #include "GuiTestKit.h"
 #include "GuiTextCtrl.h"
 #include "GuiTranslation.h"
 #include "detail/GuiFileDialogDetail.h"
+#include "detail/GuiListSelection.h"
 
 namespace {
 
@@ -139,6 +143,28 @@ class FileDialogTest : public ::testing::Test {
     ASSERT_NE(dialog, nullptr);
     host->openModal(dialog);
   }
+  // Opens the save dialog the same way, `suggested` in its name field.
+  void openSave(const std::string& startDir, const std::string& suggested,
+                const std::vector<std::string>& extensions = {".gpx"}) {
+    app = host->createAppDialogAs<GuiSaveFileDialog>(host, "Save", SDL_WINDOWPOS_CENTERED,
+                                                     SDL_WINDOWPOS_CENTERED, kW, kH, startDir,
+                                                     extensions, suggested);
+    ASSERT_NE(app, nullptr);
+    windowId = app->id;
+    saver = dynamic_cast<GuiSaveFileDialog*>(app->main_window);
+    dialog = saver;
+    ASSERT_NE(saver, nullptr);
+    host->openModal(saver);
+  }
+  // A press with Ctrl or Shift held, as SDL knows the keyboard's state.
+  void pressWith(SDL_Keymod mod, int x, int y) {
+    SDL_SetModState(mod);
+    press(x, y);
+    SDL_SetModState(KMOD_NONE);
+  }
+  void clickRowWith(SDL_Keymod mod, const std::string& text) {
+    pressWith(mod, 100, rowY(rowOf(text)));
+  }
   // Whether the dialog's window still exists (the host destroys it after closing).
   bool alive() const { return host->mWindows.count(windowId) != 0; }
 
@@ -194,19 +220,20 @@ class FileDialogTest : public ::testing::Test {
     press(list->mX + 20, list->mY + index * list->mRowHeight + list->mRowHeight / 2);
   }
 
-  // The rows of the tree's root with the dialog's .gpx filter.
+  // The rows of the tree's root with the dialog's .gpx filter, in natural order.
   static std::vector<std::string> rootRows() {
     return {
-        "[..]",      "[Locked]", "[Sub]",   "[_tools]",  "[link-to-sub]",     "[sub2]",
-        "Alpha.gpx", "BETA.GPX", "Zed.Gpx", "alpha.gpx", "dangling.gpx (broken link)",
-        "link-to-alpha.gpx", "\xC3\x84pfel.gpx"};
+        "[..]",      "[_tools]",  "[link-to-sub]", "[Locked]",  "[Sub]",
+        "[sub2]",    "Alpha.gpx", "alpha.gpx",     "BETA.GPX",  "dangling.gpx (broken link)",
+        "link-to-alpha.gpx",      "Zed.Gpx",       "\xC3\x84pfel.gpx"};
   }
 
   DialogHost* host = nullptr;
   Tree tree;
   AppWindow* app = nullptr;
   Uint32 windowId = 0;
-  GuiOpenFileDialog* dialog = nullptr;
+  GuiFileDialog* dialog = nullptr;        // the open dialog, or the save dialog
+  GuiSaveFileDialog* saver = nullptr;     // the save dialog when openSave made it
   std::string savedHome;
   bool hadHome = false;
 };
@@ -320,6 +347,65 @@ TEST_F(FileDialogTest, DriveSelectorOffersTheUserFolders) {
   } else {
     unsetenv("XDG_CONFIG_HOME");
   }
+}
+
+// GTK's bookmarks and the recent files are places too.
+TEST_F(FileDialogTest, PlacesHoldTheBookmarksAndTheRecentFiles) {
+  const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string config = savedConfig ? savedConfig : "";
+  setenv("XDG_CONFIG_HOME", tree.path(".config").c_str(), 1);
+  fs::create_directories(tree.path(".config/gtk-3.0"));
+  fs::create_directories(tree.path("with space"));
+  std::ofstream(tree.path(".config/gtk-3.0/bookmarks"))
+      << "file://" << tree.path("with%20space") << " Rides\n"
+      << "sftp://host/srv\n"
+      << "file://" << tree.path("missing") << "\n"
+      << "file://" << tree.path("_tools") << "\n";
+  open(tree.root());
+  dialog->setRecentFiles({tree.path("Sub/inner.gpx"), tree.path("gone.gpx"), tree.path("notes.txt"),
+                          tree.path("Alpha.gpx")});
+  std::vector<std::string> labels;
+  for (const GuiComboBox::Item& item : dialog->mDriveCombo->mItems) labels.push_back(item.label);
+  const std::vector<std::string> tail(labels.end() - std::min<size_t>(labels.size(), 3),
+                                      labels.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{tree.path("with space"), tree.path("_tools"),
+                                            "Recent"}));
+  // Recent lists what is there and passes the filter, newest first; a row opens.
+  chooseDrive(static_cast<int>(labels.size()) - 1);
+  EXPECT_EQ(rowTexts(dialog->mFileList),
+            (std::vector<std::string>{tree.path("Sub/inner.gpx"), tree.path("Alpha.gpx")}));
+  EXPECT_EQ(dialog->mPathLabel->mText, "Recent");
+  doubleClickRow(tree.path("Sub/inner.gpx"));
+  ASSERT_FALSE(alive());
+  EXPECT_EQ(host->path, tree.path("Sub/inner.gpx"));
+  // A bookmark is entered like any place.
+  host->reset();
+  open(tree.root());
+  chooseDrive(static_cast<int>(labels.size()) - 3);
+  EXPECT_EQ(dialog->mCurrentDir, tree.path("with space"));
+  if (savedConfig) {
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
+TEST(FileDialogPlaces, BookmarkFolders) {
+  filedialogtest::Tree tree;
+  ASSERT_TRUE(tree.ok());
+  const std::string text = "file://" + tree.path("Sub") + "\n" +      // no label
+                           "file://" + tree.path("Sub") + " again\n" +  // once only
+                           "file://" + tree.path("Sub/Deeper") + " Deep one\r\n" +
+                           "file://" + tree.root() + "/%5Ftools\n" +   // an escape
+                           "file://" + tree.root() + "/%zz\n" +        // a broken escape
+                           "file://" + tree.root() + "/%00\n" +        // a NUL
+                           "file://server" + tree.path("Sub") + "\n" + // another machine
+                           "file://" + tree.path("Alpha.gpx") + "\n" + // no folder
+                           "smb://x/y\n";
+  EXPECT_EQ(GuiFileDialogDetail::bookmarkFolders(text),
+            (std::vector<std::string>{tree.path("Sub"), tree.path("Sub/Deeper"),
+                                      tree.path("_tools")}));
+  EXPECT_TRUE(GuiFileDialogDetail::bookmarkFolders("").empty());
 }
 
 TEST(FileDialogStart, StartDirectoryIsWhereTheProgramStarted) {
@@ -720,6 +806,465 @@ TEST(WarningElision, Table) {
 
 // --- German --------------------------------------------------------------------------------
 // Runs with the interface language German (ctest runs it so); skipped in other languages.
+
+// Ctrl adds and removes one file, Shift chooses the run from the last click; the name field
+// shows the chosen files and accepting hands over every one of them, in the list's order.
+TEST_F(FileDialogTest, CtrlAndShiftClicksChooseSeveralFiles) {
+  open(tree.root());
+  dialog->setMultipleSelection(true);
+  clickRow("Alpha.gpx");
+  EXPECT_EQ(dialog->getFilenameText(), "Alpha.gpx");
+  clickRowWith(KMOD_LCTRL, "Zed.Gpx");
+  EXPECT_EQ(dialog->getFilenameText(), "\"Alpha.gpx\" \"Zed.Gpx\"");
+  // A folder chosen among them is not opened.
+  clickRowWith(KMOD_LCTRL, "[Sub]");
+  EXPECT_EQ(dialog->getFilenameText(), "\"Alpha.gpx\" \"Zed.Gpx\"");
+  clickRowWith(KMOD_LCTRL, "[Sub]");
+  // Ctrl on a chosen file takes it out again.
+  clickRowWith(KMOD_LCTRL, "Zed.Gpx");
+  EXPECT_EQ(dialog->getFilenameText(), "Alpha.gpx");
+  // Shift: the run from the last plain click; the broken link in it is listed, and refused
+  // when the names are opened, so the run here stops before it.
+  clickRow("Alpha.gpx");
+  clickRowWith(KMOD_LSHIFT, "BETA.GPX");
+  EXPECT_EQ(dialog->getFilenameText(), "\"Alpha.gpx\" \"alpha.gpx\" \"BETA.GPX\"");
+  EXPECT_EQ(dialog->mFileList->getChosenIndices().size(), 3u);
+  pressOpen();
+  ASSERT_FALSE(alive());
+  EXPECT_TRUE(host->accepted);
+  EXPECT_EQ(host->path, tree.path("Alpha.gpx"));
+}
+
+TEST_F(FileDialogTest, EverySelectedPathIsHandedOverAndEachIsChecked) {
+  open(tree.root());
+  dialog->setMultipleSelection(true);
+  clickRow("BETA.GPX");
+  clickRowWith(KMOD_LCTRL, "link-to-alpha.gpx");
+  pressOpen();
+  ASSERT_FALSE(alive());
+  ASSERT_TRUE(host->accepted);
+  // The host read the first; the dialog's list of paths is gone with its window, so the
+  // check of all of them runs on a dialog that stays: one file that cannot be opened keeps it
+  // open and names that file.
+  open(tree.root());
+  dialog->setMultipleSelection(true);
+  type("\"Alpha.gpx\" \"missing.gpx\"");
+  pressOpen();
+  ASSERT_TRUE(alive());
+  EXPECT_EQ(dialog->getWarningText(), "missing.gpx: File not found.");
+  EXPECT_TRUE(dialog->getSelectedPaths().empty());
+  dialog->setFileName("\"Alpha.gpx\" \"Zed.Gpx\"");
+  dialog->validateAndAccept(tree.path("Zed.Gpx"));
+  EXPECT_EQ(dialog->getSelectedPath(), tree.path("Zed.Gpx"));
+}
+
+// Without multiple selection (the map dialog) a Ctrl or Shift click chooses one row as before,
+// and a quoted name is a name like any other.
+TEST_F(FileDialogTest, OneFileWithoutMultipleSelection) {
+  open(tree.root());
+  clickRow("Alpha.gpx");
+  clickRowWith(KMOD_LCTRL, "Zed.Gpx");
+  EXPECT_EQ(dialog->getFilenameText(), "Zed.Gpx");
+  clickRowWith(KMOD_LSHIFT, "alpha.gpx");
+  EXPECT_EQ(dialog->getFilenameText(), "alpha.gpx");
+  EXPECT_EQ(dialog->mFileList->getChosenIndices(), std::vector<int>{rowOf("alpha.gpx")});
+}
+
+TEST(FileDialogNames, QuotedNamesRoundTrip) {
+  const std::vector<std::vector<std::string>> lists = {
+      {"a.gpx"}, {"a.gpx", "b c.gpx"}, {"say \"hi\".gpx", "back\\slash.gpx"}, {"\xC3\x84pfel.gpx"}};
+  for (const auto& names : lists) {
+    const std::string text = GuiFileDialogDetail::quotedNames(names);
+    EXPECT_EQ(GuiFileDialogDetail::splitQuotedNames(text), names) << text;
+  }
+  const struct {
+    const char* text;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"plain.gpx", {}},                // a name typed as it is
+      {"\"open.gpx", {}},              // a quote not closed
+      {"\"a.gpx\" b.gpx", {}},          // text between the names
+      {"  \"a.gpx\"   \"b.gpx\" ", {"a.gpx", "b.gpx"}},
+      {"\"\" \"b.gpx\"", {"b.gpx"}},  // an empty pair of quotes names nothing
+  };
+  for (const auto& c : cases) EXPECT_EQ(GuiFileDialogDetail::splitQuotedNames(c.text), c.names) << c.text;
+}
+
+TEST(FileDialogNames, SizeAndDateColumn) {
+  const struct {
+    unsigned long long bytes;
+    const char* text;
+  } sizes[] = {{0, "0 B"},           {999, "999 B"},          {1000, "1.0 kB"},
+               {12345, "12.3 kB"},   {4100000, "4.1 MB"},     {2000000000ULL, "2.0 GB"}};
+  for (const auto& c : sizes) EXPECT_EQ(GuiFileDialogDetail::sizeText(c.bytes), c.text);
+  const char* savedTz = std::getenv("TZ");
+  const std::string tz = savedTz ? savedTz : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  DirEntry file{"ride.gpx", false, false};
+  file.stated = true;
+  file.size = 26300;
+  file.modified = 1714572180;  // 2024-05-01 14:03:00 UTC
+  EXPECT_EQ(GuiFileDialogDetail::entryDetail(file), "26.3 kB  2024-05-01 14:03");
+  DirEntry folder{"Tracks", true, false};
+  folder.stated = true;
+  folder.modified = 1714572180;
+  EXPECT_EQ(GuiFileDialogDetail::entryDetail(folder), "2024-05-01 14:03");
+  EXPECT_EQ(GuiFileDialogDetail::entryDetail(DirEntry{"..", true, false}), "");
+  EXPECT_EQ(GuiFileDialogDetail::entryDetail(DirEntry{"x.gpx", false, true}), "");
+  if (savedTz) {
+    setenv("TZ", tz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+TEST(ListSelection, ClicksWithAndWithoutModifiers) {
+  const struct {
+    std::vector<std::tuple<int, bool, bool>> clicks;  // row, Ctrl, Shift
+    std::vector<int> chosen;
+  } cases[] = {
+      {{{3, false, false}}, {3}},
+      {{{3, false, false}, {5, false, false}}, {5}},
+      {{{3, false, false}, {5, true, false}}, {3, 5}},
+      {{{3, false, false}, {5, true, false}, {3, true, false}}, {5}},
+      {{{2, false, false}, {5, false, true}}, {2, 3, 4, 5}},
+      {{{5, false, false}, {2, false, true}}, {2, 3, 4, 5}},
+      // A second Shift click runs from the same anchor and replaces the first run.
+      {{{2, false, false}, {5, false, true}, {3, false, true}}, {2, 3}},
+      // Ctrl+Shift adds the run to what was chosen.
+      {{{0, false, false}, {4, true, false}, {6, true, true}}, {0, 4, 5, 6}},
+      // Shift before any click chooses the row alone.
+      {{{4, false, true}}, {4}},
+  };
+  for (const auto& c : cases) {
+    GuiListSelection selection;
+    for (const auto& [row, ctrl, shift] : c.clicks) selection.click(row, ctrl, shift);
+    EXPECT_EQ(selection.rows(), c.chosen);
+  }
+}
+
+// The save dialog: its suggested name, what it refuses with which words, the extension it adds,
+// and the question before it replaces a file.
+TEST_F(FileDialogTest, SaveDialogRefusesWhatCannotBeWritten) {
+  openSave(tree.root(), "ride.gpx");
+  EXPECT_STREQ(dialog->className(), "GuiSaveFileDialog");
+  EXPECT_EQ(dialog->getFilenameText(), "ride.gpx");
+  EXPECT_EQ(dialog->mOkButton->mLabel, "Save");
+  const struct {
+    std::string name;
+    std::string warning;
+  } cases[] = {
+      {"", "Please enter a file name."},
+      {"nowhere/x.gpx", "Directory not found: " + tree.path("nowhere")},
+      {"dangling.gpx", "Broken link."},
+      {"/dev/null", "Not a regular file."},
+  };
+  for (const auto& c : cases) {
+    dialog->setFileName(c.name);
+    pressOpen();
+    ASSERT_TRUE(alive()) << c.name;
+    EXPECT_EQ(dialog->getWarningText(), c.warning) << c.name;
+  }
+  {
+    OrdinaryFileAccess ordinary;
+    if (ordinary.active()) {
+      dialog->setFileName("Locked/x.gpx");
+      pressOpen();
+      ASSERT_TRUE(alive());
+      EXPECT_EQ(dialog->getWarningText(), "File cannot be written.");
+    }
+  }
+  // A folder is entered.
+  dialog->setFileName("Sub");
+  pressOpen();
+  ASSERT_TRUE(alive());
+  EXPECT_EQ(dialog->mCurrentDir, tree.path("Sub"));
+  // A name without an extension gets the dialog's first.
+  dialog->setFileName("new");
+  pressOpen();
+  ASSERT_FALSE(alive());
+  EXPECT_TRUE(host->accepted);
+  EXPECT_EQ(host->path, tree.path("Sub/new.gpx"));
+  EXPECT_FALSE(fs::exists(tree.path("Sub/new.gpx")));  // the dialog writes nothing itself
+}
+
+TEST_F(FileDialogTest, SaveDialogAsksBeforeItReplacesAFile) {
+  openSave(tree.root(), "Alpha.gpx");
+  pressOpen();
+  ASSERT_TRUE(alive());
+  EXPECT_EQ(dialog->getWarningText(), "This file already exists. Replace it?");
+  EXPECT_EQ(dialog->mOkButton->mLabel, "Replace");
+  // Another name: the question is gone, and comes again for the next existing file.
+  press(30, kH - 65 + 11);
+  key(SDLK_END);
+  route(GuiTestKit::textInput(app, "x"));
+  EXPECT_EQ(dialog->getFilenameText(), "Alpha.gpxx");
+  EXPECT_EQ(dialog->mOkButton->mLabel, "Save");
+  EXPECT_EQ(dialog->getWarningText(), "");
+  dialog->setFileName("Zed.Gpx");
+  key(SDLK_RETURN);
+  ASSERT_TRUE(alive());
+  EXPECT_EQ(dialog->mOkButton->mLabel, "Replace");
+  // Asked and answered: the second Return replaces it.
+  key(SDLK_RETURN);
+  ASSERT_FALSE(alive());
+  EXPECT_TRUE(host->accepted);
+  EXPECT_EQ(host->path, tree.path("Zed.Gpx"));
+}
+
+// The option row of the export dialog: its controls sit between the list and the name field.
+TEST_F(FileDialogTest, SaveDialogOptionRow) {
+  openSave(tree.root(), "view.png", {".png", ".svg", ".pdf"});
+  const int listBottom = dialog->mFileList->mY + dialog->mFileList->mH;
+  GuiComboBox* what = saver->addChoice("what", "Write", {"Map view", "Graph"}, 1, 120);
+  GuiTextCtrl* size = saver->addField("size", "Size", "800x600", 90);
+  EXPECT_EQ(dialog->mFileList->mY + dialog->mFileList->mH, listBottom - 30);
+  for (GuiObject* option : {static_cast<GuiObject*>(what), static_cast<GuiObject*>(size)}) {
+    EXPECT_GE(option->mY, dialog->mFileList->mY + dialog->mFileList->mH);
+    EXPECT_LE(option->mY + option->mH, dialog->mFileNameInput->mY);
+  }
+  EXPECT_GT(size->mX, what->mX + what->mW);
+  EXPECT_EQ(dialog->findByName("what"), what);
+  EXPECT_EQ(what->getSelectedIndex(), 1);
+  EXPECT_EQ(size->mText, "800x600");
+  dialog->setFileName("picture");
+  pressOpen();
+  ASSERT_FALSE(alive());
+  EXPECT_EQ(host->path, tree.path("picture.png"));
+}
+
+// Tab completes as a shell does: to what every matching name shares, a lone folder with its
+// "/", "~" for the home, hidden names only for a typed ".".
+TEST_F(FileDialogTest, TabCompletionTable) {
+  const std::string home = tree.path("Sub");
+  const struct {
+    const char* typed;
+    std::string completed;
+  } cases[] = {
+      {"Al", "Alpha.gpx"},        // one name
+      {"al", "alpha.gpx"},        // case counts
+      {"l", "l"},                 // link-to-alpha.gpx, link-to-sub, loop: "li" and "lo" part
+      {"li", "link-to-"},         // what link-to-alpha.gpx and link-to-sub share
+      {"link-to-s", "link-to-sub/"},  // a lone folder, through its link
+      {"Su", "Sub/"},             // case counts: sub2 does not start with it
+      {"s", "sub2/"},
+      {"Sub/D", "Sub/Deeper/"},   // inside a folder
+      {"Sub/in", "Sub/inner.gpx"},
+      {"~/in", "~/inner.gpx"},    // the home (Sub here), kept as typed
+      {"~/De", "~/Deeper/"},
+      {".co", ".config/"},        // hidden, asked for
+      {"co", "co"},               // hidden names are not offered without the dot
+      {"zzz", "zzz"},             // nothing starts with it
+      {"nowhere/x", "nowhere/x"}, // no such folder
+      {"\xC3\x84", "\xC3\x84pfel.gpx"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GuiFileDialogDetail::completeName(c.typed, tree.root(), home.c_str()), c.completed)
+        << c.typed;
+  }
+  EXPECT_EQ(GuiFileDialogDetail::completeName(tree.path("Sub/in"), "/", home.c_str()),
+            tree.path("Sub/inner.gpx"));
+  EXPECT_EQ(GuiFileDialogDetail::expandHome("~", "/h"), "/h");
+  EXPECT_EQ(GuiFileDialogDetail::expandHome("~/a.gpx", "/h"), "/h/a.gpx");
+  EXPECT_EQ(GuiFileDialogDetail::expandHome("~user/a.gpx", "/h"), "~user/a.gpx");
+  EXPECT_EQ(GuiFileDialogDetail::expandHome("a~/b", "/h"), "a~/b");
+  EXPECT_EQ(GuiFileDialogDetail::expandHome("~/a", nullptr), "~/a");
+}
+
+// The keyboard in the dialog: Tab in the name field, typing and Backspace in the list, the
+// arrows and Return, Ctrl+H; a path with "~" is opened from the home.
+TEST_F(FileDialogTest, KeyboardThroughout) {
+  open(tree.root());
+  type("Sub/in");
+  key(SDLK_TAB);
+  EXPECT_EQ(dialog->getFilenameText(), "Sub/inner.gpx");
+  EXPECT_TRUE(alive());
+  // Typing into the list selects the first name starting with what was typed.
+  clickRow("[..]");
+  route(GuiTestKit::textInput(app, "z"));
+  EXPECT_EQ(dialog->mFileList->getSelectedIndex(), rowOf("Zed.Gpx"));
+  EXPECT_EQ(dialog->getFilenameText(), "Zed.Gpx");
+  // Down and Up move the selection; Return on a folder enters it.
+  key(SDLK_UP);
+  EXPECT_EQ(dialog->mFileList->getSelectedIndex(), rowOf("link-to-alpha.gpx"));
+  EXPECT_EQ(dialog->getFilenameText(), "link-to-alpha.gpx");
+  dialog->mFileList->setSelectedIndex(rowOf("[Sub]"));
+  key(SDLK_RETURN);
+  EXPECT_EQ(dialog->mCurrentDir, tree.path("Sub"));
+  EXPECT_TRUE(alive());
+  // Backspace in the list goes up.
+  clickRow("inner.gpx");
+  key(SDLK_BACKSPACE);
+  EXPECT_EQ(dialog->mCurrentDir, tree.root());
+  // Ctrl+H shows the hidden names, and hides them again.
+  EXPECT_EQ(rowOf("[Sub]") >= 0, true);
+  route(GuiTestKit::keyDown(app, SDLK_h, KMOD_LCTRL));
+  const std::vector<std::string> shown = rowTexts(dialog->mFileList);
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "[.config]"), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), ".hidden.gpx"), shown.end());
+  route(GuiTestKit::keyDown(app, SDLK_h, KMOD_LCTRL));
+  EXPECT_EQ(rowTexts(dialog->mFileList), rootRows());
+  // "~/" is the home folder (Sub in these tests).
+  dialog->setFileName("~/inner.gpx");
+  pressOpen();
+  ASSERT_FALSE(alive());
+  EXPECT_EQ(host->path, tree.path("Sub/inner.gpx"));
+}
+
+// Typing the start of a name in the name field completes it inline, the rest selected, so that
+// Return opens it and typing on replaces the rest.
+TEST_F(FileDialogTest, TypedBeginningsCompleteInline) {
+  open(tree.root());
+  type("Ze");
+  EXPECT_EQ(dialog->getFilenameText(), "Zed.Gpx");
+  EXPECT_EQ(dialog->mFileNameInput->getSelectedText(), "d.Gpx");
+  EXPECT_EQ(dialog->mFileList->getSelectedIndex(), rowOf("Zed.Gpx"));
+  // Typing on replaces the completion and completes again.
+  route(GuiTestKit::textInput(app, "d"));
+  EXPECT_EQ(dialog->getFilenameText(), "Zed.Gpx");
+  EXPECT_EQ(dialog->mFileNameInput->getSelectedText(), ".Gpx");
+  // Backspace takes the completion away and completes nothing.
+  key(SDLK_BACKSPACE);
+  EXPECT_EQ(dialog->getFilenameText(), "Zed");
+  route(GuiTestKit::textInput(app, "x"));
+  EXPECT_EQ(dialog->getFilenameText(), "Zedx");  // nothing starts with it
+  key(SDLK_BACKSPACE);
+  key(SDLK_BACKSPACE);
+  key(SDLK_BACKSPACE);
+  key(SDLK_BACKSPACE);
+  type("Alp");
+  key(SDLK_RETURN);
+  ASSERT_FALSE(alive());
+  EXPECT_EQ(host->path, tree.path("Alpha.gpx"));
+}
+
+// The type filter: its choice is what the list shows, the typed name stays.
+TEST_F(FileDialogTest, TypeFilterChoosesWhatIsListed) {
+  open(tree.root(), {".gpx", ".txt"});
+  dialog->setFilters({{"GPX files", {".gpx"}}, {"Track and text files", {".gpx", ".txt"}},
+                      {"All files", {}}},
+                     0);
+  GuiComboBox* filter = dynamic_cast<GuiComboBox*>(dialog->findByName("filter"));
+  ASSERT_NE(filter, nullptr);
+  EXPECT_GE(filter->mY, dialog->mFileList->mY + dialog->mFileList->mH);
+  EXPECT_LE(filter->mY + filter->mH, dialog->mFileNameInput->mY);
+  EXPECT_EQ(rowTexts(dialog->mFileList), rootRows());
+  dialog->setFileName("typed");
+  auto choose = [&](int index) {
+    filter->setSelectedIndex(index, false);
+    GuiEvent changed;
+    changed.type = GE_Command;
+    changed.cmd.cmd_id = GUI_CMD_COMBOBOX_CHANGED;
+    changed.cmd.source = filter;
+    dialog->onCommand(changed);
+  };
+  choose(2);
+  const std::vector<std::string> all = rowTexts(dialog->mFileList);
+  for (const char* name : {"README", "notes.txt", "beta.gpx.bak", "Alpha.gpx"})
+    EXPECT_NE(std::find(all.begin(), all.end(), name), all.end()) << name;
+  choose(1);
+  const std::vector<std::string> some = rowTexts(dialog->mFileList);
+  EXPECT_NE(std::find(some.begin(), some.end(), "notes.txt"), some.end());
+  EXPECT_EQ(std::find(some.begin(), some.end(), "README"), some.end());
+  EXPECT_EQ(dialog->getFilenameText(), "typed");
+  choose(0);
+  EXPECT_EQ(rowTexts(dialog->mFileList), rootRows());
+}
+
+// A name too long for the list loses its middle, never its ".gpx"; the pointer on its row shows
+// the whole name; it opens under its whole name.
+// Every row has its icon, files their size and date at the right; the parent entry neither.
+TEST_F(FileDialogTest, RowsCarryIconsSizesAndDates) {
+  std::ofstream(tree.path("sized.gpx")) << std::string(2500, 'x');
+  open(tree.root());
+  const GuiListCtrl::Item* parent = dialog->mFileList->getItem(rowOf("[..]"));
+  const GuiListCtrl::Item* folder = dialog->mFileList->getItem(rowOf("[Sub]"));
+  const GuiListCtrl::Item* file = dialog->mFileList->getItem(rowOf("sized.gpx"));
+  const GuiListCtrl::Item* broken = dialog->mFileList->getItem(rowOf("dangling.gpx (broken link)"));
+  ASSERT_TRUE(parent && folder && file && broken);
+  EXPECT_EQ(parent->icon, GuiListCtrl::kIconFolder);
+  EXPECT_EQ(parent->detail, "");
+  EXPECT_EQ(folder->icon, GuiListCtrl::kIconFolder);
+  EXPECT_EQ(folder->detail.size(), 16u) << folder->detail;  // a date: 2024-05-01 14:03
+  EXPECT_EQ(file->icon, GuiListCtrl::kIconFile);
+  EXPECT_EQ(file->detail.rfind("2.5 kB  ", 0), 0u) << file->detail;
+  EXPECT_EQ(broken->detail, "");
+}
+
+TEST_F(FileDialogTest, LongNamesAreShortenedInTheMiddle) {
+  const std::string longName =
+      "a-very-long-name-of-a-ride-around-the-lakes-and-over-the-hills-in-summer-2024-part-2.gpx";
+  std::ofstream(tree.path(longName)) << "x\n";
+  open(tree.root());
+  const std::vector<std::string> rows = rowTexts(dialog->mFileList);
+  std::string shown;
+  int row = -1;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].rfind("a-very", 0) == 0) {
+      shown = rows[i];
+      row = static_cast<int>(i);
+    }
+  }
+  ASSERT_GE(row, 0);
+  EXPECT_NE(shown, longName);
+  EXPECT_NE(shown.find(kEllipsis), std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - 4), ".gpx") << shown;
+  int width = 0;
+  ASSERT_TRUE(TTF_SizeUTF8(GuiDefaultFont, shown.c_str(), &width, nullptr) == 0);
+  EXPECT_LE(width, dialog->mFileList->mW - 24);
+  // The tooltip follows the pointer: the whole name on that row, none on a short one.
+  route(GuiTestKit::mouseMotion(app, 100, rowY(row)));
+  EXPECT_EQ(dialog->mFileList->mTooltip, longName);
+  route(GuiTestKit::mouseMotion(app, 100, rowY(rowOf("Alpha.gpx"))));
+  EXPECT_EQ(dialog->mFileList->mTooltip, "");
+  press(100, rowY(row));
+  EXPECT_EQ(dialog->getFilenameText(), longName);
+  pressOpen();
+  ASSERT_FALSE(alive());
+  EXPECT_EQ(host->path, tree.path(longName));
+}
+
+// A larger window: the list grows, the rows below it and the buttons keep their distances to
+// the edges, long names get the room, what was typed and warned stays.
+TEST_F(FileDialogTest, ResizingGrowsTheList) {
+  const std::string longName =
+      "a-very-long-name-of-a-ride-around-the-lakes-and-over-the-hills-in-summer-2024-part-2.gpx";
+  std::ofstream(tree.path(longName)) << "x\n";
+  open(tree.root());
+  dialog->setFilters({{"GPX files", {".gpx"}}, {"All files", {}}}, 0);
+  GuiObject* filter = dialog->findByName("filter");
+  ASSERT_NE(filter, nullptr);
+  dialog->setFileName("missing.gpx");
+  pressOpen();
+  ASSERT_EQ(dialog->getWarningText(), "File not found.");
+  const SDL_Rect list{dialog->mFileList->mX, dialog->mFileList->mY, dialog->mFileList->mW,
+                      dialog->mFileList->mH};
+  const int filterY = filter->mY;
+  const int okX = dialog->mOkButton->mX;
+  const int okY = dialog->mOkButton->mY;
+  const int nameW = dialog->mFileNameInput->mW;
+  dialog->resize(app->renderer, kW + 600, kH + 200);
+  EXPECT_EQ(dialog->mFileList->mX, list.x);
+  EXPECT_EQ(dialog->mFileList->mY, list.y);
+  EXPECT_EQ(dialog->mFileList->mW, list.w + 600);
+  EXPECT_EQ(dialog->mFileList->mH, list.h + 200);
+  EXPECT_EQ(filter->mY, filterY + 200);
+  EXPECT_EQ(dialog->mOkButton->mX, okX + 600);
+  EXPECT_EQ(dialog->mOkButton->mY, okY + 200);
+  EXPECT_EQ(dialog->mFileNameInput->mW, nameW + 600);
+  EXPECT_EQ(dialog->getFilenameText(), "missing.gpx");
+  EXPECT_EQ(dialog->getWarningText(), "File not found.");
+  const std::vector<std::string> rows = rowTexts(dialog->mFileList);
+  EXPECT_NE(std::find(rows.begin(), rows.end(), longName), rows.end()) << "not shown in full";
+  // The buttons answer where they are now.
+  press(okX + 600 + 50, okY + 200 + 12);
+  EXPECT_TRUE(alive());
+  EXPECT_EQ(dialog->getWarningText(), "File not found.");
+  press(dialog->mCancelButton->mX + 50, dialog->mCancelButton->mY + 12);
+  EXPECT_FALSE(alive());
+}
 
 TEST_F(FileDialogTest, GermanTexts) {
   if (hmTrSystemLanguage().rfind("de", 0) != 0) GTEST_SKIP() << "interface language not German";

@@ -455,7 +455,7 @@ TEST(EmbeddedCatalog, TranslatesTheToolkitTexts) {
   EXPECT_EQ(holmarkgui::detail::gGuiEmbeddedCatalogs[1].language, nullptr);
   Catalog catalog;
   ASSERT_TRUE(holmarkgui::detail::parseMo(row.data, row.size, catalog));
-  EXPECT_EQ(catalog.size(), 18u);
+  EXPECT_EQ(catalog.size(), 23u);
 
   const std::pair<const char*, const char*> cases[] = {
       {"Cancel", "Abbrechen"},
@@ -475,6 +475,11 @@ TEST(EmbeddedCatalog, TranslatesTheToolkitTexts) {
       {"Yes", "Ja"},
       {"No", "Nein"},
       {"Save", "Speichern"},
+      {"Replace", "Ersetzen"},
+      {"This file already exists. Replace it?", "Diese Datei gibt es schon. Ersetzen?"},
+      {"File cannot be written.", "Datei kann nicht geschrieben werden."},
+      {"Recent", "Zuletzt verwendet"},
+      {"Type", "Typ"},
   };
   for (const auto& [id, german] : cases) {
     EXPECT_EQ(catalog.at(id), german) << id;

@@ -103,6 +103,9 @@ xs_start_display() {
   done
   export DISPLAY=":$(tr -d '[:space:]' <"$XS_DIR/display")"
   export TARNVIK_LOG_FRAMES=1
+  # Our own file dialog, which the tests drive: never the desktop's chooser of the session the
+  # tests were started from (the portal tests set up a bus and a portal of their own).
+  export TARNVIK_FILE_DIALOG=own
   # The programs keep their settings and recent files in the session's folder,
   # never in the user's own.
   export XDG_CONFIG_HOME="$XS_DIR/config" XDG_DATA_HOME="$XS_DIR/share"
