@@ -32,7 +32,9 @@
 #include "map/OsmReader.h"
 #include "view/LineLevels.h"
 #include "view/RecordFields.h"
+#include "view/ShownTracks.h"
 #include "view/TrackAnalysis.h"
+#include "view/TrackList.h"
 #include "view/TrackPainter.h"
 #include "view/ViewProjection.h"
 
@@ -106,6 +108,7 @@ struct ControlsState {
   GuiCairoPanel* statCanvas = nullptr;      // the statistics graph
   GuiLabel* status = nullptr;               // status line
   GuiTreeListCtrl* infoTree = nullptr;      // track information tree
+  GuiTreeListCtrl* trackList = nullptr;     // the shown files' tracks, below the tree
   GuiLabel* mapInfo = nullptr;              // map information text
   GuiTextCtrl* angleXInput = nullptr;       // angle fields, degrees
   GuiTextCtrl* angleYInput = nullptr;
@@ -127,22 +130,39 @@ struct ControlsState {
   std::vector<std::pair<GuiObject*, int>> rightControls;
 };
 
-// The loaded document and what of it is selected.
+// One loaded track file and what of it is selected.
 struct DocumentState {
   // The loaded document, null for none; the markers' figures being worked
   // out on a worker hold it too, so it is replaced without waiting for them.
   std::shared_ptr<const Gpx> gpx;
   std::string path;          // its path ("sample.gpx" for the built-in sample)
-  size_t adopted = 0;        // documents adopted in this run (the current one's number)
-  // The file last given to be read, shown or not: where Ctrl+N and Ctrl+P
-  // step from, so that a file they cannot open is stepped past.
-  std::string lastTried;
+  size_t adopted = 0;        // its number among the documents adopted in this run
+  // Per track of `gpx`: its check box in the track list (drawn or not).
+  std::vector<char> shown;
   int selectedTrack = -1;    // index of the shown track, -1 none
   int cursor = -1;           // cursor point index, -1 none
   int markA = -1;            // marker point indices, -1 unset
   int markB = -1;
   double freeCursorLatitude = 0.0;  // free cursor position, degrees
   double freeCursorLongitude = 0.0;
+};
+
+// The loaded track files in the order they joined the view, and which of them
+// holds the selected track: its selection (track, cursor, markers) is the
+// window's; the others keep theirs for when one of their tracks is chosen.
+struct DocumentsState {
+  std::vector<DocumentState> files;
+  int selected = -1;         // index into `files` of the selected track's file, -1 none
+  size_t adopted = 0;        // documents adopted in this run (the last one's number)
+  unsigned long shownRevision = 0;  // bumped whenever the tracks shown or their colouring change
+  // The file last given to be read, shown or not: where Ctrl+N and Ctrl+P
+  // step from, so that a file they cannot open is stepped past.
+  std::string lastTried;
+  // The track list's rows, in the order shown (item id = index), and its order.
+  std::vector<TrackListEntry> listRows;
+  TrackListOrder listOrder = TrackListOrder::Date;
+  // What selectedDocument() gives while no file is loaded: always empty.
+  DocumentState none;
 };
 
 // The loaded map and its picture.
@@ -244,6 +264,17 @@ struct BackgroundState {
   bool mapJobChosen = false;   // the map being read is one the user named
   BackgroundJob<MapDownloadResult> downloadJob;
   std::string downloadJobPath;
+  // Track files waiting to join those shown, read one after the other, and
+  // the count of this run of additions: given, read, and those that failed
+  // (file name and why).
+  bool gpxJobJoins = false;    // the file being read joins those shown
+  std::deque<std::string> addQueue;
+  size_t addTotal = 0;
+  size_t addDone = 0;
+  std::vector<std::string> addFailures;
+  // Files dropped in one drop (between SDL_DROPBEGIN and SDL_DROPCOMPLETE).
+  std::vector<std::string> drops;
+  bool dropping = false;
   // Maps opened while a GPX file was read, and whether the user named them.
   std::deque<std::pair<std::string, bool>> mapQueue;
   // The copy of the first track's positions a reading made, while its track
@@ -281,6 +312,7 @@ struct DrawingState {
   cairo_surface_t* flagA = nullptr;
   cairo_surface_t* flagB = nullptr;
   TrackPainter painter;       // scratch buffers of the two canvases, kept between frames
+  ShownTracks::DensityRaster density;  // the density colouring's counts of the last picture
   TrackScene canvasScene;     // what the canvas shows now
   GraphScene graphScene;      // what the graph shows now
   bool canvasDrawn = false;   // canvasScene is valid
@@ -299,6 +331,7 @@ struct SettingsState {
   std::string osmFolder;    // the same for "Open OSM"
   std::vector<std::string> recentFiles;  // newest first
   size_t documentSeen = 0;  // document.adopted when the title and recent files were made
+  size_t filesSeen = 0;     // the count of files shown then
   // The window when neither fitted to the screen nor maximised, screen pixels.
   bool placed = false;      // x and y hold its place (else it was centred)
   int x = 0;
@@ -313,7 +346,7 @@ struct EngineState {
   RunState run;
   WindowState window;
   ControlsState controls;
-  DocumentState document;
+  DocumentsState documents;
   MapState map;
   ViewState view;  // the projection, the canvas redraw and the map cache take it whole
   mutable ProjectionCache projection;  // filled by the const projection functions

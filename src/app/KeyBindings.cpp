@@ -14,6 +14,7 @@ constexpr int kPanStep = 50;  // pixels per arrow key
 const std::vector<KeyBinding>& keyBindings() {
   using M = KeyModifiers;
   static const std::vector<KeyBinding> bindings = {
+      {SDLK_o, M::CtrlShift, ID_ADD_TRACKS},
       {SDLK_o, M::Ctrl, ID_OPEN},
       {SDLK_n, M::Ctrl, ID_NEXT_FILE},
       {SDLK_p, M::Ctrl, ID_PREVIOUS_FILE},
@@ -59,6 +60,7 @@ bool modifiersMatch(KeyModifiers modifiers, Uint16 mod) {
     case KeyModifiers::Any: return true;
     case KeyModifiers::Plain: return (mod & kNotPlain) == 0;
     case KeyModifiers::Ctrl: return (mod & kCtrl) != 0;
+    case KeyModifiers::CtrlShift: return (mod & kCtrl) != 0 && (mod & KMOD_SHIFT) != 0;
   }
   return false;
 }

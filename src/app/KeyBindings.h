@@ -13,6 +13,7 @@ enum class KeyModifiers {
   Any,    // held or not
   Plain,  // none of Ctrl, Alt and the GUI key (Shift is allowed)
   Ctrl,   // either Ctrl key held
+  CtrlShift,  // a Ctrl key and a Shift key held
 };
 
 struct KeyBinding {

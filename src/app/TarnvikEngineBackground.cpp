@@ -119,7 +119,8 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
     mState.background.gpxJobPath = path;
     mState.background.stepPath.clear();  // openNeighbourFile names it again for a step
     mState.background.gpxJobFindsMap = findMap;
-    mState.document.lastTried = path;
+    mState.background.gpxJobJoins = false;  // readNextQueuedFile sets it for a file that joins
+    mState.documents.lastTried = path;
     const DisplayStyle style = windowDisplayStyle();
     const int mode = mState.options.statisticMode, axis = mState.options.graphAxis;
     const bool height = mState.options.showHeight;
@@ -220,7 +221,7 @@ bool TarnvikEngine::startMapDownload(const std::string& destination) {
     MapDownloadHooks hooks;
     hooks.translate = _;
     const MapDownloadResult refused = downloadOsmMap(std::optional<MapDownloadArea>(),
-                                                     fs::u8path(destination), mState.document.path,
+                                                     fs::u8path(destination), selectedDocument().path,
                                                      mapDownloadSettings(), hooks);
     reportDownloadFailure(destination, refused.explanation, refused.reason);
     return false;
@@ -230,7 +231,7 @@ bool TarnvikEngine::startMapDownload(const std::string& destination) {
   // The track is shown without a map until its own arrives.
   clearMap();
   mState.background.downloadJobPath = destination;
-  const std::string source = mState.document.path;
+  const std::string source = selectedDocument().path;
   const Translator translate = _;
   mState.background.downloadJob.start(fileNameOf(source), [positions, destination, source,
                                                            translate](JobControl& control) {
@@ -252,7 +253,8 @@ bool TarnvikEngine::startMapDownload(const std::string& destination) {
 
 bool TarnvikEngine::backgroundBusy() const {
   return mState.background.gpxJob.busy() || mState.background.mapJob.busy() ||
-         mState.background.downloadJob.busy() || !mState.background.mapQueue.empty();
+         mState.background.downloadJob.busy() || !mState.background.mapQueue.empty() ||
+         !mState.background.addQueue.empty();
 }
 
 void TarnvikEngine::cancelBackgroundWork() {
@@ -262,6 +264,9 @@ void TarnvikEngine::cancelBackgroundWork() {
   mState.background.mapJob.cancel();
   mState.background.downloadJob.cancel();
   mState.background.mapQueue.clear();
+  mState.background.addQueue.clear();
+  mState.background.addTotal = mState.background.addDone = 0;
+  mState.background.addFailures.clear();
   mState.background.status.clear();
   setStatus(downloading ? _("Map download cancelled") : _("Reading cancelled"));
 }
@@ -282,6 +287,12 @@ void TarnvikEngine::pollBackgroundWork() {
                                       millisecondsSinceStart());
         mState.background.status.clear();
         const std::string path = mState.background.gpxJobPath;
+        const bool joins = mState.background.gpxJobJoins;
+        const bool wasSelected = mState.documents.selected >= 0;
+        auto failed = [this, &path](const std::string& why) {
+          mState.background.addFailures.push_back(fileNameOf(path) + ": " + why);
+          SDL_Log("Could not read %s: %s", path.c_str(), why.c_str());
+        };
         // A file a step to the next or previous file could not open is
         // named as skipped, before why.
         auto skipped = [this, &path]() {
@@ -291,8 +302,13 @@ void TarnvikEngine::pollBackgroundWork() {
         if (reading->cancelled) {
           // Nothing of it is shown.
         } else if (reading->refusal != GpxRefusal::None) {  // a pipe, a device, too large, too deep
-          reportTrackReadError(trackReadErrorText(path, _(gpxRefusalText(reading->refusal)), _));
+          if (joins)
+            failed(_(gpxRefusalText(reading->refusal)));
+          else
+            reportTrackReadError(trackReadErrorText(path, _(gpxRefusalText(reading->refusal)), _));
           skipped();
+        } else if (joins && (!reading->gpx || reading->gpx->getTrackCount() == 0)) {
+          failed(_("No tracks found"));
         } else {
           const Track* first =
               reading->gpx && reading->gpx->getTrackCount() > 0
@@ -307,7 +323,7 @@ void TarnvikEngine::pollBackgroundWork() {
             mState.background.readyPositions = std::move(reading->firstPositions);
           }
           // A file without tracks leaves the document, and so its map, as they were.
-          if (adoptGpx(std::move(reading->gpx), path)) {
+          if (adoptGpx(std::move(reading->gpx), path, joins)) {
             // The first frames take what was made with the reading.
             if (currentTrack() == first && reading->firstSeries.track == first)
               mState.drawing.painter.offerGraphSeries(std::move(reading->firstSeries));
@@ -318,7 +334,8 @@ void TarnvikEngine::pollBackgroundWork() {
                                                      reading->levelsHeight,
                                                      std::move(reading->firstLevels));
             }
-            findMapFor(path, mState.background.gpxJobFindsMap);
+            // A file that joins keeps the map of the selected track.
+            if (!joins || !wasSelected) findMapFor(path, mState.background.gpxJobFindsMap);
           } else {
             skipped();
           }
@@ -330,7 +347,20 @@ void TarnvikEngine::pollBackgroundWork() {
       }
     } catch (const std::exception& error) {
       mState.background.status.clear();
-      reportTrackReadError(trackReadErrorText(mState.background.gpxJobPath, error.what(), _));
+      if (mState.background.gpxJobJoins)
+        mState.background.addFailures.push_back(fileNameOf(mState.background.gpxJobPath) + ": " +
+                                                error.what());
+      else
+        reportTrackReadError(trackReadErrorText(mState.background.gpxJobPath, error.what(), _));
+    }
+    if (!mState.background.gpxJob.busy()) {
+      if (mState.background.gpxJobJoins) ++mState.background.addDone;
+      mState.background.gpxJobJoins = false;
+      readNextQueuedFile();
+      if (!mState.background.gpxJob.busy() && mState.background.addTotal > 0 &&
+          mState.background.addDone >= mState.background.addTotal) {
+        finishAdding();
+      }
     }
   }
   if (mState.background.downloadJob.busy()) {
@@ -383,7 +413,10 @@ void TarnvikEngine::pollBackgroundWork() {
   }
   // The progress of what still runs, the GPX file first.
   std::string text;
-  if (mState.background.gpxJob.busy()) {
+  if (mState.background.gpxJob.busy() && mState.background.addTotal > 1) {
+    text = addingStatusText(mState.background.addDone + 1, mState.background.addTotal,
+                            windowDisplayStyle().decimalPoint, _);
+  } else if (mState.background.gpxJob.busy()) {
     text =
         backgroundStatusText(_("Reading "), mState.background.gpxJob.label(),
                              mState.background.gpxJob.done(), mState.background.gpxJob.total(), _);
@@ -419,4 +452,19 @@ void TarnvikEngine::reportDownloadFailure(const std::string& destination,
   } else {
     setStatus(mapDownloadErrorStatus(explanation, detail));
   }
+}
+
+void TarnvikEngine::finishAdding() {
+  BackgroundState& b = mState.background;
+  const size_t total = b.addTotal;
+  std::vector<std::string> failures = std::move(b.addFailures);
+  b.addFailures.clear();
+  b.addTotal = b.addDone = 0;
+  if (!failures.empty()) {
+    for (const std::string& failure : failures) SDL_Log("Not shown: %s", failure.c_str());
+    setStatus(addingFailuresText(failures, total, windowDisplayStyle().decimalPoint, _));
+  } else if (total > 1) {
+    setStatus(addedStatusText(total, windowDisplayStyle().decimalPoint, _));
+  }
+  mState.projection.track = nullptr;  // the view fits every shown track
 }

@@ -13,6 +13,7 @@
 #include "app/Locale.h"
 #include "gpx/Track.h"
 #include "map/TrackPicture.h"
+#include "view/ShownTracks.h"
 #include "view/TrackAnalysis.h"
 
 namespace {
@@ -36,6 +37,7 @@ TrackScene TarnvikEngine::canvasScene(const Track* track) const {
   // the cache's count with every map picture it shows anew.
   scene.revision = mState.map.revision;
   scene.mapRevision = mState.map.revision + mState.map.cache.rebuildCount();
+  scene.beside = mState.documents.shownRevision;
   if (!track || track->getWayPointCount() == 0) return scene;
   scene.track = track;
   scene.points = track->getWayPointCount();
@@ -47,16 +49,18 @@ TrackScene TarnvikEngine::canvasScene(const Track* track) const {
   scene.showWaypoints = mState.options.showWaypoints;
   scene.showLegend = mState.options.showLegend;
   scene.showPlaces = mState.options.showPlaces;
-  scene.markA = mState.document.markA;
-  scene.markB = mState.document.markB;
-  scene.colourBy = mState.options.trackColour;
-  scene.colourTitle = colourTitle(mState.options.trackColour);
+  scene.markA = selectedDocument().markA;
+  scene.markB = selectedDocument().markB;
+  // The density colouring is drawn under the selected track, which keeps one colour.
+  const bool density = mState.options.trackColour == kDensityColouring;
+  scene.colourBy = density ? TrackColour::kPlain : mState.options.trackColour;
+  scene.colourTitle = density ? std::string() : colourTitle(mState.options.trackColour);
   scene.flagStart = mState.drawing.flagStart;
   scene.flagFinish = mState.drawing.flagFinish;
-  scene.cursor = mState.document.cursor;
+  scene.cursor = selectedDocument().cursor;
   scene.freeCursorMode = mState.options.freeCursorMode;
-  scene.freeLatitude = mState.document.freeCursorLatitude;
-  scene.freeLongitude = mState.document.freeCursorLongitude;
+  scene.freeLatitude = selectedDocument().freeCursorLatitude;
+  scene.freeLongitude = selectedDocument().freeCursorLongitude;
   scene.flagA = mState.drawing.flagA;
   scene.flagB = mState.drawing.flagB;
   return scene;
@@ -68,7 +72,7 @@ GraphScene TarnvikEngine::graphScene(const Track* track) const {
   graph.points = track ? track->getWayPointCount() : 0;
   graph.mode = mState.options.statisticMode;
   graph.axis = mState.options.graphAxis;
-  graph.cursor = mState.document.cursor;
+  graph.cursor = selectedDocument().cursor;
   graph.maxText = _("Max: ");
   graph.decimalPoint = windowDisplayStyle().decimalPoint;
   const char* note = TrackGraph::missingNote(mState.options.statisticMode);
@@ -96,6 +100,7 @@ void TarnvikEngine::drawTrack() {
       if (scene.showMap) drawCachedMap(cr, track);
       if (scene.showPlaces) drawDocumentPlaces(cr, track);
       if (scene.showMap && scene.showLegend) drawMapLegend(cr);
+      drawOtherTracks(cr, *track);
     };
     const std::optional<ViewProjector> projector =
         drawable ? std::optional<ViewProjector>(std::in_place, mState.view, projectionBounds(track),
@@ -137,11 +142,11 @@ void TarnvikEngine::rebuildInfoTree() {
   // The rows made with the reading serve once, for the track they were made for.
   const bool ready = mState.background.readyRowsTrack != nullptr &&
                      mState.background.readyRowsTrack == currentTrack() &&
-                     mState.document.markA < 0 && mState.document.markB < 0;
+                     selectedDocument().markA < 0 && selectedDocument().markB < 0;
   const std::vector<InfoRow> rows =
       ready ? std::move(mState.background.readyRows)
-            : infoTreeRows(mState.document.gpx.get(), currentTrack(), mState.document.markA,
-                           mState.document.markB, windowDisplayStyle());
+            : infoTreeRows(selectedDocument().gpx.get(), currentTrack(), selectedDocument().markA,
+                           selectedDocument().markB, windowDisplayStyle());
   mState.background.readyRowsTrack = nullptr;
   mState.background.readyRows.clear();
   mState.background.treeKey = markKey();
@@ -172,4 +177,35 @@ void TarnvikEngine::showInfoRows(const std::vector<InfoRow>& rows) {
       mState.controls.infoTree->setColumnWidth(1, columns.value);
     }
   }
+}
+
+void TarnvikEngine::drawOtherTracks(cairo_t* cr, const Track& track) {
+  const std::vector<const Track*> others = shownTracks();
+  const bool density = mState.options.trackColour == kDensityColouring;
+  if (others.empty() && !density) return;
+  const ViewProjector projector(mState.view, projectionBounds(&track), canvasWidth(),
+                                canvasHeight(), trackGroundElevation(track));
+  if (density) {
+    // The selected track counts too; its own line is drawn over the counts.
+    std::vector<const Track*> counted = others;
+    counted.push_back(&track);
+    mState.drawing.density.count(projector, counted, canvasWidth(), canvasHeight());
+    mState.drawing.density.paint(cr);
+    return;
+  }
+  std::vector<ShownTracks::Line> lines;
+  lines.reserve(others.size());
+  for (const Track* other : others) lines.push_back({other, trackColourOf(other)});
+  ShownTracks::drawLines(cr, projector, lines, kOtherTrackWidth);
+}
+
+TrackColour::Rgb TarnvikEngine::trackColourOf(const Track* track) const {
+  // Each track keeps its colour: its place among all tracks of the shown files.
+  size_t index = 0;
+  for (const DocumentState& file : mState.documents.files) {
+    if (!file.gpx) continue;
+    for (size_t i = 0; i < file.gpx->getTrackCount(); ++i, ++index)
+      if (file.gpx->getTrack(static_cast<long>(i)) == track) return ShownTracks::paletteColour(index);
+  }
+  return ShownTracks::paletteColour(0);
 }

@@ -3,6 +3,7 @@
 // document and selecting a track.
 #include "app/TarnvikEngine.h"
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
 #include <filesystem>
@@ -47,7 +48,11 @@ void TarnvikEngine::openFileDialogWindow(AppWindow* dialog) {
 }
 
 void TarnvikEngine::loadInitialFile(const std::string& path, bool findMap) {
-  openFile(path, findMap);
+  std::error_code error;
+  if (fs::is_directory(fs::u8path(path), error))
+    addFiles({path});  // a folder's track files join one after the other
+  else
+    openFile(path, findMap);
 }
 
 void TarnvikEngine::loadInitialSample() {
@@ -92,7 +97,7 @@ void TarnvikEngine::openFileDialog() {
   mState.window.chooserPurpose = ChooserPurpose::OpenTrack;
   // The folder of the file shown, else the one this dialog was last left in.
   openChooserDialog(_("Open GPX"),
-                    {fs::u8path(mState.document.path).parent_path().u8string(),
+                    {fs::u8path(selectedDocument().path).parent_path().u8string(),
                      mState.settings.gpxFolder},
                     trackFileExtensions());
 }
@@ -111,9 +116,12 @@ void TarnvikEngine::onFilesChosen(ChooserPurpose purpose, const std::vector<std:
       openMap(paths.front(), true);
       break;
     case ChooserPurpose::OpenTrack:
-    case ChooserPurpose::AddTracks:
       rememberDialogFolder(paths.front(), false);
       openFile(paths.front());
+      break;
+    case ChooserPurpose::AddTracks:
+      rememberDialogFolder(paths.front(), false);
+      addFiles(paths);
       break;
     case ChooserPurpose::SaveTrack:
     case ChooserPurpose::Export:
@@ -163,7 +171,7 @@ void TarnvikEngine::findMapForChosenTrack() {
     return;
   // A map of this place (the same test as the "does not cover" word) stays.
   if (!mState.map.ways->empty() && mapOverlapsTrack(*mState.map.ways, *track)) return;
-  const std::string& path = mState.document.path;
+  const std::string& path = selectedDocument().path;
   const MapPlaces places = mapPlaces(fs::u8path(path), mapDownloadBox(*track), mapCacheFolder());
   if (mState.map.path.empty() || mState.map.path != places.beside.u8string()) {
     findMapFor(path, true);
@@ -174,15 +182,15 @@ void TarnvikEngine::findMapForChosenTrack() {
   // cache folder. One that fits none of the tracks stays shown, as when the
   // file was opened (which said that it does not cover the track).
   bool anotherTracksMap = false;
-  for (size_t i = 0; i < mState.document.gpx->getTrackCount() && !anotherTracksMap; ++i) {
-    const Track* other = mState.document.gpx->getTrack(static_cast<long>(i));
+  for (size_t i = 0; i < selectedDocument().gpx->getTrackCount() && !anotherTracksMap; ++i) {
+    const Track* other = selectedDocument().gpx->getTrack(static_cast<long>(i));
     anotherTracksMap = other != track && mapOverlapsTrack(*mState.map.ways, *other);
   }
   if (!anotherTracksMap) return;
   std::error_code error;
   if (places.cached.empty()) {
     // Nowhere to keep another map: the track is shown on this one, with a word.
-    setStatus(mapNotCoveringText(trackSelectedStatusText(path, mState.document.gpx.get(), *track,
+    setStatus(mapNotCoveringText(trackSelectedStatusText(path, selectedDocument().gpx.get(), *track,
                                                          windowDisplayStyle()),
                                  _));
   } else if (fs::is_regular_file(places.cached, error)) {
@@ -200,16 +208,88 @@ void TarnvikEngine::onDropFile(AppWindow* aw, char* file) {
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (extension == ".osm") {
     openMap(path, true);  // read in the background, as a map chosen in its dialog
+  } else if (mState.background.dropping) {
+    mState.background.drops.push_back(path);  // onDropsComplete opens them together
   } else {
-    openFile(path, true);  // read in the background, as from the dialog
+    std::error_code error;
+    if (fs::is_directory(fs::u8path(path), error))
+      addFiles({path});
+    else
+      openFile(path, true);  // read in the background, as from the dialog
   }
+}
+
+void TarnvikEngine::onDropsComplete(AppWindow* aw) {
+  std::vector<std::string> drops = std::move(mState.background.drops);
+  mState.background.drops.clear();
+  if (aw != mState.window.main || mModalWindow || drops.empty()) return;
+  std::error_code error;
+  if (drops.size() == 1 && !fs::is_directory(fs::u8path(drops.front()), error))
+    openFile(drops.front(), true);
+  else
+    addFiles(drops);
+}
+
+void TarnvikEngine::addFiles(const std::vector<std::string>& paths, bool replace) {
+  std::vector<std::string> files;
+  for (const std::string& path : paths) {
+    std::error_code error;
+    if (!fs::is_directory(fs::u8path(path), error)) {
+      files.push_back(path);
+      continue;
+    }
+    // A folder: its track files, one level deep, in the order Ctrl+N steps.
+    std::vector<std::string> found;
+    for (fs::directory_iterator it(fs::u8path(path), error), end; !error && it != end;
+         it.increment(error)) {
+      std::error_code typeError;
+      if (it->is_regular_file(typeError) && isTrackFileName(it->path().u8string()))
+        found.push_back(it->path().u8string());
+    }
+    if (error) setStatus(_("Could not read the folder ") + path + ": " + error.message());
+    std::sort(found.begin(), found.end(), trackFileOrder);
+    files.insert(files.end(), found.begin(), found.end());
+  }
+  BackgroundState& b = mState.background;
+  if (!b.gpxJob.busy() && b.addQueue.empty()) {
+    b.addTotal = 0;
+    b.addDone = 0;
+    b.addFailures.clear();
+  }
+  bool first = true;
+  for (const std::string& file : files) {
+    // A file shown or waiting already is not added twice.
+    if (!(replace && first) &&
+        (documentIndexOf(file) >= 0 ||
+         std::find(b.addQueue.begin(), b.addQueue.end(), file) != b.addQueue.end()))
+      continue;
+    if (replace && first) {
+      openFile(file, true);
+    } else {
+      b.addQueue.push_back(file);
+      ++b.addTotal;
+    }
+    first = false;
+  }
+  if (first && !files.empty()) setStatus(_("The files are shown already"));
+  if (files.empty() && paths.size() == 1) setStatus(_("No track files in ") + paths.front());
+  readNextQueuedFile();
+}
+
+void TarnvikEngine::readNextQueuedFile() {
+  BackgroundState& b = mState.background;
+  if (b.gpxJob.busy() || b.addQueue.empty()) return;
+  const std::string next = b.addQueue.front();
+  b.addQueue.pop_front();
+  openFile(next, true);
+  b.gpxJobJoins = true;
 }
 
 void TarnvikEngine::openNeighbourFile(int direction) {
   // From the file last tried, so that one that cannot be opened is stepped
   // past; the built-in sample lies in no folder.
   const std::string& from =
-      mState.document.lastTried.empty() ? mState.document.path : mState.document.lastTried;
+      mState.documents.lastTried.empty() ? selectedDocument().path : mState.documents.lastTried;
   std::error_code error;
   const bool sample = from == "sample.gpx" && !fs::is_regular_file(fs::u8path(from), error);
   const std::string next = sample ? std::string() : neighbourTrackFile(from, direction);
@@ -222,11 +302,14 @@ void TarnvikEngine::openNeighbourFile(int direction) {
   mState.background.stepPath = next;
 }
 
-bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& path) {
+bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& path, bool join) {
   if (!loaded || loaded->getTrackCount() == 0) {
     reportTrackReadError(_("No tracks found in ") + path);
     return false;
   }
+  DocumentsState& documents = mState.documents;
+  // A file shown already is not shown twice.
+  if (join && documentIndexOf(path) >= 0) return false;
   // The new tracks may reuse the addresses of the old ones: forget the bounds
   // and make the map picture be drawn afresh.
   mState.projection.track = nullptr;
@@ -234,51 +317,82 @@ bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& pat
   ++mState.map.revision;
   // Figures being worked out hold the old document: it goes when they end,
   // and their result, made for it, starts the figures of the new one.
-  ++mState.document.adopted;
-  mState.document.gpx = std::move(loaded);
-  mState.document.path = path;
-  if (mState.controls.trackChoice) {
-    mState.controls.trackChoice->clear();
-    for (size_t i = 0; i < mState.document.gpx->getTrackCount(); ++i) {
-      mState.controls.trackChoice->addItem(
-          static_cast<int>(i),
-          trackTitle(
-              shownTrackName(mState.document.gpx->getTrack(static_cast<long>(i))->getTrackName()),
-              i, _));
-    }
-    mState.controls.trackChoice->setSelectedIndex(0, false);
+  DocumentState document;
+  document.adopted = ++documents.adopted;
+  document.gpx = std::move(loaded);
+  document.path = path;
+  document.shown.assign(document.gpx->getTrackCount(), 1);
+  const bool select = !join || documents.selected < 0;
+  if (!join) documents.files.clear();
+  documents.files.push_back(std::move(document));
+  ++documents.shownRevision;
+  if (!select) {
+    // Joining tracks keep the selection; the view fits them all.
+    updateTrackList();
+    return true;
   }
+  documents.selected = static_cast<int>(documents.files.size()) - 1;
+  fillTrackChoice();
   // The first track with points: an empty first track ("ACTIVE LOG" of many
   // devices) would show nothing and have no map.
-  const int first = static_cast<int>(mState.document.gpx->firstTrackWithPoints());
+  const int first = static_cast<int>(selectedDocument().gpx->firstTrackWithPoints());
   if (mState.controls.trackChoice) mState.controls.trackChoice->setSelectedIndex(first, false);
   showTrack(first);
+  updateTrackList();
   return true;
 }
 
+int TarnvikEngine::documentIndexOf(const std::string& path) const {
+  std::error_code error;
+  const fs::path wanted = fs::weakly_canonical(fs::u8path(path), error);
+  for (size_t i = 0; i < mState.documents.files.size(); ++i) {
+    const std::string& shown = mState.documents.files[i].path;
+    std::error_code otherError;
+    const fs::path other = fs::weakly_canonical(fs::u8path(shown), otherError);
+    if (shown == path || (!error && !otherError && other == wanted)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void TarnvikEngine::fillTrackChoice() {
+  if (!mState.controls.trackChoice) return;
+  mState.controls.trackChoice->clear();
+  const Gpx* gpx = selectedDocument().gpx.get();
+  if (!gpx) return;
+  for (size_t i = 0; i < gpx->getTrackCount(); ++i) {
+    mState.controls.trackChoice->addItem(
+        static_cast<int>(i),
+        trackTitle(shownTrackName(gpx->getTrack(static_cast<long>(i))->getTrackName()), i, _));
+  }
+  mState.controls.trackChoice->setSelectedIndex(
+      std::max(0, selectedDocument().selectedTrack), false);
+}
+
 void TarnvikEngine::selectTrack(int index) {
-  if (!mState.document.gpx || index < 0 ||
-      static_cast<size_t>(index) >= mState.document.gpx->getTrackCount())
+  if (!selectedDocument().gpx || index < 0 ||
+      static_cast<size_t>(index) >= selectedDocument().gpx->getTrackCount())
     return;
   showTrack(index);
   findMapForChosenTrack();
 }
 
 void TarnvikEngine::showTrack(int index) {
-  if (!mState.document.gpx || index < 0 ||
-      static_cast<size_t>(index) >= mState.document.gpx->getTrackCount())
+  if (!selectedDocument().gpx || index < 0 ||
+      static_cast<size_t>(index) >= selectedDocument().gpx->getTrackCount())
     return;
-  mState.document.selectedTrack = index;
+  selectedDocument().selectedTrack = index;
   if (mState.controls.trackChoice && mState.controls.trackChoice->getSelectedIndex() != index)
     mState.controls.trackChoice->setSelectedIndex(index, false);
   mState.view.zoom = 1.0;
   mState.view.panX = mState.view.panY = 0;
-  mState.document.cursor = 0;
-  mState.document.markA = mState.document.markB = -1;
+  selectedDocument().cursor = 0;
+  selectedDocument().markA = selectedDocument().markB = -1;
   Track* track = currentTrack();
-  if (track->getWayPointCount() == 0) mState.document.cursor = -1;
+  if (track->getWayPointCount() == 0) selectedDocument().cursor = -1;
   updateDirection();  // "follow direction" turns to the new track's first segment
-  setStatus(trackSelectedStatusText(mState.document.path, mState.document.gpx.get(), *track,
+  markTrackListSelection();
+  mState.projection.track = nullptr;  // the other tracks lie in the view's bounds too
+  setStatus(trackSelectedStatusText(selectedDocument().path, selectedDocument().gpx.get(), *track,
                                     windowDisplayStyle()));
   updateMarkInfo();
 }

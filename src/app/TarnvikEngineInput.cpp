@@ -107,6 +107,13 @@ void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {
   const SDL_Event* raw = event.type == GE_RawSDL ? event.raw : nullptr;
   if (!raw) return;
   if (handleSystemEvent(*raw)) return;
+  if (raw->type == SDL_DROPBEGIN) {
+    mState.background.dropping = true;
+    mState.background.drops.clear();
+  } else if (raw->type == SDL_DROPCOMPLETE) {
+    mState.background.dropping = false;
+    onDropsComplete(aw);
+  }
   if (raw->type == SDL_DROPFILE) {
     onDropFile(aw, raw->drop.file);
     return;
@@ -167,7 +174,7 @@ void TarnvikEngine::onCommand(AppWindow* aw, GuiEvent& event) {
       std::swap(destination, mState.background.retryDestination);
       std::swap(source, mState.background.retrySource);
       if (id == static_cast<int>(ModalResult::Yes) && !destination.empty() &&
-          source == mState.document.path && !backgroundBusy()) {
+          source == selectedDocument().path && !backgroundBusy()) {
         mState.background.downloadErrorShown.erase(destination);
         startMapDownload(destination);
       }
@@ -194,7 +201,9 @@ void TarnvikEngine::onCommand(AppWindow* aw, GuiEvent& event) {
     return;
   }
   // Commands of the main window; others are dropped.
-  if (cmd == GUI_CMD_COMBOBOX_CHANGED) {
+  if (cmd == GUI_CMD_TREELIST_SELECTED && id == ID_TRACK_LIST) {
+    trackListClicked(static_cast<int>(event.cmd.param));
+  } else if (cmd == GUI_CMD_COMBOBOX_CHANGED) {
     comboBoxChanged(id);
   } else if (cmd == GUI_CMD_BUTTON) {
     pressButton(id);
@@ -246,13 +255,33 @@ GuiObject* TarnvikEngine::controlWidget(int id) const {
   return nullptr;
 }
 
-void TarnvikEngine::selectTrackBy(int delta) { selectTrack(mState.document.selectedTrack + delta); }
+void TarnvikEngine::selectTrackBy(int delta) {
+  // With several files the next track is the next of the track list, places left out.
+  const std::vector<TrackListEntry>& rows = mState.documents.listRows;
+  if (mState.documents.files.size() > 1 && !rows.empty()) {
+    int at = -1;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].file == mState.documents.selected &&
+          rows[i].track == selectedDocument().selectedTrack)
+        at = static_cast<int>(i);
+    for (int i = at + delta; at >= 0 && i >= 0 && i < static_cast<int>(rows.size()); i += delta) {
+      if (rows[static_cast<size_t>(i)].place) continue;
+      selectListedTrack(rows[static_cast<size_t>(i)].file, rows[static_cast<size_t>(i)].track);
+      return;
+    }
+    return;
+  }
+  selectTrack(selectedDocument().selectedTrack + delta);
+}
 void TarnvikEngine::rotateX(int delta) { rotateAngle(mState.view.angleX, delta); }
 void TarnvikEngine::rotateY(int delta) { rotateAngle(mState.view.angleY, delta); }
 void TarnvikEngine::rotateZ(int delta) { rotateAngle(mState.view.angleZ, delta); }
 void TarnvikEngine::chooseStatistic(int mode) { mState.options.statisticMode = std::max(0, mode); }
 void TarnvikEngine::chooseGraphAxis(int kind) { mState.options.graphAxis = std::max(0, kind); }
-void TarnvikEngine::chooseTrackColour(int kind) { mState.options.trackColour = std::max(0, kind); }
+void TarnvikEngine::chooseTrackColour(int kind) {
+  mState.options.trackColour = std::max(0, kind);
+  ++mState.documents.shownRevision;  // the density colouring is drawn beside the track
+}
 void TarnvikEngine::chooseLegend(bool shown) {
   mState.options.legendChoice = shown ? LegendChoice::Shown : LegendChoice::Hidden;
 }

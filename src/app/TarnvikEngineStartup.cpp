@@ -87,6 +87,7 @@ void loadInitialContent(TarnvikEngine& engine, const StartupOptions& options) {
     case InitialContent::Track::File:
       // A map named beside the track is its map: nothing is looked for or downloaded.
       engine.loadInitialFile(content.trackFile, content.map != InitialContent::Map::File);
+      if (!content.moreTrackFiles.empty()) engine.addFiles(content.moreTrackFiles);
       break;
   }
   switch (content.map) {
