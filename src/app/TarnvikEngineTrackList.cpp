@@ -56,10 +56,19 @@ void TarnvikEngine::updateTrackList() {
     int parent = -1;
     if (entry.place) {
       if (places < 0)
-        places = list->addItem(-1, kPlacesRow, {"", "", _("Places"), "", "", ""});
+        places = list->addItem(-1, kPlacesRow, {"", _("Places"), "", "", ""});
       parent = places;
     }
-    list->addItem(parent, static_cast<int>(i), trackListCells(entry, point));
+    const int item = list->addItem(parent, static_cast<int>(i), trackListCells(entry, point));
+    GuiTreeListCtrl::Item& row = list->mItems[static_cast<size_t>(item)];
+    if (!entry.place) {
+      row.check = entry.shown ? 1 : 0;
+      const DocumentState& file = documents.files[static_cast<size_t>(entry.file)];
+      const TrackColour::Rgb colour =
+          trackColourOf(file.gpx->getTrack(static_cast<long>(entry.track)));
+      row.mark = {static_cast<Uint8>(colour.r * 255), static_cast<Uint8>(colour.g * 255),
+                  static_cast<Uint8>(colour.b * 255), 255};
+    }
   }
   markTrackListSelection();
   list->invalidate();
@@ -95,9 +104,7 @@ void TarnvikEngine::trackListClicked(int row) {
   GuiTreeListCtrl* list = mState.controls.trackList;
   int x = 0, y = 0;
   SDL_GetMouseState(&x, &y);
-  const int boxRight =
-      list ? list->mX + trackListColumns()[kTrackListShownColumn].width + 4 : 0;
-  if (list && x >= list->mX && x < boxRight) {
+  if (list && list->hitTestCheck(x, list->getSelectedIndex())) {
     setTrackShown(entry.file, entry.track, !entry.shown);
     return;
   }

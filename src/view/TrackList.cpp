@@ -13,8 +13,7 @@
 
 const std::vector<TrackListColumn>& trackListColumns() {
   static const std::vector<TrackListColumn> kColumns = {
-      {"", 22}, {"", 18}, {N_("Track"), 110}, {N_("Date"), 78}, {N_("Distance"), 64},
-      {N_("File"), 100}};
+      {"", 44}, {N_("Track"), 110}, {N_("Date"), 78}, {N_("Distance"), 64}, {N_("File"), 100}};
   return kColumns;
 }
 
@@ -75,6 +74,6 @@ std::vector<std::string> trackListCells(const TrackListEntry& entry,
     date = text;
   }
   const std::string distance = formatDecimal(entry.metres / 1000.0, 1, " km", decimalPoint);
-  return {entry.shown ? "\u2611" : "\u2610", "\u25CF", entry.name, date,
-          entry.place ? std::string() : distance, entry.fileName};
+  return {std::string(), entry.name, date, entry.place ? std::string() : distance,
+          entry.fileName};
 }

@@ -17,9 +17,8 @@ struct TrackListColumn {
   const char* title;
   int width;
 };
-// Shown, colour, name, date, distance, file.
+// The check box and colour (drawn by the list), name, date, distance, file.
 const std::vector<TrackListColumn>& trackListColumns();
-constexpr int kTrackListShownColumn = 0;  // the check box column
 
 // One track of a shown file.
 struct TrackListEntry {
@@ -44,7 +43,7 @@ enum class TrackListOrder { Date, Name, Distance };
 // the files' order), places after the tracks.
 void sortTrackList(std::vector<TrackListEntry>& entries, TrackListOrder order);
 
-// The row's cells: "☑"/"☐", the colour's mark "●", name, date
-// ("2024-05-01", "-" without time), distance ("12.3 km") and file.
+// The row's cells: none under the check box and colour, then name, date
+// ("2024-05-01", "-" without time), distance ("12.3 km", none for a place) and file.
 std::vector<std::string> trackListCells(const TrackListEntry& entry,
                                         const std::string& decimalPoint);

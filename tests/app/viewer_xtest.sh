@@ -166,6 +166,10 @@ window_origin() {
   OY=${origin#* }
 }
 
+# palette_drawn FILE COLOUR [MORE]: the canvas of the screenshot FILE has more
+# than MORE (4) pixels of about COLOUR (a short track drawn in it).
+palette_drawn() { (( $(colour_count "$1" 340 42 520 522 "$2") > ${3:-4} )); }
+
 # colour_count FILE X Y W H COLOUR: how many pixels of a window rectangle of the
 # screenshot FILE have about the colour COLOUR ("rgb(r,g,b)", 3% tolerance).
 colour_count() {
@@ -460,16 +464,53 @@ case $scenario in
     ;;
 
   two-gpx)
-    # Two GPX files: the second goes to the map reader, which reports that it
-    # is no map. Since a map was named, the track's own a.osm is not loaded.
+    # Two GPX files: both are shown, the first selected with its own map
+    # (a.osm beside it); the title names the other one as "+1".
     xs_start_display
     work
     cp "$SRC/data/test-track.gpx" "$WORK/a.gpx"
     cp "$SRC/data/test-map.osm" "$WORK/a.osm"
     cp "$SRC/src/app/res/sample.gpx" "$WORK/b.gpx"
     start_viewer "$WORK/a.gpx" "$WORK/b.gpx"
-    expect_status '^Invalid OSM map: the file has no <osm> root element$'
-    ! grep -q 'Status: a\.osm' "$LOG" || xs_fail "the track's own map was loaded"
+    expect_status '^a\.osm  \|  [0-9]+ '
+    xs_wait_titled "a.gpx +1 — $TITLE" || xs_fail "the title does not name both files"
+    ! grep -q 'Invalid OSM map' "$LOG" || xs_fail "the second track file was read as a map"
+    close_viewer
+    ;;
+
+  many)
+    # Two track files in two areas from the command line, drawn together and
+    # listed; a folder dropped on the window joins them; the density colouring.
+    xs_start_display
+    work
+    cp "$SRC/tests/app/data/many/lake.gpx" "$WORK/lake.gpx"
+    cp "$SRC/tests/app/data/many/ridge.gpx" "$WORK/ridge.gpx"
+    printf '<osm version="0.6"></osm>\n' >"$WORK/empty.osm"
+    # The folder: the lake's walks again (they run over the same ground), a
+    # file without tracks and one that is no track file.
+    mkdir -p "$WORK/folder"
+    cp "$SRC/tests/app/data/many/lake.gpx" "$WORK/folder/loop-1.gpx"
+    cp "$SRC/tests/app/data/many/lake.gpx" "$WORK/folder/loop-2.gpx"
+    printf '<gpx version="1.1" creator="t"></gpx>\n' >"$WORK/folder/empty.gpx"
+    echo "no track" >"$WORK/folder/notes.txt"
+    start_viewer "$WORK/lake.gpx" "$WORK/ridge.gpx" "$WORK/empty.osm"
+    xs_wait_titled "lake.gpx +1 — $TITLE" || xs_fail "the title does not name both files"
+    drawn
+    window_origin
+    # Both tracks drawn: the other file's track in its palette colour (teal),
+    # and the track list's rows.
+    shot_until two palette_drawn "$SHOTS/$scenario-two.png" "rgb(0,128,128)"
+    "$BIN/xdnd_drop" "$XS_WID" "$WORK/folder" || xs_fail "the drop of a folder failed"
+    xs_wait_titled "lake.gpx +3 — $TITLE" || xs_fail "the folder's two track files did not join"
+    expect_status '^1 of 3 files could not be read: empty\.gpx: No tracks found$'
+    drawn
+    shot folder
+    # "T" steps the colouring: one colour, speed, height, gradient, heart rate, density.
+    focus
+    for _ in 1 2 3 4 5; do xdotool key --window "$XS_WID" t; done
+    # The density colouring: where the lake's three copies of the loop run, the
+    # hottest colour (a pale yellow).
+    shot_until density palette_drawn "$SHOTS/$scenario-density.png" "rgb(255,242,127)"
     close_viewer
     ;;
 

@@ -152,11 +152,11 @@ TEST(TrackList, RowsSortByDateNameAndDistanceWithPlacesLast) {
     EXPECT_EQ(names, c.names) << static_cast<int>(c.order);
   }
   const std::vector<std::string> cells = trackListCells(rows[1], ",");
-  ASSERT_EQ(cells.size(), 6u);
-  EXPECT_EQ(cells[0], "\u2610");
-  EXPECT_EQ(cells[2], "Evening");
-  EXPECT_EQ(cells[3], "1970-01-01");
-  EXPECT_EQ(cells[4], "2,2 km");
-  EXPECT_EQ(cells[5], "day.gpx");
-  EXPECT_EQ(trackListCells(rows[2], ".")[3], "-");
+  ASSERT_EQ(cells.size(), 5u);
+  EXPECT_EQ(cells[1], "Evening");
+  EXPECT_EQ(cells[2], "1970-01-01");
+  EXPECT_EQ(cells[3], "2,2 km");
+  EXPECT_EQ(cells[4], "day.gpx");
+  EXPECT_EQ(trackListCells(rows[2], ".")[2], "-");
+  EXPECT_EQ(trackListCells(rows[3], ".")[3], "");  // a place has no distance
 }
