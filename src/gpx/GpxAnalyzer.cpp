@@ -22,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -549,9 +550,14 @@ bool runTidy(TidyArena& arena, const char* text, size_t size, std::string* owner
 // Puts the process locale (every category) back as it was when the guard was
 // made: creating a Tidy document sets LC_ALL behind the program's back, which
 // would switch a translated program back to English from the first file on.
+// One guard at a time: files cleaned on several threads at once would race
+// on the process locale, and a guard made while another pass had Tidy's
+// locale set would put that one back.
+std::mutex gTidyLocale;
+
 class LocaleGuard {
  public:
-  LocaleGuard() {
+  LocaleGuard() : mOneAtATime(gTidyLocale) {
     if (const char* current = std::setlocale(LC_ALL, nullptr)) mSaved = current;
   }
   ~LocaleGuard() {
@@ -561,6 +567,7 @@ class LocaleGuard {
   LocaleGuard& operator=(const LocaleGuard&) = delete;
 
  private:
+  std::lock_guard<std::mutex> mOneAtATime;
   std::string mSaved;  // setlocale's name of the whole locale
 };
 

@@ -272,7 +272,10 @@ Gpx* readTrackFile(const std::string& path, GpxRefusal& refusal, const char* con
                    const GpxReadProgress& progress, double silenceSeconds) {
   refusal = GpxRefusal::None;
   const ConvertedFormat* format = convertedFormatOf(path);
-  if (!format) return analyzeXmlFile(path.c_str(), refusal);
+  if (!format) {
+    return progress ? analyzeXmlFile(path.c_str(), refusal, progress)
+                    : analyzeXmlFile(path.c_str(), refusal);
+  }
 
   HM_INFO("Converting \"%s\" with %s", path.c_str(), converter);
   // The converter reads the file opened here, by the name /dev/fd/3: it may

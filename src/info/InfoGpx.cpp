@@ -14,6 +14,7 @@
 
 #include "gpx/Gpx.h"
 #include "gpx/GpxAnalyzer.h"
+#include "gpx/ManyFiles.h"
 #include "gpx/TrackFiles.h"
 #include "info/InfoCommands.h"
 #include "gpx/Track.h"
@@ -21,19 +22,6 @@
 #include "view/TrackAnalysis.h"
 #include "gpx/WayPoint.h"
 
-namespace {
-
-// Empty when `path` names a file that may be readable, else the system's
-// reason. Nothing is opened, so that a pipe is never waited for; the reader
-// refuses what is not a regular file.
-std::string unreadableReason(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return std::strerror(errno);
-  if (access(path.c_str(), R_OK) != 0) return std::strerror(errno);
-  return {};
-}
-
-}  // namespace
 
 std::string infoField(std::string text) {
   for (char& c : text)
@@ -41,44 +29,56 @@ std::string infoField(std::string text) {
   return text;
 }
 
+std::string infoReadProblem(const FileReading& reading) {
+  const std::string& path = reading.path;
+  switch (reading.problem) {
+    case FileProblem::None:
+      // A warning: the figures of what was read follow.
+      if (reading.gpx && reading.gpx->endsEarly())
+        return "tarnvik-info: " + path + ": " + endsEarlyText(*reading.gpx) + "\n";
+      return std::string();
+    case FileProblem::Duplicate: return std::string();
+    case FileProblem::Unreadable:
+    case FileProblem::Refused:
+      return "tarnvik-info: cannot read " + path + ": " + fileProblemText(reading) + "\n";
+    case FileProblem::NotGpx: return "tarnvik-info: " + path + " is not a GPX document\n";
+    case FileProblem::NoTracks:
+      return "tarnvik-info: " + path + " holds no tracks, routes or waypoints\n";
+  }
+  return std::string();
+}
+
 std::unique_ptr<Gpx> loadGpxForInfo(const std::string& path, std::ostream& err) {
-  GpxRefusal refusal = GpxRefusal::None;
-  std::unique_ptr<Gpx> gpx;
+  FileReading reading;
   if (path == kStandardInput) {
     // The readers take regular files only: the text is read whole first.
+    reading.path = path;
     std::string text;
-    refusal = readAllFrom(0, text);
-    if (refusal == GpxRefusal::None) gpx.reset(readGpxText(text));
+    reading.refusal = readAllFrom(0, text);
+    if (reading.refusal == GpxRefusal::None) reading.gpx.reset(readGpxText(text));
+    if (reading.refusal != GpxRefusal::None)
+      reading.problem = FileProblem::Refused;
+    else if (!reading.gpx)
+      reading.problem = FileProblem::NotGpx;
+    else if (reading.gpx->getTrackCount() == 0)
+      reading.problem = FileProblem::NoTracks;
   } else {
-    const std::string reason = unreadableReason(path);
-    if (!reason.empty()) {
-      err << "tarnvik-info: cannot read " << path << ": " << reason << "\n";
-      return nullptr;
-    }
     // GPX, or FIT, TCX, KML and IGC through gpsbabel.
-    gpx.reset(readTrackFile(path, refusal));
+    reading = readFileForMany(path);
   }
-  if (refusal != GpxRefusal::None) {
-    err << "tarnvik-info: cannot read " << path << ": " << gpxRefusalText(refusal) << "\n";
-    return nullptr;
-  }
-  if (!gpx) {
-    err << "tarnvik-info: " << path << " is not a GPX document\n";
-    return nullptr;
-  }
-  if (gpx->getTrackCount() == 0) {
-    err << "tarnvik-info: " << path << " holds no tracks, routes or waypoints\n";
-    return nullptr;
-  }
-  // A warning: the figures of what was read follow.
-  if (gpx->endsEarly()) err << "tarnvik-info: " << path << ": " << endsEarlyText(*gpx) << "\n";
-  return gpx;
+  err << infoReadProblem(reading);
+  if (reading.problem != FileProblem::None) return nullptr;
+  return std::move(reading.gpx);
 }
 
 int infoGpx(const std::string& path, bool points, std::ostream& out, std::ostream& err) {
   const std::unique_ptr<Gpx> gpx = loadGpxForInfo(path, err);
   if (!gpx) return 1;
+  return infoGpxOf(*gpx, points, out, err);
+}
 
+int infoGpxOf(const Gpx& document, bool points, std::ostream& out, std::ostream& err) {
+  const Gpx* const gpx = &document;
   out << "creator\t" << infoField(gpx->getCreator()) << "\n";
   out << "version\t" << infoField(gpx->getVersion()) << "\n";
   // A bound the document does not declare is an empty field, not 0.

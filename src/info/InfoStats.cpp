@@ -15,6 +15,7 @@
 #include "gpx/Track.h"
 #include "info/InfoCommands.h"
 #include "view/TrackAnalysis.h"
+#include "view/TrackTotals.h"
 
 void printTrackStats(std::ostream& out, const Gpx& gpx, const long* ab) {
   const long markA = ab ? ab[0] : -1;
@@ -46,6 +47,12 @@ std::string abRangeProblem(const Gpx& gpx, const std::string& path, const long* 
 int infoStats(const std::string& path, const long* ab, std::ostream& out, std::ostream& err) {
   const std::unique_ptr<Gpx> gpx = loadGpxForInfo(path, err);
   if (!gpx) return 1;
+  return infoStatsOf(*gpx, path, ab, out, err);
+}
+
+int infoStatsOf(const Gpx& document, const std::string& path, const long* ab, std::ostream& out,
+                std::ostream& err) {
+  const Gpx* const gpx = &document;
   const std::string outOfRange = abRangeProblem(*gpx, path, ab);
   if (!outOfRange.empty()) {
     err << "tarnvik-info: " << outOfRange << "\n";
@@ -118,6 +125,7 @@ std::string trackJson(const Track& track, size_t index, const long* ab) {
   const bool heights = stats.effort.elevated && stats.pointCount > 0;
   JsonMembers members = {
       {"index", std::to_string(index)},
+      {"kind", jsonString(trackKindName(track.kind()))},
       {"name", jsonString(track.getTrackName())},
       {"number", std::to_string(track.getTrackNumber())},
       {"points", std::to_string(stats.pointCount)},
@@ -153,6 +161,41 @@ std::string trackJson(const Track& track, size_t index, const long* ab) {
 
 }  // namespace
 
+const char* trackKindName(TrackKind kind) {
+  switch (kind) {
+    case TrackKind::Track: return "track";
+    case TrackKind::Route: return "route";
+    case TrackKind::Waypoint: return "waypoint";
+  }
+  return "track";
+}
+
+void printTotals(std::ostream& out, const TrackTotals& totals) {
+  for (const InfoRow& row : totalsRows(totals)) {
+    if (row.parent < 0) continue;  // the section row carries no figure
+    out << "total\t" << row.id << '\t' << infoField(row.value) << '\n';
+  }
+}
+
+std::string totalsJson(const TrackTotals& totals, size_t files) {
+  const bool timed = totals.timedTracks > 0;
+  const bool elevated = totals.elevatedTracks > 0;
+  return jsonObject(
+      {
+          {"files", std::to_string(files)},
+          {"tracks", std::to_string(totals.tracks)},
+          {"points", std::to_string(totals.points)},
+          {"distance_m", jsonNumber(true, totals.metres, 1)},
+          {"duration_s", jsonNumber(timed, static_cast<double>(totals.seconds), 0)},
+          {"moving_time_s",
+           jsonNumber(timed, totals.movingSeconds,
+                      totals.movingSeconds == std::floor(totals.movingSeconds) ? 0 : 3)},
+          {"ascent_m", jsonNumber(elevated, totals.ascent, 1)},
+          {"descent_m", jsonNumber(elevated, totals.descent, 1)},
+      },
+      4);
+}
+
 std::string jsonString(const std::string& text) {
   std::string quoted = "\"";
   for (const char c : text) {
@@ -179,15 +222,25 @@ int infoStatsJson(const std::string& path, const long* ab, std::ostream& out, st
   std::ostringstream problem;
   const std::unique_ptr<Gpx> gpx = loadGpxForInfo(path, problem);
   if (!gpx) {
-    std::string message = problem.str();
-    err << message;
-    while (!message.empty() && message.back() == '\n') message.pop_back();
-    const std::string prefix = "tarnvik-info: ";
-    if (message.compare(0, prefix.size(), prefix) == 0) message.erase(0, prefix.size());
-    out << "  " << jsonObject({{"file", jsonString(path)}, {"error", jsonString(message)}}, 4);
+    infoJsonError(path, problem.str(), out, err);
     return 1;
   }
   err << problem.str();  // warnings
+  return infoStatsJsonOf(*gpx, path, ab, out, err);
+}
+
+void infoJsonError(const std::string& path, std::string message, std::ostream& out,
+                   std::ostream& err) {
+  err << message;
+  while (!message.empty() && message.back() == '\n') message.pop_back();
+  const std::string prefix = "tarnvik-info: ";
+  if (message.compare(0, prefix.size(), prefix) == 0) message.erase(0, prefix.size());
+  out << "  " << jsonObject({{"file", jsonString(path)}, {"error", jsonString(message)}}, 4);
+}
+
+int infoStatsJsonOf(const Gpx& document, const std::string& path, const long* ab,
+                    std::ostream& out, std::ostream& err) {
+  const Gpx* const gpx = &document;
   const std::string outOfRange = abRangeProblem(*gpx, path, ab);
   if (!outOfRange.empty()) {
     err << "tarnvik-info: " << outOfRange << "\n";

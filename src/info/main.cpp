@@ -21,6 +21,7 @@ namespace {
 const char* const kUsage =
     "Usage: tarnvik-info [--points] TRACK.gpx...\n"
     "       tarnvik-info --stats [--ab A B] [--json] TRACK.gpx...\n"
+    "       tarnvik-info --stats --total [--json] TRACK.gpx...\n"
     "       tarnvik-info --map [--ways] MAP.osm...\n"
     "       tarnvik-info --render OUT.png|OUT.svg|OUT.pdf [--size WxH] TRACK [MAP]\n"
     "       tarnvik-info -h | --help | --version\n"
@@ -29,6 +30,8 @@ const char* const kUsage =
     "  creator, version, bounds, track (and point with --points) for a GPX file;\n"
     "  stat lines with the information tree's figures with --stats\n"
     "  (--ab adds the section between the point indices A and B);\n"
+    "  total lines with the tracks, distance, duration, moving time, ascent and\n"
+    "  descent of the tracks and routes of all files with --stats --total;\n"
     "  ways and class (and way with --ways) lines for an OSM map with --map.\n"
     "With --render, writes the first track over its map (MAP, else TRACK.osm or\n"
     "TRACK.osm.pbf beside it, else the map cache's; nothing is downloaded) as\n"
@@ -37,12 +40,18 @@ const char* const kUsage =
     "picture, the height profile and the track's figures.\n"
     "With --json, --stats prints the figures as a JSON array, one object per\n"
     "file, with named keys and numbers in SI units (distance_m, duration_s,\n"
-    "ascent_m, moving_time_s, hr_avg_bpm, ...). With several files, each\n"
-    "file's lines follow a line \"file<TAB>NAME\". \"-\" reads a GPX text from\n"
-    "standard input. FIT, TCX, KML and IGC files are read through gpsbabel.\n"
+    "ascent_m, moving_time_s, hr_avg_bpm, ...); with --total one object\n"
+    "{\"total\": {...}}. A folder named stands for its track files (one level).\n"
+    "Files are read in parallel on all cores and reported in the order named;\n"
+    "with several files, each file's lines follow a line \"file<TAB>NAME\".\n"
+    "A file that cannot be read is skipped with its reason on standard error.\n"
+    "\"-\" reads a GPX text from standard input. FIT, TCX, KML and IGC files are\n"
+    "read through gpsbabel.\n"
     "Options and files may come in any order; \"--\" ends the options (every\n"
     "later argument is a file). A long option may be shortened to any unique\n"
-    "beginning.\n";
+    "beginning.\n"
+    "Exit status: 0 when every file was read, 1 when some file could not be\n"
+    "read (the others are reported), 2 for a usage error.\n";
 
 // The name the program was started by, without its folder.
 std::string gProgram = "tarnvik-info";
@@ -85,6 +94,7 @@ int main(int argc, char** argv) {
   bool ways = false;
   bool haveAb = false;
   bool json = false;
+  bool total = false;
   long ab[2] = {0, 0};
   std::string renderOutput, renderSize;
   std::vector<std::string> files;
@@ -95,13 +105,14 @@ int main(int argc, char** argv) {
     const size_t slash = gProgram.rfind('/');
     if (slash != std::string::npos && slash + 1 < gProgram.size()) gProgram.erase(0, slash + 1);
   }
-  enum : int { kPoints = 256, kStats, kMap, kWays, kJson, kAb, kHelp, kVersion, kRender, kSize };
+  enum : int { kPoints = 256, kStats, kMap, kWays, kJson, kAb, kHelp, kVersion, kRender, kSize, kTotal };
   static const struct option kLongOptions[] = {
       {"points", no_argument, nullptr, kPoints}, {"stats", no_argument, nullptr, kStats},
       {"map", no_argument, nullptr, kMap},       {"ways", no_argument, nullptr, kWays},
       {"json", no_argument, nullptr, kJson},     {"ab", required_argument, nullptr, kAb},
       {"help", no_argument, nullptr, kHelp},     {"version", no_argument, nullptr, kVersion},
       {"render", required_argument, nullptr, kRender}, {"size", required_argument, nullptr, kSize},
+      {"total", no_argument, nullptr, kTotal},
       {nullptr, 0, nullptr, 0},
   };
   const auto nameOf = [](int code) -> std::string {
@@ -134,6 +145,7 @@ int main(int argc, char** argv) {
       case kPoints: points = true; break;
       case kWays: ways = true; break;
       case kJson: json = true; break;
+      case kTotal: total = true; break;
       case kAb:
         // The second index is the next argument, taken here past getopt_long.
         if (optind >= argc || !parseIndex(optarg, ab[0]) || !parseIndex(argv[optind], ab[1]))
@@ -160,6 +172,8 @@ int main(int argc, char** argv) {
   if (ways && mode != Mode::Map) return usageError("--ways needs --map");
   if (haveAb && mode != Mode::Stats) return usageError("--ab needs --stats");
   if (json && mode != Mode::Stats) return usageError("--json needs --stats");
+  if (total && mode != Mode::Stats) return usageError("--total needs --stats");
+  if (total && haveAb) return usageError("--total excludes --ab");
   if (!renderSize.empty() && mode != Mode::Render) return usageError("--size needs --render");
   if (mode == Mode::Render) {
     int width = kRenderDefaultWidth, height = kRenderDefaultHeight;
@@ -178,25 +192,22 @@ int main(int argc, char** argv) {
 
   const long* section = haveAb ? ab : nullptr;
   int status = 0;
-  if (json) std::cout << "[\n";
-  for (size_t i = 0; i < files.size(); ++i) {
-    const std::string& file = files[i];
-    int result = 1;
-    if (json) {
-      if (i > 0) std::cout << ",\n";
-      result = infoStatsJson(file, section, std::cout, std::cerr);
-    } else {
+  if (mode == Mode::Map) {
+    for (const std::string& file : files) {
       if (files.size() > 1) std::cout << "file\t" << infoField(file) << "\n";
-      switch (mode) {
-        case Mode::Gpx: result = infoGpx(file, points, std::cout, std::cerr); break;
-        case Mode::Stats: result = infoStats(file, section, std::cout, std::cerr); break;
-        case Mode::Map: result = infoMap(file, ways, std::cout, std::cerr); break;
-        case Mode::Render: break;  // handled above
-      }
+      const int result = infoMap(file, ways, std::cout, std::cerr);
+      if (result > status) status = result;  // a usage error (2) before a failure (1)
     }
-    if (result > status) status = result;  // a usage error (2) before a failure (1)
+  } else {
+    // Track files (and folders of them), read in parallel.
+    InfoManyRequest request;
+    request.report = json ? InfoReport::Json : mode == Mode::Stats ? InfoReport::Stats
+                                                                   : InfoReport::Summary;
+    request.points = points;
+    request.ab = section;
+    request.total = total;
+    status = infoMany(files, request, std::cout, std::cerr);
   }
-  if (json) std::cout << "\n]\n";
   std::cout.flush();
   if (!std::cout) {
     std::cerr << "tarnvik-info: cannot write the report\n";

@@ -534,3 +534,36 @@ TEST(TarnvikInfo, NoSpeedWithoutTime) {
                            "stat\t0\t28\t0.0 km/h\n", "stat\t0\t40\t0.0 km/h\n"})
     EXPECT_NE(text.out.find(line), std::string::npos) << line;
 }
+
+// Many files read in parallel are reported in the order named, each as it
+// is reported alone, with its "file" line; a bad one among them leaves the
+// others whole.
+TEST(TarnvikInfo, ManyFilesInTheOrderNamed) {
+  const char* const names[] = {"mixed.gpx", "times.gpx", "sensors.gpx", "not-gpx.xml",
+                               "two-segments.gpx", "cut-off.gpx", "no-tracks.gpx", "watch.gpx"};
+  for (const char* mode : {"", "--stats ", "--stats --json "}) {
+    SCOPED_TRACE(mode);
+    std::string args = mode, expected, expectedErr;
+    const bool json = std::string(mode).find("json") != std::string::npos;
+    int copies = 0;
+    for (int round = 0; round < 4; ++round) {
+      for (const char* name : names) {
+        args += " " + quoted(fixture(name));
+        const InfoRun alone = info(mode + quoted(fixture(name)));
+        if (json) {
+          // Each file's object, without the array around it.
+          expected += (copies ? ",\n" : "[\n") + alone.out.substr(2, alone.out.size() - 5);
+        } else {
+          expected += "file\t" + fixture(name) + "\n" + alone.out;
+        }
+        expectedErr += alone.err;
+        ++copies;
+      }
+    }
+    if (json) expected += "\n]\n";
+    const InfoRun run = info(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, expectedErr);
+  }
+}
