@@ -6,6 +6,7 @@
 
 #include <SDL_log.h>
 
+
 void FrameGapLog::begin(double milliseconds) {
   mWatching = true;
   mStart = milliseconds;
@@ -54,49 +55,7 @@ std::string backgroundStatusText(const std::string& action, const std::string& f
   return text + "  " + translate(N_("(Esc cancels)"));
 }
 
-std::string groupedCount(size_t count, const std::string& decimalPoint) {
-  const std::string separator = decimalPoint == "," ? "." : ",";
-  std::string digits = std::to_string(count);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-    digits.insert(static_cast<size_t>(at), separator);
-  return digits;
+std::string groupSeparatorFor(const std::string& decimalPoint) {
+  return decimalPoint == "," ? "." : ",";
 }
 
-namespace {
-
-// `text` with %1 and %2 replaced by `first` and `second`.
-std::string filled(std::string text, const std::string& first, const std::string& second) {
-  for (const auto& [mark, value] : {std::pair<std::string, std::string>{"%1", first}, {"%2", second}}) {
-    const size_t at = text.find(mark);
-    if (at != std::string::npos) text.replace(at, mark.size(), value);
-  }
-  return text;
-}
-
-}  // namespace
-
-std::string addingStatusText(size_t current, size_t total, const std::string& decimalPoint,
-                             Translator translate) {
-  if (!translate) translate = untranslated;
-  return filled(translate(N_("Reading %1 of %2 files …")), groupedCount(current, decimalPoint),
-                groupedCount(total, decimalPoint)) +
-         "  " + translate(N_("(Esc cancels)"));
-}
-
-std::string addingFailuresText(const std::vector<std::string>& failures, size_t total,
-                               const std::string& decimalPoint, Translator translate) {
-  if (!translate) translate = untranslated;
-  std::string text = filled(translate(N_("%1 of %2 files could not be read: ")),
-                            groupedCount(failures.size(), decimalPoint),
-                            groupedCount(total, decimalPoint));
-  constexpr size_t kNamed = 3;
-  for (size_t i = 0; i < failures.size() && i < kNamed; ++i)
-    text += (i ? "; " : "") + failures[i];
-  if (failures.size() > kNamed) text += "; …";
-  return text;
-}
-
-std::string addedStatusText(size_t total, const std::string& decimalPoint, Translator translate) {
-  if (!translate) translate = untranslated;
-  return filled(translate(N_("%1 files read")), groupedCount(total, decimalPoint), "");
-}

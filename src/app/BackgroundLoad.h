@@ -181,19 +181,8 @@ class FrameGapLog {
 std::string backgroundStatusText(const std::string& action, const std::string& fileName,
                                  uint64_t done, uint64_t total, Translator translate = untranslated);
 
-// A count with its thousands grouped ("1,000"; "1.000" where `decimalPoint` is ",").
-std::string groupedCount(size_t count, const std::string& decimalPoint = ".");
-// The progress of reading many files: "Reading 412 of 1,000 files … (Esc cancels)".
-std::string addingStatusText(size_t current, size_t total, const std::string& decimalPoint,
-                             Translator translate = untranslated);
-// The files of one addition that could not be read, `failures` each "name: why":
-// "3 of 1,000 files could not be read: a.gpx: why; b.gpx: why; …" (the first three named).
-std::string addingFailuresText(const std::vector<std::string>& failures, size_t total,
-                               const std::string& decimalPoint,
-                               Translator translate = untranslated);
-// "1,000 files read".
-std::string addedStatusText(size_t total, const std::string& decimalPoint,
-                            Translator translate = untranslated);
+// The thousands separator that goes with `decimalPoint`: "." beside a decimal comma, else ",".
+std::string groupSeparatorFor(const std::string& decimalPoint);
 
 // "1.5 MB", "820 kB", "312 bytes": an amount of data for the status line.
 std::string byteAmountText(uint64_t bytes);

@@ -25,6 +25,7 @@
 #include "app/MainLayout.h"
 #include "app/Settings.h"
 #include "app/SettingsStore.h"
+#include "gpx/ManyFiles.h"
 #include "map/MapCache.h"
 #include "map/MapDownload.h"
 #include "map/MapOverlays.h"
@@ -267,11 +268,13 @@ struct BackgroundState {
   // Track files waiting to join those shown, read one after the other, and
   // the count of this run of additions: given, read, and those that failed
   // (file name and why).
-  bool gpxJobJoins = false;    // the file being read joins those shown
+  // Track files joining those shown, read on all cores (null when none are
+  // read); those given meanwhile wait in addQueue; the failures of this run
+  // of additions and how many files it gave.
+  std::unique_ptr<ManyFilesReader> many;
   std::deque<std::string> addQueue;
   size_t addTotal = 0;
-  size_t addDone = 0;
-  std::vector<std::string> addFailures;
+  std::vector<FileReading> addFailures;
   // Files dropped in one drop (between SDL_DROPBEGIN and SDL_DROPCOMPLETE).
   std::vector<std::string> drops;
   bool dropping = false;

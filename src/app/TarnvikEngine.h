@@ -242,9 +242,9 @@ class TarnvikEngine : public GuiEngine {
   // joins those shown instead (selected only when none was). False (keeping
   // what is shown) when it is null or has no tracks, or joins but is shown already.
   bool adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& path, bool join = false);
-  // Reads the track files `paths` one after the other in the background, each
-  // joining those shown as it comes; a folder among them gives its track
-  // files (one level deep). With `replace` the first replaces what is shown.
+  // Reads the track files `paths` in the background on all cores, each joining
+  // those shown as it comes; a folder among them gives its track files (one
+  // level deep). With `replace` the first replaces what is shown.
   void addFiles(const std::vector<std::string>& paths, bool replace = false);
   // Index into state().documents.files of the file at `path`, -1 when it is not shown.
   int documentIndexOf(const std::string& path) const;
@@ -441,8 +441,13 @@ class TarnvikEngine : public GuiEngine {
   TrackColour::Rgb trackColourOf(const Track* track) const;
   // Every shown track of every file but the selected one, in its colour.
   std::vector<const Track*> shownTracks() const;
-  // Starts reading the next file of background.addQueue, if any and none is read.
-  void readNextQueuedFile();
+  // Starts reading `files` (those not shown or waiting yet) on all cores, or
+  // queues them behind the reading that runs.
+  void startJoining(std::vector<std::string> files);
+  // Adopts the files that were read (each joining those shown, the first file
+  // shown bringing its map), and at the end gives the summary and starts what
+  // waits; once a frame.
+  void adoptJoiningFiles();
 
   // --- Settings (TarnvikEngineSettings.cpp) --------------------------------------------------
   // Once a frame: the window's title and the recent files for a newly shown

@@ -41,6 +41,14 @@ namespace {
 
 std::string fileNameOf(const std::string& path) { return fs::u8path(path).filename().u8string(); }
 
+// "1,000 files read".
+std::string addedStatusText(size_t total, const std::string& groupSeparator) {
+  std::string text = _("%1 files read");
+  const size_t at = text.find("%1");
+  if (at != std::string::npos) text.replace(at, 2, groupedCount(total, groupSeparator));
+  return text;
+}
+
 // A track of the positions of `track`'s points, for a worker thread.
 std::shared_ptr<const Track> positionsOf(const Track& track) {
   auto copy = std::make_shared<Track>();
@@ -119,7 +127,6 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
     mState.background.gpxJobPath = path;
     mState.background.stepPath.clear();  // openNeighbourFile names it again for a step
     mState.background.gpxJobFindsMap = findMap;
-    mState.background.gpxJobJoins = false;  // readNextQueuedFile sets it for a file that joins
     mState.documents.lastTried = path;
     const DisplayStyle style = windowDisplayStyle();
     const int mode = mState.options.statisticMode, axis = mState.options.graphAxis;
@@ -254,7 +261,7 @@ bool TarnvikEngine::startMapDownload(const std::string& destination) {
 bool TarnvikEngine::backgroundBusy() const {
   return mState.background.gpxJob.busy() || mState.background.mapJob.busy() ||
          mState.background.downloadJob.busy() || !mState.background.mapQueue.empty() ||
-         !mState.background.addQueue.empty();
+         !mState.background.addQueue.empty() || mState.background.many != nullptr;
 }
 
 void TarnvikEngine::cancelBackgroundWork() {
@@ -264,8 +271,10 @@ void TarnvikEngine::cancelBackgroundWork() {
   mState.background.mapJob.cancel();
   mState.background.downloadJob.cancel();
   mState.background.mapQueue.clear();
+  if (mState.background.many) mState.background.many->cancel();
+  mState.background.many.reset();
   mState.background.addQueue.clear();
-  mState.background.addTotal = mState.background.addDone = 0;
+  mState.background.addTotal = 0;
   mState.background.addFailures.clear();
   mState.background.status.clear();
   setStatus(downloading ? _("Map download cancelled") : _("Reading cancelled"));
@@ -287,12 +296,6 @@ void TarnvikEngine::pollBackgroundWork() {
                                       millisecondsSinceStart());
         mState.background.status.clear();
         const std::string path = mState.background.gpxJobPath;
-        const bool joins = mState.background.gpxJobJoins;
-        const bool wasSelected = mState.documents.selected >= 0;
-        auto failed = [this, &path](const std::string& why) {
-          mState.background.addFailures.push_back(fileNameOf(path) + ": " + why);
-          SDL_Log("Could not read %s: %s", path.c_str(), why.c_str());
-        };
         // A file a step to the next or previous file could not open is
         // named as skipped, before why.
         auto skipped = [this, &path]() {
@@ -302,13 +305,8 @@ void TarnvikEngine::pollBackgroundWork() {
         if (reading->cancelled) {
           // Nothing of it is shown.
         } else if (reading->refusal != GpxRefusal::None) {  // a pipe, a device, too large, too deep
-          if (joins)
-            failed(_(gpxRefusalText(reading->refusal)));
-          else
-            reportTrackReadError(trackReadErrorText(path, _(gpxRefusalText(reading->refusal)), _));
+          reportTrackReadError(trackReadErrorText(path, _(gpxRefusalText(reading->refusal)), _));
           skipped();
-        } else if (joins && (!reading->gpx || reading->gpx->getTrackCount() == 0)) {
-          failed(_("No tracks found"));
         } else {
           const Track* first =
               reading->gpx && reading->gpx->getTrackCount() > 0
@@ -323,7 +321,7 @@ void TarnvikEngine::pollBackgroundWork() {
             mState.background.readyPositions = std::move(reading->firstPositions);
           }
           // A file without tracks leaves the document, and so its map, as they were.
-          if (adoptGpx(std::move(reading->gpx), path, joins)) {
+          if (adoptGpx(std::move(reading->gpx), path)) {
             // The first frames take what was made with the reading.
             if (currentTrack() == first && reading->firstSeries.track == first)
               mState.drawing.painter.offerGraphSeries(std::move(reading->firstSeries));
@@ -334,8 +332,7 @@ void TarnvikEngine::pollBackgroundWork() {
                                                      reading->levelsHeight,
                                                      std::move(reading->firstLevels));
             }
-            // A file that joins keeps the map of the selected track.
-            if (!joins || !wasSelected) findMapFor(path, mState.background.gpxJobFindsMap);
+            findMapFor(path, mState.background.gpxJobFindsMap);
           } else {
             skipped();
           }
@@ -347,22 +344,11 @@ void TarnvikEngine::pollBackgroundWork() {
       }
     } catch (const std::exception& error) {
       mState.background.status.clear();
-      if (mState.background.gpxJobJoins)
-        mState.background.addFailures.push_back(fileNameOf(mState.background.gpxJobPath) + ": " +
-                                                error.what());
-      else
-        reportTrackReadError(trackReadErrorText(mState.background.gpxJobPath, error.what(), _));
-    }
-    if (!mState.background.gpxJob.busy()) {
-      if (mState.background.gpxJobJoins) ++mState.background.addDone;
-      mState.background.gpxJobJoins = false;
-      readNextQueuedFile();
-      if (!mState.background.gpxJob.busy() && mState.background.addTotal > 0 &&
-          mState.background.addDone >= mState.background.addTotal) {
-        finishAdding();
-      }
+      reportTrackReadError(trackReadErrorText(mState.background.gpxJobPath, error.what(), _));
     }
   }
+  // The files joining, as they come; a file that was opened alone first.
+  if (mState.background.many && !mState.background.gpxJob.busy()) adoptJoiningFiles();
   if (mState.background.downloadJob.busy()) {
     try {
       if (std::optional<MapDownloadResult> result = mState.background.downloadJob.poll()) {
@@ -413,9 +399,11 @@ void TarnvikEngine::pollBackgroundWork() {
   }
   // The progress of what still runs, the GPX file first.
   std::string text;
-  if (mState.background.gpxJob.busy() && mState.background.addTotal > 1) {
-    text = addingStatusText(mState.background.addDone + 1, mState.background.addTotal,
-                            windowDisplayStyle().decimalPoint, _);
+  if (mState.background.many && mState.background.addTotal > 1) {
+    const DisplayStyle style = windowDisplayStyle();
+    text = readingProgressText(mState.background.many->progress(), _, style.ntr,
+                               groupSeparatorFor(style.decimalPoint)) +
+           "  " + _("(Esc cancels)");
   } else if (mState.background.gpxJob.busy()) {
     text =
         backgroundStatusText(_("Reading "), mState.background.gpxJob.label(),
@@ -434,6 +422,8 @@ void TarnvikEngine::pollBackgroundWork() {
 
 void TarnvikEngine::finishBackgroundWork() {
   while (backgroundBusy() || mState.background.markJob.busy()) {
+    if (mState.background.many && !mState.background.many->finished())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!mState.background.gpxJob.ended() && !mState.background.mapJob.ended() &&
         !mState.background.downloadJob.ended() && !mState.background.markJob.ended() &&
         (mState.background.gpxJob.busy() || mState.background.mapJob.busy() ||
@@ -454,17 +444,47 @@ void TarnvikEngine::reportDownloadFailure(const std::string& destination,
   }
 }
 
+void TarnvikEngine::adoptJoiningFiles() {
+  BackgroundState& b = mState.background;
+  auto adopt = [this, &b](std::vector<FileReading> readings) {
+    for (FileReading& reading : readings) {
+      if (reading.failed()) {
+        SDL_Log("Could not read %s: %s", reading.path.c_str(), fileProblemText(reading).c_str());
+        b.addFailures.push_back(std::move(reading));
+        continue;
+      }
+      if (!reading.gpx) continue;  // named twice
+      const bool first = mState.documents.selected < 0;
+      if (adoptGpx(std::move(reading.gpx), reading.path, true) && first)
+        findMapFor(reading.path, true);  // the first file shown brings its map
+    }
+  };
+  adopt(b.many->takeFinished());
+  if (!b.many->finished()) return;
+  adopt(b.many->takeFinished());  // what came after the last look
+  b.many.reset();
+  if (!b.addQueue.empty()) {
+    std::vector<std::string> waiting(b.addQueue.begin(), b.addQueue.end());
+    b.addQueue.clear();
+    startJoining(std::move(waiting));
+    return;
+  }
+  finishAdding();
+}
+
 void TarnvikEngine::finishAdding() {
   BackgroundState& b = mState.background;
   const size_t total = b.addTotal;
-  std::vector<std::string> failures = std::move(b.addFailures);
+  std::vector<FileReading> failures = std::move(b.addFailures);
   b.addFailures.clear();
-  b.addTotal = b.addDone = 0;
+  b.addTotal = 0;
+  const DisplayStyle style = windowDisplayStyle();
   if (!failures.empty()) {
-    for (const std::string& failure : failures) SDL_Log("Not shown: %s", failure.c_str());
-    setStatus(addingFailuresText(failures, total, windowDisplayStyle().decimalPoint, _));
+    std::vector<const FileReading*> failed;
+    for (const FileReading& f : failures) failed.push_back(&f);
+    setStatus(failureSummary(failed, total, _, style.ntr, groupSeparatorFor(style.decimalPoint)));
   } else if (total > 1) {
-    setStatus(addedStatusText(total, windowDisplayStyle().decimalPoint, _));
+    setStatus(addedStatusText(total, groupSeparatorFor(style.decimalPoint)));
   }
   mState.projection.track = nullptr;  // the view fits every shown track
 }

@@ -17,6 +17,7 @@
 
 #include "gpx/Gpx.h"
 #include "gpx/GpxAnalyzer.h"
+#include "gpx/ManyFiles.h"
 #include "gpx/TrackFiles.h"
 #include "GuiComboBox.h"
 #include "GuiFileDialog.h"
@@ -231,58 +232,43 @@ void TarnvikEngine::onDropsComplete(AppWindow* aw) {
 }
 
 void TarnvikEngine::addFiles(const std::vector<std::string>& paths, bool replace) {
-  std::vector<std::string> files;
-  for (const std::string& path : paths) {
-    std::error_code error;
-    if (!fs::is_directory(fs::u8path(path), error)) {
-      files.push_back(path);
-      continue;
-    }
-    // A folder: its track files, one level deep, in the order Ctrl+N steps.
-    std::vector<std::string> found;
-    for (fs::directory_iterator it(fs::u8path(path), error), end; !error && it != end;
-         it.increment(error)) {
-      std::error_code typeError;
-      if (it->is_regular_file(typeError) && isTrackFileName(it->path().u8string()))
-        found.push_back(it->path().u8string());
-    }
-    if (error) setStatus(_("Could not read the folder ") + path + ": " + error.message());
-    std::sort(found.begin(), found.end(), trackFileOrder);
-    files.insert(files.end(), found.begin(), found.end());
+  // Folders give their track files (one level deep, in the order Ctrl+N steps).
+  std::vector<PathProblem> unreadable;
+  std::vector<std::string> files = expandTrackPaths(paths, &unreadable);
+  for (const PathProblem& problem : unreadable)
+    setStatus(fs::u8path(problem.path).filename().u8string() + ": " + pathProblemText(problem, _));
+  if (files.empty()) return;
+  if (replace) {
+    openFile(files.front(), true);
+    files.erase(files.begin());
   }
-  BackgroundState& b = mState.background;
-  if (!b.gpxJob.busy() && b.addQueue.empty()) {
-    b.addTotal = 0;
-    b.addDone = 0;
-    b.addFailures.clear();
-  }
-  bool first = true;
-  for (const std::string& file : files) {
-    // A file shown or waiting already is not added twice.
-    if (!(replace && first) &&
-        (documentIndexOf(file) >= 0 ||
-         std::find(b.addQueue.begin(), b.addQueue.end(), file) != b.addQueue.end()))
-      continue;
-    if (replace && first) {
-      openFile(file, true);
-    } else {
-      b.addQueue.push_back(file);
-      ++b.addTotal;
-    }
-    first = false;
-  }
-  if (first && !files.empty()) setStatus(_("The files are shown already"));
-  if (files.empty() && paths.size() == 1) setStatus(_("No track files in ") + paths.front());
-  readNextQueuedFile();
+  startJoining(std::move(files));
 }
 
-void TarnvikEngine::readNextQueuedFile() {
+void TarnvikEngine::startJoining(std::vector<std::string> files) {
   BackgroundState& b = mState.background;
-  if (b.gpxJob.busy() || b.addQueue.empty()) return;
-  const std::string next = b.addQueue.front();
-  b.addQueue.pop_front();
-  openFile(next, true);
-  b.gpxJobJoins = true;
+  // A file shown or waiting already is not added twice.
+  std::vector<std::string> fresh;
+  for (const std::string& file : files) {
+    if (documentIndexOf(file) >= 0 ||
+        std::find(b.addQueue.begin(), b.addQueue.end(), file) != b.addQueue.end())
+      continue;
+    fresh.push_back(file);
+  }
+  if (fresh.empty()) {
+    if (!files.empty() && !b.many) setStatus(_("The files are shown already"));
+    return;
+  }
+  if (b.many) {  // one reading at a time: these come after it
+    b.addQueue.insert(b.addQueue.end(), fresh.begin(), fresh.end());
+    b.addTotal += fresh.size();
+    return;
+  }
+  b.addTotal += fresh.size();
+  ManyFilesOptions options;
+  options.notify = [] { GuiEngine::wake(); };
+  b.many = std::make_unique<ManyFilesReader>(std::move(fresh), std::move(options));
+  pollBackgroundWork();
 }
 
 void TarnvikEngine::openNeighbourFile(int direction) {

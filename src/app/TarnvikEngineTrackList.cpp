@@ -127,6 +127,7 @@ void TarnvikEngine::selectListedTrack(int file, int track) {
   if (file < 0 || static_cast<size_t>(file) >= documents.files.size()) return;
   if (file != documents.selected) {
     documents.selected = file;
+    documents.lastTried = documents.files[static_cast<size_t>(file)].path;  // Ctrl+N steps from it
     fillTrackChoice();
     ++documents.shownRevision;
   }

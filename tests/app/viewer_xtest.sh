@@ -502,7 +502,7 @@ case $scenario in
     shot_until two palette_drawn "$SHOTS/$scenario-two.png" "rgb(0,128,128)"
     "$BIN/xdnd_drop" "$XS_WID" "$WORK/folder" || xs_fail "the drop of a folder failed"
     xs_wait_titled "lake.gpx +3 — $TITLE" || xs_fail "the folder's two track files did not join"
-    expect_status '^1 of 3 files could not be read: empty\.gpx: No tracks found$'
+    expect_status '^1 of 3 files could not be read: empty\.gpx \(.+\)$'
     drawn
     shot folder
     # "T" steps the colouring: one colour, speed, height, gradient, heart rate, density.
