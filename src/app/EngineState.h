@@ -36,6 +36,7 @@
 #include "view/ShownTracks.h"
 #include "view/TrackAnalysis.h"
 #include "view/TrackList.h"
+#include "view/TrackTotals.h"
 #include "view/TrackPainter.h"
 #include "view/ViewProjection.h"
 
@@ -138,8 +139,13 @@ struct DocumentState {
   std::shared_ptr<const Gpx> gpx;
   std::string path;          // its path ("sample.gpx" for the built-in sample)
   size_t adopted = 0;        // its number among the documents adopted in this run
-  // Per track of `gpx`: its check box in the track list (drawn or not).
+  // Per track of `gpx`: its check box in the track list (drawn or not), and
+  // what is worked out once when the file is adopted: its row of the list,
+  // its totals and its projection bounds.
   std::vector<char> shown;
+  std::vector<TrackListEntry> entries;
+  std::vector<TrackTotals> totals;
+  std::vector<ProjectionBounds> bounds;
   int selectedTrack = -1;    // index of the shown track, -1 none
   int cursor = -1;           // cursor point index, -1 none
   int markA = -1;            // marker point indices, -1 unset
@@ -162,6 +168,7 @@ struct DocumentsState {
   // The track list's rows, in the order shown (item id = index), and its order.
   std::vector<TrackListEntry> listRows;
   TrackListOrder listOrder = TrackListOrder::Date;
+  bool listDirty = false;    // the list is made again at the end of the frame's background work
   // What selectedDocument() gives while no file is loaded: always empty.
   DocumentState none;
 };

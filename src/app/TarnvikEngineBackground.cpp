@@ -349,6 +349,7 @@ void TarnvikEngine::pollBackgroundWork() {
   }
   // The files joining, as they come; a file that was opened alone first.
   if (mState.background.many && !mState.background.gpxJob.busy()) adoptJoiningFiles();
+  if (mState.documents.listDirty) updateTrackList();
   if (mState.background.downloadJob.busy()) {
     try {
       if (std::optional<MapDownloadResult> result = mState.background.downloadJob.poll()) {

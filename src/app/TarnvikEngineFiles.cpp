@@ -308,13 +308,20 @@ bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& pat
   document.gpx = std::move(loaded);
   document.path = path;
   document.shown.assign(document.gpx->getTrackCount(), 1);
+  document.entries = trackListEntries(*document.gpx, 0, path, document.shown, _);
+  for (size_t i = 0; i < document.gpx->getTrackCount(); ++i) {
+    const Track& track = *document.gpx->getTrack(static_cast<long>(i));
+    document.totals.push_back(trackTotals(track));
+    document.bounds.push_back(trackProjectionBounds(track));
+  }
   const bool select = !join || documents.selected < 0;
   if (!join) documents.files.clear();
   documents.files.push_back(std::move(document));
   ++documents.shownRevision;
   if (!select) {
-    // Joining tracks keep the selection; the view fits them all.
-    updateTrackList();
+    // Joining tracks keep the selection; the view fits them all. Many files
+    // joining in one frame make the list once.
+    documents.listDirty = true;
     return true;
   }
   documents.selected = static_cast<int>(documents.files.size()) - 1;

@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kPlacesRow = -2;  // item id of the "Places" heading
+constexpr int kTotalsRow = -3;  // item id of the totals' rows
 
 }  // namespace
 
@@ -37,19 +38,34 @@ void TarnvikEngine::openAddDialog() {
 
 void TarnvikEngine::updateTrackList() {
   DocumentsState& documents = mState.documents;
+  documents.listDirty = false;
   documents.listRows.clear();
+  TrackTotals totals;
   for (size_t f = 0; f < documents.files.size(); ++f) {
     const DocumentState& file = documents.files[f];
-    if (!file.gpx) continue;
-    std::vector<TrackListEntry> entries =
-        trackListEntries(*file.gpx, static_cast<int>(f), file.path, file.shown, _);
-    documents.listRows.insert(documents.listRows.end(), entries.begin(), entries.end());
+    for (size_t i = 0; i < file.entries.size(); ++i) {
+      TrackListEntry entry = file.entries[i];
+      entry.file = static_cast<int>(f);
+      entry.shown = i >= file.shown.size() || file.shown[i] != 0;
+      if (entry.shown && i < file.totals.size()) totals += file.totals[i];
+      documents.listRows.push_back(std::move(entry));
+    }
   }
   sortTrackList(documents.listRows, documents.listOrder);
   GuiTreeListCtrl* list = mState.controls.trackList;
   if (!list) return;
+  const int scroll = list->mScrollY;
   list->clear();
-  const std::string point = windowDisplayStyle().decimalPoint;
+  const DisplayStyle style = windowDisplayStyle();
+  const std::string& point = style.decimalPoint;
+  // "All shown tracks" first: their number, distance, times, ascent and descent.
+  int section = -1;
+  for (const InfoRow& row : totalsRows(totals, style)) {
+    if (row.parent < 0)
+      section = list->addItem(-1, kTotalsRow, {"", row.parameter, "", "", ""});
+    else
+      list->addItem(section, kTotalsRow, {"", row.parameter, row.value, "", ""});
+  }
   int places = -1;
   for (size_t i = 0; i < documents.listRows.size(); ++i) {
     const TrackListEntry& entry = documents.listRows[i];
@@ -71,6 +87,8 @@ void TarnvikEngine::updateTrackList() {
     }
   }
   markTrackListSelection();
+  list->mScrollY = scroll;
+  list->refreshLayout();
   list->invalidate();
 }
 

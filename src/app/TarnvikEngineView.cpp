@@ -32,9 +32,14 @@ ProjectionBounds TarnvikEngine::projectionBounds(const Track* track) const {
     // file's view fits its selected track, as it always has.
     ProjectionBounds bounds = trackProjectionBounds(*track);
     if (track == currentTrack() && mState.documents.files.size() > 1) {
-      for (const Track* other : shownTracks()) {
-        if (other->getWayPointCount() == 0) continue;
-        bounds = ShownTracks::joinBounds(bounds, trackProjectionBounds(*other));
+      for (const DocumentState& file : mState.documents.files) {
+        for (size_t i = 0; file.gpx && i < file.gpx->getTrackCount() && i < file.bounds.size(); ++i) {
+          const Track* other = file.gpx->getTrack(static_cast<long>(i));
+          if (other == track || other->getWayPointCount() == 0 ||
+              other->kind() == TrackKind::Waypoint || (i < file.shown.size() && !file.shown[i]))
+            continue;
+          bounds = ShownTracks::joinBounds(bounds, file.bounds[i]);
+        }
       }
     }
     keepProjectionBounds(track, bounds);

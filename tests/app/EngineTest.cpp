@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -2599,10 +2600,27 @@ TEST_F(Engine, TwoFilesJoinTheViewAndTheTrackList) {
       EXPECT_NEAR(rows[i].metres, expected[i].metres, expected[i].metres * 0.005) << i;
     }
   }
-  // The list control shows them, the places under their heading.
+  // The list control shows the totals of the shown tracks first (heading and
+  // six rows), then the tracks, then the places under their heading.
   GuiTreeListCtrl* list = engine->state().controls.trackList;
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->mItems.size(), 5u);
+  ASSERT_EQ(list->mItems.size(), 12u);
+  EXPECT_EQ(list->mItems[0].cells[1], "All shown tracks");
+  std::map<std::string, std::string> totals;
+  for (size_t i = 1; i < 7; ++i) totals[list->mItems[i].cells[1]] = list->mItems[i].cells[2];
+  EXPECT_EQ(totals["Tracks"], "3");
+  // 2391.9 + 957.7 + 2771.5 m (gpxpy); the durations 0:22:00 + 0:09:00 + 1:05:00.
+  EXPECT_NEAR(std::stod(totals["Distance"]), 6.121, 0.015) << totals["Distance"];
+  EXPECT_EQ(totals["Duration"], "1:36:00");
+  EXPECT_EQ(list->mItems[7].cells[1], "Ridge walk");
+  EXPECT_EQ(list->mItems[10].cells[1], "Places");
+  // Hiding the shore leaves it out of the totals.
+  engine->setTrackShown(0, 1, false);
+  totals.clear();
+  for (size_t i = 1; i < 7; ++i) totals[list->mItems[i].cells[1]] = list->mItems[i].cells[2];
+  EXPECT_EQ(totals["Tracks"], "2");
+  EXPECT_NEAR(std::stod(totals["Distance"]), 5.163, 0.015) << totals["Distance"];
+  engine->setTrackShown(0, 1, true);
 
   // The view fits both areas: the bounds reach from the ridge to the lake.
   const ProjectionBounds bounds = engine->projectionBounds(track());
