@@ -431,6 +431,9 @@ class TarnvikEngine : public GuiEngine {
   void updateTrackList();
   // Marks the selected track's row in the track list.
   void markTrackListSelection();
+  // A press at window (x, y) on the track list's header: sorts the list by
+  // the column's figure (name, date or distance); false elsewhere.
+  bool trackListHeaderPressed(int x, int y);
   // A row of the track list chosen (its item id): a press on its box shows or
   // hides the track, elsewhere it selects it.
   void trackListClicked(int row);

@@ -431,6 +431,11 @@ bool TarnvikEngine::onViewMouse(AppWindow* aw, GuiEvent& event) {
     return true;
   }
 
+  // A press on the track list's header sorts it by that column.
+  if (mainWindow && raw.type == SDL_MOUSEBUTTONDOWN && raw.button.button == SDL_BUTTON_LEFT &&
+      trackListHeaderPressed(raw.button.x, raw.button.y))
+    return true;
+
   // Wheel over the canvas: the vertical wheel zooms, a sideways scroll (a
   // tilted wheel, buttons 6 and 7, a touchpad's swipe) pans.
   if (raw.type == SDL_MOUSEWHEEL && mainWindow && mouseOverCanvas()) {

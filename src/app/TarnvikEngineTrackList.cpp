@@ -5,6 +5,7 @@
 #include "app/TarnvikEngine.h"
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,26 @@ void TarnvikEngine::markTrackListSelection() {
 void TarnvikEngine::sortTrackListBy(TrackListOrder order) {
   mState.documents.listOrder = order;
   updateTrackList();
+}
+
+bool TarnvikEngine::trackListHeaderPressed(int x, int y) {
+  GuiTreeListCtrl* list = mState.controls.trackList;
+  if (!list || x < list->mX || x >= list->mX + list->mW || y < list->mY ||
+      y >= list->mY + list->mRowHeight)
+    return false;
+  // The columns after the box: name, date, distance (the file's sorts by date).
+  const TrackListOrder orders[] = {TrackListOrder::Name, TrackListOrder::Date,
+                                   TrackListOrder::Distance, TrackListOrder::Date};
+  int left = list->mX - list->mScrollX;
+  for (size_t c = 0; c < list->mColumns.size(); ++c) {
+    const int right = left + list->mColumns[c].width;
+    if (x >= left && x < right && c >= 1 && c - 1 < std::size(orders)) {
+      sortTrackListBy(orders[c - 1]);
+      return true;
+    }
+    left = right;
+  }
+  return true;  // the header takes the press
 }
 
 void TarnvikEngine::trackListClicked(int row) {

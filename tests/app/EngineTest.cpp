@@ -2734,3 +2734,58 @@ TEST_F(Engine, DensityColouringIsDrawnUnderTheSelectedTrack) {
   choose(engine->state().controls.trackColourChoice, 0);
   EXPECT_EQ(canvasAfterFrame(), plain);
 }
+
+// The list as a person uses it: a press on a column's header sorts by it, a
+// press on a row's box hides its track (and shows it again), a press beside
+// the box selects the track.
+TEST_F(Engine, TheTrackListAnswersPressesOnItsHeaderAndBoxes) {
+  ScratchFolder scratch("tarnvik-many");
+  engine->setTestMode(true);
+  const fs::path lake = scratch.copy(kMany / "lake.gpx", "lake.gpx");
+  const fs::path ridge = scratch.copy(kMany / "ridge.gpx", "ridge.gpx");
+  engine->loadFile(lake.u8string());
+  engine->addFiles({ridge.u8string()});
+  engine->finishBackgroundWork();
+  frames(2);
+  GuiTreeListCtrl* list = engine->state().controls.trackList;
+  ASSERT_NE(list, nullptr);
+  auto press = [&](int x, int y) {
+    ASSERT_TRUE(pointerAt(x, y));
+    mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
+    mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y);
+    pump();  // the list's command
+    frames();
+  };
+  // The header's columns: box 44, track 110, date 78, distance 64 pixels.
+  const int headerY = list->mY + 4;
+  press(list->mX + 44 + 110 + 78 + 20, headerY);
+  EXPECT_EQ(engine->state().documents.listOrder, TrackListOrder::Distance);
+  EXPECT_EQ(engine->state().documents.listRows[0].name, "Ridge walk");
+  press(list->mX + 44 + 20, headerY);
+  EXPECT_EQ(engine->state().documents.listOrder, TrackListOrder::Name);
+  EXPECT_EQ(engine->state().documents.listRows[0].name, "Lake loop");
+
+  // By distance again: the ridge is the first track row, well above the list's
+  // horizontal scroll bar.
+  press(list->mX + 44 + 110 + 78 + 20, headerY);
+  // The window y of the row that shows `name` (rows wholly above the scroll bar).
+  auto rowY = [&](const std::string& name) {
+    for (int y = list->mY + list->mRowHeight; y < list->mY + list->mH - 2 * list->mRowHeight; ++y) {
+      const int item = list->getItemIndexAtRow(list->hitTestRow(list->mX + 60, y));
+      if (item >= 0 && list->mItems[static_cast<size_t>(item)].cells[1] == name)
+        return y + list->mRowHeight / 2;
+    }
+    return -1;
+  };
+  const int ridgeY = rowY("Ridge walk");
+  ASSERT_GT(ridgeY, 0);
+  const int boxX = list->mX + 4 + 16 + GuiTreeListCtrl::kMarkSize / 2;
+  press(boxX, ridgeY);
+  EXPECT_FALSE(engine->state().documents.files[1].shown[0]);
+  EXPECT_EQ(engine->state().documents.selected, 0);  // the box selects nothing
+  press(boxX, rowY("Ridge walk"));
+  EXPECT_TRUE(engine->state().documents.files[1].shown[0]);
+  press(list->mX + 80, rowY("Ridge walk"));
+  EXPECT_EQ(engine->state().documents.selected, 1);
+  EXPECT_EQ(track()->getTrackName(), "Ridge walk");
+}
