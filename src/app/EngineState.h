@@ -11,7 +11,9 @@
 
 #include <cstddef>
 #include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -279,6 +281,13 @@ struct BackgroundState {
   // read); those given meanwhile wait in addQueue; the failures of this run
   // of additions and how many files it gave.
   std::unique_ptr<ManyFilesReader> many;
+  // The list figures of the files the reader read, made on its workers, by
+  // the file's index among the reader's paths.
+  struct JoiningFigures {
+    std::mutex lock;
+    std::map<size_t, TrackListFigures> byIndex;
+  };
+  std::shared_ptr<JoiningFigures> manyFigures;
   std::deque<std::string> addQueue;
   size_t addTotal = 0;
   std::vector<FileReading> addFailures;

@@ -241,7 +241,9 @@ class TarnvikEngine : public GuiEngine {
   // Makes `loaded` the current document, the only one shown; with `join` it
   // joins those shown instead (selected only when none was). False (keeping
   // what is shown) when it is null or has no tracks, or joins but is shown already.
-  bool adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& path, bool join = false);
+  // `figures`, when given, are those of `loaded` made beforehand (taken).
+  bool adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& path, bool join = false,
+                TrackListFigures* figures = nullptr);
   // Reads the track files `paths` in the background on all cores, each joining
   // those shown as it comes; a folder among them gives its track files (one
   // level deep). With `replace` the first replaces what is shown.

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -273,6 +274,7 @@ void TarnvikEngine::cancelBackgroundWork() {
   mState.background.mapQueue.clear();
   if (mState.background.many) mState.background.many->cancel();
   mState.background.many.reset();
+  mState.background.manyFigures.reset();
   mState.background.addQueue.clear();
   mState.background.addTotal = 0;
   mState.background.addFailures.clear();
@@ -455,8 +457,18 @@ void TarnvikEngine::adoptJoiningFiles() {
         continue;
       }
       if (!reading.gpx) continue;  // named twice
+      std::optional<TrackListFigures> figures;
+      if (b.manyFigures) {
+        std::lock_guard<std::mutex> hold(b.manyFigures->lock);
+        auto made = b.manyFigures->byIndex.find(reading.index);
+        if (made != b.manyFigures->byIndex.end()) {
+          figures = std::move(made->second);
+          b.manyFigures->byIndex.erase(made);
+        }
+      }
       const bool first = mState.documents.selected < 0;
-      if (adoptGpx(std::move(reading.gpx), reading.path, true) && first)
+      if (adoptGpx(std::move(reading.gpx), reading.path, true, figures ? &*figures : nullptr) &&
+          first)
         findMapFor(reading.path, true);  // the first file shown brings its map
     }
   };
@@ -464,6 +476,7 @@ void TarnvikEngine::adoptJoiningFiles() {
   if (!b.many->finished()) return;
   adopt(b.many->takeFinished());  // what came after the last look
   b.many.reset();
+  b.manyFigures.reset();
   if (!b.addQueue.empty()) {
     std::vector<std::string> waiting(b.addQueue.begin(), b.addQueue.end());
     b.addQueue.clear();

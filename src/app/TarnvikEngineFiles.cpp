@@ -267,6 +267,15 @@ void TarnvikEngine::startJoining(std::vector<std::string> files) {
   b.addTotal += fresh.size();
   ManyFilesOptions options;
   options.notify = [] { GuiEngine::wake(); };
+  // The list's figures of each file on the worker that read it.
+  auto figures = std::make_shared<BackgroundState::JoiningFigures>();
+  b.manyFigures = figures;
+  options.prepare = [figures](FileReading& reading) {
+    if (!reading.gpx) return;
+    TrackListFigures made = trackListFigures(*reading.gpx, reading.path, _);
+    std::lock_guard<std::mutex> hold(figures->lock);
+    figures->byIndex[reading.index] = std::move(made);
+  };
   b.many = std::make_unique<ManyFilesReader>(std::move(fresh), std::move(options));
   pollBackgroundWork();
 }
@@ -288,7 +297,8 @@ void TarnvikEngine::openNeighbourFile(int direction) {
   mState.background.stepPath = next;
 }
 
-bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& path, bool join) {
+bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& path, bool join,
+                             TrackListFigures* figures) {
   if (!loaded || loaded->getTrackCount() == 0) {
     reportTrackReadError(_("No tracks found in ") + path);
     return false;
@@ -308,12 +318,13 @@ bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& pat
   document.gpx = std::move(loaded);
   document.path = path;
   document.shown.assign(document.gpx->getTrackCount(), 1);
-  document.entries = trackListEntries(*document.gpx, 0, path, document.shown, _);
-  for (size_t i = 0; i < document.gpx->getTrackCount(); ++i) {
-    const Track& track = *document.gpx->getTrack(static_cast<long>(i));
-    document.totals.push_back(trackTotals(track));
-    document.bounds.push_back(trackProjectionBounds(track));
-  }
+  TrackListFigures made =
+      figures && figures->entries.size() == document.gpx->getTrackCount()
+          ? std::move(*figures)
+          : trackListFigures(*document.gpx, path, _);
+  document.entries = std::move(made.entries);
+  document.totals = std::move(made.totals);
+  document.bounds = std::move(made.bounds);
   const bool select = !join || documents.selected < 0;
   if (!join) documents.files.clear();
   documents.files.push_back(std::move(document));

@@ -19,12 +19,12 @@ ProjectionBounds joinBounds(const ProjectionBounds& a, const ProjectionBounds& b
 }
 
 TrackColour::Rgb paletteColour(size_t index) {
-  // Dark, saturated hues apart from the selected track's red and the map's
-  // greens, blues of water and greys of roads.
+  // Dark, saturated hues apart from the selected track's blue, the A-B
+  // section's red and the map's pale fills.
   static const TrackColour::Rgb kPalette[kPaletteSize] = {
-      {0.12, 0.30, 0.75}, {0.60, 0.10, 0.65}, {0.85, 0.45, 0.00}, {0.00, 0.50, 0.50},
-      {0.55, 0.27, 0.07}, {0.80, 0.10, 0.45}, {0.30, 0.30, 0.30}, {0.35, 0.55, 0.00},
-      {0.45, 0.45, 0.85}, {0.50, 0.00, 0.20}};
+      {0.60, 0.10, 0.65}, {0.85, 0.45, 0.00}, {0.00, 0.50, 0.50}, {0.55, 0.27, 0.07},
+      {0.80, 0.10, 0.45}, {0.30, 0.30, 0.30}, {0.35, 0.55, 0.00}, {0.45, 0.45, 0.85},
+      {0.50, 0.00, 0.20}, {0.65, 0.50, 0.00}};
   return kPalette[index % kPaletteSize];
 }
 

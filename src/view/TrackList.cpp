@@ -77,3 +77,14 @@ std::vector<std::string> trackListCells(const TrackListEntry& entry,
   return {std::string(), entry.name, date, entry.place ? std::string() : distance,
           entry.fileName};
 }
+
+TrackListFigures trackListFigures(const Gpx& gpx, const std::string& path, Translator tr) {
+  TrackListFigures figures;
+  figures.entries = trackListEntries(gpx, 0, path, {}, tr);
+  for (size_t i = 0; i < gpx.getTrackCount(); ++i) {
+    const Track& track = *gpx.getTrack(static_cast<long>(i));
+    figures.totals.push_back(trackTotals(track));
+    figures.bounds.push_back(trackProjectionBounds(track));
+  }
+  return figures;
+}

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "translation.h"
+#include "view/TrackTotals.h"
+#include "view/ViewProjection.h"
 
 class Gpx;
 
@@ -37,6 +39,16 @@ struct TrackListEntry {
 std::vector<TrackListEntry> trackListEntries(const Gpx& gpx, int file, const std::string& path,
                                              const std::vector<char>& shown,
                                              Translator tr = untranslated);
+
+// What the list, the totals and the view take from each track of a file,
+// worked out once (for a file that joins, on the worker that read it).
+struct TrackListFigures {
+  std::vector<TrackListEntry> entries;   // trackListEntries, every track shown
+  std::vector<TrackTotals> totals;       // trackTotals of each track
+  std::vector<ProjectionBounds> bounds;  // trackProjectionBounds of each track
+};
+TrackListFigures trackListFigures(const Gpx& gpx, const std::string& path,
+                                  Translator tr = untranslated);
 
 enum class TrackListOrder { Date, Name, Distance };
 // Sorts tracks by `order` (a tie, and a track without time for Date, keeps
