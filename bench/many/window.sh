@@ -8,7 +8,7 @@
 #     and drawn everything it was given), that second left out;
 #   - the peak resident memory then (/proc/PID/status VmHWM);
 #   - Tarnvik's frame rate while its view pans (a held arrow key, 200 steps),
-#     from its frame log.
+#     from its frame log, in one colour and in the density colouring.
 # The folder is made by make-activities.py (default 1,000 of 3,000 points, in
 # build/bench-many/). Peers: viking and gpsprune, where installed
 # (`apt-get install -y viking gpsprune`). Prints a Markdown table.
@@ -62,6 +62,15 @@ if [[ -n "$wid" ]]; then
   p1=$(now)
   after=$(grep -c 'Frame presented' "$log")
   fps=$(awk -v f=$((after - before)) -v a="$p0" -v b="$p1" 'BEGIN {printf "%.0f", f / (b - a)}')
+  # The same in the density colouring ("T" five times from one colour).
+  xdotool key --window "$wid" --repeat 5 --delay 50 t
+  sleep 1
+  before=$(grep -c 'Frame presented' "$log")
+  p0=$(now)
+  xdotool key --window "$wid" --repeat 200 --delay 5 Right
+  p1=$(now)
+  after=$(grep -c 'Frame presented' "$log")
+  fps="$fps; density $(awk -v f=$((after - before)) -v a="$p0" -v b="$p1" 'BEGIN {printf "%.0f", f / (b - a)}')"
 fi
 kill $pid 2>/dev/null || true
 wait $pid 2>/dev/null || true

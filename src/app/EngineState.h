@@ -332,6 +332,19 @@ struct DrawingState {
   cairo_surface_t* flagB = nullptr;
   TrackPainter painter;       // scratch buffers of the two canvases, kept between frames
   ShownTracks::DensityRaster density;  // the density colouring's counts of the last picture
+  // The other shown tracks (or their density) drawn for a view three canvases
+  // wide and high around `view`'s pan: a pan within a canvas of it copies it
+  // shifted; anything else in the key draws it again. Owned by the engine.
+  struct BesideLayer {
+    cairo_surface_t* surface = nullptr;
+    ViewState view;            // the view it was drawn for, its pan the centre
+    ProjectionBounds bounds;
+    int width = 0, height = 0;  // the canvas size
+    unsigned long revision = 0; // documents.shownRevision
+    bool density = false;
+    bool height3d = false;      // "Height" on
+    const Track* selected = nullptr;  // the track drawn over it (not in it)
+  } beside;
   TrackScene canvasScene;     // what the canvas shows now
   GraphScene graphScene;      // what the graph shows now
   bool canvasDrawn = false;   // canvasScene is valid

@@ -2,6 +2,7 @@
 // The two canvases of every frame and the information tree.
 #include "app/TarnvikEngine.h"
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -183,20 +184,56 @@ void TarnvikEngine::drawOtherTracks(cairo_t* cr, const Track& track) {
   const std::vector<const Track*> others = shownTracks();
   const bool density = mState.options.trackColour == kDensityColouring;
   if (others.empty() && !density) return;
-  const ViewProjector projector(mState.view, projectionBounds(&track), canvasWidth(),
-                                canvasHeight(), trackGroundElevation(track));
-  if (density) {
-    // The selected track counts too; its own line is drawn over the counts.
-    std::vector<const Track*> counted = others;
-    counted.push_back(&track);
-    mState.drawing.density.count(projector, counted, canvasWidth(), canvasHeight());
-    mState.drawing.density.paint(cr);
-    return;
+  const int w = canvasWidth(), h = canvasHeight();
+  const ProjectionBounds bounds = projectionBounds(&track);
+  DrawingState::BesideLayer& layer = mState.drawing.beside;
+  ViewState unpanned = mState.view;
+  unpanned.panX = layer.view.panX;
+  unpanned.panY = layer.view.panY;
+  const bool reusable = layer.surface && unpanned == layer.view && layer.bounds == bounds &&
+                        layer.width == w && layer.height == h &&
+                        layer.revision == mState.documents.shownRevision &&
+                        layer.density == density && layer.height3d == mState.options.showHeight &&
+                        layer.selected == &track &&
+                        std::abs(mState.view.panX - layer.view.panX) < w &&
+                        std::abs(mState.view.panY - layer.view.panY) < h;
+  if (!reusable) {
+    if (layer.surface) cairo_surface_destroy(layer.surface);
+    layer.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 3 * w, 3 * h);
+    layer.view = mState.view;
+    layer.bounds = bounds;
+    layer.width = w;
+    layer.height = h;
+    layer.revision = mState.documents.shownRevision;
+    layer.density = density;
+    layer.height3d = mState.options.showHeight;
+    layer.selected = &track;
+    // The canvas's projection moved by one canvas right and down: the layer's
+    // middle third is the canvas.
+    ViewState shifted = mState.view;
+    shifted.panX += w;
+    shifted.panY += h;
+    const ViewProjector projector(shifted, bounds, w, h, trackGroundElevation(track));
+    cairo_t* lc = cairo_create(layer.surface);
+    if (density) {
+      // The selected track counts too; its own line is drawn over the counts.
+      std::vector<const Track*> counted = others;
+      counted.push_back(&track);
+      mState.drawing.density.count(projector, counted, 3 * w, 3 * h);
+      mState.drawing.density.paint(lc);
+    } else {
+      std::vector<ShownTracks::Line> lines;
+      lines.reserve(others.size());
+      for (const Track* other : others) lines.push_back({other, trackColourOf(other)});
+      ShownTracks::drawLines(lc, projector, lines, kOtherTrackWidth);
+    }
+    cairo_destroy(lc);
   }
-  std::vector<ShownTracks::Line> lines;
-  lines.reserve(others.size());
-  for (const Track* other : others) lines.push_back({other, trackColourOf(other)});
-  ShownTracks::drawLines(cr, projector, lines, kOtherTrackWidth);
+  cairo_save(cr);
+  cairo_set_source_surface(cr, layer.surface, -w + (mState.view.panX - layer.view.panX),
+                           -h + (mState.view.panY - layer.view.panY));
+  cairo_paint(cr);
+  cairo_restore(cr);
 }
 
 TrackColour::Rgb TarnvikEngine::trackColourOf(const Track* track) const {

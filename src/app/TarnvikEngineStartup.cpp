@@ -299,6 +299,7 @@ void TarnvikEngine::setTestMode(bool enabled, double speed) {
 
 TarnvikEngine::~TarnvikEngine() {
   destroyMapCache();
+  if (mState.drawing.beside.surface) cairo_surface_destroy(mState.drawing.beside.surface);
   for (cairo_surface_t* flag : {mState.drawing.flagStart, mState.drawing.flagFinish,
                                 mState.drawing.flagA, mState.drawing.flagB}) {
     if (flag) cairo_surface_destroy(flag);
