@@ -2789,3 +2789,49 @@ TEST_F(Engine, TheTrackListAnswersPressesOnItsHeaderAndBoxes) {
   EXPECT_EQ(engine->state().documents.selected, 1);
   EXPECT_EQ(track()->getTrackName(), "Ridge walk");
 }
+
+// A pan copies the layer of the other tracks shifted: the ridge's line (in its
+// palette brown) moves by the pan exactly, and the layer is not drawn again.
+TEST_F(Engine, APannedLayerOfTheOtherTracksMovesWithThePan) {
+  ScratchFolder scratch("tarnvik-many");
+  engine->setTestMode(true);
+  engine->setOptionForTest(ID_SHOW_MAP, false);
+  const fs::path lake = scratch.copy(kMany / "lake.gpx", "lake.gpx");
+  const fs::path ridge = scratch.copy(kMany / "ridge.gpx", "ridge.gpx");
+  engine->loadFile(lake.u8string());
+  engine->addFiles({ridge.u8string()});
+  engine->finishBackgroundWork();
+
+  // The centre of the canvas pixels of about the ridge's colour (140, 69, 18).
+  auto ridgeCentre = [&](double& cx, double& cy) {
+    frames();
+    cairo_surface_t* surface = engine->state().controls.canvas->mSurface;
+    cairo_surface_flush(surface);
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const PixelRgba p = unpremultiplied(surfacePixel(surface, x, y));
+        if (std::abs(p.r - 140 / 255.0) < 0.03 && std::abs(p.g - 69 / 255.0) < 0.03 &&
+            std::abs(p.b - 18 / 255.0) < 0.03) {
+          sx += x;
+          sy += y;
+          ++n;
+        }
+      }
+    cx = n ? sx / n : -1;
+    cy = n ? sy / n : -1;
+    return n;
+  };
+  double x0, y0, x1, y1;
+  const int before = ridgeCentre(x0, y0);
+  ASSERT_GT(before, 3);
+  const cairo_surface_t* layer = engine->state().drawing.beside.surface;
+  engine->panBy(37, -23);
+  const int after = ridgeCentre(x1, y1);
+  EXPECT_EQ(engine->state().drawing.beside.surface, layer);  // copied, not drawn again
+  EXPECT_EQ(after, before);
+  EXPECT_NEAR(x1 - x0, 37, 0.01);
+  EXPECT_NEAR(y1 - y0, -23, 0.01);
+}
