@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -237,6 +238,8 @@ struct GpxReading {
   ProjectionBounds levelsBounds;
   bool levelsHeight = false;
   std::shared_ptr<const Track> firstPositions;
+  // The track list's figures of the file (made on the worker, as for a file that joins).
+  std::optional<TrackListFigures> listFigures;
 };
 
 // What the tree's rows and the status line's A-B figures are for: a track

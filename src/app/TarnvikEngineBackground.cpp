@@ -153,6 +153,7 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
         // The track shown first (adoptGpx).
         const Track& first =
             *reading.gpx->getTrack(static_cast<long>(reading.gpx->firstTrackWithPoints()));
+        reading.listFigures = trackListFigures(*reading.gpx, path, _);
         if (first.getWayPointCount() > TrackPainter::kLevelsAtOnce) {
           prepareFirstFrames(*reading.gpx, mode, axis, height, style, reading);
         } else {
@@ -323,7 +324,8 @@ void TarnvikEngine::pollBackgroundWork() {
             mState.background.readyPositions = std::move(reading->firstPositions);
           }
           // A file without tracks leaves the document, and so its map, as they were.
-          if (adoptGpx(std::move(reading->gpx), path)) {
+          if (adoptGpx(std::move(reading->gpx), path, false,
+                       reading->listFigures ? &*reading->listFigures : nullptr)) {
             // The first frames take what was made with the reading.
             if (currentTrack() == first && reading->firstSeries.track == first)
               mState.drawing.painter.offerGraphSeries(std::move(reading->firstSeries));
