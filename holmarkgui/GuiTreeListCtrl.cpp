@@ -291,6 +291,14 @@ int GuiTreeListCtrl::hitTestRow(int x, int y) const {
   return GuiListLayout::rowAt(viewRect(), x, y, mScrollY, mRowHeight, mVisibleRows.size());
 }
 
+bool GuiTreeListCtrl::hitTestCheck(int x, int item) const {
+  if (item < 0 || static_cast<size_t>(item) >= mItems.size()) return false;
+  const Item& it = mItems[static_cast<size_t>(item)];
+  if (it.check < 0) return false;
+  const int left = mX - mScrollX + kTextInset + it.depth * kIndent + kTwistySpace;
+  return x >= left - 2 && x < left + kMarkSize + 2;
+}
+
 bool GuiTreeListCtrl::hitTestTwisty(int x, int item) const {
   const Item* it = getItem(item);
   if (!it || it->children.empty() || mColumns.empty()) return false;
@@ -423,6 +431,22 @@ void GuiTreeListCtrl::renderHeaderAndRows(SDL_Renderer* renderer, const SDL_Rect
           if (!item.expanded) SDL_RenderDrawLine(renderer, textX + 4, cy + 2, textX + 4, cy + 6);
         }
         textX += kTwistySpace;
+        const int my = top + (mRowHeight - kMarkSize) / 2;
+        if (item.check >= 0) {
+          const SDL_Rect box{textX, my, kMarkSize, kMarkSize};
+          SDL_SetRenderDrawColor(renderer, textColor.r, textColor.g, textColor.b, textColor.a);
+          SDL_RenderDrawRect(renderer, &box);
+          if (item.check > 0) {
+            SDL_RenderDrawLine(renderer, textX + 2, my + 2, textX + kMarkSize - 3, my + kMarkSize - 3);
+            SDL_RenderDrawLine(renderer, textX + kMarkSize - 3, my + 2, textX + 2, my + kMarkSize - 3);
+          }
+          textX += kMarkSpace;
+        }
+        if (item.mark.a > 0) {
+          const SDL_Rect square{textX, my, kMarkSize, kMarkSize};
+          fill(renderer, square, item.mark);
+          textX += kMarkSpace;
+        }
       }
       if (c < item.cells.size()) {
         const std::string& text = item.cells[c];

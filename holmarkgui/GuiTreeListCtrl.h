@@ -34,6 +34,10 @@ class GuiTreeListCtrl : public GuiObject {
     std::vector<int> children;       // child indices in insertion order
     bool expanded = true;            // children are shown
     int depth = 0;                   // 0 for top-level items, parent's depth + 1 otherwise
+    // Drawn in the first column before its text: a check box (-1 none, 0 clear,
+    // 1 checked) and a square of the mark's colour (none while its alpha is 0).
+    int check = -1;
+    SDL_Color mark{0, 0, 0, 0};
   };
 
   // mRowColor = background; `font` is not owned (null: row height 20).
@@ -102,6 +106,10 @@ class GuiTreeListCtrl : public GuiObject {
   // Whether window x lies on the expander of `item` (only for items with children and only when
   // the tree has columns).
   bool hitTestTwisty(int x, int item) const;
+  // True when window x lies on the check box of item `item` (one that has one).
+  bool hitTestCheck(int x, int item) const;
+  static constexpr int kMarkSize = 10;   // check box and colour square, pixels
+  static constexpr int kMarkSpace = 14;  // room each takes before the text, pixels
   // mVisibleRows = depth-first walk over mRoots in insertion order, into expanded items only.
   void rebuildVisibleOrder();
   // Row height from the font: line skip + 4, else font height + 4, else 24.

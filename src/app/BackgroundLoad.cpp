@@ -6,6 +6,7 @@
 
 #include <SDL_log.h>
 
+
 void FrameGapLog::begin(double milliseconds) {
   mWatching = true;
   mStart = milliseconds;
@@ -53,3 +54,8 @@ std::string backgroundStatusText(const std::string& action, const std::string& f
   }
   return text + "  " + translate(N_("(Esc cancels)"));
 }
+
+std::string groupSeparatorFor(const std::string& decimalPoint) {
+  return decimalPoint == "," ? "." : ",";
+}
+

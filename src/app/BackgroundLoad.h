@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 #include <thread>
 #include <utility>
 
@@ -179,6 +180,9 @@ class FrameGapLog {
 // "Reading ride.gpx … 45 %  (Esc cancels)".
 std::string backgroundStatusText(const std::string& action, const std::string& fileName,
                                  uint64_t done, uint64_t total, Translator translate = untranslated);
+
+// The thousands separator that goes with `decimalPoint`: "." beside a decimal comma, else ",".
+std::string groupSeparatorFor(const std::string& decimalPoint);
 
 // "1.5 MB", "820 kB", "312 bytes": an amount of data for the status line.
 std::string byteAmountText(uint64_t bytes);

@@ -46,11 +46,13 @@ enum ControlId : int {
   ID_MODEL_HEIGHTS = 139,  // "Heights from elevation data"
   ID_UNITS = 140,
   ID_EXPORT = 141,
+  ID_ADD_TRACKS = 142,
+  ID_TRACK_LIST = 143,
 };
 
 // The first and last id, for tables that cover them all.
 constexpr int kFirstControlId = ID_OPEN;
-constexpr int kLastControlId = ID_EXPORT;
+constexpr int kLastControlId = ID_TRACK_LIST;
 
 // Commands that only keys run (no control of the window carries them).
 enum CommandId : int {

@@ -103,6 +103,15 @@ ControlRow panel(ControlKind kind, ControlField field, LayoutRect rect, SDL_Colo
   return row;
 }
 
+// The track list below the information tree: a click on a row selects its
+// track (the engine's list handler sees the click first for the check box).
+ControlRow trackList(const LayoutRect& rect) {
+  ControlRow row = make(ControlKind::TreeList, ID_TRACK_LIST, ControlField::TrackList, rect);
+  row.background = kPaleColor;
+  row.tooltip = N_("The shown tracks: click a box to show or hide a track, a row to select it");
+  return row;
+}
+
 // The data selector's eight items in one list, without a scroll bar.
 ControlRow withListHeight(ControlRow row, int height) {
   row.dropDownHeight = height;
@@ -119,9 +128,12 @@ std::vector<ControlRow> buildControls() {
       // Toolbar
       button(ID_OPEN, F::Open, toolbar(8, 90), N_("Open GPX"), N_("Open a GPX track file"),
              [](E& e, int) { e.openFileDialog(); }),
-      button(ID_PREVIOUS_TRACK, F::Previous, toolbar(106, 32), "<",
+      button(ID_ADD_TRACKS, F::None, toolbar(104, 52), N_("Add"),
+             N_("Add GPX track files or a folder to those shown"),
+             [](E& e, int) { e.openAddDialog(); }),
+      button(ID_PREVIOUS_TRACK, F::Previous, toolbar(162, 32), "<",
              N_("Select the previous track"), [](E& e, int) { e.selectTrackBy(-1); }, false),
-      combo(ID_TRACK_CHOICE, F::TrackChoice, toolbar(146, 260),
+      combo(ID_TRACK_CHOICE, F::TrackChoice, toolbar(200, 206),
             N_("Select a track from the GPX file"), [](E& e, int i) { e.selectTrack(i); }),
       button(ID_NEXT_TRACK, F::Next, toolbar(414, 32), ">", N_("Select the next track"),
              [](E& e, int) { e.selectTrackBy(1); }, false),
@@ -136,7 +148,8 @@ std::vector<ControlRow> buildControls() {
              [](E& e, int) { e.openExportDialog(); }),
       // Left band: logo and information tree
       panel(ControlKind::ImagePanel, F::None, {15, 48, 190, 47}, kLogoColor, "logo.png"),
-      panel(ControlKind::TreeList, F::InfoTree, design.info, kPaleColor),
+      panel(ControlKind::TreeList, F::InfoTree, design.tree, kPaleColor),
+      trackList(design.trackList),
       // Right-hand column: cursor
       label(right(0, 52, 62, 24), N_("Cursor")),
       combo(ID_CURSOR_MODE, F::CursorMode, right(76, 52, 154, 24),
@@ -219,7 +232,7 @@ std::vector<ControlRow> buildControls() {
             N_("Colour the track by speed, height, gradient or heart rate"),
             [](E& e, int i) { e.chooseTrackColour(i); },
             {N_("One colour"), N_("By speed"), N_("By height"), N_("By gradient"),
-             N_("By heart rate")}),
+             N_("By heart rate"), N_("Density")}),
       // Statistics
       label(right(0, 422, 100, 24), N_("Statistics")),
       withListHeight(combo(ID_UNITS, F::None, right(104, 422, 116, 24),

@@ -49,6 +49,7 @@ enum class ControlField {
   TrackChoice,
   Next,
   InfoTree,
+  TrackList,
   CursorMode,
   Perspective,
   AngleX,

@@ -13,7 +13,10 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -34,6 +37,7 @@ class ElevationModel;
 #include "dem/TrackHeights.h"
 #include "gpx/EditHistory.h"
 #include "gpx/SafeSave.h"
+#include "gpx/ManyFiles.h"
 #include "map/MapCache.h"
 #include "map/MapDownload.h"
 #include "map/MapOverlays.h"
@@ -41,7 +45,10 @@ class ElevationModel;
 #include "map/OsmReader.h"
 #include "view/LineLevels.h"
 #include "view/RecordFields.h"
+#include "view/ShownTracks.h"
 #include "view/TrackAnalysis.h"
+#include "view/TrackList.h"
+#include "view/TrackTotals.h"
 #include "view/TrackPainter.h"
 #include "view/TrackSplits.h"
 #include "view/ViewProjection.h"
@@ -126,6 +133,7 @@ struct ControlsState {
   GuiCairoPanel* statCanvas = nullptr;      // the statistics graph
   GuiLabel* status = nullptr;               // status line
   GuiTreeListCtrl* infoTree = nullptr;      // track information tree
+  GuiTreeListCtrl* trackList = nullptr;     // the shown files' tracks, below the tree
   GuiLabel* mapInfo = nullptr;              // map information text
   GuiTextCtrl* angleXInput = nullptr;       // angle fields, degrees
   GuiTextCtrl* angleYInput = nullptr;
@@ -147,22 +155,45 @@ struct ControlsState {
   std::vector<std::pair<GuiObject*, int>> rightControls;
 };
 
-// The loaded document and what of it is selected.
+// One loaded track file and what of it is selected.
 struct DocumentState {
   // The loaded document, null for none; the markers' figures being worked
   // out on a worker hold it too, so it is replaced without waiting for them.
   std::shared_ptr<const Gpx> gpx;
   std::string path;          // its path ("sample.gpx" for the built-in sample)
-  size_t adopted = 0;        // documents adopted in this run (the current one's number)
-  // The file last given to be read, shown or not: where Ctrl+N and Ctrl+P
-  // step from, so that a file they cannot open is stepped past.
-  std::string lastTried;
+  size_t adopted = 0;        // its number among the documents adopted in this run
+  // Per track of `gpx`: its check box in the track list (drawn or not), and
+  // what is worked out once when the file is adopted: its row of the list,
+  // its totals and its projection bounds.
+  std::vector<char> shown;
+  std::vector<TrackListEntry> entries;
+  std::vector<TrackTotals> totals;
+  std::vector<ProjectionBounds> bounds;
   int selectedTrack = -1;    // index of the shown track, -1 none
   int cursor = -1;           // cursor point index, -1 none
   int markA = -1;            // marker point indices, -1 unset
   int markB = -1;
   double freeCursorLatitude = 0.0;  // free cursor position, degrees
   double freeCursorLongitude = 0.0;
+};
+
+// The loaded track files in the order they joined the view, and which of them
+// holds the selected track: its selection (track, cursor, markers) is the
+// window's; the others keep theirs for when one of their tracks is chosen.
+struct DocumentsState {
+  std::vector<DocumentState> files;
+  int selected = -1;         // index into `files` of the selected track's file, -1 none
+  size_t adopted = 0;        // documents adopted in this run (the last one's number)
+  unsigned long shownRevision = 0;  // bumped whenever the tracks shown or their colouring change
+  // The file last given to be read, shown or not: where Ctrl+N and Ctrl+P
+  // step from, so that a file they cannot open is stepped past.
+  std::string lastTried;
+  // The track list's rows, in the order shown (item id = index), and its order.
+  std::vector<TrackListEntry> listRows;
+  TrackListOrder listOrder = TrackListOrder::Date;
+  bool listDirty = false;    // the list is made again at the end of the frame's background work
+  // What selectedDocument() gives while no file is loaded: always empty.
+  DocumentState none;
 };
 
 // The loaded map and its picture.
@@ -263,6 +294,8 @@ struct GpxReading {
   std::shared_ptr<const Track> firstPositions;
   // The heights the reading took from the elevation model.
   ModelHeightsResult heights;
+  // The track list's figures of the file (made on the worker, as for a file that joins).
+  std::optional<TrackListFigures> listFigures;
 };
 
 // What the tree's rows and the status line's A-B figures are for: a track
@@ -301,6 +334,26 @@ struct BackgroundState {
   bool mapJobChosen = false;   // the map being read is one the user named
   BackgroundJob<MapDownloadResult> downloadJob;
   std::string downloadJobPath;
+  // Track files waiting to join those shown, read one after the other, and
+  // the count of this run of additions: given, read, and those that failed
+  // (file name and why).
+  // Track files joining those shown, read on all cores (null when none are
+  // read); those given meanwhile wait in addQueue; the failures of this run
+  // of additions and how many files it gave.
+  std::unique_ptr<ManyFilesReader> many;
+  // The list figures of the files the reader read, made on its workers, by
+  // the file's index among the reader's paths.
+  struct JoiningFigures {
+    std::mutex lock;
+    std::map<size_t, TrackListFigures> byIndex;
+  };
+  std::shared_ptr<JoiningFigures> manyFigures;
+  std::deque<std::string> addQueue;
+  size_t addTotal = 0;
+  std::vector<FileReading> addFailures;
+  // Files dropped in one drop (between SDL_DROPBEGIN and SDL_DROPCOMPLETE).
+  std::vector<std::string> drops;
+  bool dropping = false;
   // Maps opened while a GPX file was read, and whether the user named them.
   std::deque<std::pair<std::string, bool>> mapQueue;
   // The copy of the first track's positions a reading made, while its track
@@ -341,6 +394,20 @@ struct DrawingState {
   cairo_surface_t* flagA = nullptr;
   cairo_surface_t* flagB = nullptr;
   TrackPainter painter;       // scratch buffers of the two canvases, kept between frames
+  ShownTracks::DensityRaster density;  // the density colouring's counts of the last picture
+  // The other shown tracks (or their density) drawn for a view three canvases
+  // wide and high around `view`'s pan: a pan within a canvas of it copies it
+  // shifted; anything else in the key draws it again. Owned by the engine.
+  struct BesideLayer {
+    cairo_surface_t* surface = nullptr;
+    ViewState view;            // the view it was drawn for, its pan the centre
+    ProjectionBounds bounds;
+    int width = 0, height = 0;  // the canvas size
+    unsigned long revision = 0; // documents.shownRevision
+    bool density = false;
+    bool height3d = false;      // "Height" on
+    const Track* selected = nullptr;  // the track drawn over it (not in it)
+  } beside;
   TrackScene canvasScene;     // what the canvas shows now
   GraphScene graphScene;      // what the graph shows now
   bool canvasDrawn = false;   // canvasScene is valid
@@ -360,6 +427,7 @@ struct SettingsState {
   bool ownFileDialog = false;  // our file dialog even where the desktop has its chooser
   std::vector<std::string> recentFiles;  // newest first
   size_t documentSeen = 0;  // document.adopted when the title and recent files were made
+  size_t filesSeen = 0;     // the count of files shown then
   // The window when neither fitted to the screen nor maximised, screen pixels.
   bool placed = false;      // x and y hold its place (else it was centred)
   int x = 0;
@@ -409,7 +477,7 @@ struct EngineState {
   RunState run;
   WindowState window;
   ControlsState controls;
-  DocumentState document;
+  DocumentsState documents;
   MapState map;
   ViewState view;  // the projection, the canvas redraw and the map cache take it whole
   mutable ProjectionCache projection;  // filled by the const projection functions

@@ -14,6 +14,7 @@ constexpr int kPanStep = 50;  // pixels per arrow key
 const std::vector<KeyBinding>& keyBindings() {
   using M = KeyModifiers;
   static const std::vector<KeyBinding> bindings = {
+      {SDLK_o, M::CtrlShift, ID_ADD_TRACKS},
       {SDLK_o, M::Ctrl, ID_OPEN},
       // Edits and saving; the Shift forms first.
       {SDLK_z, M::CtrlShift, ID_REDO},

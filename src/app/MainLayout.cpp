@@ -13,6 +13,9 @@ MainLayout computeMainLayout(int width, int height) {
                    kStatusLineHeight};
   layout.info = {kInfoMargin, kInfoTop, kInfoWidth - 2 * kInfoMargin,
                  std::max(1, height - kInfoTop - kStatusHeight)};
+  const TrackListSplit split = splitInfoBand(layout.info.y, layout.info.h);
+  layout.tree = {layout.info.x, layout.info.y, layout.info.w, split.treeHeight};
+  layout.trackList = {layout.info.x, split.listY, layout.info.w, split.listHeight};
   layout.rightShift = width - kWindowWidth;
   return layout;
 }
@@ -70,8 +73,20 @@ LayoutRect placeWindowOnScreens(const LayoutRect& wanted, bool placed,
   return out;
 }
 
-std::string mainWindowTitle(const std::string& shownFile, const std::string& version) {
+std::string mainWindowTitle(const std::string& shownFile, const std::string& version,
+                            size_t more) {
   const auto slash = shownFile.find_last_of('/');
   const std::string name = slash == std::string::npos ? shownFile : shownFile.substr(slash + 1);
-  return name.empty() ? version : name + " \u2014 " + version;
+  if (name.empty()) return version;
+  return name + (more > 0 ? " +" + std::to_string(more) : std::string()) + " \u2014 " + version;
+}
+
+TrackListSplit splitInfoBand(int y, int height) {
+  TrackListSplit split;
+  constexpr int kGap = 6;
+  const int list = std::min(std::max(120, height * 2 / 5), std::max(0, height - 120));
+  split.listHeight = std::max(1, list - kGap);
+  split.treeHeight = std::max(1, height - list);
+  split.listY = y + split.treeHeight + kGap;
+  return split;
 }

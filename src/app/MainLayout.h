@@ -5,6 +5,7 @@
 // right-hand column keeps its distance from the right edge.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,9 @@ struct MainLayout {
   LayoutRect canvas;     // track canvas
   LayoutRect statistics; // statistics graph below it
   LayoutRect status;     // status line (its x and height never change)
-  LayoutRect info;       // information tree (only its height changes)
+  LayoutRect info;       // band of the information tree and the track list (only its height changes)
+  LayoutRect tree;       // the information tree, the upper part of `info`
+  LayoutRect trackList;  // the track list, the lower part of `info`
   int rightShift = 0;    // added to the design x of every right-hand control
 };
 
@@ -89,10 +92,22 @@ LayoutRect placeWindowOnScreens(const LayoutRect& wanted, bool placed,
                                 const std::vector<LayoutRect>& screens);
 
 // The main window's title: "NAME — VERSION" for the file shown (its name
-// without the folder), the version string alone for none.
-std::string mainWindowTitle(const std::string& shownFile, const std::string& version);
+// without the folder), "NAME +N — VERSION" with `more` other files shown, the
+// version string alone for none.
+std::string mainWindowTitle(const std::string& shownFile, const std::string& version,
+                            size_t more = 0);
 // Whether a client area of `width` x `height` with `frame` around it is wider
 // or taller than `usable`: a window opened so would have its title bar or its
 // side panels out of reach, and is fitted with fitToScreenArea instead.
 bool windowExceedsScreen(int width, int height, const LayoutRect& usable,
                          const WindowFrame& frame);
+
+// The left band's share between the information tree (above) and the track
+// list (below, from listY): the list takes two fifths, at least 120 pixels
+// where the band has them.
+struct TrackListSplit {
+  int treeHeight = 0;
+  int listY = 0;
+  int listHeight = 0;
+};
+TrackListSplit splitInfoBand(int y, int height);

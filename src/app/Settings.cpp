@@ -49,7 +49,7 @@ constexpr int kMaxOffset = 1 << 20;   // a window position beyond any desktop
 
 // The names of a selector's items, in item order.
 const std::vector<std::string> kColourNames = {"one-colour", "speed", "height", "gradient",
-                                               "heart-rate"};
+                                               "heart-rate", "density"};
 const std::vector<std::string> kGraphDataNames = {"height",     "speed",   "height-speed",
                                                   "gradient",   "heart-rate", "cadence",
                                                   "power",      "temperature"};

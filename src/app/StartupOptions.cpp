@@ -35,12 +35,14 @@ std::string startupUsageError(const std::string& program, const std::string& rea
 std::string startupHelpText(const std::string& program) {
   return "Usage: " + program +
          " [--window-size WIDTHxHEIGHT|fullscreen] [--testmode] [--log FILE]\n"
-         "       [--demo-speed N] [--no-settings] [--dem DIR] [--] [TRACK.gpx] [MAP.osm]\n"
+         "       [--demo-speed N] [--no-settings] [--dem DIR] [--] [TRACK.gpx|FOLDER]...\n"
+         "       [MAP.osm]\n"
          "\n"
          "Shows a GPS track (GPX) as a three-dimensional line over an OpenStreetMap\n"
          "background. Without a file, a sample walk on the default map.\n"
          "\n"
-         "  TRACK.gpx              the track file; its map is TRACK.osm beside it, else\n"
+         "  TRACK.gpx              a track file (several, and folders of them, are shown\n"
+         "                         together); its map is TRACK.osm beside it, else\n"
          "                         the map in the cache folder, else a download of the\n"
          "                         track's area, stored beside the track (in the cache\n"
          "                         folder when that folder cannot be written)\n"
@@ -67,6 +69,7 @@ std::string startupHelpText(const std::string& program) {
          "  Ctrl+O                 open a GPX file\n"
          "  Ctrl+E                 export the view, the graph or a report page (PNG,\n"
          "                         SVG, PDF)\n"
+         "  Ctrl+Shift+O           add GPX files to those shown\n"
          "  Ctrl+N / Ctrl+P        open the next / previous track file of the folder\n"
          "  + / -                  zoom in / out (also on the keypad; = zooms in too)\n"
          "  Page Up / Page Down    cursor one point forward / back (ten with Ctrl)\n"
@@ -254,9 +257,12 @@ bool parseStartupOptions(int argc, char** argv, StartupOptions& options) {
         return fail("unknown option '" + offending(optind - 1) + "'");
     }
   }
+  bool map = false;
   for (int i = optind; i < argc; ++i) {
-    if (options.files.size() >= 2)
-      return fail(std::string("extra file '") + argv[i] + "' (at most a track and a map)");
+    if (isMapFileName(argv[i])) {
+      if (map) return fail(std::string("extra map '") + argv[i] + "' (at most one map)");
+      map = true;
+    }
     options.files.push_back(argv[i]);
   }
   return true;
@@ -319,6 +325,11 @@ void makeFileArgumentsAbsolute(std::vector<std::string>& files) {
   }
 }
 
+bool isMapFileName(const std::string& path) {
+  const std::string extension = std::filesystem::u8path(path).extension().u8string();
+  return extension == ".osm" || extension == ".xml" || extension == ".pbf";
+}
+
 InitialContent chooseInitialContent(const StartupOptions& options) {
   InitialContent content;
   if (options.testmode) {
@@ -327,20 +338,20 @@ InitialContent chooseInitialContent(const StartupOptions& options) {
     return content;
   }
   if (options.files.empty()) return content;  // the sample on the default map
-  const std::string extension = std::filesystem::u8path(options.files[0]).extension().u8string();
-  if (extension == ".osm" || extension == ".xml" || extension == ".pbf") {
+  std::vector<std::string> tracks;
+  for (const std::string& file : options.files) {
+    if (isMapFileName(file) && content.mapFile.empty())
+      content.mapFile = file;
+    else if (!isMapFileName(file))
+      tracks.push_back(file);
+  }
+  content.map = content.mapFile.empty() ? InitialContent::Map::None : InitialContent::Map::File;
+  if (tracks.empty()) {
     content.track = InitialContent::Track::Sample;
-    content.map = InitialContent::Map::File;
-    content.mapFile = options.files[0];
     return content;
   }
   content.track = InitialContent::Track::File;
-  content.trackFile = options.files[0];
-  if (options.files.size() > 1) {
-    content.map = InitialContent::Map::File;
-    content.mapFile = options.files[1];
-  } else {
-    content.map = InitialContent::Map::None;
-  }
+  content.trackFile = tracks.front();
+  content.moreTrackFiles.assign(tracks.begin() + 1, tracks.end());
   return content;
 }

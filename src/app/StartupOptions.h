@@ -18,7 +18,7 @@ struct StartupOptions {
   bool testmode = false;           // run the self-test tour, outcome in the exit status
   std::string log;                 // log file (UTF-8); empty: no redirection
   double speed = 1.0;              // pace factor of the self-test tour, 0.1 to 100
-  std::vector<std::string> files;  // positional arguments, at most two, in order
+  std::vector<std::string> files;  // positional arguments, in order (at most one map)
   bool help = false;               // "-h", "--help": print the usage text, exit 0
   bool version = false;            // "--version": print the version string, exit 0
   std::string error;               // why the command line was refused (a usage error)
@@ -90,12 +90,15 @@ struct InitialContent {
   enum class Track { TestTrack, Sample, File } track = Track::Sample;
   enum class Map { TestMap, Default, File, None } map = Map::Default;
   std::string trackFile;  // for Track::File
+  std::vector<std::string> moreTrackFiles;  // the other track files and folders, joining it
   std::string mapFile;    // for Map::File
 };
 
-// Test mode: the test track and test map (file arguments ignored). A first
-// file ending exactly in ".osm" or ".xml": the sample under that map (a second
-// file ignored). No file: the sample on the default map. Otherwise the first
-// file as track and, when given, the second as its map whatever its extension
-// (without one the track's own map step decides: Map::None).
+// Test mode: the test track and test map (file arguments ignored). A file
+// ending exactly in ".osm", ".xml" or ".pbf" is the map (the first one); the
+// others are track files or folders, the first shown first, the rest joining
+// it. No file: the sample on the default map; a map alone: the sample under
+// it. Without a map the track's own map step decides (Map::None).
 InitialContent chooseInitialContent(const StartupOptions& options);
+// A file name the command line takes for a map: ending exactly in ".osm", ".xml" or ".pbf".
+bool isMapFileName(const std::string& path);

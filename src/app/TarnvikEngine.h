@@ -112,8 +112,14 @@ class TarnvikEngine : public GuiEngine {
   const EngineState& state() const { return mState; }
   // The document the selected track belongs to: what the tree, the figures and the
   // edits work on.
-  DocumentState& selectedDocument() { return mState.document; }
-  const DocumentState& selectedDocument() const { return mState.document; }
+  DocumentState& selectedDocument() {
+    return mState.documents.selected < 0 ? mState.documents.none
+                                         : mState.documents.files[mState.documents.selected];
+  }
+  const DocumentState& selectedDocument() const {
+    return mState.documents.selected < 0 ? mState.documents.none
+                                         : mState.documents.files[mState.documents.selected];
+  }
 
   // --- Start-up (TarnvikEngineStartup.cpp, TarnvikEngineWindow.cpp) -------------------------
   // Runs the self-test tour at `speed` (0.1 to 100) from the first frame on;
@@ -155,6 +161,11 @@ class TarnvikEngine : public GuiEngine {
   // tracks, the rotate buttons, the selectors' choices (-1, nothing chosen,
   // as the first), the legend chosen by the user, and the options' flags.
   void openFileDialog();
+  // The track colouring's last choice: the density of the shown tracks.
+  static constexpr int kDensityColouring = TrackColour::kKindCount;
+  static constexpr double kOtherTrackWidth = 2.0;  // pixels, the tracks beside the selected one
+  // Sorts the track list by date, name or distance (TrackListOrder).
+  void sortTrackListBy(TrackListOrder order);
   void openMapDialog();
   // The "Save as" or "Export…" dialog (`purpose` SaveTrack or Export), offering
   // `suggested` as the name; its choice goes to onFilesChosen.
@@ -238,9 +249,24 @@ class TarnvikEngine : public GuiEngine {
   // chose still covers the new track. Reports in the status line; never throws.
   // Waits for the reading (see openFile for the program's way).
   void loadFile(const std::string& path, bool findMap = true);
-  // Makes `loaded` the current document; false (keeping the current one) when
-  // it is null or has no tracks.
-  bool adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& path);
+  // Makes `loaded` the current document, the only one shown; with `join` it
+  // joins those shown instead (selected only when none was). False (keeping
+  // what is shown) when it is null or has no tracks, or joins but is shown already.
+  // `figures`, when given, are those of `loaded` made beforehand (taken).
+  bool adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& path, bool join = false,
+                TrackListFigures* figures = nullptr);
+  // Reads the track files `paths` in the background on all cores, each joining
+  // those shown as it comes; a folder among them gives its track files (one
+  // level deep). With `replace` the first replaces what is shown.
+  void addFiles(const std::vector<std::string>& paths, bool replace = false);
+  // Index into state().documents.files of the file at `path`, -1 when it is not shown.
+  int documentIndexOf(const std::string& path) const;
+  // Selects track `track` of the `file`-th shown file (as a click in the track list).
+  void selectListedTrack(int file, int track);
+  // Shows or hides track `track` of the `file`-th file (its check box in the list).
+  void setTrackShown(int file, int track, bool shown);
+  // The "Add" dialog: the chosen track files join those shown.
+  void openAddDialog();
   // Reads a map; on success it replaces the current one, else it stays.
   // Waits for the reading (see openMap for the program's way).
   void loadMap(const std::string& path);
@@ -445,6 +471,9 @@ class TarnvikEngine : public GuiEngine {
   // the user chose, any other file opens as a track file; a drop on a dialog,
   // or while one is open, is ignored.
   void onDropFile(AppWindow* aw, char* file);
+  // The end of a drop: one track file replaces what is shown, several files
+  // or a folder join it.
+  void onDropsComplete(AppWindow* aw);
   // Opens the track file after (`direction` > 0) or before the current one
   // in its folder (neighbourTrackFile), or says that there is none.
   void openNeighbourFile(int direction);
@@ -483,6 +512,34 @@ class TarnvikEngine : public GuiEngine {
   // Reports the export that ended; once a frame.
   void pollExport();
 
+  // The track selector filled with the selected file's tracks.
+  void fillTrackChoice();
+  // The track list (TarnvikEngineTrackList.cpp): its rows made again for the
+  // shown files, the selection marked.
+  void updateTrackList();
+  // Marks the selected track's row in the track list.
+  void markTrackListSelection();
+  // A press at window (x, y) on the track list's header: sorts the list by
+  // the column's figure (name, date or distance); false elsewhere.
+  bool trackListHeaderPressed(int x, int y);
+  // A row of the track list chosen (its item id): a press on its box shows or
+  // hides the track, elsewhere it selects it.
+  void trackListClicked(int row);
+  // The shown tracks other than `track` (the selected one) drawn thin in their
+  // colours under it, or in the density colouring every shown track counted.
+  void drawOtherTracks(cairo_t* cr, const Track& track);
+  // The palette colour of a track of the shown files.
+  TrackColour::Rgb trackColourOf(const Track* track) const;
+  // Every shown track of every file but the selected one, in its colour.
+  std::vector<const Track*> shownTracks() const;
+  // Starts reading `files` (those not shown or waiting yet) on all cores, or
+  // queues them behind the reading that runs.
+  void startJoining(std::vector<std::string> files);
+  // Adopts the files that were read (each joining those shown, the first file
+  // shown bringing its map), and at the end gives the summary and starts what
+  // waits; once a frame.
+  void adoptJoiningFiles();
+
   // --- Settings (TarnvikEngineSettings.cpp) --------------------------------------------------
   // Once a frame: the window's title and the recent files for a newly shown
   // document, the window's size and place, and the settings handed to the
@@ -506,6 +563,10 @@ class TarnvikEngine : public GuiEngine {
   // --- Edits (TarnvikEngineEdit.cpp) -------------------------------------------------------
   // A new document read: its edit history starts.
   void startEditHistory(const std::string& path);
+  // True when the edit history is the selected document's, after starting one
+  // for it where no other file shown has unsaved edits; else false, said in
+  // the status line.
+  bool editsFollowSelection();
   // Shows the history's current document in place of the one shown,
   // keeping the view; the selected track, cursor and markers as given
   // (clamped to the new track).
@@ -573,6 +634,8 @@ class TarnvikEngine : public GuiEngine {
   // Adopts what finished (the markers' figures too) and shows the progress
   // of what runs; once a frame.
   void pollBackgroundWork();
+  // The end of an addition of files: the summary of those that failed.
+  void finishAdding();
   // Stops everything running (Escape); what was shown stays.
   void cancelBackgroundWork();
   // A failed download: reportMapDownloadError the first time for

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -41,6 +42,14 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string fileNameOf(const std::string& path) { return fs::u8path(path).filename().u8string(); }
+
+// "1,000 files read".
+std::string addedStatusText(size_t total, const std::string& groupSeparator) {
+  std::string text = _("%1 files read");
+  const size_t at = text.find("%1");
+  if (at != std::string::npos) text.replace(at, 2, groupedCount(total, groupSeparator));
+  return text;
+}
 
 // A track of the positions of `track`'s points, for a worker thread.
 std::shared_ptr<const Track> positionsOf(const Track& track) {
@@ -122,7 +131,7 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
     mState.background.gpxJobPath = path;
     mState.background.stepPath.clear();  // openNeighbourFile names it again for a step
     mState.background.gpxJobFindsMap = findMap;
-    mState.document.lastTried = path;
+    mState.documents.lastTried = path;
     const DisplayStyle style = windowDisplayStyle();
     const int mode = mState.options.statisticMode, axis = mState.options.graphAxis;
     const bool height = mState.options.showHeight;
@@ -152,6 +161,7 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
         // The track shown first (adoptGpx).
         const Track& first =
             *reading.gpx->getTrack(static_cast<long>(reading.gpx->firstTrackWithPoints()));
+        reading.listFigures = trackListFigures(*reading.gpx, path, _);
         if (first.getWayPointCount() > TrackPainter::kLevelsAtOnce) {
           prepareFirstFrames(*reading.gpx, mode, axis, height, style, reading);
         } else {
@@ -228,7 +238,7 @@ bool TarnvikEngine::startMapDownload(const std::string& destination) {
     MapDownloadHooks hooks;
     hooks.translate = _;
     const MapDownloadResult refused = downloadOsmMap(std::optional<MapDownloadArea>(),
-                                                     fs::u8path(destination), mState.document.path,
+                                                     fs::u8path(destination), selectedDocument().path,
                                                      mapDownloadSettings(), hooks);
     reportDownloadFailure(destination, refused.explanation, refused.reason);
     return false;
@@ -238,7 +248,7 @@ bool TarnvikEngine::startMapDownload(const std::string& destination) {
   // The track is shown without a map until its own arrives.
   clearMap();
   mState.background.downloadJobPath = destination;
-  const std::string source = mState.document.path;
+  const std::string source = selectedDocument().path;
   const Translator translate = _;
   mState.background.downloadJob.start(fileNameOf(source), [positions, destination, source,
                                                            translate](JobControl& control) {
@@ -260,7 +270,8 @@ bool TarnvikEngine::startMapDownload(const std::string& destination) {
 
 bool TarnvikEngine::backgroundBusy() const {
   return mState.background.gpxJob.busy() || mState.background.mapJob.busy() ||
-         mState.background.downloadJob.busy() || !mState.background.mapQueue.empty();
+         mState.background.downloadJob.busy() || !mState.background.mapQueue.empty() ||
+         !mState.background.addQueue.empty() || mState.background.many != nullptr;
 }
 
 void TarnvikEngine::cancelBackgroundWork() {
@@ -270,6 +281,12 @@ void TarnvikEngine::cancelBackgroundWork() {
   mState.background.mapJob.cancel();
   mState.background.downloadJob.cancel();
   mState.background.mapQueue.clear();
+  if (mState.background.many) mState.background.many->cancel();
+  mState.background.many.reset();
+  mState.background.manyFigures.reset();
+  mState.background.addQueue.clear();
+  mState.background.addTotal = 0;
+  mState.background.addFailures.clear();
   mState.background.status.clear();
   setStatus(downloading ? _("Map download cancelled") : _("Reading cancelled"));
 }
@@ -315,7 +332,8 @@ void TarnvikEngine::pollBackgroundWork() {
             mState.background.readyPositions = std::move(reading->firstPositions);
           }
           // A file without tracks leaves the document, and so its map, as they were.
-          if (adoptGpx(std::move(reading->gpx), path)) {
+          if (adoptGpx(std::move(reading->gpx), path, false,
+                       reading->listFigures ? &*reading->listFigures : nullptr)) {
             noteModelHeights(reading->heights);
             // The first frames take what was made with the reading.
             if (currentTrack() == first && reading->firstSeries.track == first)
@@ -342,6 +360,9 @@ void TarnvikEngine::pollBackgroundWork() {
       reportTrackReadError(trackReadErrorText(mState.background.gpxJobPath, error.what(), _));
     }
   }
+  // The files joining, as they come; a file that was opened alone first.
+  if (mState.background.many && !mState.background.gpxJob.busy()) adoptJoiningFiles();
+  if (mState.documents.listDirty) updateTrackList();
   if (mState.background.downloadJob.busy()) {
     try {
       if (std::optional<MapDownloadResult> result = mState.background.downloadJob.poll()) {
@@ -392,7 +413,12 @@ void TarnvikEngine::pollBackgroundWork() {
   }
   // The progress of what still runs, the GPX file first.
   std::string text;
-  if (mState.background.gpxJob.busy()) {
+  if (mState.background.many && mState.background.addTotal > 1) {
+    const DisplayStyle style = windowDisplayStyle();
+    text = readingProgressText(mState.background.many->progress(), _, style.ntr,
+                               groupSeparatorFor(style.decimalPoint)) +
+           "  " + _("(Esc cancels)");
+  } else if (mState.background.gpxJob.busy()) {
     text =
         backgroundStatusText(_("Reading "), mState.background.gpxJob.label(),
                              mState.background.gpxJob.done(), mState.background.gpxJob.total(), _);
@@ -410,6 +436,8 @@ void TarnvikEngine::pollBackgroundWork() {
 
 void TarnvikEngine::finishBackgroundWork() {
   while (backgroundBusy() || mState.background.markJob.busy()) {
+    if (mState.background.many && !mState.background.many->finished())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!mState.background.gpxJob.ended() && !mState.background.mapJob.ended() &&
         !mState.background.downloadJob.ended() && !mState.background.markJob.ended() &&
         (mState.background.gpxJob.busy() || mState.background.mapJob.busy() ||
@@ -428,4 +456,60 @@ void TarnvikEngine::reportDownloadFailure(const std::string& destination,
   } else {
     setStatus(mapDownloadErrorStatus(explanation, detail));
   }
+}
+
+void TarnvikEngine::adoptJoiningFiles() {
+  BackgroundState& b = mState.background;
+  auto adopt = [this, &b](std::vector<FileReading> readings) {
+    for (FileReading& reading : readings) {
+      if (reading.failed()) {
+        SDL_Log("Could not read %s: %s", reading.path.c_str(), fileProblemText(reading).c_str());
+        b.addFailures.push_back(std::move(reading));
+        continue;
+      }
+      if (!reading.gpx) continue;  // named twice
+      std::optional<TrackListFigures> figures;
+      if (b.manyFigures) {
+        std::lock_guard<std::mutex> hold(b.manyFigures->lock);
+        auto made = b.manyFigures->byIndex.find(reading.index);
+        if (made != b.manyFigures->byIndex.end()) {
+          figures = std::move(made->second);
+          b.manyFigures->byIndex.erase(made);
+        }
+      }
+      const bool first = mState.documents.selected < 0;
+      if (adoptGpx(std::move(reading.gpx), reading.path, true, figures ? &*figures : nullptr) &&
+          first)
+        findMapFor(reading.path, true);  // the first file shown brings its map
+    }
+  };
+  adopt(b.many->takeFinished());
+  if (!b.many->finished()) return;
+  adopt(b.many->takeFinished());  // what came after the last look
+  b.many.reset();
+  b.manyFigures.reset();
+  if (!b.addQueue.empty()) {
+    std::vector<std::string> waiting(b.addQueue.begin(), b.addQueue.end());
+    b.addQueue.clear();
+    startJoining(std::move(waiting));
+    return;
+  }
+  finishAdding();
+}
+
+void TarnvikEngine::finishAdding() {
+  BackgroundState& b = mState.background;
+  const size_t total = b.addTotal;
+  std::vector<FileReading> failures = std::move(b.addFailures);
+  b.addFailures.clear();
+  b.addTotal = 0;
+  const DisplayStyle style = windowDisplayStyle();
+  if (!failures.empty()) {
+    std::vector<const FileReading*> failed;
+    for (const FileReading& f : failures) failed.push_back(&f);
+    setStatus(failureSummary(failed, total, _, style.ntr, groupSeparatorFor(style.decimalPoint)));
+  } else if (total > 1) {
+    setStatus(addedStatusText(total, groupSeparatorFor(style.decimalPoint)));
+  }
+  mState.projection.track = nullptr;  // the view fits every shown track
 }

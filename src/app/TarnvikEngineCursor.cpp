@@ -20,16 +20,16 @@
 #include "gpx/WayPoint.h"
 
 Track* TarnvikEngine::currentTrack() const {
-  if (!mState.document.gpx || mState.document.selectedTrack < 0) return nullptr;
-  return mState.document.gpx->getTrack(mState.document.selectedTrack);
+  if (!selectedDocument().gpx || selectedDocument().selectedTrack < 0) return nullptr;
+  return selectedDocument().gpx->getTrack(selectedDocument().selectedTrack);
 }
 
 MarkKey TarnvikEngine::markKey() const {
   MarkKey key;
   key.track = currentTrack();
-  key.document = mState.document.adopted;
-  key.markA = mState.document.markA;
-  key.markB = mState.document.markB;
+  key.document = selectedDocument().adopted;
+  key.markA = selectedDocument().markA;
+  key.markB = selectedDocument().markB;
   key.units = mState.options.units;
   return key;
 }
@@ -37,8 +37,8 @@ MarkKey TarnvikEngine::markKey() const {
 void TarnvikEngine::updateMarkInfo() {
   const Track* track = currentTrack();
   const bool ready = mState.background.readyRowsTrack != nullptr &&
-                     mState.background.readyRowsTrack == track && mState.document.markA < 0 &&
-                     mState.document.markB < 0;
+                     mState.background.readyRowsTrack == track && selectedDocument().markA < 0 &&
+                     selectedDocument().markB < 0;
   if (!track || ready || track->getWayPointCount() <= kMarkFiguresAtOnce) {
     rebuildInfoTree();
     return;
@@ -54,8 +54,8 @@ void TarnvikEngine::updateMarkInfo() {
 void TarnvikEngine::startMarkFigures() {
   if (mState.background.markJob.busy()) return;
   const MarkKey key = markKey();
-  if (!key.track || !mState.document.gpx) return;
-  std::shared_ptr<const Gpx> gpx = mState.document.gpx;
+  if (!key.track || !selectedDocument().gpx) return;
+  std::shared_ptr<const Gpx> gpx = selectedDocument().gpx;
   const DisplayStyle style = windowDisplayStyle();
   mState.background.markJob.start(std::string(), [key, gpx, style](JobControl&) {
     MarkFigures figures;
@@ -93,37 +93,37 @@ void TarnvikEngine::setCursor(int index) {
   if (!track || track->getWayPointCount() == 0) return;
   mState.options.freeCursorMode = false;
   if (mState.controls.cursorMode) mState.controls.cursorMode->setSelectedIndex(0, false);
-  mState.document.cursor = std::clamp(index, 0, static_cast<int>(track->getWayPointCount()) - 1);
+  selectedDocument().cursor = std::clamp(index, 0, static_cast<int>(track->getWayPointCount()) - 1);
   updateDirection();
   if (mState.options.centerCursor || mState.options.followDirection) centerOnCursor();
   updateCursorStatus();
 }
 
-void TarnvikEngine::moveCursor(int delta) { setCursor(mState.document.cursor + delta); }
+void TarnvikEngine::moveCursor(int delta) { setCursor(selectedDocument().cursor + delta); }
 
 void TarnvikEngine::setMark(bool first) {
   if (mState.options.freeCursorMode) {
     setStatus(_("Marks require the point cursor"));
     return;
   }
-  if (!currentTrack() || mState.document.cursor < 0) return;
-  (first ? mState.document.markA : mState.document.markB) = mState.document.cursor;
+  if (!currentTrack() || selectedDocument().cursor < 0) return;
+  (first ? selectedDocument().markA : selectedDocument().markB) = selectedDocument().cursor;
   updateMarkInfo();
   updateCursorStatus();
 }
 
 void TarnvikEngine::clearMarksForTest() {
-  mState.document.markA = -1;
-  mState.document.markB = -1;
+  selectedDocument().markA = -1;
+  selectedDocument().markB = -1;
 }
 
 void TarnvikEngine::setFreeCursorMode(bool enabled) {
   Track* track = currentTrack();
   WayPoint* point =
-      track && mState.document.cursor >= 0 ? track->getWayPoint(mState.document.cursor) : nullptr;
+      track && selectedDocument().cursor >= 0 ? track->getWayPoint(selectedDocument().cursor) : nullptr;
   if (enabled && point) {
-    mState.document.freeCursorLatitude = point->getLatitude();
-    mState.document.freeCursorLongitude = point->getLongitude();
+    selectedDocument().freeCursorLatitude = point->getLatitude();
+    selectedDocument().freeCursorLongitude = point->getLongitude();
     mState.options.freeCursorMode = true;
     // The free position inverts the flat projection, so the view must be flat.
     mState.view.angleX = mState.view.angleY = mState.view.angleZ = 0;
@@ -156,8 +156,8 @@ void TarnvikEngine::setFreeCursorPosition(int windowX, int windowY) {
                                      &bounds)) {
     return;
   }
-  mState.document.freeCursorLatitude = latitude;
-  mState.document.freeCursorLongitude = longitude;
+  selectedDocument().freeCursorLatitude = latitude;
+  selectedDocument().freeCursorLongitude = longitude;
   if (mState.options.centerCursor) centerOnCursor();
   updateCursorStatus();
 }
@@ -167,7 +167,7 @@ void TarnvikEngine::updateDirection() {
   const ProjectionBounds bounds = track && mState.options.followDirection ? projectionBounds(track)
                                                                    : ProjectionBounds();
   mState.view.rotation = ViewLogic::followDirectionRotation(
-      track, mState.document.cursor, mState.options.followDirection, &bounds);
+      track, selectedDocument().cursor, mState.options.followDirection, &bounds);
 }
 
 void TarnvikEngine::selectNearestWaypoint(int windowX, int windowY) {
@@ -182,16 +182,16 @@ void TarnvikEngine::selectNearestWaypoint(int windowX, int windowY) {
 void TarnvikEngine::updateCursorStatus() {
   CursorStatus status;
   status.track = currentTrack();
-  status.cursor = mState.document.cursor;
-  status.markA = mState.document.markA;
-  status.markB = mState.document.markB;
+  status.cursor = selectedDocument().cursor;
+  status.markA = selectedDocument().markA;
+  status.markB = selectedDocument().markB;
   status.freeCursorMode = mState.options.freeCursorMode;
-  status.freeLatitude = mState.document.freeCursorLatitude;
-  status.freeLongitude = mState.document.freeCursorLongitude;
+  status.freeLatitude = selectedDocument().freeCursorLatitude;
+  status.freeLongitude = selectedDocument().freeCursorLongitude;
   // The A-B figures of a long track come from the worker (startMarkFigures).
   const Track* track = status.track;
-  if (track && !mState.options.freeCursorMode && validMark(*track, mState.document.markA) &&
-      validMark(*track, mState.document.markB)) {
+  if (track && !mState.options.freeCursorMode && validMark(*track, selectedDocument().markA) &&
+      validMark(*track, selectedDocument().markB)) {
     if (mState.background.sectionFigures.sectioned &&
         mState.background.sectionFigures.key == markKey()) {
       status.section = &mState.background.sectionFigures.section;
@@ -200,5 +200,5 @@ void TarnvikEngine::updateCursorStatus() {
       startMarkFigures();
     }
   }
-  showCursorStatus(cursorStatusText(mState.document.path, status, windowDisplayStyle()));
+  showCursorStatus(cursorStatusText(selectedDocument().path, status, windowDisplayStyle()));
 }

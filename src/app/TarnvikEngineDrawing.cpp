@@ -2,6 +2,7 @@
 // The two canvases of every frame and the information tree.
 #include "app/TarnvikEngine.h"
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "app/Locale.h"
 #include "gpx/Track.h"
 #include "map/TrackPicture.h"
+#include "view/ShownTracks.h"
 #include "view/TrackAnalysis.h"
 
 namespace {
@@ -37,6 +39,7 @@ TrackScene TarnvikEngine::canvasScene(const Track* track) const {
   scene.revision = mState.map.revision;
   scene.mapRevision =
       mState.map.revision + mState.map.cache.rebuildCount() + mState.elevation.shadeCount;
+  scene.beside = mState.documents.shownRevision;
   if (!track || track->getWayPointCount() == 0) return scene;
   scene.track = track;
   scene.points = track->getWayPointCount();
@@ -48,18 +51,20 @@ TrackScene TarnvikEngine::canvasScene(const Track* track) const {
   scene.showWaypoints = mState.options.showWaypoints;
   scene.showLegend = mState.options.showLegend;
   scene.showPlaces = mState.options.showPlaces;
-  scene.markA = mState.document.markA;
-  scene.markB = mState.document.markB;
-  scene.colourBy = mState.options.trackColour;
-  scene.colourTitle = colourTitle(mState.options.trackColour);
+  scene.markA = selectedDocument().markA;
+  scene.markB = selectedDocument().markB;
+  // The density colouring is drawn under the selected track, which keeps one colour.
+  const bool density = mState.options.trackColour == kDensityColouring;
+  scene.colourBy = density ? TrackColour::kPlain : mState.options.trackColour;
+  scene.colourTitle = density ? std::string() : colourTitle(mState.options.trackColour);
   scene.decimalPoint = windowDisplayStyle().decimalPoint;
   scene.colourUnits = mState.options.units;
   scene.flagStart = mState.drawing.flagStart;
   scene.flagFinish = mState.drawing.flagFinish;
-  scene.cursor = mState.document.cursor;
+  scene.cursor = selectedDocument().cursor;
   scene.freeCursorMode = mState.options.freeCursorMode;
-  scene.freeLatitude = mState.document.freeCursorLatitude;
-  scene.freeLongitude = mState.document.freeCursorLongitude;
+  scene.freeLatitude = selectedDocument().freeCursorLatitude;
+  scene.freeLongitude = selectedDocument().freeCursorLongitude;
   scene.flagA = mState.drawing.flagA;
   scene.flagB = mState.drawing.flagB;
   return scene;
@@ -71,7 +76,7 @@ GraphScene TarnvikEngine::graphScene(const Track* track) const {
   graph.points = track ? track->getWayPointCount() : 0;
   graph.mode = mState.options.statisticMode;
   graph.axis = mState.options.graphAxis;
-  graph.cursor = mState.document.cursor;
+  graph.cursor = selectedDocument().cursor;
   graph.maxText = _("Max: ");
   graph.decimalPoint = windowDisplayStyle().decimalPoint;
   graph.units = mState.options.units;
@@ -103,6 +108,7 @@ void TarnvikEngine::drawTrack() {
       if (scene.showMap) drawCachedMap(cr, track);
       drawHillShading(cr, track);
       if (scene.showPlaces) drawDocumentPlaces(cr, track);
+      drawOtherTracks(cr, *track);
     };
     const std::optional<ViewProjector> projector =
         drawable ? std::optional<ViewProjector>(std::in_place, mState.view, projectionBounds(track),
@@ -144,11 +150,11 @@ void TarnvikEngine::rebuildInfoTree() {
   // The rows made with the reading serve once, for the track they were made for.
   const bool ready = mState.background.readyRowsTrack != nullptr &&
                      mState.background.readyRowsTrack == currentTrack() &&
-                     mState.document.markA < 0 && mState.document.markB < 0;
+                     selectedDocument().markA < 0 && selectedDocument().markB < 0;
   const std::vector<InfoRow> rows =
       ready ? std::move(mState.background.readyRows)
-            : infoTreeRows(mState.document.gpx.get(), currentTrack(), mState.document.markA,
-                           mState.document.markB, windowDisplayStyle());
+            : infoTreeRows(selectedDocument().gpx.get(), currentTrack(), selectedDocument().markA,
+                           selectedDocument().markB, windowDisplayStyle());
   mState.background.readyRowsTrack = nullptr;
   mState.background.readyRows.clear();
   mState.background.treeKey = markKey();
@@ -179,4 +185,71 @@ void TarnvikEngine::showInfoRows(const std::vector<InfoRow>& rows) {
       mState.controls.infoTree->setColumnWidth(1, columns.value);
     }
   }
+}
+
+void TarnvikEngine::drawOtherTracks(cairo_t* cr, const Track& track) {
+  const std::vector<const Track*> others = shownTracks();
+  const bool density = mState.options.trackColour == kDensityColouring;
+  if (others.empty() && !density) return;
+  const int w = canvasWidth(), h = canvasHeight();
+  const ProjectionBounds bounds = projectionBounds(&track);
+  DrawingState::BesideLayer& layer = mState.drawing.beside;
+  ViewState unpanned = mState.view;
+  unpanned.panX = layer.view.panX;
+  unpanned.panY = layer.view.panY;
+  const bool reusable = layer.surface && unpanned == layer.view && layer.bounds == bounds &&
+                        layer.width == w && layer.height == h &&
+                        layer.revision == mState.documents.shownRevision &&
+                        layer.density == density && layer.height3d == mState.options.showHeight &&
+                        layer.selected == &track &&
+                        std::abs(mState.view.panX - layer.view.panX) < w &&
+                        std::abs(mState.view.panY - layer.view.panY) < h;
+  if (!reusable) {
+    if (layer.surface) cairo_surface_destroy(layer.surface);
+    layer.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 3 * w, 3 * h);
+    layer.view = mState.view;
+    layer.bounds = bounds;
+    layer.width = w;
+    layer.height = h;
+    layer.revision = mState.documents.shownRevision;
+    layer.density = density;
+    layer.height3d = mState.options.showHeight;
+    layer.selected = &track;
+    // The canvas's projection moved by one canvas right and down: the layer's
+    // middle third is the canvas.
+    ViewState shifted = mState.view;
+    shifted.panX += w;
+    shifted.panY += h;
+    const ViewProjector projector(shifted, bounds, w, h, trackGroundElevation(track));
+    cairo_t* lc = cairo_create(layer.surface);
+    if (density) {
+      // The selected track counts too; its own line is drawn over the counts.
+      std::vector<const Track*> counted = others;
+      counted.push_back(&track);
+      mState.drawing.density.count(projector, counted, 3 * w, 3 * h);
+      mState.drawing.density.paint(lc);
+    } else {
+      std::vector<ShownTracks::Line> lines;
+      lines.reserve(others.size());
+      for (const Track* other : others) lines.push_back({other, trackColourOf(other)});
+      ShownTracks::drawLines(lc, projector, lines, kOtherTrackWidth);
+    }
+    cairo_destroy(lc);
+  }
+  cairo_save(cr);
+  cairo_set_source_surface(cr, layer.surface, -w + (mState.view.panX - layer.view.panX),
+                           -h + (mState.view.panY - layer.view.panY));
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+TrackColour::Rgb TarnvikEngine::trackColourOf(const Track* track) const {
+  // Each track keeps its colour: its place among all tracks of the shown files.
+  size_t index = 0;
+  for (const DocumentState& file : mState.documents.files) {
+    if (!file.gpx) continue;
+    for (size_t i = 0; i < file.gpx->getTrackCount(); ++i, ++index)
+      if (file.gpx->getTrack(static_cast<long>(i)) == track) return ShownTracks::paletteColour(index);
+  }
+  return ShownTracks::paletteColour(0);
 }

@@ -49,16 +49,31 @@ int clampIndex(int index, size_t count) {
 
 void TarnvikEngine::startEditHistory(const std::string& path) {
   EditState& e = mState.edit;
-  e.history = std::make_shared<EditHistory>(mState.document.gpx);
+  e.history = std::make_shared<EditHistory>(selectedDocument().gpx);
   e.previous.reset();
   e.save = GpxSaveState{};
   // A document read the cleaning way knows nothing of its file: the file as
   // it is now stands for it.
-  if (!mState.document.gpx->source() && fs::path(fs::u8path(path)).is_absolute())
+  if (!selectedDocument().gpx->source() && fs::path(fs::u8path(path)).is_absolute())
     e.save.file = gpxFileIdentity(path);
   e.converted = !isGpxPath(path);
   e.spikes.clear();
   e.discarded = false;
+}
+
+bool TarnvikEngine::editsFollowSelection() {
+  const EditState& e = mState.edit;
+  const DocumentState& d = selectedDocument();
+  if (!d.gpx) return false;
+  if (e.history && e.history->current() == d.gpx) return true;
+  // The edits belong to another of the files shown: they stay until saved or
+  // discarded; edits of none of them follow the selected file.
+  if (documentModified()) {
+    setStatus(_("Save or discard the edits of the other file first"));
+    return false;
+  }
+  startEditHistory(d.path);
+  return true;
 }
 
 bool TarnvikEngine::documentModified() const {
@@ -67,9 +82,11 @@ bool TarnvikEngine::documentModified() const {
 }
 
 std::string TarnvikEngine::documentWindowTitle() const {
-  const std::string& path = mState.document.path;
+  const std::string& path = selectedDocument().path;
   const bool file = !path.empty() && fs::u8path(path).is_absolute();
-  const std::string title = mainWindowTitle(file ? path : std::string(), TARNVIK_VERSION_STRING);
+  const size_t files = mState.documents.files.size();
+  const std::string title = mainWindowTitle(file ? path : std::string(), TARNVIK_VERSION_STRING,
+                                            files > 1 ? files - 1 : 0);
   return documentModified() ? "*" + title : title;
 }
 
@@ -105,6 +122,7 @@ void TarnvikEngine::showEditedDocument(int track, int cursor, int markA, int mar
 }
 
 bool TarnvikEngine::applyEdit(const TrackEdit& edit) {
+  if (!editsFollowSelection()) return false;
   EditState& e = mState.edit;
   const DocumentState& d = selectedDocument();
   if (!d.gpx || !e.history || e.history->current() != d.gpx) {
@@ -168,6 +186,7 @@ std::string TarnvikEngine::lastEditName() const {
 }
 
 void TarnvikEngine::undoEdit() {
+  if (!editsFollowSelection()) return;
   EditState& e = mState.edit;
   if (!e.history || !e.history->canUndo() || e.history->current() != selectedDocument().gpx) {
     setStatus(_("Nothing to undo"));
@@ -180,6 +199,7 @@ void TarnvikEngine::undoEdit() {
 }
 
 void TarnvikEngine::redoEdit() {
+  if (!editsFollowSelection()) return;
   EditState& e = mState.edit;
   if (!e.history || !e.history->canRedo() || e.history->current() != selectedDocument().gpx) {
     setStatus(_("Nothing to redo"));
@@ -278,6 +298,7 @@ void TarnvikEngine::saveDocumentAs() {
 }
 
 bool TarnvikEngine::saveDocumentTo(const std::string& path) {
+  if (!editsFollowSelection()) return false;
   DocumentState& d = selectedDocument();
   EditState& e = mState.edit;
   if (!d.gpx) return false;

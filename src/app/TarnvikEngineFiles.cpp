@@ -3,6 +3,7 @@
 // document and selecting a track.
 #include "app/TarnvikEngine.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <exception>
@@ -18,6 +19,7 @@
 
 #include "gpx/Gpx.h"
 #include "gpx/GpxAnalyzer.h"
+#include "gpx/ManyFiles.h"
 #include "gpx/TrackFiles.h"
 #include "GuiComboBox.h"
 #include "GuiFileDialog.h"
@@ -131,7 +133,11 @@ void TarnvikEngine::openFileDialogWindow(AppWindow* dialog) {
 }
 
 void TarnvikEngine::loadInitialFile(const std::string& path, bool findMap) {
-  openFile(path, findMap);
+  std::error_code error;
+  if (fs::is_directory(fs::u8path(path), error))
+    addFiles({path});  // a folder's track files join one after the other
+  else
+    openFile(path, findMap);
 }
 
 void TarnvikEngine::loadInitialSample() {
@@ -199,7 +205,7 @@ void TarnvikEngine::openFileDialog() {
   mState.window.chooserPurpose = ChooserPurpose::OpenTrack;
   // The folder of the file shown, else the one this dialog was last left in.
   openChooserDialog(_("Open GPX"),
-                    {fs::u8path(mState.document.path).parent_path().u8string(),
+                    {fs::u8path(selectedDocument().path).parent_path().u8string(),
                      mState.settings.gpxFolder},
                     trackFileExtensions());
 }
@@ -218,7 +224,7 @@ void TarnvikEngine::openSaveDialogWindow(ChooserPurpose purpose, const std::stri
   std::string start = GuiFileDialog::startDirectory();
   for (const fs::path& folder :
        {name.is_absolute() ? name.parent_path() : fs::path(),
-        fs::u8path(mState.document.path).parent_path(), fs::u8path(mState.settings.gpxFolder)}) {
+        fs::u8path(selectedDocument().path).parent_path(), fs::u8path(mState.settings.gpxFolder)}) {
     std::error_code missing;
     if (!folder.empty() && fs::is_directory(folder, missing)) {
       start = folder.u8string();
@@ -255,9 +261,12 @@ void TarnvikEngine::onFilesChosen(ChooserPurpose purpose, const std::vector<std:
       openMap(paths.front(), true);
       break;
     case ChooserPurpose::OpenTrack:
-    case ChooserPurpose::AddTracks:
       rememberDialogFolder(paths.front(), false);
       openFile(paths.front());
+      break;
+    case ChooserPurpose::AddTracks:
+      rememberDialogFolder(paths.front(), false);
+      addFiles(paths);
       break;
     case ChooserPurpose::SaveTrack:
       saveDocumentTo(paths.front());
@@ -310,7 +319,7 @@ void TarnvikEngine::findMapForChosenTrack() {
     return;
   // A map of this place (the same test as the "does not cover" word) stays.
   if (!mState.map.ways->empty() && mapOverlapsTrack(*mState.map.ways, *track)) return;
-  const std::string& path = mState.document.path;
+  const std::string& path = selectedDocument().path;
   const MapPlaces places = mapPlaces(fs::u8path(path), mapDownloadBox(*track), mapCacheFolder());
   if (mState.map.path.empty() || mState.map.path != places.beside.u8string()) {
     findMapFor(path, true);
@@ -321,15 +330,15 @@ void TarnvikEngine::findMapForChosenTrack() {
   // cache folder. One that fits none of the tracks stays shown, as when the
   // file was opened (which said that it does not cover the track).
   bool anotherTracksMap = false;
-  for (size_t i = 0; i < mState.document.gpx->getTrackCount() && !anotherTracksMap; ++i) {
-    const Track* other = mState.document.gpx->getTrack(static_cast<long>(i));
+  for (size_t i = 0; i < selectedDocument().gpx->getTrackCount() && !anotherTracksMap; ++i) {
+    const Track* other = selectedDocument().gpx->getTrack(static_cast<long>(i));
     anotherTracksMap = other != track && mapOverlapsTrack(*mState.map.ways, *other);
   }
   if (!anotherTracksMap) return;
   std::error_code error;
   if (places.cached.empty()) {
     // Nowhere to keep another map: the track is shown on this one, with a word.
-    setStatus(mapNotCoveringText(trackSelectedStatusText(path, mState.document.gpx.get(), *track,
+    setStatus(mapNotCoveringText(trackSelectedStatusText(path, selectedDocument().gpx.get(), *track,
                                                          windowDisplayStyle()),
                                  _));
   } else if (fs::is_regular_file(places.cached, error)) {
@@ -347,16 +356,82 @@ void TarnvikEngine::onDropFile(AppWindow* aw, char* file) {
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (extension == ".osm") {
     openMap(path, true);  // read in the background, as a map chosen in its dialog
+  } else if (mState.background.dropping) {
+    mState.background.drops.push_back(path);  // onDropsComplete opens them together
   } else {
-    openFile(path, true);  // read in the background, as from the dialog
+    std::error_code error;
+    if (fs::is_directory(fs::u8path(path), error))
+      addFiles({path});
+    else
+      openFile(path, true);  // read in the background, as from the dialog
   }
+}
+
+void TarnvikEngine::onDropsComplete(AppWindow* aw) {
+  std::vector<std::string> drops = std::move(mState.background.drops);
+  mState.background.drops.clear();
+  if (aw != mState.window.main || mModalWindow || drops.empty()) return;
+  std::error_code error;
+  if (drops.size() == 1 && !fs::is_directory(fs::u8path(drops.front()), error))
+    openFile(drops.front(), true);
+  else
+    addFiles(drops);
+}
+
+void TarnvikEngine::addFiles(const std::vector<std::string>& paths, bool replace) {
+  // Folders give their track files (one level deep, in the order Ctrl+N steps).
+  std::vector<PathProblem> unreadable;
+  std::vector<std::string> files = expandTrackPaths(paths, &unreadable);
+  for (const PathProblem& problem : unreadable)
+    setStatus(fs::u8path(problem.path).filename().u8string() + ": " + pathProblemText(problem, _));
+  if (files.empty()) return;
+  if (replace) {
+    openFile(files.front(), true);
+    files.erase(files.begin());
+  }
+  startJoining(std::move(files));
+}
+
+void TarnvikEngine::startJoining(std::vector<std::string> files) {
+  BackgroundState& b = mState.background;
+  // A file shown or waiting already is not added twice.
+  std::vector<std::string> fresh;
+  for (const std::string& file : files) {
+    if (documentIndexOf(file) >= 0 ||
+        std::find(b.addQueue.begin(), b.addQueue.end(), file) != b.addQueue.end())
+      continue;
+    fresh.push_back(file);
+  }
+  if (fresh.empty()) {
+    if (!files.empty() && !b.many) setStatus(_("The files are shown already"));
+    return;
+  }
+  if (b.many) {  // one reading at a time: these come after it
+    b.addQueue.insert(b.addQueue.end(), fresh.begin(), fresh.end());
+    b.addTotal += fresh.size();
+    return;
+  }
+  b.addTotal += fresh.size();
+  ManyFilesOptions options;
+  options.notify = [] { GuiEngine::wake(); };
+  // The list's figures of each file on the worker that read it.
+  auto figures = std::make_shared<BackgroundState::JoiningFigures>();
+  b.manyFigures = figures;
+  options.prepare = [figures](FileReading& reading) {
+    if (!reading.gpx) return;
+    TrackListFigures made = trackListFigures(*reading.gpx, reading.path, _);
+    std::lock_guard<std::mutex> hold(figures->lock);
+    figures->byIndex[reading.index] = std::move(made);
+  };
+  b.many = std::make_unique<ManyFilesReader>(std::move(fresh), std::move(options));
+  pollBackgroundWork();
 }
 
 void TarnvikEngine::openNeighbourFile(int direction) {
   // From the file last tried, so that one that cannot be opened is stepped
   // past; the built-in sample lies in no folder.
   const std::string& from =
-      mState.document.lastTried.empty() ? mState.document.path : mState.document.lastTried;
+      mState.documents.lastTried.empty() ? selectedDocument().path : mState.documents.lastTried;
   std::error_code error;
   const bool sample = from == "sample.gpx" && !fs::is_regular_file(fs::u8path(from), error);
   const std::string next = sample ? std::string() : neighbourTrackFile(from, direction);
@@ -369,11 +444,15 @@ void TarnvikEngine::openNeighbourFile(int direction) {
   mState.background.stepPath = next;
 }
 
-bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& path) {
+bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& path, bool join,
+                             TrackListFigures* figures) {
   if (!loaded || loaded->getTrackCount() == 0) {
     reportTrackReadError(_("No tracks found in ") + path);
     return false;
   }
+  DocumentsState& documents = mState.documents;
+  // A file shown already is not shown twice.
+  if (join && documentIndexOf(path) >= 0) return false;
   // The new tracks may reuse the addresses of the old ones: forget the bounds
   // and make the map picture be drawn afresh.
   mState.projection.track = nullptr;
@@ -381,52 +460,91 @@ bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& pat
   ++mState.map.revision;
   // Figures being worked out hold the old document: it goes when they end,
   // and their result, made for it, starts the figures of the new one.
-  ++mState.document.adopted;
-  mState.document.gpx = std::move(loaded);
-  mState.document.path = path;
-  startEditHistory(path);
-  if (mState.controls.trackChoice) {
-    mState.controls.trackChoice->clear();
-    for (size_t i = 0; i < mState.document.gpx->getTrackCount(); ++i) {
-      mState.controls.trackChoice->addItem(
-          static_cast<int>(i),
-          trackTitle(
-              shownTrackName(mState.document.gpx->getTrack(static_cast<long>(i))->getTrackName()),
-              i, _));
-    }
-    mState.controls.trackChoice->setSelectedIndex(0, false);
+  DocumentState document;
+  document.adopted = ++documents.adopted;
+  document.gpx = std::move(loaded);
+  document.path = path;
+  document.shown.assign(document.gpx->getTrackCount(), 1);
+  TrackListFigures made =
+      figures && figures->entries.size() == document.gpx->getTrackCount()
+          ? std::move(*figures)
+          : trackListFigures(*document.gpx, path, _);
+  document.entries = std::move(made.entries);
+  document.totals = std::move(made.totals);
+  document.bounds = std::move(made.bounds);
+  const bool select = !join || documents.selected < 0;
+  if (!join) documents.files.clear();
+  documents.files.push_back(std::move(document));
+  ++documents.shownRevision;
+  if (!select) {
+    // Joining tracks keep the selection; the view fits them all. Many files
+    // joining in one frame make the list once.
+    documents.listDirty = true;
+    return true;
   }
+  documents.selected = static_cast<int>(documents.files.size()) - 1;
+  startEditHistory(path);
+  fillTrackChoice();
   // The first track with points: an empty first track ("ACTIVE LOG" of many
   // devices) would show nothing and have no map.
-  const int first = static_cast<int>(mState.document.gpx->firstTrackWithPoints());
+  const int first = static_cast<int>(selectedDocument().gpx->firstTrackWithPoints());
   if (mState.controls.trackChoice) mState.controls.trackChoice->setSelectedIndex(first, false);
   showTrack(first);
+  updateTrackList();
   return true;
 }
 
+int TarnvikEngine::documentIndexOf(const std::string& path) const {
+  std::error_code error;
+  const fs::path wanted = fs::weakly_canonical(fs::u8path(path), error);
+  for (size_t i = 0; i < mState.documents.files.size(); ++i) {
+    const std::string& shown = mState.documents.files[i].path;
+    std::error_code otherError;
+    const fs::path other = fs::weakly_canonical(fs::u8path(shown), otherError);
+    if (shown == path || (!error && !otherError && other == wanted)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void TarnvikEngine::fillTrackChoice() {
+  if (!mState.controls.trackChoice) return;
+  mState.controls.trackChoice->clear();
+  const Gpx* gpx = selectedDocument().gpx.get();
+  if (!gpx) return;
+  for (size_t i = 0; i < gpx->getTrackCount(); ++i) {
+    mState.controls.trackChoice->addItem(
+        static_cast<int>(i),
+        trackTitle(shownTrackName(gpx->getTrack(static_cast<long>(i))->getTrackName()), i, _));
+  }
+  mState.controls.trackChoice->setSelectedIndex(
+      std::max(0, selectedDocument().selectedTrack), false);
+}
+
 void TarnvikEngine::selectTrack(int index) {
-  if (!mState.document.gpx || index < 0 ||
-      static_cast<size_t>(index) >= mState.document.gpx->getTrackCount())
+  if (!selectedDocument().gpx || index < 0 ||
+      static_cast<size_t>(index) >= selectedDocument().gpx->getTrackCount())
     return;
   showTrack(index);
   findMapForChosenTrack();
 }
 
 void TarnvikEngine::showTrack(int index) {
-  if (!mState.document.gpx || index < 0 ||
-      static_cast<size_t>(index) >= mState.document.gpx->getTrackCount())
+  if (!selectedDocument().gpx || index < 0 ||
+      static_cast<size_t>(index) >= selectedDocument().gpx->getTrackCount())
     return;
-  mState.document.selectedTrack = index;
+  selectedDocument().selectedTrack = index;
   if (mState.controls.trackChoice && mState.controls.trackChoice->getSelectedIndex() != index)
     mState.controls.trackChoice->setSelectedIndex(index, false);
   mState.view.zoom = 1.0;
   mState.view.panX = mState.view.panY = 0;
-  mState.document.cursor = 0;
-  mState.document.markA = mState.document.markB = -1;
+  selectedDocument().cursor = 0;
+  selectedDocument().markA = selectedDocument().markB = -1;
   Track* track = currentTrack();
-  if (track->getWayPointCount() == 0) mState.document.cursor = -1;
+  if (track->getWayPointCount() == 0) selectedDocument().cursor = -1;
   updateDirection();  // "follow direction" turns to the new track's first segment
-  setStatus(trackSelectedStatusText(mState.document.path, mState.document.gpx.get(), *track,
+  markTrackListSelection();
+  mState.projection.track = nullptr;  // the other tracks lie in the view's bounds too
+  setStatus(trackSelectedStatusText(selectedDocument().path, selectedDocument().gpx.get(), *track,
                                     windowDisplayStyle()));
   updateMarkInfo();
 }

@@ -111,6 +111,13 @@ void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {
   const SDL_Event* raw = event.type == GE_RawSDL ? event.raw : nullptr;
   if (!raw) return;
   if (handleSystemEvent(*raw)) return;
+  if (raw->type == SDL_DROPBEGIN) {
+    mState.background.dropping = true;
+    mState.background.drops.clear();
+  } else if (raw->type == SDL_DROPCOMPLETE) {
+    mState.background.dropping = false;
+    onDropsComplete(aw);
+  }
   if (raw->type == SDL_DROPFILE) {
     onDropFile(aw, raw->drop.file);
     return;
@@ -174,7 +181,7 @@ void TarnvikEngine::onCommand(AppWindow* aw, GuiEvent& event) {
       std::swap(destination, mState.background.retryDestination);
       std::swap(source, mState.background.retrySource);
       if (id == static_cast<int>(ModalResult::Yes) && !destination.empty() &&
-          source == mState.document.path && !backgroundBusy()) {
+          source == selectedDocument().path && !backgroundBusy()) {
         mState.background.downloadErrorShown.erase(destination);
         startMapDownload(destination);
       }
@@ -203,7 +210,9 @@ void TarnvikEngine::onCommand(AppWindow* aw, GuiEvent& event) {
     return;
   }
   // Commands of the main window; others are dropped.
-  if (cmd == GUI_CMD_COMBOBOX_CHANGED) {
+  if (cmd == GUI_CMD_TREELIST_SELECTED && id == ID_TRACK_LIST) {
+    trackListClicked(static_cast<int>(event.cmd.param));
+  } else if (cmd == GUI_CMD_COMBOBOX_CHANGED) {
     comboBoxChanged(id);
   } else if (cmd == GUI_CMD_BUTTON) {
     pressButton(id);
@@ -255,13 +264,33 @@ GuiObject* TarnvikEngine::controlWidget(int id) const {
   return nullptr;
 }
 
-void TarnvikEngine::selectTrackBy(int delta) { selectTrack(mState.document.selectedTrack + delta); }
+void TarnvikEngine::selectTrackBy(int delta) {
+  // With several files the next track is the next of the track list, places left out.
+  const std::vector<TrackListEntry>& rows = mState.documents.listRows;
+  if (mState.documents.files.size() > 1 && !rows.empty()) {
+    int at = -1;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].file == mState.documents.selected &&
+          rows[i].track == selectedDocument().selectedTrack)
+        at = static_cast<int>(i);
+    for (int i = at + delta; at >= 0 && i >= 0 && i < static_cast<int>(rows.size()); i += delta) {
+      if (rows[static_cast<size_t>(i)].place) continue;
+      selectListedTrack(rows[static_cast<size_t>(i)].file, rows[static_cast<size_t>(i)].track);
+      return;
+    }
+    return;
+  }
+  selectTrack(selectedDocument().selectedTrack + delta);
+}
 void TarnvikEngine::rotateX(int delta) { rotateAngle(mState.view.angleX, delta); }
 void TarnvikEngine::rotateY(int delta) { rotateAngle(mState.view.angleY, delta); }
 void TarnvikEngine::rotateZ(int delta) { rotateAngle(mState.view.angleZ, delta); }
 void TarnvikEngine::chooseStatistic(int mode) { mState.options.statisticMode = std::max(0, mode); }
 void TarnvikEngine::chooseGraphAxis(int kind) { mState.options.graphAxis = std::max(0, kind); }
-void TarnvikEngine::chooseTrackColour(int kind) { mState.options.trackColour = std::max(0, kind); }
+void TarnvikEngine::chooseTrackColour(int kind) {
+  mState.options.trackColour = std::max(0, kind);
+  ++mState.documents.shownRevision;  // the density colouring is drawn beside the track
+}
 void TarnvikEngine::chooseLegend(bool shown) {
   mState.options.legendChoice = shown ? LegendChoice::Shown : LegendChoice::Hidden;
 }
@@ -414,6 +443,11 @@ bool TarnvikEngine::onViewMouse(AppWindow* aw, GuiEvent& event) {
     aw->main_window->handleEvent(event);
     return true;
   }
+
+  // A press on the track list's header sorts it by that column.
+  if (mainWindow && raw.type == SDL_MOUSEBUTTONDOWN && raw.button.button == SDL_BUTTON_LEFT &&
+      trackListHeaderPressed(raw.button.x, raw.button.y))
+    return true;
 
   // Wheel over the canvas: the vertical wheel zooms, a sideways scroll (a
   // tilted wheel, buttons 6 and 7, a touchpad's swipe) pans.

@@ -99,7 +99,7 @@ void TarnvikEngine::openMapDialog() {
   // The folder this dialog was last left in, else the one of the track shown.
   if (!openChooserDialog(_("Open OSM map"),
                          {mState.settings.osmFolder,
-                          fs::u8path(mState.document.path).parent_path().u8string()},
+                          fs::u8path(selectedDocument().path).parent_path().u8string()},
                          {".osm", ".xml", ".pbf"}))
     mState.window.chooserPurpose = ChooserPurpose::OpenTrack;
 }
@@ -146,8 +146,8 @@ void TarnvikEngine::drawMapLegend(cairo_t* cr) {
 }
 
 void TarnvikEngine::drawDocumentPlaces(cairo_t* cr, Track* track) {
-  if (!track || track->getWayPointCount() == 0 || !mState.document.gpx) return;
-  drawDocumentWaypoints(cr, documentWaypoints(*mState.document.gpx),
+  if (!track || track->getWayPointCount() == 0 || !selectedDocument().gpx) return;
+  drawDocumentWaypoints(cr, documentWaypoints(*selectedDocument().gpx),
                         mapProjector(*this, *track, canvasWidth(), canvasHeight()),
                         mState.view.zoom, canvasWidth(), canvasHeight());
 }
@@ -230,7 +230,7 @@ void TarnvikEngine::reportMapDownloadError(const std::string& explanation,
   if (dialog && !retryDestination.empty()) {
     dialog->addActionButton(_("Try again"));
     mState.background.retryDestination = retryDestination;
-    mState.background.retrySource = mState.document.path;
+    mState.background.retrySource = selectedDocument().path;
   }
 }
 

@@ -33,7 +33,7 @@ void TarnvikEngine::runTestStep(AppWindow* aw) {
   switch (step) {
     case 0: {
       Track* track = currentTrack();
-      require(mState.document.gpx && mState.document.gpx->getTrackCount() > 1 && track &&
+      require(selectedDocument().gpx && selectedDocument().gpx->getTrackCount() > 1 && track &&
                   track->getWayPointCount() > 2,
               "Test GPX tracks missing");
       require(!mState.map.ways->empty(), "Test OSM map missing");
@@ -44,7 +44,7 @@ void TarnvikEngine::runTestStep(AppWindow* aw) {
     }
     case 1:
       selectTrack(1);
-      require(mState.document.selectedTrack == 1, "Track switch failed");
+      require(selectedDocument().selectedTrack == 1, "Track switch failed");
       break;
     case 2:
       zoomBy(1.25);
@@ -52,13 +52,13 @@ void TarnvikEngine::runTestStep(AppWindow* aw) {
       break;
     case 3:
       moveCursor(1);
-      require(mState.document.cursor == 1, "Cursor movement failed");
+      require(selectedDocument().cursor == 1, "Cursor movement failed");
       setMark(true);
       break;
     case 4:
       setCursor(lastWaypoint());
       setMark(false);
-      require(mState.document.markA == 1 && mState.document.markB == lastWaypoint(),
+      require(selectedDocument().markA == 1 && selectedDocument().markB == lastWaypoint(),
               "Track marks failed");
       break;
     case 5:

@@ -129,11 +129,14 @@ SettingsValues TarnvikEngine::currentSettings() const {
 void TarnvikEngine::keepSettings() {
   SettingsState& s = mState.settings;
   AppWindow* aw = mState.window.main;
-  if (s.documentSeen != mState.document.adopted) {
-    s.documentSeen = mState.document.adopted;
-    const std::string& path = mState.document.path;
+  const size_t files = mState.documents.files.size();
+  if (s.documentSeen != selectedDocument().adopted || s.filesSeen != files) {
+    const bool newDocument = s.documentSeen != selectedDocument().adopted;
+    s.documentSeen = selectedDocument().adopted;
+    s.filesSeen = files;
+    const std::string& path = selectedDocument().path;
     const bool file = isFilePath(path);
-    if (file && s.store) {
+    if (newDocument && file && s.store) {
       addRecentFile(s.recentFiles, path);
       s.store->used(path, std::time(nullptr));
       showRecentFiles();

@@ -88,6 +88,7 @@ void loadInitialContent(TarnvikEngine& engine, const StartupOptions& options) {
     case InitialContent::Track::File:
       // A map named beside the track is its map: nothing is looked for or downloaded.
       engine.loadInitialFile(content.trackFile, content.map != InitialContent::Map::File);
+      if (!content.moreTrackFiles.empty()) engine.addFiles(content.moreTrackFiles);
       break;
   }
   switch (content.map) {
@@ -301,6 +302,7 @@ void TarnvikEngine::setTestMode(bool enabled, double speed) {
 
 TarnvikEngine::~TarnvikEngine() {
   destroyMapCache();
+  if (mState.drawing.beside.surface) cairo_surface_destroy(mState.drawing.beside.surface);
   for (cairo_surface_t* flag : {mState.drawing.flagStart, mState.drawing.flagFinish,
                                 mState.drawing.flagA, mState.drawing.flagB}) {
     if (flag) cairo_surface_destroy(flag);

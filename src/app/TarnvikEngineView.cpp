@@ -11,6 +11,7 @@
 #include "app/Locale.h"
 #include "view/NavigationLogic.h"
 #include "gpx/Track.h"
+#include "view/ShownTracks.h"
 #include "view/StatusText.h"
 #include "view/TrackAnalysis.h"
 #include "view/TrackProjection.h"
@@ -27,7 +28,21 @@ int TarnvikEngine::canvasHeight() const {
 ProjectionBounds TarnvikEngine::projectionBounds(const Track* track) const {
   if (track != mState.projection.track ||
       static_cast<long>(track->getWayPointCount()) != mState.projection.pointCount) {
-    keepProjectionBounds(track, trackProjectionBounds(*track));
+    // With several files shown the view fits all their shown tracks; one
+    // file's view fits its selected track, as it always has.
+    ProjectionBounds bounds = trackProjectionBounds(*track);
+    if (track == currentTrack() && mState.documents.files.size() > 1) {
+      for (const DocumentState& file : mState.documents.files) {
+        for (size_t i = 0; file.gpx && i < file.gpx->getTrackCount() && i < file.bounds.size(); ++i) {
+          const Track* other = file.gpx->getTrack(static_cast<long>(i));
+          if (other == track || other->getWayPointCount() == 0 ||
+              other->kind() == TrackKind::Waypoint || (i < file.shown.size() && !file.shown[i]))
+            continue;
+          bounds = ShownTracks::joinBounds(bounds, file.bounds[i]);
+        }
+      }
+    }
+    keepProjectionBounds(track, bounds);
   }
   return mState.projection.bounds;
 }
@@ -82,15 +97,15 @@ void TarnvikEngine::resetView() {
 
 void TarnvikEngine::centerOnCursor() {
   Track* track = currentTrack();
-  if (!track || mState.document.cursor < 0 || track->getWayPointCount() == 0) return;
+  if (!track || selectedDocument().cursor < 0 || track->getWayPointCount() == 0) return;
   const TrackProjection projection = trackProjection(*track);
-  ViewLogic::centerOnCursor(mState.view, projection, mState.document.cursor,
-                            mState.options.freeCursorMode, mState.document.freeCursorLatitude,
-                            mState.document.freeCursorLongitude);
+  ViewLogic::centerOnCursor(mState.view, projection, selectedDocument().cursor,
+                            mState.options.freeCursorMode, selectedDocument().freeCursorLatitude,
+                            selectedDocument().freeCursorLongitude);
 }
 
 void TarnvikEngine::rotateAngle(int& angle, int delta) {
-  if (mState.options.freeCursorMode) setCursor(mState.document.cursor);
+  if (mState.options.freeCursorMode) setCursor(selectedDocument().cursor);
   angle = NavigationLogic::normalizeAngle(angle + delta);
   if (mState.controls.perspective)
     mState.controls.perspective->setSelectedIndex(ViewLogic::kPerspectiveCustom, false);
@@ -99,7 +114,7 @@ void TarnvikEngine::rotateAngle(int& angle, int delta) {
 }
 
 void TarnvikEngine::applyPerspective(int perspective) {
-  if (mState.options.freeCursorMode) setCursor(mState.document.cursor);
+  if (mState.options.freeCursorMode) setCursor(selectedDocument().cursor);
   // "Custom" keeps the angles in force and, like a preset, shows them in the
   // fields again: a typed angle that was never applied must not stay there.
   const bool preset = ViewLogic::applyPerspectivePreset(mState.view, perspective);
@@ -129,7 +144,7 @@ void TarnvikEngine::updateAngleInputs() {
 }
 
 bool TarnvikEngine::applyAngleInputs() {
-  if (mState.options.freeCursorMode) setCursor(mState.document.cursor);
+  if (mState.options.freeCursorMode) setCursor(selectedDocument().cursor);
   // A missing field stands for the angle it would show.
   auto text = [](const GuiTextCtrl* field, int angle) {
     std::string value = std::to_string(angle);

@@ -163,7 +163,9 @@ GuiObject* TarnvikEngine::createControl(const ControlRow& row) {
     }
   }
   if (imagePanel) loadRowPicture(imagePanel, renderer, row.image);
-  if (tree) {
+  if (tree && row.field == ControlField::TrackList) {
+    for (const TrackListColumn& column : trackListColumns()) tree->addColumn(_(column.title), column.width);
+  } else if (tree) {
     const InfoColumns columns;
     tree->addColumn(_("Parameter"), columns.parameter);
     tree->addColumn(_("Value"), columns.value);
@@ -185,6 +187,7 @@ GuiObject* TarnvikEngine::createControl(const ControlRow& row) {
     case ControlField::TrackChoice: mState.controls.trackChoice = combo; break;
     case ControlField::Next: mState.controls.next = button; break;
     case ControlField::InfoTree: mState.controls.infoTree = tree; break;
+    case ControlField::TrackList: mState.controls.trackList = tree; break;
     case ControlField::CursorMode: mState.controls.cursorMode = combo; break;
     case ControlField::Perspective: mState.controls.perspective = combo; break;
     case ControlField::AngleX: mState.controls.angleXInput = field; break;
@@ -239,12 +242,20 @@ void TarnvikEngine::layout(AppWindow* aw) {
     mState.controls.status->mY = mState.controls.status->mRelY = l.status.y;
     mState.controls.status->mW = l.status.w;
   }
-  if (mState.controls.infoTree && mState.controls.infoTree->mH != l.info.h) {
-    mState.controls.infoTree->mH = l.info.h;
+  // The information tree over the track list, which takes the lower part of the band.
+  if (mState.controls.infoTree && mState.controls.infoTree->mH != l.tree.h) {
+    mState.controls.infoTree->mH = l.tree.h;
     mState.controls.infoTree->refreshLayout();
     mState.controls.infoTree->invalidate();
   }
-  layoutPages(l.info);
+  layoutPages(l.tree);  // the splits page takes the tree's place
+  if (GuiTreeListCtrl* list = mState.controls.trackList;
+      list && (list->mH != l.trackList.h || list->mY != l.trackList.y)) {
+    list->mY = list->mRelY = l.trackList.y;
+    list->mH = l.trackList.h;
+    list->refreshLayout();
+    list->invalidate();
+  }
 }
 
 void TarnvikEngine::bindOption(GuiCheckBox* box, bool* value) {

@@ -68,6 +68,9 @@ struct TrackScene {
   // changes for the same view (a map loaded or cleared).
   unsigned long revision = 0;
   unsigned long mapRevision = 0;
+  // Bumped whenever what the map painter draws beside the track changes
+  // (the other tracks shown, their colouring).
+  unsigned long beside = 0;
 
   // Drawn over the kept picture on every frame.
   int cursor = -1;             // cursor point index, -1 for none
@@ -83,7 +86,7 @@ struct TrackScene {
     return std::tie(track, points, bounds, view, showMap, showHeight, showDirect, showWaypoints,
                     showLegend, legendCorner, scaleCorner, showPlaces, markA, markB, colourBy,
                     colourTitle, decimalPoint, colourUnits, flagStart, flagFinish, revision,
-                    mapRevision);
+                    mapRevision, beside);
   }
   auto overTie() const {
     return std::tie(cursor, freeCursorMode, freeLatitude, freeLongitude, flagA, flagB);

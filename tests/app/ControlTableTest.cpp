@@ -24,7 +24,8 @@ LayoutRect placed(const ControlRow& row, const MainLayout& layout) {
     case ControlField::Canvas: return layout.canvas;
     case ControlField::StatCanvas: return layout.statistics;
     case ControlField::Status: return layout.status;
-    case ControlField::InfoTree: return layout.info;
+    case ControlField::InfoTree: return layout.tree;
+    case ControlField::TrackList: return layout.trackList;
     default: break;
   }
   LayoutRect r = row.rect;
@@ -43,8 +44,9 @@ TEST(ControlTable, EveryControlAtItsDesignPlace) {
     int x, y, w, h;
   } expected[] = {
       {K::Button, ID_OPEN, 8, 8, 90, 26},
-      {K::Button, ID_PREVIOUS_TRACK, 106, 8, 32, 26},
-      {K::ComboBox, ID_TRACK_CHOICE, 146, 8, 260, 26},
+      {K::Button, ID_ADD_TRACKS, 104, 8, 52, 26},
+      {K::Button, ID_PREVIOUS_TRACK, 162, 8, 32, 26},
+      {K::ComboBox, ID_TRACK_CHOICE, 200, 8, 206, 26},
       {K::Button, ID_NEXT_TRACK, 414, 8, 32, 26},
       {K::Button, ID_ZOOM_IN, 464, 8, 34, 26},
       {K::Button, ID_ZOOM_OUT, 506, 8, 34, 26},
@@ -52,7 +54,8 @@ TEST(ControlTable, EveryControlAtItsDesignPlace) {
       {K::ComboBox, ID_RECENT_FILES, 626, 8, 130, 26},
       {K::Button, ID_EXPORT, 764, 8, 80, 26},
       {K::ImagePanel, -1, 15, 48, 190, 47},
-      {K::TreeList, -1, 10, 102, 320, 592},
+      {K::TreeList, -1, 10, 102, 320, 356},
+      {K::TreeList, ID_TRACK_LIST, 10, 464, 320, 230},
       {K::Label, -1, 870, 52, 62, 24},
       {K::ComboBox, ID_CURSOR_MODE, 946, 52, 154, 24},
       {K::ImageButton, ID_CURSOR_PREVIOUS, 870, 82, 32, 30},

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -279,12 +281,12 @@ TEST(EngineFields, FreshEngineHoldsNothing) {
   GuiSetDefaultFontMemory(gui_vera_ttf, gui_vera_ttf_size);
   const Uint32 before = SDL_GetTicks();
   auto engine = std::make_unique<TarnvikEngine>();
-  EXPECT_FALSE(engine->state().document.gpx);
+  EXPECT_FALSE(engine->selectedDocument().gpx);
   EXPECT_EQ(engine->currentTrack(), nullptr);
-  EXPECT_EQ(engine->state().document.selectedTrack, -1);
-  EXPECT_EQ(engine->state().document.cursor, -1);
-  EXPECT_EQ(engine->state().document.markA, -1);
-  EXPECT_EQ(engine->state().document.markB, -1);
+  EXPECT_EQ(engine->selectedDocument().selectedTrack, -1);
+  EXPECT_EQ(engine->selectedDocument().cursor, -1);
+  EXPECT_EQ(engine->selectedDocument().markA, -1);
+  EXPECT_EQ(engine->selectedDocument().markB, -1);
   EXPECT_EQ(engine->lastWaypoint(), -1);
   EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.0);
   EXPECT_DOUBLE_EQ(engine->state().view.panX, 0.0);
@@ -308,14 +310,14 @@ TEST(EngineFields, FreshEngineHoldsNothing) {
   engine->centerOnCursor();
   engine->selectTrack(0);
   engine->drawTrack();
-  EXPECT_EQ(engine->state().document.cursor, -1);
-  EXPECT_EQ(engine->state().document.markA, -1);
+  EXPECT_EQ(engine->selectedDocument().cursor, -1);
+  EXPECT_EQ(engine->selectedDocument().markA, -1);
   engine.reset();  // releases nothing twice (checked by the sanitizer build)
 }
 
 TEST_F(Engine, AttachBuildsEveryControl) {
-  // The control table's 58 controls, the splits list and the tab bar of the pages.
-  EXPECT_EQ(root->mChildren.size(), 60u);
+  // The control table's 60 controls, the splits list and the tab bar of the pages.
+  EXPECT_EQ(root->mChildren.size(), 62u);
   EXPECT_EQ(engine->state().controls.rightControls.size(), 44u);
   for (const auto& [control, x] : engine->state().controls.rightControls) EXPECT_GE(x, 870);
   // Every control that reports something explains itself.
@@ -364,12 +366,14 @@ TEST_F(Engine, AttachBuildsEveryControl) {
 TEST_F(Engine, LayoutFollowsTheWindowSize) {
   const struct {
     int width, height;
-    int canvasW, canvasH, statY, statusY, statusW, treeH;
+    int canvasW, canvasH, statY, statusY, statusW, treeH, listY, listH;
   } cases[] = {
-      {900, 720, 320, 522, 564, 698, 884, 592},
-      {850, 650, 270, 452, 494, 628, 834, 522},
-      {1300, 800, 720, 602, 644, 778, 1284, 672},
-      {1100, 720, 520, 522, 564, 698, 1084, 592},
+      // The band of tree and list (592, 522, 672 pixels high): the list takes two
+      // fifths of it less a 6 pixel gap.
+      {900, 720, 320, 522, 564, 698, 884, 356, 464, 230},
+      {850, 650, 270, 452, 494, 628, 834, 314, 422, 202},
+      {1300, 800, 720, 602, 644, 778, 1284, 404, 512, 262},
+      {1100, 720, 520, 522, 564, 698, 1084, 356, 464, 230},
   };
   for (const auto& c : cases) {
     SDL_SetWindowSize(window->window, c.width, c.height);
@@ -388,6 +392,8 @@ TEST_F(Engine, LayoutFollowsTheWindowSize) {
     EXPECT_EQ(engine->state().controls.status->mY, c.statusY) << c.width;
     EXPECT_EQ(engine->state().controls.status->mW, c.statusW) << c.width;
     EXPECT_EQ(engine->state().controls.infoTree->mH, c.treeH) << c.width;
+    EXPECT_EQ(engine->state().controls.trackList->mY, c.listY) << c.width;
+    EXPECT_EQ(engine->state().controls.trackList->mH, c.listH) << c.width;
     for (const auto& [control, x] : engine->state().controls.rightControls)
       EXPECT_EQ(control->mX, x + c.width - 1100) << c.width;
     // Nothing else moves.
@@ -400,7 +406,7 @@ TEST_F(Engine, StartsWithTheSampleOnTheDefaultMap) {
   loadInitialContent(*engine, StartupOptions());
   engine->finishBackgroundWork();  // the files are read in the background
   ASSERT_NE(track(), nullptr);
-  EXPECT_EQ(engine->state().document.path, "sample.gpx");
+  EXPECT_EQ(engine->selectedDocument().path, "sample.gpx");
   EXPECT_EQ(track()->getTrackName(), "Morning walk");
   EXPECT_EQ(track()->getWayPointCount(), 730u);
   EXPECT_EQ(engine->state().controls.trackChoice->mItems.size(), 1u);
@@ -418,35 +424,35 @@ TEST_F(Engine, StartsWithTheSampleOnTheDefaultMap) {
 TEST_F(Engine, ButtonCommandsReachTheirOperations) {
   ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
-  ASSERT_EQ(engine->state().document.selectedTrack, 0);
+  ASSERT_EQ(engine->selectedDocument().selectedTrack, 0);
   const int last = static_cast<int>(track()->getWayPointCount()) - 1;
   const struct {
     const char* what;
     int id;
     std::function<void()> check;
   } steps[] = {
-      {"next track", ID_NEXT_TRACK, [&] { EXPECT_EQ(engine->state().document.selectedTrack, 1); }},
+      {"next track", ID_NEXT_TRACK, [&] { EXPECT_EQ(engine->selectedDocument().selectedTrack, 1); }},
       {"previous track", ID_PREVIOUS_TRACK,
-       [&] { EXPECT_EQ(engine->state().document.selectedTrack, 0); }},
+       [&] { EXPECT_EQ(engine->selectedDocument().selectedTrack, 0); }},
       {"previous at the first", ID_PREVIOUS_TRACK,
-       [&] { EXPECT_EQ(engine->state().document.selectedTrack, 0); }},
+       [&] { EXPECT_EQ(engine->selectedDocument().selectedTrack, 0); }},
       {"zoom in", ID_ZOOM_IN,
        [&] {
          EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.25);
          EXPECT_EQ(status(), "Zoom: 125%");
        }},
       {"zoom out", ID_ZOOM_OUT, [&] { EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.0); }},
-      {"cursor forward", ID_CURSOR_NEXT, [&] { EXPECT_EQ(engine->state().document.cursor, 1); }},
-      {"cursor back", ID_CURSOR_PREVIOUS, [&] { EXPECT_EQ(engine->state().document.cursor, 0); }},
+      {"cursor forward", ID_CURSOR_NEXT, [&] { EXPECT_EQ(engine->selectedDocument().cursor, 1); }},
+      {"cursor back", ID_CURSOR_PREVIOUS, [&] { EXPECT_EQ(engine->selectedDocument().cursor, 0); }},
       {"cursor back at the start", ID_CURSOR_PREVIOUS,
-       [&] { EXPECT_EQ(engine->state().document.cursor, 0); }},
+       [&] { EXPECT_EQ(engine->selectedDocument().cursor, 0); }},
       {"cursor to the end", ID_CURSOR_END,
-       [&] { EXPECT_EQ(engine->state().document.cursor, last); }},
-      {"marker B", ID_SET_MARK_B, [&] { EXPECT_EQ(engine->state().document.markB, last); }},
-      {"cursor home", ID_CURSOR_HOME, [&] { EXPECT_EQ(engine->state().document.cursor, 0); }},
+       [&] { EXPECT_EQ(engine->selectedDocument().cursor, last); }},
+      {"marker B", ID_SET_MARK_B, [&] { EXPECT_EQ(engine->selectedDocument().markB, last); }},
+      {"cursor home", ID_CURSOR_HOME, [&] { EXPECT_EQ(engine->selectedDocument().cursor, 0); }},
       {"marker A", ID_SET_MARK_A,
        [&] {
-         EXPECT_EQ(engine->state().document.markA, 0);
+         EXPECT_EQ(engine->selectedDocument().markA, 0);
          EXPECT_NE(status().find("A-B: "), std::string::npos) << status();
        }},
       {"rotate X left", ID_ROTATE_X_LEFT,
@@ -477,7 +483,7 @@ TEST_F(Engine, ButtonCommandsReachTheirOperations) {
          EXPECT_DOUBLE_EQ(engine->state().view.panX, 0);
          EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1);
          EXPECT_EQ(engine->state().controls.perspective->getSelectedIndex(), 0);
-         EXPECT_EQ(engine->state().document.cursor, 0);
+         EXPECT_EQ(engine->selectedDocument().cursor, 0);
        }},
   };
   for (const auto& step : steps) {
@@ -495,7 +501,7 @@ TEST_F(Engine, ComboBoxCommands) {
   ScratchFolder scratch("tarnvik-engine");
   loadTestTrack(scratch);
   choose(engine->state().controls.trackChoice, 2);
-  EXPECT_EQ(engine->state().document.selectedTrack, 2);
+  EXPECT_EQ(engine->selectedDocument().selectedTrack, 2);
   choose(engine->state().controls.statChoice, 2);
   EXPECT_EQ(engine->state().options.statisticMode, 2);
   ViewState zoomed = engine->state().view;
@@ -515,7 +521,7 @@ TEST_F(Engine, ComboBoxCommands) {
   EXPECT_NE(status().find("free cursor"), std::string::npos) << status();
   engine->setMark(true);
   EXPECT_EQ(status(), "Marks require the point cursor");
-  EXPECT_EQ(engine->state().document.markA, -1);
+  EXPECT_EQ(engine->selectedDocument().markA, -1);
   choose(engine->state().controls.cursorMode, 0);
   EXPECT_FALSE(engine->state().options.freeCursorMode);
 }
@@ -539,24 +545,24 @@ TEST_F(Engine, KeysOfTheMainWindow) {
       {"minus", SDLK_MINUS, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->state().view.zoom, 0.8); }},
       {"keypad minus", SDLK_KP_MINUS, KMOD_NONE,
        [&] { EXPECT_DOUBLE_EQ(engine->state().view.zoom, 0.8); }},
-      {"page up", SDLK_PAGEUP, KMOD_NONE, [&] { EXPECT_EQ(engine->state().document.cursor, 6); }},
+      {"page up", SDLK_PAGEUP, KMOD_NONE, [&] { EXPECT_EQ(engine->selectedDocument().cursor, 6); }},
       {"ctrl page up", SDLK_PAGEUP, KMOD_LCTRL,
-       [&] { EXPECT_EQ(engine->state().document.cursor, 15); }},
+       [&] { EXPECT_EQ(engine->selectedDocument().cursor, 15); }},
       {"page down", SDLK_PAGEDOWN, KMOD_NONE,
-       [&] { EXPECT_EQ(engine->state().document.cursor, 4); }},
+       [&] { EXPECT_EQ(engine->selectedDocument().cursor, 4); }},
       {"ctrl page down", SDLK_PAGEDOWN, KMOD_RCTRL,
-       [&] { EXPECT_EQ(engine->state().document.cursor, 0); }},
-      {"end", SDLK_END, KMOD_NONE, [&] { EXPECT_EQ(engine->state().document.cursor, last); }},
-      {"home", SDLK_HOME, KMOD_NONE, [&] { EXPECT_EQ(engine->state().document.cursor, 0); }},
+       [&] { EXPECT_EQ(engine->selectedDocument().cursor, 0); }},
+      {"end", SDLK_END, KMOD_NONE, [&] { EXPECT_EQ(engine->selectedDocument().cursor, last); }},
+      {"home", SDLK_HOME, KMOD_NONE, [&] { EXPECT_EQ(engine->selectedDocument().cursor, 0); }},
       {"escape", SDLK_ESCAPE, KMOD_NONE,
        [&] {
          EXPECT_DOUBLE_EQ(engine->state().view.panX, 0);
-         EXPECT_EQ(engine->state().document.cursor, 0);
+         EXPECT_EQ(engine->selectedDocument().cursor, 0);
        }},
-      {"a", SDLK_a, KMOD_NONE, [&] { EXPECT_EQ(engine->state().document.markA, 5); }},
-      {"shift b", SDLK_b, KMOD_LSHIFT, [&] { EXPECT_EQ(engine->state().document.markB, 5); }},
-      {"ctrl a", SDLK_a, KMOD_LCTRL, [&] { EXPECT_EQ(engine->state().document.markA, -1); }},
-      {"alt a", SDLK_a, KMOD_LALT, [&] { EXPECT_EQ(engine->state().document.markA, -1); }},
+      {"a", SDLK_a, KMOD_NONE, [&] { EXPECT_EQ(engine->selectedDocument().markA, 5); }},
+      {"shift b", SDLK_b, KMOD_LSHIFT, [&] { EXPECT_EQ(engine->selectedDocument().markB, 5); }},
+      {"ctrl a", SDLK_a, KMOD_LCTRL, [&] { EXPECT_EQ(engine->selectedDocument().markA, -1); }},
+      {"alt a", SDLK_a, KMOD_LALT, [&] { EXPECT_EQ(engine->selectedDocument().markA, -1); }},
       {"w", SDLK_w, KMOD_NONE,
        [&] {
          EXPECT_TRUE(engine->state().options.showWaypoints);
@@ -586,7 +592,7 @@ TEST_F(Engine, KeysOfTheMainWindow) {
       {"right", SDLK_RIGHT, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->state().view.panX, 50); }},
       {"up", SDLK_UP, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->state().view.panY, -50); }},
       {"down", SDLK_DOWN, KMOD_NONE, [&] { EXPECT_DOUBLE_EQ(engine->state().view.panY, 50); }},
-      {"an unbound key", SDLK_q, KMOD_NONE, [&] { EXPECT_EQ(engine->state().document.cursor, 5); }},
+      {"an unbound key", SDLK_q, KMOD_NONE, [&] { EXPECT_EQ(engine->selectedDocument().cursor, 5); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -620,7 +626,7 @@ TEST_F(Engine, AngleFieldsApplyOnEnter) {
   engine->state().controls.angleZInput->setText("720");
   // Letters are typing while a field has the focus, not shortcuts.
   key(SDLK_a);
-  EXPECT_EQ(engine->state().document.markA, -1);
+  EXPECT_EQ(engine->selectedDocument().markA, -1);
   engine->state().controls.angleXInput->setText("-90");
   key(SDLK_RETURN);
   EXPECT_EQ(engine->state().view.angleX, 270);
@@ -681,9 +687,9 @@ TEST_F(Engine, AngleFieldsGiveTheKeysBack) {
 
   // Shortcuts with Ctrl act from the field; the field's own Ctrl keys stay.
   key(SDLK_PAGEUP, KMOD_LCTRL);
-  EXPECT_EQ(engine->state().document.cursor, 15);
+  EXPECT_EQ(engine->selectedDocument().cursor, 15);
   key(SDLK_a, KMOD_LCTRL);
-  EXPECT_EQ(engine->state().document.markA, -1);
+  EXPECT_EQ(engine->selectedDocument().markA, -1);
   EXPECT_EQ(x->getSelectedText(), "30");
 
   // Enter applies and gives the keys back: the letters are shortcuts again.
@@ -691,7 +697,7 @@ TEST_F(Engine, AngleFieldsGiveTheKeysBack) {
   EXPECT_EQ(engine->state().view.angleX, 30);
   EXPECT_FALSE(engine->angleInputFocused());
   key(SDLK_a);
-  EXPECT_EQ(engine->state().document.markA, 15);
+  EXPECT_EQ(engine->selectedDocument().markA, 15);
   key(SDLK_PLUS);
   EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.25);
   EXPECT_EQ(x->mText, "30");
@@ -852,7 +858,7 @@ TEST_F(Engine, MouseOnTheCanvasAndTheGraph) {
   int y = 0;
   windowPositionOf(40, x, y);
   mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
-  EXPECT_EQ(engine->state().document.cursor, 40);
+  EXPECT_EQ(engine->selectedDocument().cursor, 40);
   mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y);
 
   mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 400, 300);
@@ -892,7 +898,7 @@ TEST_F(Engine, MouseOnTheCanvasAndTheGraph) {
   };
   for (const auto& click : clicks) {
     mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, click.x, graph->mY + 50);
-    EXPECT_EQ(engine->state().document.cursor, click.cursor) << "graph x " << click.x - graph->mX;
+    EXPECT_EQ(engine->selectedDocument().cursor, click.cursor) << "graph x " << click.x - graph->mX;
   }
 
   // The free cursor at the canvas centre with no pan lies on the bounds' centre.
@@ -902,9 +908,9 @@ TEST_F(Engine, MouseOnTheCanvasAndTheGraph) {
               engine->state().controls.canvas->mX + engine->state().controls.canvas->mW / 2,
               engine->state().controls.canvas->mY + engine->state().controls.canvas->mH / 2);
   const ProjectionBounds bounds = engine->projectionBounds(track());
-  EXPECT_NEAR(engine->state().document.freeCursorLatitude, (bounds.minLat + bounds.maxLat) / 2,
+  EXPECT_NEAR(engine->selectedDocument().freeCursorLatitude, (bounds.minLat + bounds.maxLat) / 2,
               1e-9);
-  EXPECT_NEAR(engine->state().document.freeCursorLongitude, (bounds.minLon + bounds.maxLon) / 2,
+  EXPECT_NEAR(engine->selectedDocument().freeCursorLongitude, (bounds.minLon + bounds.maxLon) / 2,
               1e-9);
 }
 
@@ -934,7 +940,7 @@ TEST_F(Engine, AClickInTheGraphPicksThePointThroughEachAxis) {
   auto clickAt = [&](double fraction) {
     const int x = graph->mX + 12 + static_cast<int>(std::lround(fraction * (graph->mW - 24)));
     mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, graph->mY + 60);
-    return engine->state().document.cursor;
+    return engine->selectedDocument().cursor;
   };
   // Positions: distance 0, 111, 1112, 1223, 1223, 1334 m; time 0, 10, 20,
   // 620, 1220, 1230 s; point numbers 0 to 5. Of two points at the same
@@ -1026,7 +1032,7 @@ TEST_F(Engine, PressesOnTheViewAfterADropDownOrAnAngleField) {
   mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, itemX, itemY);
   mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, itemX, itemY);
   frames();
-  EXPECT_EQ(engine->state().document.selectedTrack, 2);
+  EXPECT_EQ(engine->selectedDocument().selectedTrack, 2);
   EXPECT_TRUE(root->mPopups.empty());
 
   // Open again and press the canvas outside the list: the list closes, the
@@ -1043,10 +1049,10 @@ TEST_F(Engine, PressesOnTheViewAfterADropDownOrAnAngleField) {
   mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y);
   frames();
   EXPECT_TRUE(root->mPopups.empty());
-  EXPECT_EQ(engine->state().document.cursor, 7);
+  EXPECT_EQ(engine->selectedDocument().cursor, 7);
   // With the list closed the same press picks the point.
   mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
-  EXPECT_EQ(engine->state().document.cursor, 30);
+  EXPECT_EQ(engine->selectedDocument().cursor, 30);
 
   // A press on the canvas, or on the graph, after typing an angle.
   GuiCairoPanel* graph = engine->state().controls.statCanvas;
@@ -1062,7 +1068,7 @@ TEST_F(Engine, PressesOnTheViewAfterADropDownOrAnAngleField) {
     mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, press.x, press.y);
     EXPECT_FALSE(engine->angleInputFocused()) << press.where;
     key(SDLK_END);
-    EXPECT_EQ(engine->state().document.cursor, engine->lastWaypoint()) << press.where;
+    EXPECT_EQ(engine->selectedDocument().cursor, engine->lastWaypoint()) << press.where;
   }
 }
 
@@ -1095,13 +1101,13 @@ TEST_F(Engine, TreeRowsMadeWithTheReadingBelongToTheFirstTrack) {
   auto expected = [this](int index, long a, long b) {
     std::vector<std::string> cells;
     for (const InfoRow& row :
-         infoTreeRows(engine->state().document.gpx.get(),
-                      engine->state().document.gpx->getTrack(index), a, b, windowDisplayStyle())) {
+         infoTreeRows(engine->selectedDocument().gpx.get(),
+                      engine->selectedDocument().gpx->getTrack(index), a, b, windowDisplayStyle())) {
       cells.push_back(row.parameter + "=" + row.value);
     }
     return cells;
   };
-  ASSERT_GT(engine->state().document.gpx->getTrackCount(), 1u);
+  ASSERT_GT(engine->selectedDocument().gpx->getTrackCount(), 1u);
   EXPECT_EQ(shown(), expected(0, -1, -1));
   engine->selectTrack(1);
   EXPECT_EQ(shown(), expected(1, -1, -1));
@@ -1152,16 +1158,16 @@ TEST_F(Engine, MarkersOfALongTrackAreWorkedOutAsideWithTheSameFigures) {
   auto expected = [this](long a, long b) {
     std::vector<std::string> cells;
     for (const InfoRow& row :
-         infoTreeRows(engine->state().document.gpx.get(), track(), a, b, windowDisplayStyle()))
+         infoTreeRows(engine->selectedDocument().gpx.get(), track(), a, b, windowDisplayStyle()))
       cells.push_back(row.parameter + "=" + row.value);
     return cells;
   };
   auto cursorText = [this] {
     CursorStatus at;
     at.track = track();
-    at.cursor = engine->state().document.cursor;
-    at.markA = engine->state().document.markA;
-    at.markB = engine->state().document.markB;
+    at.cursor = engine->selectedDocument().cursor;
+    at.markA = engine->selectedDocument().markA;
+    at.markB = engine->selectedDocument().markB;
     return cursorStatusText("long.gpx", at, windowDisplayStyle());
   };
   ASSERT_TRUE(engine->adoptGpx(longTrackDocument(points), "long.gpx"));
@@ -1207,7 +1213,7 @@ TEST_F(Engine, MarkersOfALongTrackAreWorkedOutAsideWithTheSameFigures) {
   // long track's rows replace those of the last.
   engine->setCursor(1000);
   engine->setMark(true);
-  const std::weak_ptr<const Gpx> old = engine->state().document.gpx;
+  const std::weak_ptr<const Gpx> old = engine->selectedDocument().gpx;
   ASSERT_TRUE(engine->adoptGpx(longTrackDocument(points, 3600), "other.gpx"));
   engine->finishBackgroundWork();
   EXPECT_TRUE(old.expired());
@@ -1367,7 +1373,7 @@ TEST_F(Engine, OpeningFiles) {
   ScratchFolder scratch("tarnvik-engine");
   const fs::path gpx = loadTestTrack(scratch);
   const OsmReadResult map = readOsmMap((kSource / "data/test-map.osm").string());
-  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, gpx.u8string());
   EXPECT_EQ(engine->state().controls.trackChoice->mItems.size(), 6u);
   EXPECT_EQ(engine->state().map.path, (scratch.dir / "walk.osm").u8string());
   EXPECT_EQ(engine->state().map.ways->size(), map.ways.size());
@@ -1380,7 +1386,7 @@ TEST_F(Engine, OpeningFiles) {
   const fs::path empty = scratch.write("empty.gpx", kNoTracksGpx);
   engine->loadFile(empty.u8string());
   EXPECT_EQ(status(), "No tracks found in " + empty.u8string());
-  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, gpx.u8string());
   EXPECT_EQ(engine->state().map.ways->size(), map.ways.size());
   EXPECT_EQ(engine->state().map.revision, revision);
   EXPECT_FALSE(fs::exists(scratch.dir / "empty.osm"));
@@ -1389,12 +1395,12 @@ TEST_F(Engine, OpeningFiles) {
   // A file that is not there.
   engine->loadFile((scratch.dir / "missing.gpx").u8string());
   EXPECT_EQ(status(), "File not found: " + (scratch.dir / "missing.gpx").u8string());
-  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, gpx.u8string());
 
   // A track without a map beside it and no download (test mode): no map.
   const fs::path alone = scratch.write("alone.gpx", kOneTrackGpx);
   engine->loadFile(alone.u8string());
-  EXPECT_EQ(engine->state().document.path, alone.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, alone.u8string());
   EXPECT_TRUE(engine->state().map.ways->empty());
   EXPECT_EQ(engine->state().map.path, "");
   EXPECT_EQ(engine->state().controls.mapInfo->mText, "No OSM map loaded");
@@ -1424,14 +1430,14 @@ TEST_F(Engine, DroppedFilesOpen) {
   };
   const fs::path gpx = scratch.copy(kSource / "data/test-track.gpx", "walk.gpx");
   drop(gpx);
-  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, gpx.u8string());
   EXPECT_EQ(engine->state().controls.trackChoice->mItems.size(), 6u);
 
   const fs::path map = scratch.copy(kSource / "data/test-map.osm", "elsewhere.osm");
   drop(map);
   EXPECT_EQ(engine->state().map.path, map.u8string());
   EXPECT_TRUE(engine->state().map.chosen);
-  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, gpx.u8string());
 
   // The converted formats: the ride of formats/ride.gpx, 20 points each.
   for (const char* name : {"ride.fit", "ride.tcx", "ride.kml", "ride.igc", "RIDE.FIT"}) {
@@ -1440,7 +1446,7 @@ TEST_F(Engine, DroppedFilesOpen) {
         kSource / "tests/gpx/data/formats" / (std::string(name) == "RIDE.FIT" ? "ride.fit" : name),
         name);
     drop(file);
-    ASSERT_EQ(engine->state().document.path, file.u8string()) << status();
+    ASSERT_EQ(engine->selectedDocument().path, file.u8string()) << status();
     ASSERT_NE(track(), nullptr);
     EXPECT_EQ(track()->getWayPointCount(), 20u);
   }
@@ -1453,7 +1459,7 @@ TEST_F(Engine, DroppedFilesOpen) {
   const fs::path text = scratch.write("notes.txt", "no track here");
   drop(text);
   EXPECT_EQ(status(), "No tracks found in " + text.u8string());
-  EXPECT_EQ(engine->state().document.path, (scratch.dir / "ride.tcx").u8string());
+  EXPECT_EQ(engine->selectedDocument().path, (scratch.dir / "ride.tcx").u8string());
 }
 
 // Ctrl+N and Ctrl+P step through the track files of the current file's
@@ -1471,24 +1477,24 @@ TEST_F(Engine, NextAndPreviousFileOfTheFolder) {
   key(SDLK_n, KMOD_LCTRL);
   engine->finishBackgroundWork();
   EXPECT_EQ(status(), "No next track file in this folder");
-  EXPECT_EQ(engine->state().document.path, "sample.gpx");
+  EXPECT_EQ(engine->selectedDocument().path, "sample.gpx");
 
   engine->loadFile(ride2.u8string());
   key(SDLK_n, KMOD_LCTRL);
   engine->finishBackgroundWork();
-  EXPECT_EQ(engine->state().document.path, ride10.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, ride10.u8string());
   key(SDLK_n, KMOD_RCTRL);
   engine->finishBackgroundWork();
-  EXPECT_EQ(engine->state().document.path, fit.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, fit.u8string());
   key(SDLK_n, KMOD_LCTRL);
   engine->finishBackgroundWork();
   EXPECT_EQ(status(), "No next track file in this folder");
-  EXPECT_EQ(engine->state().document.path, fit.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, fit.u8string());
   key(SDLK_p, KMOD_LCTRL);
   engine->finishBackgroundWork();
   key(SDLK_p, KMOD_LCTRL);
   engine->finishBackgroundWork();
-  EXPECT_EQ(engine->state().document.path, ride2.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, ride2.u8string());
   key(SDLK_p, KMOD_LCTRL);
   engine->finishBackgroundWork();
   EXPECT_EQ(status(), "No previous track file in this folder");
@@ -1500,24 +1506,24 @@ TEST_F(Engine, CommandLineFiles) {
   scratch.copy(kSource / "data/test-map.osm", "a.osm");
   const fs::path b = scratch.write("b.gpx", kOneTrackGpx);
 
-  // Two GPX files: the first is the track, the second goes to the map reader.
+  // Two GPX files: both are shown, the first selected, with its own map
+  // (a.osm beside it), since no map was named.
   StartupOptions two;
   two.files = {a.u8string(), b.u8string()};
-  // A GPX file is no map: that is reported and the map stays as it was; the
-  // track's own map (a.osm beside it) is not looked for, since a map was named.
-  const std::string mapBefore = engine->state().map.path;
   loadInitialContent(*engine, two);
   engine->finishBackgroundWork();  // the files are read in the background
-  EXPECT_EQ(engine->state().document.path, a.u8string());
-  EXPECT_EQ(engine->state().map.path, mapBefore);
-  EXPECT_EQ(status(), "Invalid OSM map: the file has no <osm> root element");
+  EXPECT_EQ(engine->selectedDocument().path, a.u8string());
+  ASSERT_EQ(engine->state().documents.files.size(), 2u);
+  EXPECT_EQ(engine->state().documents.files[1].path, b.u8string());
+  EXPECT_EQ(engine->state().map.path, (scratch.dir / "a.osm").u8string());
 
-  // A map first: the sample under it.
+  // A map first: it is the map of the track named after it.
   StartupOptions mapFirst;
   mapFirst.files = {(scratch.dir / "a.osm").u8string(), a.u8string()};
   loadInitialContent(*engine, mapFirst);
   engine->finishBackgroundWork();  // the files are read in the background
-  EXPECT_EQ(engine->state().document.path, "sample.gpx");
+  EXPECT_EQ(engine->selectedDocument().path, a.u8string());
+  EXPECT_EQ(engine->state().documents.files.size(), 1u);
   EXPECT_EQ(engine->state().map.path, (scratch.dir / "a.osm").u8string());
   EXPECT_FALSE(engine->state().map.ways->empty());
 }
@@ -1574,7 +1580,7 @@ TEST_F(Engine, FileDialogsOpenModallyAndLoadWhatIsChosen) {
   engine->finishBackgroundWork();  // the file is read in the background
   EXPECT_EQ(engine->mModalWindow, nullptr);
   EXPECT_EQ(GuiGlobalWindowList.size(), 1u);
-  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, gpx.u8string());
   EXPECT_EQ(engine->state().map.path, (scratch.dir / "chosen.osm").u8string());
 
   // The map dialog starts beside the track and routes its choice to the map.
@@ -1591,7 +1597,7 @@ TEST_F(Engine, FileDialogsOpenModallyAndLoadWhatIsChosen) {
   engine->finishBackgroundWork();
   EXPECT_EQ(engine->state().window.chooserPurpose, ChooserPurpose::OpenTrack);
   EXPECT_EQ(fs::path(engine->state().map.path), fs::canonical(osm));
-  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, gpx.u8string());
 
   // Cancel loads nothing.
   button(ID_OPEN);
@@ -1600,7 +1606,7 @@ TEST_F(Engine, FileDialogsOpenModallyAndLoadWhatIsChosen) {
   command(GUI_CMD_BUTTON, 0, dialogWindow, nullptr);
   engine->processDestroyRequests();
   EXPECT_EQ(GuiGlobalWindowList.size(), 1u);
-  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, gpx.u8string());
 }
 
 TEST_F(Engine, FitToScreenAndBack) {
@@ -1660,7 +1666,7 @@ TEST_F(Engine, SelfTestTourPassesOnTheTestData) {
   }
   EXPECT_TRUE(engine->state().run.testPassed);
   EXPECT_TRUE(engine->mQuitRequested);
-  EXPECT_EQ(engine->state().document.selectedTrack, 0);
+  EXPECT_EQ(engine->selectedDocument().selectedTrack, 0);
   EXPECT_DOUBLE_EQ(engine->state().view.zoom, 1.0);
 }
 
@@ -1860,9 +1866,9 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
             engine->state().view.angleX,
             engine->state().view.angleY,
             engine->state().view.angleZ,
-            engine->state().document.cursor,
-            engine->state().document.markA,
-            engine->state().document.markB,
+            engine->selectedDocument().cursor,
+            engine->selectedDocument().markA,
+            engine->selectedDocument().markB,
             {},
             {},
             status(),
@@ -1881,6 +1887,7 @@ TEST_F(Engine, EveryKeyDoesWhatItsControlDoes) {
   int checked = 0;
   for (const KeyBinding& binding : keyBindings()) {
     if (binding.control < 0 || binding.control == ID_OPEN || binding.control == ID_EXPORT ||
+        binding.control == ID_ADD_TRACKS ||
         binding.control == ID_MAXIMIZE_WINDOW || isKeyOnlyCommand(binding.control))
       continue;
     SCOPED_TRACE("key " + std::string(SDL_GetKeyName(binding.key)));
@@ -1950,7 +1957,7 @@ TEST_F(Engine, UnitsAndTheSplitsPage) {
   EXPECT_TRUE(engine->state().controls.infoTree->mHidden);
   EXPECT_FALSE(list->mHidden);
   ASSERT_TRUE(shownSplits());
-  const Track& track = *engine->state().document.gpx->getTrack(0);
+  const Track& track = *engine->selectedDocument().gpx->getTrack(0);
   const std::vector<Split> splits =
       trackSplits(track, 0, static_cast<long>(track.getWayPointCount()) - 1, 1000);
   ASSERT_EQ(list->mItems.size(), splits.size());
@@ -1990,7 +1997,7 @@ TEST_F(Engine, AMapTheUserNamesIsNotReplacedByADownload) {
   named.files = {walk.u8string(), oakland.u8string()};
   loadInitialContent(*engine, named);
   engine->finishBackgroundWork();  // the files are read in the background
-  EXPECT_EQ(engine->state().document.path, walk.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, walk.u8string());
   EXPECT_EQ(engine->state().map.path, oakland.u8string());
   EXPECT_FALSE(fs::exists(scratch.dir / "walk.osm"));
   EXPECT_FALSE(fs::exists(request));
@@ -2012,7 +2019,7 @@ TEST_F(Engine, AMapTheUserNamesIsNotReplacedByADownload) {
       "<trkpt lat=\"37.8065\" lon=\"-122.3005\"/><trkpt lat=\"37.8075\" lon=\"-122.2995\"/>"
       "</trkseg></trk></gpx>\n");
   engine->loadFile(inside.u8string());
-  EXPECT_EQ(engine->state().document.path, inside.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, inside.u8string());
   EXPECT_EQ(engine->state().map.path, oakland.u8string());
   EXPECT_FALSE(fs::exists(scratch.dir / "inside.osm"));
   EXPECT_FALSE(fs::exists(request));
@@ -2089,7 +2096,7 @@ TEST_F(Engine, ReadingInTheBackgroundShowsProgressAndCanBeCancelledOrReplaced) {
   EXPECT_EQ(status(), "Reading cancelled");
   EXPECT_DOUBLE_EQ(engine->state().view.zoom, 2.0);
   frames(3);
-  EXPECT_EQ(engine->state().document.path, "sample.gpx");
+  EXPECT_EQ(engine->selectedDocument().path, "sample.gpx");
   EXPECT_EQ(track()->getTrackName(), "Morning walk");
   // With nothing to stop, Escape resets the view as before.
   key(SDLK_ESCAPE);
@@ -2101,13 +2108,13 @@ TEST_F(Engine, ReadingInTheBackgroundShowsProgressAndCanBeCancelledOrReplaced) {
   engine->openFile(big.u8string());
   engine->openFile(small.u8string());
   engine->finishBackgroundWork();
-  EXPECT_EQ(engine->state().document.path, small.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, small.u8string());
   EXPECT_EQ(engine->state().map.path, (scratch.dir / "small.osm").u8string());
   frames(2);
-  EXPECT_EQ(engine->state().document.path, small.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, small.u8string());
   // Read to its end, the big file is adopted as the synchronous load did.
   engine->loadFile(big.u8string());
-  EXPECT_EQ(engine->state().document.path, big.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, big.u8string());
   EXPECT_EQ(track()->getWayPointCount(), 300000u);
   EXPECT_EQ(track()->getWayPoint(299999)->getTime(), "2023-05-01T11:19:59Z");
 }
@@ -2130,7 +2137,7 @@ TEST_F(Engine, DownloadFromASilentServerKeepsTheWindowAnsweringAndCanBeCancelled
     SDL_Delay(1);
   }
   ASSERT_TRUE(engine->state().background.downloadJob.busy());
-  EXPECT_EQ(engine->state().document.path, gpx.u8string());  // the track is there, without a map
+  EXPECT_EQ(engine->selectedDocument().path, gpx.u8string());  // the track is there, without a map
   EXPECT_TRUE(engine->state().map.ways->empty());
   EXPECT_EQ(engine->state().controls.mapInfo->mText, "No OSM map loaded");
   EXPECT_EQ(status().rfind("Downloading OSM map for fresh.gpx …", 0), 0u) << status();
@@ -2154,7 +2161,7 @@ TEST_F(Engine, DownloadFromASilentServerKeepsTheWindowAnsweringAndCanBeCancelled
   EXPECT_FALSE(fs::exists(scratch.dir / "fresh.osm"));
   frames(2);
   EXPECT_EQ(status(), "Map download cancelled");
-  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, gpx.u8string());
 }
 
 // The settings put into the window come back as the window shows them; a
@@ -2295,7 +2302,7 @@ TEST_F(Engine, MessageTextsInEnglishAndGerman) {
 TEST_F(Engine, UnreadableTrackFilesGetTheMessageDialog) {
   ScratchFolder scratch("tarnvik-engine");
   const fs::path gpx = loadTestTrack(scratch);
-  ASSERT_EQ(engine->state().document.path, gpx.u8string());
+  ASSERT_EQ(engine->selectedDocument().path, gpx.u8string());
   const fs::path notXml = scratch.write("notes.gpx", "this is no XML at all\n");
   const fs::path fit = scratch.write("ride.fit", "\x0e\x10 no FIT data");
   struct Case {
@@ -2319,7 +2326,7 @@ TEST_F(Engine, UnreadableTrackFilesGetTheMessageDialog) {
     EXPECT_EQ(dialog->mExplanationLines[0].rfind(c.status.substr(0, 18), 0), 0u);
     EXPECT_EQ(dialog->mActionButton, nullptr);  // nothing to try again
     // The track shown stays.
-    EXPECT_EQ(engine->state().document.path, gpx.u8string());
+    EXPECT_EQ(engine->selectedDocument().path, gpx.u8string());
     EXPECT_EQ(engine->state().controls.trackChoice->mItems.size(), 6u);
     command(GUI_CMD_BUTTON, 1, dialogWindow);  // OK
     engine->processDestroyRequests();
@@ -2487,8 +2494,8 @@ TEST_F(Engine, AnEmptyFirstTrackDoesNotCostTheMap) {
 
   const fs::path gpx = scratch.write("export.gpx", kEmptyFirstTrackGpx);
   engine->loadFile(gpx.u8string());
-  EXPECT_EQ(engine->state().document.path, gpx.u8string());
-  EXPECT_EQ(engine->state().document.selectedTrack, 1);
+  EXPECT_EQ(engine->selectedDocument().path, gpx.u8string());
+  EXPECT_EQ(engine->selectedDocument().selectedTrack, 1);
   EXPECT_EQ(engine->state().controls.trackChoice->getSelectedIndex(), 1);
   EXPECT_EQ(GuiGlobalWindowList.size(), 1u) << "no message box";
   EXPECT_EQ(engine->state().map.path, (scratch.dir / "export.osm").u8string());
@@ -2498,7 +2505,7 @@ TEST_F(Engine, AnEmptyFirstTrackDoesNotCostTheMap) {
   // map stays for the next track with points.
   choose(engine->state().controls.trackChoice, 0);
   engine->finishBackgroundWork();
-  EXPECT_EQ(engine->state().document.selectedTrack, 0);
+  EXPECT_EQ(engine->selectedDocument().selectedTrack, 0);
   EXPECT_EQ(GuiGlobalWindowList.size(), 1u) << "no message box";
   EXPECT_EQ(engine->state().map.path, (scratch.dir / "export.osm").u8string());
 
@@ -2506,7 +2513,7 @@ TEST_F(Engine, AnEmptyFirstTrackDoesNotCostTheMap) {
   // file before, and choosing a track with points afterwards gets its map.
   const fs::path empty = scratch.write("empty.gpx", kOnlyEmptyTrackGpx);
   engine->loadFile(empty.u8string());
-  EXPECT_EQ(engine->state().document.path, empty.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, empty.u8string());
   EXPECT_EQ(GuiGlobalWindowList.size(), 1u) << "no message box";
   EXPECT_EQ(engine->state().map.path, "");
   fs::remove(scratch.dir / "export.osm");
@@ -2581,7 +2588,7 @@ TEST_F(Engine, TheGraphForgetsThePreviousFile) {
   };
   ASSERT_GT(distinct(profile), 10u) << "a profile is drawn";
   engine->loadFile(scratch.write("empty.gpx", kOnlyEmptyTrackGpx).u8string());
-  EXPECT_EQ(engine->state().document.path, (scratch.dir / "empty.gpx").u8string());
+  EXPECT_EQ(engine->selectedDocument().path, (scratch.dir / "empty.gpx").u8string());
   frames();
   EXPECT_EQ(distinct(surfaceBytes(engine->state().controls.statCanvas->mSurface)), 1u);
   EXPECT_FALSE(engine->state().drawing.graphDrawn);
@@ -2612,7 +2619,7 @@ TEST_F(Engine, StepsGoPastFilesThatCannotBeOpened) {
   for (const auto& step : steps) {
     key(step.key, KMOD_LCTRL);
     engine->finishBackgroundWork();
-    EXPECT_EQ(engine->state().document.path, step.shown.u8string());
+    EXPECT_EQ(engine->selectedDocument().path, step.shown.u8string());
     if (step.skipped) {
       EXPECT_EQ(status().rfind(std::string("Skipped ") + step.skipped + " \u2013 ", 0), 0u)
           << status();
@@ -2758,10 +2765,10 @@ TEST_F(Engine, EditsUndoAndSavesFollowTheKeysAndTheSaveDialogsChoice) {
 
   const size_t count = engine->currentTrack()->getWayPointCount();
   engine->setCursor(static_cast<int>(count) - 1);
-  ASSERT_EQ(engine->state().document.cursor, static_cast<int>(count) - 1);
+  ASSERT_EQ(engine->selectedDocument().cursor, static_cast<int>(count) - 1);
   key(SDLK_DELETE);
   EXPECT_EQ(engine->currentTrack()->getWayPointCount(), count - 1);
-  EXPECT_EQ(engine->state().document.cursor, static_cast<int>(count) - 2);
+  EXPECT_EQ(engine->selectedDocument().cursor, static_cast<int>(count) - 2);
   EXPECT_EQ(status(), "Done: delete 1 point");
   frames();
   EXPECT_EQ(window->title.rfind("*walk.gpx", 0), 0u) << window->title;
@@ -2788,7 +2795,7 @@ TEST_F(Engine, EditsUndoAndSavesFollowTheKeysAndTheSaveDialogsChoice) {
   EXPECT_EQ(status(), "Saved copy.gpx");
   EXPECT_EQ(contents(copy), original);
   EXPECT_EQ(contents(gpx), withoutLast);
-  EXPECT_EQ(engine->state().document.path, copy.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, copy.u8string());
   EXPECT_FALSE(engine->documentModified());
 }
 
@@ -2827,7 +2834,7 @@ TEST_F(Engine, OpeningAnotherFileWithUnsavedEditsAsksSaveDiscardOrCancel) {
     engine->finishBackgroundWork();
   };
   engine->loadFile(other.u8string());
-  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, gpx.u8string());
   GuiMessageDialog* dialog = ask();
   ASSERT_NE(dialog, nullptr);
   ASSERT_NE(dialog->mCancelButton, nullptr);
@@ -2841,13 +2848,13 @@ TEST_F(Engine, OpeningAnotherFileWithUnsavedEditsAsksSaveDiscardOrCancel) {
 
   answer(0);  // Cancel
   EXPECT_EQ(engine->mModalWindow, nullptr);
-  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, gpx.u8string());
   EXPECT_TRUE(engine->documentModified());
 
   engine->loadFile(other.u8string());
   ASSERT_NE(ask(), nullptr);
   answer(2);  // Discard
-  EXPECT_EQ(engine->state().document.path, other.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, other.u8string());
   EXPECT_FALSE(engine->documentModified());
   EXPECT_EQ(contents(gpx), original);
 
@@ -2857,7 +2864,7 @@ TEST_F(Engine, OpeningAnotherFileWithUnsavedEditsAsksSaveDiscardOrCancel) {
   ASSERT_NE(ask(), nullptr);
   answer(1);  // Save
   EXPECT_EQ(points(other), before - 1);
-  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, gpx.u8string());
   EXPECT_FALSE(engine->documentModified());
 }
 
@@ -2998,7 +3005,7 @@ TEST_F(EngineExport, SizesKindsAndNames) {
     EXPECT_FALSE(fs::exists(scratch.dir / c.name)) << c.name;
   }
   // The file shown is untouched by all of it.
-  EXPECT_EQ(engine->state().document.path, gpx.u8string());
+  EXPECT_EQ(engine->selectedDocument().path, gpx.u8string());
 }
 
 // Open and Add take several files in one choice; Open shows the first.
@@ -3025,5 +3032,291 @@ TEST_F(Engine, OpenChoosesSeveralFilesAndShowsTheFirst) {
   command(GUI_CMD_BUTTON, 1, dialogWindow, dialog->mOkButton);
   engine->processDestroyRequests();
   engine->finishBackgroundWork();
-  EXPECT_EQ(engine->state().document.path, (fs::canonical(scratch.dir) / "b.gpx").u8string());
+  EXPECT_EQ(engine->selectedDocument().path, (fs::canonical(scratch.dir) / "b.gpx").u8string());
+}
+
+// --- Several files at once --------------------------------------------------------------------
+
+namespace {
+
+const fs::path kMany = kSource / "tests/app/data/many";
+
+// The track lengths of the two fixtures as gpxpy works them out
+// (tests/app/data/many/distances.py), metres.
+constexpr double kLakeLoop = 2391.9, kLakeShore = 957.7, kRidgeWalk = 2771.5;
+
+}  // namespace
+
+// Two files in two areas: the second joins the first, every track (the
+// waypoint apart) is in the list with its length, the view fits both files,
+// and a click on another file's row selects that track.
+TEST_F(Engine, TwoFilesJoinTheViewAndTheTrackList) {
+  ScratchFolder scratch("tarnvik-many");
+  engine->setTestMode(true);  // no downloads
+  const fs::path lake = scratch.copy(kMany / "lake.gpx", "lake.gpx");
+  const fs::path ridge = scratch.copy(kMany / "ridge.gpx", "ridge.gpx");
+  engine->loadFile(lake.u8string());
+  engine->addFiles({ridge.u8string(), lake.u8string()});  // the lake is shown already
+  engine->finishBackgroundWork();
+  frames(2);
+  const DocumentsState& documents = engine->state().documents;
+  ASSERT_EQ(documents.files.size(), 2u);
+  EXPECT_EQ(documents.selected, 0);
+  EXPECT_EQ(engine->selectedDocument().path, lake.u8string());
+  EXPECT_EQ(window->title, "lake.gpx +1 \u2014 " TARNVIK_VERSION_STRING);
+
+  // Rows by date: the ridge (April), the loop and the shore (May), then the place.
+  const std::vector<TrackListEntry>& rows = documents.listRows;
+  ASSERT_EQ(rows.size(), 4u);
+  const struct {
+    const char* name;
+    int file;
+    double metres;
+    bool place;
+  } expected[] = {{"Ridge walk", 1, kRidgeWalk, false},
+                  {"Lake loop", 0, kLakeLoop, false},
+                  {"Lake shore", 0, kLakeShore, false},
+                  {"Boathouse", 0, 0, true}};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].name, expected[i].name) << i;
+    EXPECT_EQ(rows[i].file, expected[i].file) << i;
+    EXPECT_EQ(rows[i].place, expected[i].place) << i;
+    if (!expected[i].place) {
+      EXPECT_NEAR(rows[i].metres, expected[i].metres, expected[i].metres * 0.005) << i;
+    }
+  }
+  // The list control shows the totals of the shown tracks first (heading and
+  // six rows), then the tracks, then the places under their heading.
+  GuiTreeListCtrl* list = engine->state().controls.trackList;
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->mItems.size(), 12u);
+  EXPECT_EQ(list->mItems[0].cells[1], "All shown tracks");
+  std::map<std::string, std::string> totals;
+  for (size_t i = 1; i < 7; ++i) totals[list->mItems[i].cells[1]] = list->mItems[i].cells[2];
+  EXPECT_EQ(totals["Tracks"], "3");
+  // 2391.9 + 957.7 + 2771.5 m (gpxpy); the durations 0:22:00 + 0:09:00 + 1:05:00.
+  EXPECT_NEAR(std::stod(totals["Distance"]), 6.121, 0.015) << totals["Distance"];
+  EXPECT_EQ(totals["Duration"], "1:36:00");
+  EXPECT_EQ(list->mItems[7].cells[1], "Ridge walk");
+  EXPECT_EQ(list->mItems[10].cells[1], "Places");
+  // Hiding the shore leaves it out of the totals.
+  engine->setTrackShown(0, 1, false);
+  totals.clear();
+  for (size_t i = 1; i < 7; ++i) totals[list->mItems[i].cells[1]] = list->mItems[i].cells[2];
+  EXPECT_EQ(totals["Tracks"], "2");
+  EXPECT_NEAR(std::stod(totals["Distance"]), 5.163, 0.015) << totals["Distance"];
+  engine->setTrackShown(0, 1, true);
+
+  // The view fits both areas: the bounds reach from the ridge to the lake.
+  const ProjectionBounds bounds = engine->projectionBounds(track());
+  EXPECT_LE(bounds.minLat, 47.26);
+  EXPECT_GE(bounds.maxLat, 48.145);
+  EXPECT_LE(bounds.minLon, 11.39);
+  EXPECT_GE(bounds.maxLon, 11.582);
+
+  // Selecting the ridge: tree, status and the title follow.
+  engine->selectListedTrack(1, 0);
+  frames();
+  EXPECT_EQ(engine->state().documents.selected, 1);
+  EXPECT_EQ(track()->getTrackName(), "Ridge walk");
+  EXPECT_NE(status().find("Ridge walk"), std::string::npos) << status();
+  EXPECT_EQ(window->title, "ridge.gpx +1 \u2014 " TARNVIK_VERSION_STRING);
+  // The next track is the next of the list (places left out), across files.
+  engine->selectTrackBy(1);
+  EXPECT_EQ(track()->getTrackName(), "Lake loop");
+  engine->selectTrackBy(1);
+  EXPECT_EQ(track()->getTrackName(), "Lake shore");
+  engine->selectTrackBy(1);
+  EXPECT_EQ(track()->getTrackName(), "Lake shore");  // the place is no track to step to
+  engine->selectTrackBy(-1);
+  EXPECT_EQ(track()->getTrackName(), "Lake loop");
+
+  // Sorted by distance: the ridge, the loop, the shore.
+  engine->sortTrackListBy(TrackListOrder::Distance);
+  EXPECT_EQ(engine->state().documents.listRows[0].name, "Ridge walk");
+  EXPECT_EQ(engine->state().documents.listRows[2].name, "Lake shore");
+
+  // "Open GPX" replaces them all.
+  engine->loadFile(ridge.u8string());
+  EXPECT_EQ(engine->state().documents.files.size(), 1u);
+  frames();
+  EXPECT_EQ(window->title, "ridge.gpx \u2014 " TARNVIK_VERSION_STRING);
+}
+
+// A hidden track is neither drawn nor in the view's bounds; shown again, it is.
+TEST_F(Engine, TheCheckBoxHidesATrack) {
+  ScratchFolder scratch("tarnvik-many");
+  engine->setTestMode(true);
+  const fs::path lake = scratch.copy(kMany / "lake.gpx", "lake.gpx");
+  const fs::path ridge = scratch.copy(kMany / "ridge.gpx", "ridge.gpx");
+  engine->loadFile(lake.u8string());
+  engine->addFiles({ridge.u8string()});
+  engine->finishBackgroundWork();
+  const std::vector<unsigned char> both = canvasAfterFrame();
+  EXPECT_GE(engine->projectionBounds(track()).maxLat - engine->projectionBounds(track()).minLat,
+            0.8);
+  engine->setTrackShown(1, 0, false);
+  EXPECT_FALSE(engine->state().documents.listRows[0].shown);
+  const std::vector<unsigned char> one = canvasAfterFrame();
+  EXPECT_NE(both, one);
+  EXPECT_LT(engine->projectionBounds(track()).maxLat - engine->projectionBounds(track()).minLat,
+            0.1);
+  engine->setTrackShown(1, 0, true);
+  EXPECT_EQ(canvasAfterFrame(), both);
+}
+
+// A folder's track files join (one level deep, non-track files and a broken
+// file left out with one summary), each once.
+TEST_F(Engine, AFolderJoinsWithOneSummaryOfItsBadFiles) {
+  ScratchFolder scratch("tarnvik-many");
+  engine->setTestMode(true);
+  fs::create_directories(scratch.dir / "tracks/deeper");
+  scratch.copy(kMany / "lake.gpx", "tracks/lake.gpx");
+  scratch.copy(kMany / "ridge.gpx", "tracks/ridge.gpx");
+  scratch.copy(kMany / "ridge.gpx", "tracks/deeper/too-deep.gpx");
+  scratch.write("tracks/notes.txt", "not a track");
+  scratch.write("tracks/broken.gpx", "<gpx><trk><trkseg><trkpt lat=");
+  scratch.write("tracks/empty.gpx", kNoTracksGpx);
+  engine->loadInitialFile((scratch.dir / "tracks").u8string());
+  engine->finishBackgroundWork();
+  const DocumentsState& documents = engine->state().documents;
+  std::vector<std::string> names;
+  for (const DocumentState& file : documents.files)
+    names.push_back(fs::u8path(file.path).filename().u8string());
+  std::sort(names.begin(), names.end());
+  // broken.gpx may be repaired into a file without points or refused; either way it shows no
+  // track line, and empty.gpx has no track.
+  EXPECT_NE(std::find(names.begin(), names.end(), "lake.gpx"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "ridge.gpx"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "too-deep.gpx"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "empty.gpx"), names.end());
+  EXPECT_NE(status().find("files could not be read"), std::string::npos) << status();
+  EXPECT_NE(status().find("empty.gpx"), std::string::npos) << status();
+  // The same folder again adds nothing.
+  const size_t before = documents.files.size();
+  engine->addFiles({(scratch.dir / "tracks").u8string()});
+  engine->finishBackgroundWork();
+  EXPECT_EQ(engine->state().documents.files.size(), before);
+}
+
+// The density colouring paints where the shown tracks run; switching back
+// gives the picture of one colour again.
+TEST_F(Engine, DensityColouringIsDrawnUnderTheSelectedTrack) {
+  ScratchFolder scratch("tarnvik-many");
+  engine->setTestMode(true);
+  engine->setOptionForTest(ID_SHOW_MAP, false);
+  const fs::path lake = scratch.copy(kMany / "lake.gpx", "lake.gpx");
+  const fs::path ridge = scratch.copy(kMany / "ridge.gpx", "ridge.gpx");
+  engine->loadFile(lake.u8string());
+  engine->addFiles({ridge.u8string()});
+  engine->finishBackgroundWork();
+  const std::vector<unsigned char> plain = canvasAfterFrame();
+  choose(engine->state().controls.trackColourChoice, TarnvikEngine::kDensityColouring);
+  EXPECT_EQ(engine->state().options.trackColour, TarnvikEngine::kDensityColouring);
+  const std::vector<unsigned char> density = canvasAfterFrame();
+  EXPECT_NE(plain, density);
+  EXPECT_GE(engine->state().drawing.density.highest(), 1u);
+  choose(engine->state().controls.trackColourChoice, 0);
+  EXPECT_EQ(canvasAfterFrame(), plain);
+}
+
+// The list as a person uses it: a press on a column's header sorts by it, a
+// press on a row's box hides its track (and shows it again), a press beside
+// the box selects the track.
+TEST_F(Engine, TheTrackListAnswersPressesOnItsHeaderAndBoxes) {
+  ScratchFolder scratch("tarnvik-many");
+  engine->setTestMode(true);
+  const fs::path lake = scratch.copy(kMany / "lake.gpx", "lake.gpx");
+  const fs::path ridge = scratch.copy(kMany / "ridge.gpx", "ridge.gpx");
+  engine->loadFile(lake.u8string());
+  engine->addFiles({ridge.u8string()});
+  engine->finishBackgroundWork();
+  frames(2);
+  GuiTreeListCtrl* list = engine->state().controls.trackList;
+  ASSERT_NE(list, nullptr);
+  auto press = [&](int x, int y) {
+    ASSERT_TRUE(pointerAt(x, y));
+    mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
+    mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y);
+    pump();  // the list's command
+    frames();
+  };
+  // The header's columns: box 44, track 110, date 78, distance 64 pixels.
+  const int headerY = list->mY + 4;
+  press(list->mX + 44 + 110 + 78 + 20, headerY);
+  EXPECT_EQ(engine->state().documents.listOrder, TrackListOrder::Distance);
+  EXPECT_EQ(engine->state().documents.listRows[0].name, "Ridge walk");
+  press(list->mX + 44 + 20, headerY);
+  EXPECT_EQ(engine->state().documents.listOrder, TrackListOrder::Name);
+  EXPECT_EQ(engine->state().documents.listRows[0].name, "Lake loop");
+
+  // By distance again: the ridge is the first track row, well above the list's
+  // horizontal scroll bar.
+  press(list->mX + 44 + 110 + 78 + 20, headerY);
+  // The window y of the row that shows `name` (rows wholly above the scroll bar).
+  auto rowY = [&](const std::string& name) {
+    for (int y = list->mY + list->mRowHeight; y < list->mY + list->mH - 2 * list->mRowHeight; ++y) {
+      const int item = list->getItemIndexAtRow(list->hitTestRow(list->mX + 60, y));
+      if (item >= 0 && list->mItems[static_cast<size_t>(item)].cells[1] == name)
+        return y + list->mRowHeight / 2;
+    }
+    return -1;
+  };
+  const int ridgeY = rowY("Ridge walk");
+  ASSERT_GT(ridgeY, 0);
+  const int boxX = list->mX + 4 + 16 + GuiTreeListCtrl::kMarkSize / 2;
+  press(boxX, ridgeY);
+  EXPECT_FALSE(engine->state().documents.files[1].shown[0]);
+  EXPECT_EQ(engine->state().documents.selected, 0);  // the box selects nothing
+  press(boxX, rowY("Ridge walk"));
+  EXPECT_TRUE(engine->state().documents.files[1].shown[0]);
+  press(list->mX + 80, rowY("Ridge walk"));
+  EXPECT_EQ(engine->state().documents.selected, 1);
+  EXPECT_EQ(track()->getTrackName(), "Ridge walk");
+}
+
+// A pan copies the layer of the other tracks shifted: the ridge's line (in its
+// palette brown) moves by the pan exactly, and the layer is not drawn again.
+TEST_F(Engine, APannedLayerOfTheOtherTracksMovesWithThePan) {
+  ScratchFolder scratch("tarnvik-many");
+  engine->setTestMode(true);
+  engine->setOptionForTest(ID_SHOW_MAP, false);
+  const fs::path lake = scratch.copy(kMany / "lake.gpx", "lake.gpx");
+  const fs::path ridge = scratch.copy(kMany / "ridge.gpx", "ridge.gpx");
+  engine->loadFile(lake.u8string());
+  engine->addFiles({ridge.u8string()});
+  engine->finishBackgroundWork();
+
+  // The centre of the canvas pixels of about the ridge's colour (140, 69, 18).
+  auto ridgeCentre = [&](double& cx, double& cy) {
+    frames();
+    cairo_surface_t* surface = engine->state().controls.canvas->mSurface;
+    cairo_surface_flush(surface);
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const PixelRgba p = unpremultiplied(surfacePixel(surface, x, y));
+        if (std::abs(p.r - 140 / 255.0) < 0.03 && std::abs(p.g - 69 / 255.0) < 0.03 &&
+            std::abs(p.b - 18 / 255.0) < 0.03) {
+          sx += x;
+          sy += y;
+          ++n;
+        }
+      }
+    cx = n ? sx / n : -1;
+    cy = n ? sy / n : -1;
+    return n;
+  };
+  double x0, y0, x1, y1;
+  const int before = ridgeCentre(x0, y0);
+  ASSERT_GT(before, 3);
+  const cairo_surface_t* layer = engine->state().drawing.beside.surface;
+  engine->panBy(37, -23);
+  const int after = ridgeCentre(x1, y1);
+  EXPECT_EQ(engine->state().drawing.beside.surface, layer);  // copied, not drawn again
+  EXPECT_EQ(after, before);
+  EXPECT_NEAR(x1 - x0, 37, 0.01);
+  EXPECT_NEAR(y1 - y0, -23, 0.01);
 }

@@ -206,9 +206,9 @@ TEST(StartupOptions, UsageErrorsAndTheirReasons) {
       {{"-v", "x.gpx"}, "unknown option '-v'"},
       {{"a.gpx", "-x"}, "unknown option '-x'"},
       {{"---log", "a"}, "unknown option '---log'"},
-      // a third file
-      {{"a.gpx", "b.osm", "c.gpx"}, "extra file 'c.gpx' (at most a track and a map)"},
-      {{"a.gpx", "--", "b.osm", "-h"}, "extra file '-h' (at most a track and a map)"},
+      // a second map
+      {{"a.gpx", "b.osm", "c.osm"}, "extra map 'c.osm' (at most one map)"},
+      {{"a.gpx", "--", "b.osm", "c.pbf"}, "extra map 'c.pbf' (at most one map)"},
   };
   for (const auto& c : cases) {
     StartupOptions options;
@@ -273,11 +273,12 @@ TEST(StartupOptions, InitialContentFollowsTheFileArguments) {
       {false, {}, T::Sample, M::Default, "", ""},
       {false, {"/d/walk.gpx"}, T::File, M::None, "/d/walk.gpx", ""},
       {false, {"/d/walk.gpx", "/d/area.osm"}, T::File, M::File, "/d/walk.gpx", "/d/area.osm"},
-      // The second file is the map whatever its extension.
-      {false, {"/d/a.gpx", "/d/b.gpx"}, T::File, M::File, "/d/a.gpx", "/d/b.gpx"},
-      // A map first: the sample under it, a second file ignored.
+      // Several track files: the first is shown, the others join it.
+      {false, {"/d/a.gpx", "/d/b.gpx"}, T::File, M::None, "/d/a.gpx", ""},
+      {false, {"/d/a.gpx", "/d/b.gpx", "/d/m.pbf"}, T::File, M::File, "/d/a.gpx", "/d/m.pbf"},
+      // A map alone: the sample under it; a map anywhere is the map.
       {false, {"/d/area.osm"}, T::Sample, M::File, "", "/d/area.osm"},
-      {false, {"/d/area.xml", "/d/walk.gpx"}, T::Sample, M::File, "", "/d/area.xml"},
+      {false, {"/d/area.xml", "/d/walk.gpx"}, T::File, M::File, "/d/walk.gpx", "/d/area.xml"},
       // Only the exact extensions count.
       {false, {"/d/area.OSM"}, T::File, M::None, "/d/area.OSM", ""},
       {false, {"/d/area.osm.gz"}, T::File, M::None, "/d/area.osm.gz", ""},

@@ -66,8 +66,8 @@ done <<'END'
 --log a.log --log b.log|option '--log' given twice
 --log=|option '--log' needs a file name
 --log|option '--log' needs a value
-a.gpx b.osm c.gpx|extra file 'c\.gpx' \(at most a track and a map\)
-a.gpx -- b.osm -h|extra file '-h' \(.*\)
+a.gpx b.osm c.osm|extra map 'c\.osm' \(at most one map\)
+a.gpx -- b.osm c.pbf|extra map 'c\.pbf' \(.*\)
 END
 check "empty log name" 2 '' "tarnvik: option '--log' needs a file name
 $try_re" -- --log ""

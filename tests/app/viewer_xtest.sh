@@ -166,6 +166,15 @@ window_origin() {
   OY=${origin#* }
 }
 
+# tree_end / tree_start: scrolls the information tree to its last / first rows
+# (the wheel over it) and waits for the frames that show it.
+tree_end() { xs_move 200 300; xs_mark_frames; xdotool click --repeat 40 --delay 5 5; xs_wait_frames 1; }
+tree_start() { xs_move 200 300; xs_mark_frames; xdotool click --repeat 40 --delay 5 4; xs_wait_frames 1; }
+
+# palette_drawn FILE COLOUR [MORE]: the canvas of the screenshot FILE has more
+# than MORE (4) pixels of about COLOUR (a short track drawn in it).
+palette_drawn() { (( $(colour_count "$1" 340 42 520 522 "$2") > ${3:-4} )); }
+
 # colour_count FILE X Y W H COLOUR: how many pixels of a window rectangle of the
 # screenshot FILE have about the colour COLOUR ("rgb(r,g,b)", 3% tolerance).
 colour_count() {
@@ -253,7 +262,7 @@ set_angle() {
 
 # Window positions of the controls at the design size.
 OPEN_GPX="53 21"
-PREVIOUS_TRACK="122 21"
+PREVIOUS_TRACK="178 21"
 NEXT_TRACK="430 21"
 CANVAS_CENTRE="600 303"
 CURSOR_PREVIOUS="886 97"
@@ -278,7 +287,7 @@ OPEN_MAP="1021 506"
 # before them).
 CANVAS_RECT="340 42 520 522"
 GRAPH_RECT="340 564 520 130"
-AB_VALUES_RECT="134 606 186 84"
+AB_VALUES_RECT="166 360 154 84"  # the values of the tree's last rows, scrolled to its end (tree_end)
 TREE_CREATOR="250 196"         # the value of the tree's "Creator" row
 TOOLTIP="rgb(255,255,225)"     # the tooltip's background
 AB_RED="rgb(209,31,26)"        # the A-B section
@@ -616,16 +625,53 @@ case $scenario in
     ;;
 
   two-gpx)
-    # Two GPX files: the second goes to the map reader, which reports that it
-    # is no map. Since a map was named, the track's own a.osm is not loaded.
+    # Two GPX files: both are shown, the first selected with its own map
+    # (a.osm beside it); the title names the other one as "+1".
     xs_start_display
     work
     cp "$SRC/data/test-track.gpx" "$WORK/a.gpx"
     cp "$SRC/data/test-map.osm" "$WORK/a.osm"
     cp "$SRC/src/app/res/sample.gpx" "$WORK/b.gpx"
     start_viewer "$WORK/a.gpx" "$WORK/b.gpx"
-    expect_status '^Invalid OSM map: the file has no <osm> root element$'
-    ! grep -q 'Status: a\.osm' "$LOG" || xs_fail "the track's own map was loaded"
+    expect_status '^a\.osm  \|  [0-9]+ '
+    xs_wait_titled "a.gpx +1 — $TITLE" || xs_fail "the title does not name both files"
+    ! grep -q 'Invalid OSM map' "$LOG" || xs_fail "the second track file was read as a map"
+    close_viewer
+    ;;
+
+  many)
+    # Two track files in two areas from the command line, drawn together and
+    # listed; a folder dropped on the window joins them; the density colouring.
+    xs_start_display
+    work
+    cp "$SRC/tests/app/data/many/lake.gpx" "$WORK/lake.gpx"
+    cp "$SRC/tests/app/data/many/ridge.gpx" "$WORK/ridge.gpx"
+    printf '<osm version="0.6"></osm>\n' >"$WORK/empty.osm"
+    # The folder: the lake's walks again (they run over the same ground), a
+    # file without tracks and one that is no track file.
+    mkdir -p "$WORK/folder"
+    cp "$SRC/tests/app/data/many/lake.gpx" "$WORK/folder/loop-1.gpx"
+    cp "$SRC/tests/app/data/many/lake.gpx" "$WORK/folder/loop-2.gpx"
+    printf '<gpx version="1.1" creator="t"></gpx>\n' >"$WORK/folder/empty.gpx"
+    echo "no track" >"$WORK/folder/notes.txt"
+    start_viewer "$WORK/lake.gpx" "$WORK/ridge.gpx" "$WORK/empty.osm"
+    xs_wait_titled "lake.gpx +1 — $TITLE" || xs_fail "the title does not name both files"
+    drawn
+    window_origin
+    # Both tracks drawn: the other file's track in its palette colour (brown),
+    # and the track list's rows.
+    shot_until two palette_drawn "$SHOTS/$scenario-two.png" "rgb(140,69,18)"
+    "$BIN/xdnd_drop" "$XS_WID" "$WORK/folder" || xs_fail "the drop of a folder failed"
+    xs_wait_titled "lake.gpx +3 — $TITLE" || xs_fail "the folder's two track files did not join"
+    expect_status '^1 of 3 files could not be read: empty\.gpx \(.+\)$'
+    drawn
+    shot folder
+    # "T" steps the colouring: one colour, speed, height, gradient, heart rate, density.
+    focus
+    for _ in 1 2 3 4 5; do xdotool key --window "$XS_WID" t; done
+    # The density colouring: where the lake's three copies of the loop run, the
+    # hottest colour (a pale yellow).
+    shot_until density palette_drawn "$SHOTS/$scenario-density.png" "rgb(255,242,127)"
     close_viewer
     ;;
 
@@ -1011,9 +1057,11 @@ PY
     xs_click $MARK_A
     expect_status "$point 11/92  \|  [0-9.]+ m  \|  A: 11  B: -$"
     drawn
+    tree_end
     shot mark-a
-    expect_count "tree rows below Point B with one marker" \
-      "$(dark_count "$SHOTS/$scenario-mark-a.png" $AB_VALUES_RECT)" -eq 0
+    # With one marker the tree ends with "Point A 11" and "Point B -": little
+    # ink in the last rows' values, against the section's figures below.
+    one_marker_ink=$(dark_count "$SHOTS/$scenario-mark-a.png" $AB_VALUES_RECT)
     xs_key ctrl+Prior ctrl+Prior
     expect_status "$point 31/92  \|"
     xs_click $MARK_B
@@ -1028,13 +1076,17 @@ PY
       "$tree" ]] ||
       xs_fail "status A-B '${ab}' and tree '${tree}' differ"
     drawn
+    tree_end
     shot marks
     expect_count "A-B red on the canvas" "$(colour_count "$SHOTS/$scenario-marks.png" \
       $CANVAS_RECT "$AB_RED")" -gt 100
     expect_count "cursor ring on the canvas" "$(colour_count "$SHOTS/$scenario-marks.png" \
       $CANVAS_RECT "$CURSOR_RING")" -gt 20
-    expect_count "tree rows of the A-B section" \
-      "$(dark_count "$SHOTS/$scenario-marks.png" $AB_VALUES_RECT)" -gt 100
+    section_ink=$(dark_count "$SHOTS/$scenario-marks.png" $AB_VALUES_RECT)
+    expect_count "tree rows of the A-B section" "$section_ink" -gt 100
+    expect_count "tree rows below Point B with one marker (twice that: $((one_marker_ink * 2)))" \
+      "$section_ink" -gt $((one_marker_ink * 2))
+    tree_start
     # The creator is too long for its cell: it ends in "…", and resting the
     # pointer on it shows it in full in a tooltip.
     xs_move $TREE_CREATOR
