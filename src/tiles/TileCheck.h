@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a tile's bytes are before anything decodes them: a PNG, JPEG or WebP
+// image of a sane size, whole; anything else (an HTML error page, a
+// truncated file, a picture 20,000 pixels wide) is refused with a reason.
+#pragma once
+
+#include <string>
+
+enum class TileFormat { None, Png, Jpeg, WebP };
+
+struct TileCheck {
+  TileFormat format = TileFormat::None;  // None: refused
+  int width = 0;
+  int height = 0;
+  std::string problem;  // why it was refused; empty when accepted
+  bool ok() const { return format != TileFormat::None; }
+};
+
+// The largest tile side accepted (a 4x tile of 256 pixels is 1024).
+constexpr int kMaxTileSide = 1024;
+
+TileCheck checkTile(const std::string& bytes);
