@@ -30,6 +30,9 @@
 #include "map/MapOverlays.h"
 #include "map/OsmMap.h"
 #include "map/OsmReader.h"
+#include "tiles/TileFetcher.h"
+#include "tiles/TileLayer.h"
+#include "tiles/TileSource.h"
 #include "view/LineLevels.h"
 #include "view/RecordFields.h"
 #include "view/TrackAnalysis.h"
@@ -309,6 +312,17 @@ struct SettingsState {
 
 // The whole state, in the order it is built; it is destroyed in reverse, so
 // the work on worker threads ends before the document and the map it reads go.
+// The tile backgrounds: the sources of the run, the one chosen, its fetcher
+// and the decoded tiles.
+struct TileState {
+  std::vector<TileSource> sources;  // allTileSources of the run
+  int chosen = -1;                  // index into sources; -1: the vector map
+  std::unique_ptr<TileFetcher> fetcher;  // made with the first tile background
+  TileLayer layer;
+  bool offline = false;  // the status line says so
+  int missing = 0;       // tiles drawn as grid in the last frame
+};
+
 struct EngineState {
   RunState run;
   WindowState window;
@@ -321,4 +335,5 @@ struct EngineState {
   BackgroundState background;
   DrawingState drawing;
   SettingsState settings;
+  TileState tiles;
 };

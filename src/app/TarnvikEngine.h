@@ -436,6 +436,17 @@ class TarnvikEngine : public GuiEngine {
   // the old one stands in until it is ready (mapCacheStandIn); the finished
   // build wakes the loop.
   void drawCachedMap(cairo_t* cr, Track* track);
+  // Tile backgrounds (TarnvikEngineTiles.cpp). setUpTiles: the sources of the
+  // run (built in, the settings file's, TARNVIK_TILE_URL, which becomes the
+  // background). chosenTileSource: the tile source shown, null for the vector
+  // map. collectTiles: takes the tiles that came, at the start of a frame.
+  // drawTileBackground: paints the tiles under the track and asks for those
+  // missing.
+  void setUpTiles();
+  const TileSource* chosenTileSource() const;
+  void chooseTileSource(int index);
+  void collectTiles();
+  void drawTileBackground(cairo_t* cr, Track* track);
   // Asks for a frame when the map picture's request that waits for the view
   // to rest is due.
   void frameWhenMapBuildIsDue();

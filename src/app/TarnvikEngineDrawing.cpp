@@ -42,6 +42,11 @@ TrackScene TarnvikEngine::canvasScene(const Track* track) const {
   scene.bounds = projectionBounds(track);
   scene.view = mState.view;
   scene.showMap = mState.options.showMap && !mState.map.ways->empty();
+  if (const TileSource* tiles = chosenTileSource()) {
+    scene.showMap = mState.options.showMap;
+    scene.mapRevision += mState.tiles.layer.revision();
+    scene.mapCredit = tiles->attribution.empty() ? tiles->name : tiles->attribution;
+  }
   scene.showHeight = mState.options.showHeight;
   scene.showDirect = mState.options.showDirect;
   scene.showWaypoints = mState.options.showWaypoints;
@@ -86,6 +91,7 @@ void TarnvikEngine::drawTrack() {
   // undefined pixels.
   updateLegendDefault();
   collectMapPicture();
+  collectTiles();
   const TrackScene scene = canvasScene(track);
   if (!mState.drawing.canvasDrawn || mState.controls.canvas->mContentChanged ||
       scene != mState.drawing.canvasScene) {
@@ -93,9 +99,10 @@ void TarnvikEngine::drawTrack() {
     mState.drawing.canvasDrawn = true;
     mState.controls.canvas->contentChanged();
     const MapPainter map = [this, track, &scene](cairo_t* cr) {
-      if (scene.showMap) drawCachedMap(cr, track);
+      const bool tiles = chosenTileSource() != nullptr;
+      if (scene.showMap) tiles ? drawTileBackground(cr, track) : drawCachedMap(cr, track);
       if (scene.showPlaces) drawDocumentPlaces(cr, track);
-      if (scene.showMap && scene.showLegend) drawMapLegend(cr);
+      if (scene.showMap && scene.showLegend && !tiles) drawMapLegend(cr);
     };
     const std::optional<ViewProjector> projector =
         drawable ? std::optional<ViewProjector>(std::in_place, mState.view, projectionBounds(track),

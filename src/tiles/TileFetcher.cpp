@@ -66,8 +66,9 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }  // namespace
 
 TileFetcher::TileFetcher(TileCache cache, std::string userAgent, std::function<void()> woken,
-                         int workers)
-    : mCache(std::move(cache)), mUserAgent(std::move(userAgent)), mWoken(std::move(woken)) {
+                         int workers, std::function<std::uintmax_t()> cacheLimit)
+    : mCache(std::move(cache)), mUserAgent(std::move(userAgent)), mWoken(std::move(woken)),
+      mCacheLimit(std::move(cacheLimit)) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   for (int i = 0; i < std::max(1, workers); ++i) mWorkers.emplace_back([this] { run(); });
 }
@@ -174,6 +175,13 @@ void TileFetcher::run() {
       ++mActive[job.host];
       ++mRunning;
     }
+    bool trim = false;
+    if (mCacheLimit) {
+      std::lock_guard<std::mutex> lock(mMutex);
+      trim = mStoredSinceTrim < 0 || mStoredSinceTrim >= kTrimEvery;
+      if (trim) mStoredSinceTrim = 0;
+    }
+    if (trim) mCache.keepWithinLimit(mCacheLimit());
     fetch(job, curl);
     {
       std::lock_guard<std::mutex> lock(mMutex);
@@ -301,5 +309,9 @@ void TileFetcher::fetch(const Job& job, void* handle) {
   mCache.store(job.source.name, job.tile, transfer.body, transfer.headers, std::time(nullptr));
   result.bytes = std::move(transfer.body);
   count([](TileFetchCounts& c) { ++c.fetched; });
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mStoredSinceTrim >= 0) ++mStoredSinceTrim;
+  }
   deliver(std::move(result));
 }

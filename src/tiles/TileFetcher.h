@@ -47,8 +47,11 @@ class TileFetcher {
  public:
   // `cache` may have an empty root (nothing kept). `woken` is called on a
   // worker thread each time a tile has come (to wake the window's loop).
+  // `cacheLimit` (empty: none) gives the cache's size limit in bytes; a
+  // worker keeps the cache within it before its first tile and after every
+  // kTrimEvery tiles stored.
   TileFetcher(TileCache cache, std::string userAgent, std::function<void()> woken = {},
-              int workers = 4);
+              int workers = 4, std::function<std::uintmax_t()> cacheLimit = {});
   // Drops what waits, cuts transfers under way short and joins the workers.
   ~TileFetcher();
   TileFetcher(const TileFetcher&) = delete;
@@ -70,6 +73,7 @@ class TileFetcher {
   // Connections to one host at most.
   static constexpr int kConnectionsPerHost = 2;
   static constexpr int kRetrySeconds = 60;
+  static constexpr int kTrimEvery = 64;
 
  private:
   struct Job {
@@ -86,6 +90,8 @@ class TileFetcher {
   const TileCache mCache;
   const std::string mUserAgent;
   const std::function<void()> mWoken;
+  const std::function<std::uintmax_t()> mCacheLimit;
+  int mStoredSinceTrim = -1;  // -1: never trimmed
   mutable std::mutex mMutex;
   std::condition_variable mWake;
   std::deque<Job> mQueue;

@@ -152,9 +152,13 @@ TilePlan TileLayer::plan(const ViewProjector& projector) const {
   if (static_cast<int>(plan.visible.size()) > kMaxTiles) plan.visible.resize(kMaxTiles);
   zoom = std::max(zoom, mSource.minZoom);
   plan.zoom = zoom;
-  plan.wanted = plan.visible;
+  // Wanted: the canvas's tiles, then the ring's, none that is held.
+  for (const TileId& t : plan.visible) {
+    if (!mTiles.count(t)) plan.wanted.push_back(t);
+  }
   for (const TileId& t : tilesOfArea(south, west, north, east, zoom, 1, kMaxTiles * 2)) {
-    if (std::find(plan.visible.begin(), plan.visible.end(), t) == plan.visible.end())
+    if (!mTiles.count(t) &&
+        std::find(plan.visible.begin(), plan.visible.end(), t) == plan.visible.end())
       plan.wanted.push_back(t);
   }
   return plan;

@@ -24,7 +24,8 @@
 #include "view/ViewProjection.h"
 
 // The tiles of one view: the zoom level, the ones on the canvas and those
-// wanted from the fetcher (the canvas's and one ring around them).
+// wanted from the fetcher (the canvas's and one ring around them that the
+// layer does not hold).
 struct TilePlan {
   int zoom = -1;  // -1: nothing to draw (a ground seen edge-on, no source)
   std::vector<TileId> visible;

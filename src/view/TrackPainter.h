@@ -60,6 +60,9 @@ struct TrackScene {
   // changes for the same view (a map loaded or cleared).
   unsigned long revision = 0;
   unsigned long mapRevision = 0;
+  // The credit of the background shown (a tile source's attribution); empty:
+  // the OpenStreetMap data's.
+  std::string mapCredit;
 
   // Drawn over the kept picture on every frame.
   int cursor = -1;             // cursor point index, -1 for none
@@ -74,7 +77,7 @@ struct TrackScene {
   auto baseTie() const {
     return std::tie(track, points, bounds, view, showMap, showHeight, showDirect, showWaypoints,
                     showLegend, showPlaces, markA, markB, colourBy, colourTitle, flagStart,
-                    flagFinish, revision, mapRevision);
+                    flagFinish, revision, mapRevision, mapCredit);
   }
   auto overTie() const {
     return std::tie(cursor, freeCursorMode, freeLatitude, freeLongitude, flagA, flagB);

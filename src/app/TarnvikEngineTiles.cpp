@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Tile backgrounds in the track canvas: the sources of the run, the tiles
+// taken from the fetcher each frame, and their drawing under the track.
+#include "app/TarnvikEngine.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <SDL.h>
+
+#include "app/Locale.h"
+#include "gpx/Track.h"
+#include "map/MapDownload.h"
+#include "map/MapStore.h"
+
+namespace {
+
+// "Tarnvik/<version> (tile background)", as the map download names itself.
+std::string tileUserAgent() {
+  std::string agent = mapDownloadUserAgent();
+  const size_t open = agent.find(" (");
+  if (open != std::string::npos) agent.erase(open);
+  return agent + " (tile background)";
+}
+
+// The bytes of the regular files below `folder`.
+std::uintmax_t folderBytes(const std::filesystem::path& folder) {
+  std::uintmax_t total = 0;
+  std::error_code error;
+  if (folder.empty() || !std::filesystem::is_directory(folder, error)) return 0;
+  for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code e;
+    if (it->is_regular_file(e)) total += it->file_size(e);
+  }
+  return total;
+}
+
+}  // namespace
+
+void TarnvikEngine::setUpTiles() {
+  std::string text;
+  {
+    std::ifstream in(settingsFilePath());
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  }
+  std::vector<std::string> problems;
+  const std::vector<TileSource> user = tileSourcesFromSettings(text, &problems);
+  for (const std::string& problem : problems)
+    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Settings: %s", problem.c_str());
+  const char* url = std::getenv("TARNVIK_TILE_URL");
+  const TileSource environment = tileSourceFromEnvironment(url);
+  if (url && *url && environment.name.empty())
+    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION,
+                "TARNVIK_TILE_URL is no tile URL (http or https with {z}, {x} and {y}): %s", url);
+  mState.tiles.sources = allTileSources(user, environment);
+  if (!environment.name.empty()) chooseTileSource(static_cast<int>(mState.tiles.sources.size()) - 1);
+}
+
+const TileSource* TarnvikEngine::chosenTileSource() const {
+  const int chosen = mState.tiles.chosen;
+  if (chosen < 0 || chosen >= static_cast<int>(mState.tiles.sources.size())) return nullptr;
+  return &mState.tiles.sources[static_cast<size_t>(chosen)];
+}
+
+void TarnvikEngine::chooseTileSource(int index) {
+  mState.tiles.chosen = index;
+  const TileSource* source = chosenTileSource();
+  if (!source) return;
+  mState.tiles.layer.setSource(*source);
+  if (!mState.tiles.fetcher) {
+    TileCache cache(TileCache::defaultRoot(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME")));
+    // One limit for the cache folder: the maps' share leaves the rest to the tiles.
+    auto limit = [] {
+      const std::uintmax_t all = mapCacheLimit();
+      const std::uintmax_t maps = folderBytes(mapCacheFolder());
+      return all > maps ? all - maps : 0;
+    };
+    mState.tiles.fetcher = std::make_unique<TileFetcher>(
+        std::move(cache), tileUserAgent(), [] { GuiEngine::wake(); }, 4, limit);
+  } else {
+    mState.tiles.fetcher->forget();
+  }
+}
+
+void TarnvikEngine::collectTiles() {
+  if (!mState.tiles.fetcher) return;
+  mState.tiles.layer.add(mState.tiles.fetcher->take());
+  const bool offline = mState.tiles.fetcher->counts().offline && mState.tiles.missing > 0 &&
+                       chosenTileSource() != nullptr;
+  if (offline && !mState.tiles.offline) setStatus(_("offline: showing cached tiles"));
+  mState.tiles.offline = offline;
+}
+
+void TarnvikEngine::drawTileBackground(cairo_t* cr, Track* track) {
+  if (!track || track->getWayPointCount() == 0 || !mState.tiles.fetcher) return;
+  const ViewProjector projector(mState.view, projectionBounds(track), canvasWidth(),
+                                canvasHeight(), trackGroundElevation(*track));
+  const TilePlan plan = mState.tiles.layer.plan(projector);
+  if (const TileSource* source = chosenTileSource())
+    mState.tiles.fetcher->want(*source, plan.wanted);
+  mState.tiles.missing = mState.tiles.layer.draw(cr, projector, plan);
+}
