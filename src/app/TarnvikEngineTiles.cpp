@@ -88,7 +88,11 @@ void TarnvikEngine::chooseTileSource(int index) {
 
 void TarnvikEngine::collectTiles() {
   if (!mState.tiles.fetcher) return;
-  mState.tiles.layer.add(mState.tiles.fetcher->take());
+  const int added = mState.tiles.layer.add(mState.tiles.fetcher->take());
+  // Debug priority: only a log file (--log) records it.
+  if (added > 0)
+    SDL_LogDebug(SDL_LOG_CATEGORY_APPLICATION, "Tiles: %d came, %zu held", added,
+                 mState.tiles.layer.held());
   const bool offline = mState.tiles.fetcher->counts().offline && mState.tiles.missing > 0 &&
                        chosenTileSource() != nullptr;
   if (offline && !mState.tiles.offline) setStatus(_("offline: showing cached tiles"));
