@@ -43,11 +43,12 @@ enum ControlId : int {
   ID_GRAPH_AXIS = 136,
   ID_TRACK_COLOUR = 137,
   ID_RECENT_FILES = 138,
+  ID_BACKGROUND = 139,
 };
 
 // The first and last id, for tables that cover them all.
 constexpr int kFirstControlId = ID_OPEN;
-constexpr int kLastControlId = ID_RECENT_FILES;
+constexpr int kLastControlId = ID_BACKGROUND;
 
 // Commands that only keys run (no control of the window carries them).
 enum CommandId : int {

@@ -235,10 +235,16 @@ std::vector<ControlRow> buildControls() {
              N_("Open an OpenStreetMap file"), [](E& e, int) { e.openMapDialog(); }),
       checkBox(ID_SHOW_MAP, F::ShowMap, &E::showMapFlag, 524, N_("OSM background"),
                N_("Show or hide the OpenStreetMap background"), true),
-      label(right(0, 554, 220, 38), N_("No map loaded"), kPaleColor, F::MapInfo),
+      label(right(0, 554, 220, 20), N_("No map loaded"), kPaleColor, F::MapInfo),
       button(ID_MAXIMIZE_WINDOW, F::Maximize, right(0, 598, 220, 24), N_("Fit window to screen"),
              N_("Fit the window to the available screen area"),
              [](E& e, int) { e.toggleMaximized(); }),
+      // The background: the vector map, a tile source or none (the items come
+      // with the sources of the run).
+      label(right(0, 576, 88, 20), N_("Background")),
+      combo(ID_BACKGROUND, F::Background, right(92, 576, 128, 20),
+            N_("Choose the map drawn under the track: the vector map, a tile map or none"),
+            [](E& e, int i) { e.chooseBackground(i); }),
       // Centre: the track canvas and the statistics graph; the layout sizes them.
       panel(ControlKind::CairoPanel, F::Canvas, design.canvas, kWhiteColor),
       panel(ControlKind::CairoPanel, F::StatCanvas, design.statistics, kWhiteColor),

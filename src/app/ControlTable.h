@@ -71,6 +71,7 @@ enum class ControlField {
   StatCanvas,
   Status,
   RecentFiles,
+  Background,
 };
 
 struct ControlRow {

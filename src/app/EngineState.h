@@ -116,6 +116,7 @@ struct ControlsState {
   GuiComboBox* statChoice = nullptr;        // statistics selector
   GuiComboBox* graphAxisChoice = nullptr;   // the graph's x-axis (GraphAxis::Kind)
   GuiComboBox* trackColourChoice = nullptr; // what colours the track (TrackColour::Kind)
+  GuiComboBox* background = nullptr;        // the vector map, the tile sources, none
   GuiComboBox* perspective = nullptr;       // perspective presets
   GuiComboBox* cursorMode = nullptr;        // "Point" / "Free"
   GuiCheckBox* centerCursor = nullptr;      // the option boxes (OptionsState's flags)
@@ -320,6 +321,10 @@ struct TileState {
   std::unique_ptr<TileFetcher> fetcher;  // made with the first tile background
   TileLayer layer;
   bool offline = false;  // the status line says so
+  size_t choiceItems = 0;  // items the Background choice was filled with
+  // The background kept with the settings (a source's name, empty: the
+  // vector map); a source of the run only (TARNVIK_TILE_URL) is not kept.
+  std::string kept;
   int missing = 0;       // tiles drawn as grid in the last frame
 };
 

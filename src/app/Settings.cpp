@@ -27,7 +27,8 @@ bool SettingsValues::operator==(const SettingsValues& o) const {
          followDirection == o.followDirection && showWaypoints == o.showWaypoints &&
          showHeight == o.showHeight && showDirect == o.showDirect && showMap == o.showMap &&
          showPlaces == o.showPlaces && legend == o.legend && trackColour == o.trackColour &&
-         graphData == o.graphData && graphAxis == o.graphAxis && recentFiles == o.recentFiles;
+         graphData == o.graphData && graphAxis == o.graphAxis && recentFiles == o.recentFiles &&
+         background == o.background;
 }
 
 void addRecentFile(std::vector<std::string>& recent, const std::string& path) {
@@ -235,6 +236,12 @@ const std::vector<Key>& keys() {
       NAME_KEY("options", "colouring", trackColour, kColourNames),
       NAME_KEY("graph", "data", graphData, kGraphDataNames),
       NAME_KEY("graph", "axis", graphAxis, kGraphAxisNames),
+      {"options", "background",
+       [](SettingsValues& v, const std::string& t) {
+         v.background = t;
+         return true;
+       },
+       [](const SettingsValues& v) { return v.background; }},
   };
   return table;
 }

@@ -38,6 +38,8 @@ struct SettingsValues {
   int trackColour = 0;
   int graphData = 0;
   int graphAxis = 0;
+  // The background by its tile source's name; empty: the vector map.
+  std::string background;
   // The files opened last, newest first, at most kRecentFiles.
   std::vector<std::string> recentFiles;
 

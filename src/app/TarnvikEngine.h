@@ -167,6 +167,9 @@ class TarnvikEngine : public GuiEngine {
   void chooseStatistic(int mode);    // TrackGraph::Mode
   void chooseGraphAxis(int kind);    // GraphAxis::Kind
   void chooseTrackColour(int kind);  // TrackColour::Kind
+  // The Background choice's item `index`: 0 the vector map, then the tile
+  // sources, last none (the background switched off, as M does).
+  void chooseBackground(int index);
   void chooseLegend(bool shown);
   bool& centerCursorFlag();
   bool& followDirectionFlag();
@@ -443,6 +446,12 @@ class TarnvikEngine : public GuiEngine {
   // drawTileBackground: paints the tiles under the track and asks for those
   // missing.
   void setUpTiles();
+  // Fills the Background choice with the sources of the run and selects
+  // what is shown.
+  void showBackgroundChoice();
+  // The background of the settings (a source's name, empty: the vector map),
+  // unless TARNVIK_TILE_URL chose one for the run.
+  void chooseKeptBackground(const std::string& name);
   const TileSource* chosenTileSource() const;
   void chooseTileSource(int index);
   void collectTiles();

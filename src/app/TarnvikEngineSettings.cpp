@@ -65,6 +65,7 @@ void TarnvikEngine::useSettings(Settings settings, std::unique_ptr<SettingsStore
     combo->invalidate();
     comboBoxChanged(id);
   }
+  chooseKeptBackground(v.background);
   mState.settings.gpxFolder = v.gpxFolder;
   mState.settings.osmFolder = v.osmFolder;
   mState.settings.recentFiles = v.recentFiles;
@@ -112,6 +113,7 @@ SettingsValues TarnvikEngine::currentSettings() const {
   v.trackColour = o.trackColour;
   v.graphData = o.statisticMode;
   v.graphAxis = o.graphAxis;
+  v.background = mState.tiles.kept;
   v.recentFiles = s.recentFiles;
   return v;
 }

@@ -9,6 +9,8 @@
 
 #include <SDL.h>
 
+#include "GuiCheckBox.h"
+#include "GuiComboBox.h"
 #include "app/Locale.h"
 #include "gpx/Track.h"
 #include "map/MapDownload.h"
@@ -69,7 +71,10 @@ const TileSource* TarnvikEngine::chosenTileSource() const {
 void TarnvikEngine::chooseTileSource(int index) {
   mState.tiles.chosen = index;
   const TileSource* source = chosenTileSource();
-  if (!source) return;
+  if (!source) {
+    mState.tiles.chosen = -1;
+    return;
+  }
   mState.tiles.layer.setSource(*source);
   if (!mState.tiles.fetcher) {
     TileCache cache(TileCache::defaultRoot(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME")));
@@ -87,6 +92,7 @@ void TarnvikEngine::chooseTileSource(int index) {
 }
 
 void TarnvikEngine::collectTiles() {
+  showBackgroundChoice();
   if (!mState.tiles.fetcher) return;
   const int added = mState.tiles.layer.add(mState.tiles.fetcher->take());
   // Debug priority: only a log file (--log) records it.
@@ -107,4 +113,59 @@ void TarnvikEngine::drawTileBackground(cairo_t* cr, Track* track) {
   if (const TileSource* source = chosenTileSource())
     mState.tiles.fetcher->want(*source, plan.wanted);
   mState.tiles.missing = mState.tiles.layer.draw(cr, projector, plan);
+}
+
+void TarnvikEngine::chooseBackground(int index) {
+  const int sources = static_cast<int>(mState.tiles.sources.size());
+  const bool none = index > sources;
+  if (!none) {
+    chooseTileSource(index - 1);
+    const TileSource* source = chosenTileSource();
+    // A source of this run only is not kept: the settings keep what was before it.
+    if (!source)
+      mState.tiles.kept.clear();
+    else if (source->name != tileSourceFromEnvironment(std::getenv("TARNVIK_TILE_URL")).name)
+      mState.tiles.kept = source->name;
+  }
+  mState.options.showMap = !none;
+  if (mState.controls.showMap) {
+    mState.controls.showMap->mPressed = !none;
+    mState.controls.showMap->invalidate();
+  }
+  showBackgroundChoice();
+}
+
+void TarnvikEngine::showBackgroundChoice() {
+  GuiComboBox* combo = mState.controls.background;
+  if (!combo) return;
+  const size_t items = mState.tiles.sources.size() + 2;
+  if (mState.tiles.choiceItems != items) {
+    combo->clear();
+    combo->addItem(0, _("Vector map"));
+    for (size_t i = 0; i < mState.tiles.sources.size(); ++i)
+      combo->addItem(static_cast<int>(i) + 1, mState.tiles.sources[i].name);
+    combo->addItem(static_cast<int>(items) - 1, _("None"));
+    mState.tiles.choiceItems = items;
+  }
+  const int shown = mState.options.showMap ? mState.tiles.chosen + 1 : static_cast<int>(items) - 1;
+  if (combo->getSelectedIndex() != shown) {
+    combo->setSelectedIndex(shown, false);
+    combo->invalidate();
+  }
+}
+
+void TarnvikEngine::chooseKeptBackground(const std::string& name) {
+  const TileSource* chosen = chosenTileSource();
+  if (chosen && chosen->name == tileSourceFromEnvironment(std::getenv("TARNVIK_TILE_URL")).name) {
+    mState.tiles.kept = name;  // kept as it was; this run shows the environment's
+    return;
+  }
+  for (size_t i = 0; i < mState.tiles.sources.size(); ++i) {
+    if (!name.empty() && mState.tiles.sources[i].name == name) {
+      chooseTileSource(static_cast<int>(i));
+      mState.tiles.kept = name;
+      return;
+    }
+  }
+  mState.tiles.kept.clear();
 }

@@ -305,8 +305,8 @@ TEST(EngineFields, FreshEngineHoldsNothing) {
 }
 
 TEST_F(Engine, AttachBuildsEveryControl) {
-  EXPECT_EQ(root->mChildren.size(), 55u);
-  EXPECT_EQ(engine->state().controls.rightControls.size(), 42u);
+  EXPECT_EQ(root->mChildren.size(), 57u);
+  EXPECT_EQ(engine->state().controls.rightControls.size(), 44u);
   for (const auto& [control, x] : engine->state().controls.rightControls) EXPECT_GE(x, 870);
   // Every control that reports something explains itself.
   for (GuiObject* child : root->mChildren) {
