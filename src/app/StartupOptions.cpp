@@ -45,6 +45,7 @@ std::string startupHelpText(const std::string& program) {
          "                         track's area, stored beside the track (in the cache\n"
          "                         folder when that folder cannot be written)\n"
          "  MAP.osm                a map to show instead, OSM XML or a .osm.pbf extract\n"
+         "                         or an .mbtiles tile file\n"
          "                         (a first file ending in .osm, .xml or .pbf is a map\n"
          "                         for the sample walk)\n"
          "  --window-size WxH      window size, 850x650 to 8192x8192\n"
@@ -305,7 +306,8 @@ InitialContent chooseInitialContent(const StartupOptions& options) {
   }
   if (options.files.empty()) return content;  // the sample on the default map
   const std::string extension = std::filesystem::u8path(options.files[0]).extension().u8string();
-  if (extension == ".osm" || extension == ".xml" || extension == ".pbf") {
+  if (extension == ".osm" || extension == ".xml" || extension == ".pbf" ||
+      extension == ".mbtiles") {
     content.track = InitialContent::Track::Sample;
     content.map = InitialContent::Map::File;
     content.mapFile = options.files[0];

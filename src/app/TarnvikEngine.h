@@ -452,6 +452,9 @@ class TarnvikEngine : public GuiEngine {
   // The background of the settings (a source's name, empty: the vector map),
   // unless TARNVIK_TILE_URL chose one for the run.
   void chooseKeptBackground(const std::string& name);
+  // When `path` ends in .mbtiles: shows it as the background (a message in
+  // the status line when it is no MBTiles file) and returns true.
+  bool openTileFile(const std::string& path);
   const TileSource* chosenTileSource() const;
   void chooseTileSource(int index);
   void collectTiles();

@@ -3,7 +3,9 @@
 // taken from the fetcher each frame, and their drawing under the track.
 #include "app/TarnvikEngine.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -15,6 +17,7 @@
 #include "gpx/Track.h"
 #include "map/MapDownload.h"
 #include "map/MapStore.h"
+#include "tiles/MbTiles.h"
 
 namespace {
 
@@ -168,4 +171,40 @@ void TarnvikEngine::chooseKeptBackground(const std::string& name) {
     }
   }
   mState.tiles.kept.clear();
+}
+
+bool TarnvikEngine::openTileFile(const std::string& path) {
+  std::string extension = std::filesystem::u8path(path).extension().u8string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension != ".mbtiles") return false;
+  std::string error;
+  const std::unique_ptr<MbTiles> file = MbTiles::open(path, error);
+  if (!file) {
+    setStatus(_("Cannot show the tile file: ") + error);
+    return true;
+  }
+  TileSource source;
+  source.name = std::filesystem::u8path(path).filename().u8string();
+  source.mbtiles = path;
+  source.attribution = file->attribution().empty() ? file->name() : file->attribution();
+  source.minZoom = file->minZoom();
+  source.maxZoom = file->maxZoom();
+  int index = -1;
+  for (size_t i = 0; i < mState.tiles.sources.size(); ++i) {
+    if (mState.tiles.sources[i].mbtiles == path) index = static_cast<int>(i);
+  }
+  if (index < 0) {
+    mState.tiles.sources.push_back(source);
+    index = static_cast<int>(mState.tiles.sources.size()) - 1;
+  } else {
+    mState.tiles.sources[static_cast<size_t>(index)] = source;
+  }
+  chooseTileSource(index);
+  mState.options.showMap = true;
+  if (mState.controls.showMap) {
+    mState.controls.showMap->mPressed = true;
+    mState.controls.showMap->invalidate();
+  }
+  setStatus(source.name + "  |  " + _("tile map"));
+  return true;
 }

@@ -70,8 +70,8 @@ tiles_settled() {
 
 start() {
   : >"$LOG"
-  xs_start "$VIEWER" --log "$LOG" "$WORK/walk.gpx"
-  wait_log "Status: walk\\.osm  \\|  [0-9]+ map ways loaded" 30
+  xs_start "$VIEWER" --log "$LOG" "$WORK/walk.gpx" "$@"
+  [[ $# -gt 0 ]] || wait_log "Status: walk\\.osm  \\|  [0-9]+ map ways loaded" 30
   wait_log "Frame presented"
   xs_wait_titled "walk.gpx — $VERSION" "$XS_TIMEOUT" exact
 }
@@ -146,4 +146,25 @@ xs_key minus minus minus
 wait_log "Status: offline: showing cached tiles"
 xs_wait_frame_after "Status: offline"
 xs_screenshot "$SHOTS/tiles-offline-grid.png"
+kill "$XS_PID" 2>/dev/null || true
+xs_wait_exit >/dev/null || true
+
+# An MBTiles file on the command line is the background; one that is no
+# MBTiles file gets a message and leaves the vector map.
+unset TARNVIK_TILE_URL
+python3 "$SRC/tests/tiles/make_mbtiles.py" "$WORK"
+start "$WORK/good.mbtiles"
+wait_log "Status: good\.mbtiles  \|  "
+wait_log "Tiles: " 30
+tiles_settled
+xs_screenshot "$SHOTS/tiles-mbtiles.png"
+check_shot "$SHOTS/tiles-mbtiles.png" 0 0 || xs_fail "tile colours of the MBTiles file"
+kill "$XS_PID" 2>/dev/null || true
+xs_wait_exit >/dev/null || true
+for bad in notmbtiles garbage; do
+  start "$WORK/$bad.mbtiles"
+  wait_log "Status: Cannot show the tile file: .*$bad\.mbtiles: not an MBTiles file"
+  kill "$XS_PID" 2>/dev/null || true
+  xs_wait_exit >/dev/null || true
+done
 echo "tiles x test passed"
