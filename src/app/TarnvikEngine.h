@@ -455,6 +455,9 @@ class TarnvikEngine : public GuiEngine {
   // When `path` ends in .mbtiles: shows it as the background (a message in
   // the status line when it is no MBTiles file) and returns true.
   bool openTileFile(const std::string& path);
+  // The tiles of other formats than PNG (JPEG, WebP) decoded by SDL_image
+  // into a cairo image; null when they cannot be. Runs on the fetcher's workers.
+  static cairo_surface_t* decodeTileWithSdlImage(const std::string& bytes);
   const TileSource* chosenTileSource() const;
   void chooseTileSource(int index);
   void collectTiles();

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include "GuiCheckBox.h"
 #include "GuiComboBox.h"
@@ -18,6 +19,7 @@
 #include "map/MapDownload.h"
 #include "map/MapStore.h"
 #include "tiles/MbTiles.h"
+#include "tiles/TileCheck.h"
 
 namespace {
 
@@ -89,6 +91,7 @@ void TarnvikEngine::chooseTileSource(int index) {
     };
     mState.tiles.fetcher = std::make_unique<TileFetcher>(
         std::move(cache), tileUserAgent(), [] { GuiEngine::wake(); }, 4, limit);
+    mState.tiles.fetcher->setDecoder(decodeTileWithSdlImage);
   } else {
     mState.tiles.fetcher->forget();
   }
@@ -207,4 +210,41 @@ bool TarnvikEngine::openTileFile(const std::string& path) {
   }
   setStatus(source.name + "  |  " + _("tile map"));
   return true;
+}
+
+cairo_surface_t* TarnvikEngine::decodeTileWithSdlImage(const std::string& bytes) {
+  if (!checkTile(bytes).ok() || bytes.size() > static_cast<size_t>(INT32_MAX)) return nullptr;
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (!rw) return nullptr;
+  SDL_Surface* loaded = IMG_Load_RW(rw, 1);
+  if (!loaded) return nullptr;
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  if (!argb) return nullptr;
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, argb->w, argb->h);
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    SDL_FreeSurface(argb);
+    cairo_surface_destroy(image);
+    return nullptr;
+  }
+  cairo_surface_flush(image);
+  unsigned char* to = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  SDL_LockSurface(argb);
+  for (int y = 0; y < argb->h; ++y) {
+    const auto* from = reinterpret_cast<const Uint32*>(static_cast<const unsigned char*>(argb->pixels) +
+                                                       static_cast<size_t>(y) * argb->pitch);
+    auto* row = reinterpret_cast<uint32_t*>(to + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < argb->w; ++x) {
+      // cairo's pixels carry their colour premultiplied by alpha.
+      const Uint32 p = from[x];
+      const uint32_t a = p >> 24;
+      auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
+      row[x] = (a << 24) | (pre((p >> 16) & 255) << 16) | (pre((p >> 8) & 255) << 8) | pre(p & 255);
+    }
+  }
+  SDL_UnlockSurface(argb);
+  SDL_FreeSurface(argb);
+  cairo_surface_mark_dirty(image);
+  return image;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -17,6 +18,19 @@ uint32_t le16(const std::string& b, size_t at) {
   return uint32_t(uint8_t(b[at])) | (uint32_t(uint8_t(b[at + 1])) << 8);
 }
 uint32_t le32(const std::string& b, size_t at) { return le16(b, at) | (le16(b, at + 2) << 16); }
+
+struct PngReader {
+  const std::string* bytes;
+  size_t at = 0;
+};
+
+cairo_status_t readPng(void* user, unsigned char* data, unsigned int length) {
+  auto* r = static_cast<PngReader*>(user);
+  if (r->at + length > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(data, r->bytes->data() + r->at, length);
+  r->at += length;
+  return CAIRO_STATUS_SUCCESS;
+}
 
 TileCheck refuse(const std::string& problem) {
   TileCheck check;
@@ -108,4 +122,16 @@ TileCheck checkTile(const std::string& b) {
                   std::to_string(check.height) + " pixels");
   }
   return check;
+}
+
+cairo_surface_t* decodePngTile(const std::string& bytes) {
+  const TileCheck check = checkTile(bytes);
+  if (check.format != TileFormat::Png) return nullptr;
+  PngReader reader{&bytes};
+  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readPng, &reader);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  return surface;
 }

@@ -4,6 +4,9 @@
 // truncated file, a picture 20,000 pixels wide) is refused with a reason.
 #pragma once
 
+#include <cairo.h>
+
+#include <functional>
 #include <string>
 
 enum class TileFormat { None, Png, Jpeg, WebP };
@@ -20,3 +23,12 @@ struct TileCheck {
 constexpr int kMaxTileSide = 1024;
 
 TileCheck checkTile(const std::string& bytes);
+
+// The bytes of a checked PNG tile decoded to an image surface (the caller
+// owns it); null when they are no PNG or cannot be decoded. Safe on any
+// thread.
+cairo_surface_t* decodePngTile(const std::string& bytes);
+
+// A decoder of the other formats (JPEG, WebP) that the program brings: the
+// same contract as decodePngTile.
+using TileDecoder = std::function<cairo_surface_t*(const std::string&)>;

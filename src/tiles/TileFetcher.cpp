@@ -137,7 +137,21 @@ void TileFetcher::failed(const Job& job) {
   mFailedAt[{job.source.name, job.tile}] = std::time(nullptr);
 }
 
+void TileFetcher::setDecoder(TileDecoder decoder) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mDecoder = std::move(decoder);
+}
+
 void TileFetcher::deliver(FetchedTile tile) {
+  // Decoded here, on the worker: the window only paints.
+  TileDecoder decoder;
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    decoder = mDecoder;
+  }
+  cairo_surface_t* image = decodePngTile(tile.bytes);
+  if (!image && decoder) image = decoder(tile.bytes);
+  if (image) tile.image = std::shared_ptr<cairo_surface_t>(image, cairo_surface_destroy);
   {
     std::lock_guard<std::mutex> lock(mMutex);
     mDone.push_back(std::move(tile));

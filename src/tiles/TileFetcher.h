@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tiles/TileCache.h"
+#include "tiles/TileCheck.h"
 #include "tiles/TileSource.h"
 
 class MbTiles;
@@ -32,6 +33,9 @@ struct FetchedTile {
   TileId tile;
   std::string bytes;  // a checked image
   bool stale = false;  // from the cache, expired, the server not reached
+  // The image decoded on the worker (null when it could not be, or no
+  // decoder knows its format).
+  std::shared_ptr<cairo_surface_t> image;
 };
 
 struct TileFetchCounts {
@@ -71,6 +75,10 @@ class TileFetcher {
   void forget();
 
   // Connections to one host at most.
+  // Decodes the tiles of other formats than PNG (on the workers); set before
+  // the first want().
+  void setDecoder(TileDecoder decoder);
+
   static constexpr int kConnectionsPerHost = 2;
   static constexpr int kRetrySeconds = 60;
   static constexpr int kTrimEvery = 64;
@@ -91,6 +99,7 @@ class TileFetcher {
   const std::string mUserAgent;
   const std::function<void()> mWoken;
   const std::function<std::uintmax_t()> mCacheLimit;
+  TileDecoder mDecoder;
   int mStoredSinceTrim = -1;  // -1: never trimmed
   mutable std::mutex mMutex;
   std::condition_variable mWake;

@@ -11,32 +11,7 @@ namespace {
 
 constexpr double kMetresPerDegree = 111320;
 
-struct PngReader {
-  const std::string* bytes;
-  size_t at = 0;
-};
-
-cairo_status_t readPng(void* user, unsigned char* data, unsigned int length) {
-  auto* r = static_cast<PngReader*>(user);
-  if (r->at + length > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
-  std::memcpy(data, r->bytes->data() + r->at, length);
-  r->at += length;
-  return CAIRO_STATUS_SUCCESS;
-}
-
 }  // namespace
-
-cairo_surface_t* decodePngTile(const std::string& bytes) {
-  const TileCheck check = checkTile(bytes);
-  if (check.format != TileFormat::Png) return nullptr;
-  PngReader reader{&bytes};
-  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readPng, &reader);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
-  return surface;
-}
 
 GroundAffine GroundAffine::of(const ViewProjector& p) {
   GroundAffine a;
@@ -71,7 +46,8 @@ int TileLayer::add(std::vector<FetchedTile> tiles) {
   int added = 0;
   for (FetchedTile& tile : tiles) {
     if (tile.source != mSource.name) continue;
-    cairo_surface_t* surface = decodePngTile(tile.bytes);
+    cairo_surface_t* surface =
+        tile.image ? cairo_surface_reference(tile.image.get()) : decodePngTile(tile.bytes);
     if (!surface) {
       ++mUndecodable;
       continue;

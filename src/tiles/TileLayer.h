@@ -44,8 +44,9 @@ class TileLayer {
   void setSource(const TileSource& source);
   const TileSource& source() const { return mSource; }
 
-  // Decodes tiles that came and keeps them; the number added. Tiles of
-  // another source are dropped, ones that cannot be decoded counted.
+  // Keeps the tiles that came (decoded on the fetcher's workers, else here
+  // as PNG); the number added. Tiles of another source are dropped, ones
+  // without an image counted.
   int add(std::vector<FetchedTile> tiles);
   // Changes each time tiles are added or the source changes.
   std::uint64_t revision() const { return mRevision; }
@@ -88,6 +89,3 @@ struct GroundAffine {
     y = y0 + yLon * dLon + yLat * dLat;
   }
 };
-
-// PNG bytes decoded to an image surface; null when they are no PNG.
-cairo_surface_t* decodePngTile(const std::string& bytes);

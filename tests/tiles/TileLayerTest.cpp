@@ -66,7 +66,7 @@ TEST(TileLayer, TilesLandWhereTheViewPutsTheirGround) {
     EXPECT_GT(plan.wanted.size(), plan.visible.size()) << c.what;  // the ring
     std::vector<FetchedTile> tiles;
     for (const TileId& t : plan.visible)
-      tiles.push_back({"colours", t, tiletest::pngOf(256, 256, tiletest::colourOf(t)), false});
+      tiles.push_back({"colours", t, tiletest::pngOf(256, 256, tiletest::colourOf(t)), false, nullptr});
     EXPECT_EQ(layer.add(std::move(tiles)), static_cast<int>(plan.visible.size()));
     CairoCanvas canvas(kW, kH);
     cairo_set_source_rgb(canvas.cr, 0, 0, 0);
@@ -100,9 +100,9 @@ TEST(TileLayer, CoarserTilesStandInAndMissingOnesAreAGrid) {
   ASSERT_FALSE(plan.visible.empty());
   const TileId first = plan.visible.front();
   const TileId parent{first.z - 1, first.x / 2, first.y / 2};
-  layer.add({{"colours", parent, tiletest::pngOf(256, 256, tiletest::colourOf(parent)), false},
-             {"other source", first, tiletest::pngOf(256, 256), false},
-             {"colours", first, "<html>not a tile</html>", false}});
+  layer.add({{"colours", parent, tiletest::pngOf(256, 256, tiletest::colourOf(parent)), false, nullptr},
+             {"other source", first, tiletest::pngOf(256, 256), false, nullptr},
+             {"colours", first, "<html>not a tile</html>", false, nullptr}});
   EXPECT_EQ(layer.undecodable(), 1);
   CairoCanvas canvas(kW, kH);
   const int missing = layer.draw(canvas.cr, projector, plan);
@@ -153,7 +153,7 @@ TEST(TileLayer, MemoryCacheIsBounded) {
   TileLayer layer(20);
   layer.setSource(source());
   std::vector<FetchedTile> tiles;
-  for (int i = 0; i < 50; ++i) tiles.push_back({"colours", {10, i, 0}, tiletest::pngOf(16, 16), false});
+  for (int i = 0; i < 50; ++i) tiles.push_back({"colours", {10, i, 0}, tiletest::pngOf(16, 16), false, nullptr});
   layer.add(std::move(tiles));
   EXPECT_EQ(layer.held(), 20u);
   const auto revision = layer.revision();

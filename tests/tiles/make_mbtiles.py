@@ -10,12 +10,16 @@
   notmbtiles.mbtiles an SQLite database of other tables
   garbage.mbtiles   not a database at all
   vector.mbtiles    metadata format "pbf" (vector tiles, which are refused)
+  jpeg.mbtiles      good.mbtiles's tiles as JPEG (made with ImageMagick's
+                    convert; left out when it is missing)
 Usage: make_mbtiles.py FOLDER
 """
 
 import os
 import sqlite3
+import shutil
 import struct
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -90,6 +94,20 @@ def main():
     db.execute("CREATE TABLE tiles (zoom_level INTEGER, tile_column INTEGER, tile_row INTEGER, tile_data BLOB)")
     db.commit()
     db.close()
+
+    if shutil.which("convert"):
+        db = sqlite3.connect(os.path.join(folder, "jpeg.mbtiles"))
+        metadata(db, "jpg")
+        db.execute("CREATE TABLE tiles (zoom_level INTEGER, tile_column INTEGER, tile_row INTEGER, tile_data BLOB)")
+        for z in (1, 2):
+            n = 2 ** z
+            for x in range(n):
+                for y in range(n):
+                    jpeg = subprocess.run(["convert", "-size", "256x256", "xc:rgb(%d,%d,%d)" % colour(z, x, y),
+                                           "-quality", "95", "jpg:-"], check=True, capture_output=True).stdout
+                    db.execute("INSERT INTO tiles VALUES (?, ?, ?, ?)", (z, x, n - 1 - y, jpeg))
+        db.commit()
+        db.close()
 
 
 if __name__ == "__main__":

@@ -161,6 +161,15 @@ xs_screenshot "$SHOTS/tiles-mbtiles.png"
 check_shot "$SHOTS/tiles-mbtiles.png" 0 0 || xs_fail "tile colours of the MBTiles file"
 kill "$XS_PID" 2>/dev/null || true
 xs_wait_exit >/dev/null || true
+# JPEG tiles, decoded by SDL_image on the fetcher's workers.
+start "$WORK/jpeg.mbtiles"
+wait_log "Status: jpeg\\.mbtiles  \\|  "
+wait_log "Tiles: " 30
+tiles_settled
+xs_screenshot "$SHOTS/tiles-jpeg.png"
+check_shot "$SHOTS/tiles-jpeg.png" 0 0 || xs_fail "tile colours of the JPEG MBTiles file"
+kill "$XS_PID" 2>/dev/null || true
+xs_wait_exit >/dev/null || true
 for bad in notmbtiles garbage; do
   start "$WORK/$bad.mbtiles"
   wait_log "Status: Cannot show the tile file: .*$bad\.mbtiles: not an MBTiles file"
