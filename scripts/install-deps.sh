@@ -12,6 +12,8 @@ packages=(
   libcurl4-openssl-dev libtidy-dev libmxml-dev libexpat1-dev
   # OSM PBF extracts: libosmium and the libraries its PBF input needs
   libosmium2-dev libprotozero-dev zlib1g-dev
+  # MBTiles tile files (SQLite, read-only)
+  libsqlite3-dev
   # the default font, embedded at build time
   ttf-bitstream-vera
   # fontconfig, and the faces it finds for the letters the default font lacks: Greek,

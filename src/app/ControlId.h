@@ -48,11 +48,12 @@ enum ControlId : int {
   ID_EXPORT = 141,
   ID_ADD_TRACKS = 142,
   ID_TRACK_LIST = 143,
+  ID_BACKGROUND = 144,
 };
 
 // The first and last id, for tables that cover them all.
 constexpr int kFirstControlId = ID_OPEN;
-constexpr int kLastControlId = ID_TRACK_LIST;
+constexpr int kLastControlId = ID_BACKGROUND;
 
 // Commands that only keys run (no control of the window carries them).
 enum CommandId : int {

@@ -252,8 +252,12 @@ std::vector<ControlRow> buildControls() {
             [](E& e, int i) { e.chooseGraphAxis(i); },
             {N_("Distance"), N_("Time"), N_("Clock time"), N_("Points")}),
       // Map
-      label(right(0, 494, 78, 24), N_("Map")),
-      button(ID_OPEN_MAP, F::None, right(82, 494, 138, 24), N_("Open OSM"),
+      // The background: the vector map, a tile source or none (the items come
+      // with the sources of the run), beside the button that opens a map.
+      combo(ID_BACKGROUND, F::Background, right(0, 494, 116, 24),
+            N_("Choose the map drawn under the track: the vector map, a tile map or none"),
+            [](E& e, int i) { e.chooseBackground(i); }),
+      button(ID_OPEN_MAP, F::None, right(120, 494, 100, 24), N_("Open OSM"),
              N_("Open an OpenStreetMap file"), [](E& e, int) { e.openMapDialog(); }),
       checkBox(ID_SHOW_MAP, F::ShowMap, &E::showMapFlag, 524, N_("OSM background"),
                N_("Show or hide the OpenStreetMap background"), true),

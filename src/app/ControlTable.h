@@ -72,6 +72,7 @@ enum class ControlField {
   StatCanvas,
   Status,
   RecentFiles,
+  Background,
 };
 
 struct ControlRow {

@@ -43,6 +43,9 @@ class ElevationModel;
 #include "map/MapOverlays.h"
 #include "map/OsmMap.h"
 #include "map/OsmReader.h"
+#include "tiles/TileFetcher.h"
+#include "tiles/TileLayer.h"
+#include "tiles/TileSource.h"
 #include "view/LineLevels.h"
 #include "view/RecordFields.h"
 #include "view/ShownTracks.h"
@@ -141,6 +144,7 @@ struct ControlsState {
   GuiComboBox* statChoice = nullptr;        // statistics selector
   GuiComboBox* graphAxisChoice = nullptr;   // the graph's x-axis (GraphAxis::Kind)
   GuiComboBox* trackColourChoice = nullptr; // what colours the track (TrackColour::Kind)
+  GuiComboBox* background = nullptr;        // the vector map, the tile sources, none
   GuiComboBox* perspective = nullptr;       // perspective presets
   GuiComboBox* cursorMode = nullptr;        // "Point" / "Free"
   GuiCheckBox* centerCursor = nullptr;      // the option boxes (OptionsState's flags)
@@ -473,6 +477,21 @@ struct EditState {
   std::vector<size_t> spikes;  // the spikes last shown, removed by the next "remove spikes"
 };
 
+// The tile backgrounds: the sources of the run, the one chosen, its fetcher
+// and the decoded tiles.
+struct TileState {
+  std::vector<TileSource> sources;  // allTileSources of the run
+  int chosen = -1;                  // index into sources; -1: the vector map
+  std::unique_ptr<TileFetcher> fetcher;  // made with the first tile background
+  TileLayer layer;
+  bool offline = false;  // the status line says so
+  size_t choiceItems = 0;  // items the Background choice was filled with
+  // The background kept with the settings (a source's name, empty: the
+  // vector map); a source of the run only (TARNVIK_TILE_URL) is not kept.
+  std::string kept;
+  int missing = 0;       // tiles drawn as grid in the last frame
+};
+
 struct EngineState {
   RunState run;
   WindowState window;
@@ -488,4 +507,5 @@ struct EngineState {
   ElevationState elevation;
   EditState edit;
   SplitsState splits;
+  TileState tiles;
 };

@@ -32,7 +32,7 @@ bool SettingsValues::operator==(const SettingsValues& o) const {
          showPlaces == o.showPlaces && legend == o.legend && trackColour == o.trackColour &&
          graphData == o.graphData && graphAxis == o.graphAxis && recentFiles == o.recentFiles &&
          modelHeights == o.modelHeights && demFolder == o.demFolder && units == o.units &&
-         pace == o.pace;
+         pace == o.pace && background == o.background;
 }
 
 void addRecentFile(std::vector<std::string>& recent, const std::string& path) {
@@ -252,6 +252,12 @@ const std::vector<Key>& keys() {
          return true;
        },
        [](const SettingsValues& v) { return v.demFolder; }},
+      {"options", "background",
+       [](SettingsValues& v, const std::string& t) {
+         v.background = t;
+         return true;
+       },
+       [](const SettingsValues& v) { return v.background; }},
   };
   return table;
 }

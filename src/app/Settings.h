@@ -46,6 +46,8 @@ struct SettingsValues {
   // The units: 0 the locale's unit system, else UnitSystem + 1; speeds as a pace.
   int units = 0;
   bool pace = false;
+  // The background by its tile source's name; empty: the vector map.
+  std::string background;
   // The files opened last, newest first, at most kRecentFiles.
   std::vector<std::string> recentFiles;
 

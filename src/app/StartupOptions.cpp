@@ -47,6 +47,7 @@ std::string startupHelpText(const std::string& program) {
          "                         track's area, stored beside the track (in the cache\n"
          "                         folder when that folder cannot be written)\n"
          "  MAP.osm                a map to show instead, OSM XML or a .osm.pbf extract\n"
+         "                         or an .mbtiles tile file\n"
          "                         (a first file ending in .osm, .xml or .pbf is a map\n"
          "                         for the sample walk)\n"
          "  --window-size WxH      window size, 850x650 to 8192x8192\n"
@@ -108,7 +109,11 @@ std::string startupHelpText(const std::string& program) {
          "  XDG_CACHE_HOME         the cache folder is $XDG_CACHE_HOME/tarnvik/maps\n"
          "                         (default ~/.cache/tarnvik/maps)\n"
          "  TARNVIK_MAP_CACHE_MB   size limit of the cache folder's maps in MB (default\n"
-         "                         1000); the maps used longest ago are removed first\n"
+         "                         1000); the maps used longest ago are removed first;\n"
+         "                         the tiles of $XDG_CACHE_HOME/tarnvik/tiles have what\n"
+         "                         the maps leave\n"
+         "  TARNVIK_TILE_URL       a tile source for the run, made the background: a\n"
+         "                         template with {z}, {x} and {y}, optional {s} and {r}\n"
          "  XDG_CONFIG_HOME        the settings are $XDG_CONFIG_HOME/tarnvik/settings.ini\n"
          "                         (default ~/.config/tarnvik/settings.ini)\n"
          "  TARNVIK_FILE_DIALOG    \"own\": the program's own file dialog, not the\n"
@@ -327,7 +332,8 @@ void makeFileArgumentsAbsolute(std::vector<std::string>& files) {
 
 bool isMapFileName(const std::string& path) {
   const std::string extension = std::filesystem::u8path(path).extension().u8string();
-  return extension == ".osm" || extension == ".xml" || extension == ".pbf";
+  return extension == ".osm" || extension == ".xml" || extension == ".pbf" ||
+         extension == ".mbtiles";
 }
 
 InitialContent chooseInitialContent(const StartupOptions& options) {

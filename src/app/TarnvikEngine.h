@@ -189,6 +189,9 @@ class TarnvikEngine : public GuiEngine {
   // The units of the settings file (0 the locale's system, else UnitSystem +
   // 1), shown in the selector.
   void useUnitSettings(int units, bool pace);
+  // The Background choice's item `index`: 0 the vector map, then the tile
+  // sources, last none (the background switched off, as M does).
+  void chooseBackground(int index);
   void chooseLegend(bool shown);
   bool& centerCursorFlag();
   bool& followDirectionFlag();
@@ -601,6 +604,29 @@ class TarnvikEngine : public GuiEngine {
   // the old one stands in until it is ready (mapCacheStandIn); the finished
   // build wakes the loop.
   void drawCachedMap(cairo_t* cr, Track* track);
+  // Tile backgrounds (TarnvikEngineTiles.cpp). setUpTiles: the sources of the
+  // run (built in, the settings file's, TARNVIK_TILE_URL, which becomes the
+  // background). chosenTileSource: the tile source shown, null for the vector
+  // map. collectTiles: takes the tiles that came, at the start of a frame.
+  // drawTileBackground: paints the tiles under the track and asks for those
+  // missing.
+  void setUpTiles();
+  // Fills the Background choice with the sources of the run and selects
+  // what is shown.
+  void showBackgroundChoice();
+  // The background of the settings (a source's name, empty: the vector map),
+  // unless TARNVIK_TILE_URL chose one for the run.
+  void chooseKeptBackground(const std::string& name);
+  // When `path` ends in .mbtiles: shows it as the background (a message in
+  // the status line when it is no MBTiles file) and returns true.
+  bool openTileFile(const std::string& path);
+  // The tiles of other formats than PNG (JPEG, WebP) decoded by SDL_image
+  // into a cairo image; null when they cannot be. Runs on the fetcher's workers.
+  static cairo_surface_t* decodeTileWithSdlImage(const std::string& bytes);
+  const TileSource* chosenTileSource() const;
+  void chooseTileSource(int index);
+  void collectTiles();
+  void drawTileBackground(cairo_t* cr, Track* track);
   // Asks for a frame when the map picture's request that waits for the view
   // to rest is due.
   void frameWhenMapBuildIsDue();

@@ -179,6 +179,8 @@ void TarnvikEngine::openFile(const std::string& path, bool findMap) {
 }
 
 void TarnvikEngine::openMap(const std::string& path, bool chosen) {
+  // A tile file is a background of its own.
+  if (openTileFile(path)) return;
   // A map opened while a GPX file is read comes after that file's own map,
   // as when the file is read at once.
   if (mState.background.gpxJob.busy()) {

@@ -46,6 +46,11 @@ TrackScene TarnvikEngine::canvasScene(const Track* track) const {
   scene.bounds = projectionBounds(track);
   scene.view = mState.view;
   scene.showMap = mState.options.showMap && !mState.map.ways->empty();
+  if (const TileSource* tiles = chosenTileSource()) {
+    scene.showMap = mState.options.showMap;
+    scene.mapRevision += mState.tiles.layer.revision();
+    scene.mapCredit = tiles->attribution.empty() ? tiles->name : tiles->attribution;
+  }
   scene.showHeight = mState.options.showHeight;
   scene.showDirect = mState.options.showDirect;
   scene.showWaypoints = mState.options.showWaypoints;
@@ -95,17 +100,21 @@ void TarnvikEngine::drawTrack() {
   // undefined pixels.
   collectMapPicture();
   collectHillShading();
+  collectTiles();
   TrackScene scene = canvasScene(track);
   placeCanvasOverlays(mState.drawing.painter, scene, canvasWidth(), canvasHeight(),
                       mState.options.legendChoice);
   updateLegendDefault(scene.showLegend);
+  // The vector map's legend says nothing of a tile map.
+  if (chosenTileSource()) scene.showLegend = false;
   if (!mState.drawing.canvasDrawn || mState.controls.canvas->mContentChanged ||
       scene != mState.drawing.canvasScene) {
     mState.drawing.canvasScene = scene;
     mState.drawing.canvasDrawn = true;
     mState.controls.canvas->contentChanged();
     const MapPainter map = [this, track, &scene](cairo_t* cr) {
-      if (scene.showMap) drawCachedMap(cr, track);
+      const bool tiles = chosenTileSource() != nullptr;
+      if (scene.showMap) tiles ? drawTileBackground(cr, track) : drawCachedMap(cr, track);
       drawHillShading(cr, track);
       if (scene.showPlaces) drawDocumentPlaces(cr, track);
       drawOtherTracks(cr, *track);

@@ -354,7 +354,7 @@ void TarnvikEngine::onDropFile(AppWindow* aw, char* file) {
   if (aw != mState.window.main || mModalWindow || path.empty()) return;
   std::string extension = fs::u8path(path).extension().u8string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (extension == ".osm") {
+  if (extension == ".osm" || extension == ".mbtiles") {
     openMap(path, true);  // read in the background, as a map chosen in its dialog
   } else if (mState.background.dropping) {
     mState.background.drops.push_back(path);  // onDropsComplete opens them together

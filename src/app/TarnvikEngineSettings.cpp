@@ -69,6 +69,7 @@ void TarnvikEngine::useSettings(Settings settings, std::unique_ptr<SettingsStore
     comboBoxChanged(id);
   }
   useUnitSettings(v.units, v.pace);
+  chooseKeptBackground(v.background);
   mState.settings.gpxFolder = v.gpxFolder;
   mState.settings.osmFolder = v.osmFolder;
   mState.settings.ownFileDialog = v.ownFileDialog;
@@ -122,6 +123,7 @@ SettingsValues TarnvikEngine::currentSettings() const {
   v.graphAxis = o.graphAxis;
   v.units = o.unitsChosen ? static_cast<int>(o.units.system) + 1 : 0;
   v.pace = o.units.pace;
+  v.background = mState.tiles.kept;
   v.recentFiles = s.recentFiles;
   return v;
 }

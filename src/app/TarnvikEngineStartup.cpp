@@ -293,6 +293,7 @@ TarnvikEngine::TarnvikEngine() {
   mState.run.exitAfterFirstFrame = exitAfterFirstFrame && *exitAfterFirstFrame;
   const char* logFrames = std::getenv("TARNVIK_LOG_FRAMES");
   mState.run.logFrames = logFrames && *logFrames;
+  setUpTiles();
 }
 
 void TarnvikEngine::setTestMode(bool enabled, double speed) {

@@ -201,6 +201,7 @@ GuiObject* TarnvikEngine::createControl(const ControlRow& row) {
     case ControlField::StatChoice: mState.controls.statChoice = combo; break;
     case ControlField::GraphAxis: mState.controls.graphAxisChoice = combo; break;
     case ControlField::TrackColour: mState.controls.trackColourChoice = combo; break;
+    case ControlField::Background: mState.controls.background = combo; break;
     case ControlField::ShowMap: mState.controls.showMap = checkBox; break;
     case ControlField::ShowPlaces: mState.controls.showPlaces = checkBox; break;
     case ControlField::ShowLegend: mState.controls.showLegend = checkBox; break;

@@ -10,8 +10,10 @@
 #include "map/MapRenderer.h"
 #include "view/ViewProjection.h"
 
-void drawMapCredit(cairo_t* cr, double width, Translator translate) {
-  const char* credit = translate("© OpenStreetMap contributors");
+void drawMapCredit(cairo_t* cr, double width, Translator translate,
+                   const std::string& tileCredit) {
+  const char* credit =
+      tileCredit.empty() ? translate("© OpenStreetMap contributors") : tileCredit.c_str();
   cairo_save(cr);
   cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, 10);
@@ -33,7 +35,7 @@ bool drawTrackPicture(cairo_t* cr, int width, int height, TrackPainter& painter,
                       const ViewProjector* projector, Translator translate) {
   const bool drawable = painter.drawCanvas(cr, width, height, scene, map);
   if (drawable && projector) drawScaleAndNorth(cr, *projector, width, height, translate);
-  if (drawable && scene.showMap) drawMapCredit(cr, width, translate);
+  if (drawable && scene.showMap) drawMapCredit(cr, width, translate, scene.mapCredit);
   if (drawable && scene.showMap && scene.showLegend)
     renderMapLegend(cr, width, height, translate, scene.legendCorner);
   return drawable;

@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <string>
 #include <vector>
 
 #include "translation.h"
@@ -19,8 +20,10 @@ class ViewProjector;
 
 // The map data's licence asks for its credit wherever the map is shown: a
 // small line in the canvas's top-right corner (the legend takes the lower
-// left), the translation of "© OpenStreetMap contributors".
-void drawMapCredit(cairo_t* cr, double width, Translator translate = untranslated);
+// left), the translation of "© OpenStreetMap contributors", or `credit` when
+// it is not empty (a tile source's attribution, untranslated).
+void drawMapCredit(cairo_t* cr, double width, Translator translate = untranslated,
+                   const std::string& credit = std::string());
 
 // Places the legend and the colour scale of `scene` on a `width` x `height`
 // canvas in corners its track leaves free (TrackPainter::planOverlayCorners),

@@ -71,6 +71,9 @@ struct TrackScene {
   // Bumped whenever what the map painter draws beside the track changes
   // (the other tracks shown, their colouring).
   unsigned long beside = 0;
+  // The credit of the background shown (a tile source's attribution); empty:
+  // the OpenStreetMap data's.
+  std::string mapCredit;
 
   // Drawn over the kept picture on every frame.
   int cursor = -1;             // cursor point index, -1 for none
@@ -86,7 +89,7 @@ struct TrackScene {
     return std::tie(track, points, bounds, view, showMap, showHeight, showDirect, showWaypoints,
                     showLegend, legendCorner, scaleCorner, showPlaces, markA, markB, colourBy,
                     colourTitle, decimalPoint, colourUnits, flagStart, flagFinish, revision,
-                    mapRevision, beside);
+                    mapRevision, beside, mapCredit);
   }
   auto overTie() const {
     return std::tie(cursor, freeCursorMode, freeLatitude, freeLongitude, flagA, flagB);

@@ -22,6 +22,7 @@
 #include "ScratchFolder.h"
 #include "app/MainLayout.h"
 #include "app/SettingsStore.h"
+#include "tiles/TileSource.h"
 
 namespace fs = std::filesystem;
 
@@ -53,6 +54,7 @@ SettingsValues changedValues() {
   v.demFolder = "/data/srtm tiles";
   v.units = 2;  // imperial
   v.pace = true;
+  v.background = "OpenTopoMap";
   v.recentFiles = {"/a/ride=1.gpx", "/b/#walk.gpx", "/c/ärger.fit"};
   return v;
 }
@@ -101,7 +103,7 @@ TEST(Settings, TextNamesTheDocumentedKeys) {
         "own-file-dialog = true\n", "[options]\n", "legend = off\n", "places = false\n", "height = true\n",
         "direct-line = true\n", "center-cursor = true\n", "follow-direction = true\n",
         "waypoints = true\n", "map = false\n", "colouring = heart-rate\n",
-        "units = imperial\n", "pace = true\n", "[graph]\n",
+        "units = imperial\n", "pace = true\n", "background = OpenTopoMap\n", "[graph]\n",
         "data = temperature\n", "axis = clock-time\n", "[elevation]\n", "heights = true\n",
         "folder = /data/srtm tiles\n", "[recent]\n", "file1 = /a/ride=1.gpx\n",
         "file3 = /c/ärger.fit\n"})
@@ -201,6 +203,28 @@ TEST(Settings, UnknownLinesAreKeptWhenWrittenBack) {
   EXPECT_EQ(again.values.windowWidth, 1500);
   EXPECT_FALSE(again.values.showMap);
   EXPECT_EQ(again.values.legend, SettingsValues::Legend::Hidden);
+}
+
+// The user's tile sources are sections the settings do not know: written
+// back as they were, every one of them, however often the section's name.
+TEST(Settings, TileSourcesSurviveAWriteBack) {
+  const std::string text =
+      "[options]\nbackground = Cycle\n"
+      "[tile source]\nname = Cycle\nurl = https://{s}.cycle.example/{z}/{x}/{y}.png\n"
+      "[tile source]\nname = Topo\nurl = https://topo.example/{z}/{x}/{y}.png\nmax zoom = 17\n";
+  Settings settings = parsed(text);
+  EXPECT_EQ(settings.values.background, "Cycle");
+  settings.values.background = "Topo";
+  settings.values.windowWidth = 1400;
+  const std::string out = settings.text();
+  std::vector<std::string> problems;
+  const std::vector<TileSource> sources = tileSourcesFromSettings(out, &problems);
+  ASSERT_EQ(sources.size(), 2u) << out;
+  EXPECT_EQ(sources[0].name, "Cycle");
+  EXPECT_EQ(sources[1].name, "Topo");
+  EXPECT_EQ(sources[1].maxZoom, 17);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(parsed(out).values.background, "Topo");
 }
 
 TEST(Settings, RecentFilesNewestFirstTenAtMost) {
