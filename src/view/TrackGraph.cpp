@@ -44,12 +44,17 @@ double gradientAt(const Track& track, size_t index) {
     ++ahead;
   }
   const double run = behind + before;
-  if (run < kGradientMinRun) return kNoSpeed;
+  // A point without a height has no gradient to give or take.
+  if (run < kGradientMinRun || !track.hasElevation(ahead) || !track.hasElevation(back))
+    return kNoSpeed;
   return 100 * (point(ahead)->getElevation() - point(back)->getElevation()) / run;
 }
 
 double valueAt(const Track& track, size_t index, int mode) {
-  if (mode == kHeight) return track.getWayPoint(static_cast<long>(index))->getElevation();
+  // A point without <ele> has no height (not 0 m): the curve leaves it out.
+  if (mode == kHeight)
+    return track.hasElevation(index) ? track.getWayPoint(static_cast<long>(index))->getElevation()
+                                     : kNoSpeed;
   if (mode == kGradient) return gradientAt(track, index);
   if (mode >= kHeartRate) return sensorValue(track, index, mode);
   if (index == 0) return 0;
@@ -85,7 +90,7 @@ void seriesValues(const Track& track, int mode, std::vector<double>& out) {
            metres[ahead + 1] - metres[i] <= kGradientReach)
       ++ahead;
     const double run = metres[ahead] - metres[back];
-    out[i] = run < kGradientMinRun
+    out[i] = run < kGradientMinRun || !track.hasElevation(ahead) || !track.hasElevation(back)
                  ? kNoSpeed
                  : 100 * (point(ahead)->getElevation() - point(back)->getElevation()) / run;
   }

@@ -211,6 +211,30 @@ TEST(TrackGraph, NoLineAcrossASegmentBreak) {
 
 // A track without a usable time stamp has no speed: no speed series at all,
 // the maximum reads "-" and a note stands in the middle of the graph.
+// A point without <ele> has no height in the graph: no 0 m dip, and no
+// gradient reaching over it; the heights around it stay.
+TEST(TrackGraph, PointsWithoutAHeightAreLeftOutOfTheHeightCurve) {
+  auto track = makeTrack({{48, 11, 500}, {48.0005, 11, 510}, {48.001, 11, 0}, {48.0015, 11, 530},
+                          {48.002, 11, 540}});
+  track->setElevationMissing(2);
+  std::vector<double> heights, gradients;
+  TrackGraph::seriesValues(*track, TrackGraph::kHeight, heights);
+  TrackGraph::seriesValues(*track, TrackGraph::kGradient, gradients);
+  ASSERT_EQ(heights.size(), 5u);
+  EXPECT_DOUBLE_EQ(heights[1], 510);
+  EXPECT_FALSE(std::isfinite(heights[2]));
+  EXPECT_DOUBLE_EQ(heights[3], 530);
+  EXPECT_FALSE(std::isfinite(TrackGraph::valueAt(*track, 2, TrackGraph::kHeight)));
+  for (size_t i = 0; i < gradients.size(); ++i) {
+    // Each window [back, ahead] of 100 m holds point 2 or ends on it.
+    if (std::isfinite(gradients[i])) {
+      EXPECT_LT(std::abs(gradients[i]), 100) << i;
+    }
+    EXPECT_EQ(std::isfinite(gradients[i]), std::isfinite(TrackGraph::valueAt(*track, i, TrackGraph::kGradient)))
+        << i;
+  }
+}
+
 TEST(TrackGraph, NoSpeedSeriesWithoutTimeStamps) {
   auto untimed = std::make_unique<Track>();
   for (int i = 0; i <= 20; ++i) untimed->addWayPoint(makePoint({48 + 0.001 * i, 11, 100.0 + i}));
