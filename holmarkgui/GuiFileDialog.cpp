@@ -450,6 +450,10 @@ void GuiFileDialog::sortEntries(std::vector<DirEntry>& entries, FileSortColumn c
     const int ga = group(a);
     const int gb = group(b);
     if (ga != gb) return ga < gb;
+    // A size or time that could not be read comes after the known ones, either way round.
+    if (column != FileSortColumn::Name && a.stated != b.stated &&
+        (column == FileSortColumn::Modified || !a.isDirectory))
+      return a.stated;
     const int order = key(a, b);
     if (order != 0) return descending ? order > 0 : order < 0;
     return hmNaturalLess(a.name, b.name);

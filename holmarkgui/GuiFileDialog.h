@@ -143,7 +143,8 @@ class GuiFileDialog : public GuiDialog {
   // Sorts a listing as listDirectory left it by `column`: the parent entry stays first and the
   // folders stay before the files; within each, by natural name order, by size (folders, which
   // have none, by name) or by last change, `descending` turning that order round; equal keys
-  // keep the natural order of their names. Needs no window.
+  // keep the natural order of their names; a size or time that could not be read (a broken
+  // link's) comes after the known ones. Needs no window.
   static void sortEntries(std::vector<DirEntry>& entries, FileSortColumn column, bool descending);
   // Sorts the listing by `column` (the same column again: the other way round), keeping the
   // selected row and the name field; the column headers show the choice with an arrow.
