@@ -1398,6 +1398,10 @@ TEST_F(FileDialogTest, GermanTexts) {
   dialog->navigateTo(tree.path("Alpha.gpx"));  // a file canonicalises, but cannot be listed
   EXPECT_EQ(dialog->getWarningText(),
             "Verzeichnis kann nicht gelesen werden: " + tree.path("Alpha.gpx"));
+  EXPECT_EQ(dialog->mListNotice->mText, "Dieser Ordner kann nicht gelesen werden.");
+  EXPECT_EQ(dialog->mNameHeader->mLabel, "Name \u25B2");
+  EXPECT_EQ(dialog->mSizeHeader->mLabel, "Gr\xC3\xB6\xC3\x9F" "e");
+  EXPECT_EQ(dialog->mModifiedHeader->mLabel, "Ge\xC3\xA4ndert");
 }
 
 }  // namespace
