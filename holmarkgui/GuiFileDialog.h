@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiFileDialog: the modal file chooser, the root widget of its own dialog window. It shows a
-// drive selector, the current directory, its sub-directories and files filtered by extension, a
-// file name field, a warning line and two buttons (accept: id 1, cancel: id 0). It walks the
+// drive selector, the current directory, column headers that sort the list, its
+// sub-directories and files filtered by extension, a file name field, a warning line and two buttons (accept: id 1, cancel: id 0). It walks the
 // file system with std::filesystem (every call with an error code; nothing throws). Whether a
 // chosen path is acceptable is decided by validateAndAccept, which derived dialogs supply.
 //
@@ -122,9 +122,10 @@ class GuiFileDialog : public GuiDialog {
   static const std::string& startDirectory();
   // Lists mCurrentDir into mEntries and the list widget ("[name]" for directories, "name
   // (broken link)" for broken links, ".." first
-  // below a root, hidden names skipped, natural order) and shows mCurrentDir in the path label.
-  // A directory that cannot be read gets the warning "Cannot read directory: <dir>" and a list
-  // that holds only the parent entry (nothing at a root).
+  // below a root, hidden names skipped, in the order sortBy chose: natural order by name until
+  // a header is clicked) and shows mCurrentDir in the path label. A directory that cannot be
+  // read gets the warning "Cannot read directory: <dir>", a list that holds only the parent
+  // entry (nothing at a root) and, in the list below it, "This folder cannot be read."
   void refreshDirectoryListing();
   // Fills the drive selector with the places a person starts from: the root directory "/",
   // the home directory from $HOME when it is absolute and not "/", the XDG user folders of
