@@ -33,6 +33,10 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+constexpr int kHeaderHeight = 22;  // the column headers' row above the list
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Helpers: UTF-8 paths, extension filter, drive roots, warnings
 // ---------------------------------------------------------------------------------------------
@@ -425,9 +429,150 @@ bool GuiFileDialog::listDirectory(const std::string& dir,
   return true;
 }
 
+void GuiFileDialog::sortEntries(std::vector<DirEntry>& entries, FileSortColumn column,
+                                bool descending) {
+  // The parent entry and the folders-before-files grouping stay whatever the column.
+  const auto group = [](const DirEntry& e) { return e.name == ".." ? 0 : e.isDirectory ? 1 : 2; };
+  const auto key = [column](const DirEntry& a, const DirEntry& b) {
+    // -1: a first, 1: b first, 0: the same for this column.
+    if (column == FileSortColumn::Size && !a.isDirectory) {
+      if (a.size != b.size) return a.size < b.size ? -1 : 1;
+    } else if (column == FileSortColumn::Modified) {
+      if (a.modified != b.modified) return a.modified < b.modified ? -1 : 1;
+    } else if (column == FileSortColumn::Name || a.isDirectory) {
+      if (hmNaturalLess(a.name, b.name)) return -1;
+      if (hmNaturalLess(b.name, a.name)) return 1;
+      return 0;
+    }
+    return 0;
+  };
+  std::stable_sort(entries.begin(), entries.end(), [&](const DirEntry& a, const DirEntry& b) {
+    const int ga = group(a);
+    const int gb = group(b);
+    if (ga != gb) return ga < gb;
+    // A size or time that could not be read comes after the known ones, either way round.
+    if (column != FileSortColumn::Name && a.stated != b.stated &&
+        (column == FileSortColumn::Modified || !a.isDirectory))
+      return a.stated;
+    const int order = key(a, b);
+    if (order != 0) return descending ? order > 0 : order < 0;
+    return hmNaturalLess(a.name, b.name);
+  });
+}
+
 // ---------------------------------------------------------------------------------------------
 // [SECTION] The dialog
 // ---------------------------------------------------------------------------------------------
+
+void GuiFileDialog::layoutHeaders() {
+  if (!mNameHeader) return;
+  int dateWidth = 0;
+  int sizeWidth = 0;
+  if (!GuiTextFit::measure(GuiDefaultFont, "2000-00-00 00:00", dateWidth)) dateWidth = 120;
+  if (!GuiTextFit::measure(GuiDefaultFont, "999.9 MB", sizeWidth)) sizeWidth = 60;
+  // Over the list's columns: the date ends at the row's right edge, the size before it.
+  const int right = mFileList->mX + mFileList->mW;
+  const int modifiedW = std::min(mFileList->mW / 3, dateWidth + 28);
+  const int sizeW = std::min(mFileList->mW / 4, sizeWidth + 20);
+  const int nameW = std::max(1, mFileList->mW - modifiedW - sizeW);
+  const int y = mFileList->mY - kHeaderHeight;
+  const auto place = [y](GuiButton* button, int x, int w) {
+    button->mX = button->mRelX = x;
+    button->mY = button->mRelY = y;
+    button->mW = w;
+    button->mH = kHeaderHeight;
+  };
+  place(mNameHeader, mFileList->mX, nameW);
+  place(mSizeHeader, mFileList->mX + nameW, sizeW);
+  place(mModifiedHeader, right - modifiedW, modifiedW);
+  const auto caption = [this](GuiButton* button, const char* text, FileSortColumn column) {
+    std::string label = GuiTr(text);
+    if (column == mSortColumn) label += mSortDescending ? " \u25BC" : " \u25B2";
+    button->mLabel = label;
+    button->refreshLayout();
+    button->invalidate();
+  };
+  caption(mNameHeader, "Name", FileSortColumn::Name);
+  caption(mSizeHeader, "Size", FileSortColumn::Size);
+  caption(mModifiedHeader, "Modified", FileSortColumn::Modified);
+}
+
+GuiButton* GuiFileDialog::headerAt(int x, int y) const {
+  for (GuiButton* header : {mNameHeader, mSizeHeader, mModifiedHeader}) {
+    if (header && !header->mHidden && header->containsPoint(x, y)) return header;
+  }
+  return nullptr;
+}
+
+void GuiFileDialog::sortBy(FileSortColumn column) {
+  mSortDescending = column == mSortColumn ? !mSortDescending : false;
+  mSortColumn = column;
+  layoutHeaders();
+  if (mShowingRecent) return;  // the recent files keep the order they were opened in
+  const GuiListCtrl::Item* selected = mFileList->getSelectedItem();
+  const int row = mFileList->getSelectedIndex();
+  const std::string selectedName =
+      selected && row >= 0 && static_cast<size_t>(row) < mEntries.size()
+          ? mEntries[static_cast<size_t>(row)].name
+          : std::string();
+  const std::string name = getFilenameText();
+  const std::string warning = getWarningText();
+  refreshDirectoryListing();
+  if (!warning.empty()) setWarning(warning);
+  setFileName(name);
+  for (size_t i = 0; i < mEntries.size() && !selectedName.empty(); ++i) {
+    if (mEntries[i].name == selectedName) {
+      mFileList->setSelectedIndex(static_cast<int>(i));
+      break;
+    }
+  }
+}
+
+std::vector<GuiObject*> GuiFileDialog::tabOrder() const {
+  std::vector<GuiObject*> order{mDriveCombo, mNameHeader, mSizeHeader, mModifiedHeader, mFileList};
+  // The option row's controls (the type filter, a derived dialog's choices and fields) in the
+  // order they were added.
+  const std::vector<GuiObject*> fixed{mDriveCombo,    mPathLabel,     mNameHeader,
+                                      mSizeHeader,    mModifiedHeader, mFileList,
+                                      mListNotice,    mFileNameInput, mWarningLabel,
+                                      mOkButton,      mCancelButton};
+  for (GuiObject* child : mChildren) {
+    if (std::find(fixed.begin(), fixed.end(), child) != fixed.end() || child->mHidden) continue;
+    if (dynamic_cast<GuiComboBox*>(child) || dynamic_cast<GuiTextCtrl*>(child) ||
+        dynamic_cast<GuiButton*>(child))
+      order.push_back(child);
+  }
+  order.push_back(mFileNameInput);
+  order.push_back(mOkButton);
+  order.push_back(mCancelButton);
+  return order;
+}
+
+void GuiFileDialog::moveFocus(int step) {
+  const std::vector<GuiObject*> order = tabOrder();
+  const int count = static_cast<int>(order.size());
+  if (count == 0) return;
+  const auto at = std::find(order.begin(), order.end(), mFocus);
+  int index = at == order.end() ? (step > 0 ? -1 : 0) : static_cast<int>(at - order.begin());
+  index = ((index + step) % count + count) % count;
+  GuiObject* next = order[static_cast<size_t>(index)];
+  setFocus(next);
+  mKeyboardFocus = true;
+  invalidate();
+}
+
+void GuiFileDialog::render(SDL_Renderer* renderer) {
+  GuiDialog::render(renderer);
+  if (!renderer || !mKeyboardFocus || !mFocus) return;
+  const std::vector<GuiObject*> order = tabOrder();
+  if (std::find(order.begin(), order.end(), mFocus) == order.end()) return;
+  const SDL_Rect frame{mFocus->mX - 2, mFocus->mY - 2, mFocus->mW + 4, mFocus->mH + 4};
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer, 0, 90, 200, 255);
+  SDL_RenderDrawRect(renderer, &frame);
+  const SDL_Rect inner{frame.x + 1, frame.y + 1, frame.w - 2, frame.h - 2};
+  SDL_RenderDrawRect(renderer, &inner);
+}
 
 GuiFileDialog::GuiFileDialog(AppWindow* window, int id, int x, int y, int w, int h,
                              SDL_Color background, const std::string& startDir,
@@ -452,9 +597,27 @@ GuiFileDialog::GuiFileDialog(AppWindow* window, int id, int x, int y, int w, int
   mPathLabel = addChild(new GuiLabel(nullptr, -1, 158, 10, w - 168, 22, black, mCurrentDir,
                                      GuiDefaultFont, GUI_LABEL_LEFT | GUI_LABEL_ELIDE));
 
-  mFileList =
-      addChild(new GuiListCtrl(nullptr, -1, 10, 40, w - 20, h - 113, white, GuiDefaultFont));
+  // The column headers, a row above the list; a click sorts by the column.
+  const auto header = [&](const char* name) {
+    GuiButton* button = addChild(new GuiButton(nullptr, -1, 10, 40, 60, kHeaderHeight,
+                                               SDL_Color{225, 225, 225, 255}, std::string(),
+                                               GuiDefaultFont, 0));
+    button->mName = name;
+    button->setBackgroundColor(SDL_Color{228, 228, 228, 255});
+    return button;
+  };
+  mNameHeader = header("sort-name");
+  mSizeHeader = header("sort-size");
+  mModifiedHeader = header("sort-modified");
+
+  mFileList = addChild(new GuiListCtrl(nullptr, -1, 10, 40 + kHeaderHeight, w - 20,
+                                       h - 113 - kHeaderHeight, white, GuiDefaultFont));
   mFileList->mName = "files";
+  mListNotice = addChild(new GuiLabel(nullptr, -1, 10, 40, w - 20, 22, SDL_Color{110, 110, 110, 255},
+                                      std::string(), GuiDefaultFont, GUI_LABEL_ELIDE));
+  mListNotice->mName = "list-notice";
+  mListNotice->mHidden = true;
+  layoutHeaders();
 
   mFileNameInput = addChild(new GuiTextCtrl(nullptr, -1, 10, h - 65, w - 20, 22, white,
                                             GuiDefaultFace, GUI_TEXTCTRL_NONE));
@@ -494,7 +657,7 @@ void GuiFileDialog::resize(SDL_Renderer* renderer, int w, int h) {
       child->mW += dx;
       child->mH += dy;
       mFileList->mLayoutDirty = true;
-    } else if (child == mPathLabel) {
+    } else if (child == mPathLabel || child == mListNotice) {
       child->mW += dx;
     } else if (child->mY >= listBottom) {
       child->mY += dy;
@@ -509,6 +672,7 @@ void GuiFileDialog::resize(SDL_Renderer* renderer, int w, int h) {
     child->refreshLayout();
     child->invalidate();
   }
+  layoutHeaders();
   // The rows are shortened for the new width, in place: what is chosen stays chosen.
   const int room = labelRoom();
   for (size_t row = 0; row < mFileList->mItems.size() && row < mFullLabels.size(); ++row) {
@@ -631,6 +795,7 @@ void GuiFileDialog::showRecentFiles() {
   mFullLabels.clear();
   mLastClickedIndex = -1;
   mFileList->clear();
+  showListNotice(std::string());
   for (const std::string& file : mRecentFiles) {
     std::error_code ec;
     if (!GuiFileDialogDetail::isFullPath(file) || !fs::is_regular_file(fromUtf8(file), ec) ||
@@ -737,6 +902,7 @@ void GuiFileDialog::refreshDirectoryListing() {
     const fs::path path = fromUtf8(mCurrentDir);
     if (path != path.root_path()) entries.push_back(DirEntry{"..", true});
   }
+  sortEntries(entries, mSortColumn, mSortDescending);
   mEntries = std::move(entries);
   mFullLabels.clear();
   for (size_t row = 0; row < mEntries.size(); ++row) {
@@ -754,6 +920,19 @@ void GuiFileDialog::refreshDirectoryListing() {
   }
   setWarning(listed ? std::string()
                     : std::string(GuiTr("Cannot read directory:")) + " " + mCurrentDir);
+  showListNotice(listed ? std::string() : std::string(GuiTr("This folder cannot be read.")));
+}
+
+void GuiFileDialog::showListNotice(const std::string& text) {
+  mListNotice->mText = text;
+  mListNotice->mHidden = text.empty();
+  // Below the rows there are (the way back), inside the list.
+  mListNotice->mX = mListNotice->mRelX = mFileList->mX + 8;
+  mListNotice->mY = mListNotice->mRelY =
+      mFileList->mY + 4 + mFileList->mRowHeight * static_cast<int>(mFileList->mItems.size());
+  mListNotice->mW = std::max(1, mFileList->mW - 16);
+  mListNotice->refreshLayout();
+  mListNotice->invalidate();
 }
 
 std::string GuiFileDialog::parentOf(const std::string& dir) const {
@@ -842,11 +1021,22 @@ void GuiFileDialog::handleEvent(GuiEvent& event) {
   // the file list (an open drop-down lying over it is a later child and wins the hit test),
   // and whether a key is ours.
   bool listPress = false;
+  const bool popupOpen = mActivePopup != nullptr || !mPopups.empty();
   if (raw->type == SDL_MOUSEBUTTONDOWN) {
+    mKeyboardFocus = false;  // the focus frame is for the keyboard's way round
     HitInfo hit;
     listPress = hitTestLocal(raw->button.x, raw->button.y, hit) && hit.object == mFileList;
+    GuiButton* header = popupOpen || raw->button.button != SDL_BUTTON_LEFT
+                            ? nullptr
+                            : headerAt(raw->button.x, raw->button.y);
+    if (header) {
+      sortBy(header == mSizeHeader       ? FileSortColumn::Size
+             : header == mModifiedHeader ? FileSortColumn::Modified
+                                         : FileSortColumn::Name);
+      invalidate();
+      return;
+    }
   }
-  const bool popupOpen = mActivePopup != nullptr || !mPopups.empty();
   // Return on a drop-down opens its list (the drive selector, the type filter, options).
   const bool comboFocused = dynamic_cast<GuiComboBox*>(mFocus) != nullptr;
   const bool listFocused = mFocus == mFileList;
@@ -858,11 +1048,38 @@ void GuiFileDialog::handleEvent(GuiEvent& event) {
       setShowHidden(!mShowHidden);
       return;
     }
-    if (key == SDLK_TAB && mFocus == mFileNameInput && (raw->key.keysym.mod & KMOD_SHIFT) == 0) {
-      const std::string text = getFilenameText();
-      const std::string completed =
-          GuiFileDialogDetail::completeName(text, mCurrentDir, std::getenv("HOME"));
-      if (completed != text) setFileName(completed);
+    if (key == SDLK_TAB) {
+      const bool back = (raw->key.keysym.mod & KMOD_SHIFT) != 0;
+      // In the name field Tab completes as a shell does while there is something to complete,
+      // and moves on once there is not.
+      if (mFocus == mFileNameInput && !back) {
+        const std::string text = getFilenameText();
+        const std::string completed =
+            text.empty() ? text
+                         : GuiFileDialogDetail::completeName(text, mCurrentDir, std::getenv("HOME"));
+        if (completed != text) {
+          setFileName(completed);
+          return;
+        }
+      }
+      moveFocus(back ? -1 : 1);
+      return;
+    }
+    // Return or Space on a column header sorts by it; on the cancel button, cancels.
+    const bool activate = key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE;
+    if (activate && (mFocus == mNameHeader || mFocus == mSizeHeader || mFocus == mModifiedHeader)) {
+      sortBy(mFocus == mSizeHeader       ? FileSortColumn::Size
+             : mFocus == mModifiedHeader ? FileSortColumn::Modified
+                                         : FileSortColumn::Name);
+      invalidate();
+      return;
+    }
+    if (activate && mFocus == mCancelButton) {
+      onCancel();
+      return;
+    }
+    if (key == SDLK_SPACE && mFocus == mOkButton) {
+      onAccept();
       return;
     }
     if (key == SDLK_BACKSPACE && listFocused) {

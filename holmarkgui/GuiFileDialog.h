@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GuiFileDialog: the modal file chooser, the root widget of its own dialog window. It shows a
-// drive selector, the current directory, its sub-directories and files filtered by extension, a
-// file name field, a warning line and two buttons (accept: id 1, cancel: id 0). It walks the
+// drive selector, the current directory, column headers that sort the list, its
+// sub-directories and files filtered by extension, a file name field, a warning line and two buttons (accept: id 1, cancel: id 0). It walks the
 // file system with std::filesystem (every call with an error code; nothing throws). Whether a
 // chosen path is acceptable is decided by validateAndAccept, which derived dialogs supply.
 //
@@ -42,6 +42,10 @@ struct DirEntry {
   long long modified = 0;       // last change, seconds since 1970
 };
 
+// What the listing is sorted by: a click on a column's header chooses it, a second click turns
+// the order round.
+enum class FileSortColumn { Name, Size, Modified };
+
 class GuiFileDialog : public GuiDialog {
  public:
   // Builds the children for a w x h dialog, resolves `startDir` ("." when empty) to its
@@ -54,11 +58,13 @@ class GuiFileDialog : public GuiDialog {
 
   const char* className() const override;  // "GuiFileDialog"
   // The window's handling, then single and double clicks on the file list (select, fill the
-  // name field, enter a directory, accept a file); Return accepts (unless the drive selector
-  // has the focus) and Escape cancels while no drop-down is open. Ctrl+H shows or hides hidden
-  // names; Tab in the name field completes the name (completeName) instead of moving on; in
-  // the list, typing selects the first name that starts with what was typed (within a second
-  // of the key before) and Backspace goes to the folder above.
+  // name field, enter a directory, accept a file) and on the column headers (sortBy);
+  // Return accepts (unless a drop-down, a header or the cancel button has the focus: they open,
+  // sort, cancel) and Escape cancels while no drop-down is open. Ctrl+H shows or hides hidden
+  // names; Tab and Shift+Tab move the focus through tabOrder, except that Tab in the name
+  // field completes the name (completeName) while that changes it; in the list, typing
+  // selects the first name that starts with what was typed (within a second of the key
+  // before) and Backspace goes to the folder above.
   void handleEvent(GuiEvent& event) override;
   ~GuiFileDialog() override;
   // Joins the name field with mCurrentDir (unless it is a full path) and, when
@@ -116,9 +122,10 @@ class GuiFileDialog : public GuiDialog {
   static const std::string& startDirectory();
   // Lists mCurrentDir into mEntries and the list widget ("[name]" for directories, "name
   // (broken link)" for broken links, ".." first
-  // below a root, hidden names skipped, natural order) and shows mCurrentDir in the path label.
-  // A directory that cannot be read gets the warning "Cannot read directory: <dir>" and a list
-  // that holds only the parent entry (nothing at a root).
+  // below a root, hidden names skipped, in the order sortBy chose: natural order by name until
+  // a header is clicked) and shows mCurrentDir in the path label. A directory that cannot be
+  // read gets the warning "Cannot read directory: <dir>", a list that holds only the parent
+  // entry (nothing at a root) and, in the list below it, "This folder cannot be read."
   void refreshDirectoryListing();
   // Fills the drive selector with the places a person starts from: the root directory "/",
   // the home directory from $HOME when it is absolute and not "/", the XDG user folders of
@@ -134,6 +141,27 @@ class GuiFileDialog : public GuiDialog {
   // With `showHidden` names starting with "." are listed too.
   static bool listDirectory(const std::string& dir, const std::vector<std::string>& extensions,
                             std::vector<DirEntry>& entries, bool showHidden = false);
+  // Sorts a listing as listDirectory left it by `column`: the parent entry stays first and the
+  // folders stay before the files; within each, by natural name order, by size (folders, which
+  // have none, by name) or by last change, `descending` turning that order round; equal keys
+  // keep the natural order of their names; a size or time that could not be read (a broken
+  // link's) comes after the known ones. Needs no window.
+  static void sortEntries(std::vector<DirEntry>& entries, FileSortColumn column, bool descending);
+  // Sorts the listing by `column` (the same column again: the other way round), keeping the
+  // selected row and the name field; the column headers show the choice with an arrow.
+  void sortBy(FileSortColumn column);
+  FileSortColumn sortColumn() const { return mSortColumn; }
+  bool sortDescending() const { return mSortDescending; }
+  // The controls Tab goes through, in its order: the places, the column headers, the list,
+  // the option row's controls, the name field, the accept and cancel buttons.
+  std::vector<GuiObject*> tabOrder() const;
+  // Gives the focus to the control `step` places on (negative: back) in tabOrder, round at
+  // the ends, and shows it with a focus frame.
+  void moveFocus(int step);
+  // Draws the window and, after the keyboard moved the focus, a frame around the focused
+  // control.
+  void render(SDL_Renderer* renderer) override;
+
   // The files the application opened last (full paths, newest first): the places then end in
   // "Recent", which lists those that exist and pass the filter.
   void setRecentFiles(const std::vector<std::string>& files);
@@ -157,6 +185,12 @@ class GuiFileDialog : public GuiDialog {
   GuiLabel* mWarningLabel = nullptr;     // red warning line, empty when there is nothing to say
   GuiButton* mOkButton = nullptr;        // accept button, id 1 (child, name "ok")
   GuiButton* mCancelButton = nullptr;    // cancel button, id 0 (child, name "cancel")
+  // The column headers above the list (children "sort-name", "sort-size", "sort-modified").
+  GuiButton* mNameHeader = nullptr;
+  GuiButton* mSizeHeader = nullptr;
+  GuiButton* mModifiedHeader = nullptr;
+  // Said inside the list when the folder cannot be read (child "list-notice", else hidden).
+  GuiLabel* mListNotice = nullptr;
   bool mAccepted = false;                // closed by accepting
   std::string mSelectedPath;             // the accepted path (UTF-8)
   std::vector<std::string> mSelectedPaths;  // every accepted path (UTF-8)
@@ -206,4 +240,13 @@ class GuiFileDialog : public GuiDialog {
   Uint32 mTypedAheadAt = 0;     // ticks of its last key
   std::string mLastTypedName;   // the name field's text as typed, before a completion
   bool mSettingName = false;    // the program, not the person, changes the name field
+  FileSortColumn mSortColumn = FileSortColumn::Name;
+  bool mSortDescending = false;
+  bool mKeyboardFocus = false;  // Tab moved the focus last (a press ends it): the frame shows
+  // The headers' captions, the sorted one with its arrow; placed over their columns.
+  void layoutHeaders();
+  // Shows `text` in the list below its rows (empty: nothing).
+  void showListNotice(const std::string& text);
+  // The header at window point (x, y), null for none.
+  GuiButton* headerAt(int x, int y) const;
 };

@@ -429,6 +429,8 @@ struct SettingsState {
   std::string gpxFolder;    // the folder of the file last chosen in "Open GPX", empty for none
   std::string osmFolder;    // the same for "Open OSM"
   bool ownFileDialog = false;  // our file dialog even where the desktop has its chooser
+  int fileDialogWidth = 0;     // the size our file dialog was left at; 0: its first size
+  int fileDialogHeight = 0;
   std::vector<std::string> recentFiles;  // newest first
   size_t documentSeen = 0;  // document.adopted when the title and recent files were made
   size_t filesSeen = 0;     // the count of files shown then

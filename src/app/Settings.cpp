@@ -26,6 +26,7 @@ bool SettingsValues::operator==(const SettingsValues& o) const {
                                                               windowY == o.windowY)) &&
          windowMaximised == o.windowMaximised && gpxFolder == o.gpxFolder &&
          osmFolder == o.osmFolder && ownFileDialog == o.ownFileDialog &&
+         fileDialogWidth == o.fileDialogWidth && fileDialogHeight == o.fileDialogHeight &&
          centerCursor == o.centerCursor &&
          followDirection == o.followDirection && showWaypoints == o.showWaypoints &&
          showHeight == o.showHeight && showDirect == o.showDirect && showMap == o.showMap &&
@@ -33,6 +34,13 @@ bool SettingsValues::operator==(const SettingsValues& o) const {
          graphData == o.graphData && graphAxis == o.graphAxis && recentFiles == o.recentFiles &&
          modelHeights == o.modelHeights && demFolder == o.demFolder && units == o.units &&
          pace == o.pace && background == o.background;
+}
+
+void fitFileDialogSize(int& width, int& height, int screenWidth, int screenHeight) {
+  if (screenWidth > 0) width = std::min(width, screenWidth);
+  if (screenHeight > 0) height = std::min(height, screenHeight);
+  width = std::max(width, kFileDialogWidth);
+  height = std::max(height, kFileDialogHeight);
 }
 
 void addRecentFile(std::vector<std::string>& recent, const std::string& path) {
@@ -225,6 +233,16 @@ const std::vector<Key>& keys() {
        },
        [](const SettingsValues& v) { return v.osmFolder; }},
       BOOL_KEY("dialogs", "own-file-dialog", ownFileDialog),
+      {"dialogs", "width",
+       [](SettingsValues& v, const std::string& t) {
+         return parseInt(t, kFileDialogWidth, kMaxSide, v.fileDialogWidth);
+       },
+       [](const SettingsValues& v) { return std::to_string(v.fileDialogWidth); }},
+      {"dialogs", "height",
+       [](SettingsValues& v, const std::string& t) {
+         return parseInt(t, kFileDialogHeight, kMaxSide, v.fileDialogHeight);
+       },
+       [](const SettingsValues& v) { return std::to_string(v.fileDialogHeight); }},
       BOOL_KEY("options", "center-cursor", centerCursor),
       BOOL_KEY("options", "follow-direction", followDirection),
       BOOL_KEY("options", "waypoints", showWaypoints),

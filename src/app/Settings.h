@@ -12,6 +12,10 @@
 
 #include "app/MainLayout.h"
 
+// The first (and smallest) size of the program's own file dialog.
+constexpr int kFileDialogWidth = 560;
+constexpr int kFileDialogHeight = 460;
+
 // The values of the settings, at their defaults.
 struct SettingsValues {
   // The window's size and place when it is not maximised, screen pixels.
@@ -26,6 +30,9 @@ struct SettingsValues {
   std::string osmFolder;
   // The program's own file dialog even where the desktop offers its chooser.
   bool ownFileDialog = false;
+  // The size the program's own file dialog was last left at, at least its first size.
+  int fileDialogWidth = kFileDialogWidth;
+  int fileDialogHeight = kFileDialogHeight;
   // The option boxes.
   bool centerCursor = false;
   bool followDirection = false;
@@ -56,6 +63,11 @@ struct SettingsValues {
   bool operator==(const SettingsValues& o) const;
   bool operator!=(const SettingsValues& o) const { return !(*this == o); }
 };
+
+// The file dialog's remembered size made to fit a screen whose usable area is `screenWidth` x
+// `screenHeight`: each side cut to the screen, never below the dialog's first size (a side
+// of the screen unknown, 0 or less, cuts nothing).
+void fitFileDialogSize(int& width, int& height, int screenWidth, int screenHeight);
 
 // `path` first in `recent`, any other copy of it dropped, at most
 // SettingsValues::kRecentFiles kept.

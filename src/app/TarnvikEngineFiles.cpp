@@ -40,8 +40,15 @@
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kDialogWidth = 560;
-constexpr int kDialogHeight = 460;
+// The file dialog's size: as it was last left, within the screen of the main window.
+void fileDialogSize(SDL_Window* main, const SettingsState& settings, int& width, int& height) {
+  width = settings.fileDialogWidth;
+  height = settings.fileDialogHeight;
+  SDL_Rect bounds{0, 0, 0, 0};
+  const int display = main ? SDL_GetWindowDisplayIndex(main) : 0;
+  if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &bounds) != 0) bounds = SDL_Rect{};
+  fitFileDialogSize(width, height, bounds.w, bounds.h);
+}
 
 // "*.gpx" and "*.GPX" for ".gpx": the desktop's chooser may compare case.
 std::vector<std::string> globsOf(const std::vector<std::string>& extensions) {
@@ -125,6 +132,8 @@ void TarnvikEngine::pollDesktopChooser() {
 }
 
 void TarnvikEngine::openFileDialogWindow(AppWindow* dialog) {
+  // Made at the size it was left at; it may still be made as small as at first.
+  if (dialog->window) SDL_SetWindowMinimumSize(dialog->window, kFileDialogWidth, kFileDialogHeight);
   openModal(dialog->main_window);
   // A name can be typed at once, as in any file chooser.
   if (auto* chooser = dynamic_cast<GuiFileDialog*>(dialog->main_window)) {
@@ -170,8 +179,12 @@ bool TarnvikEngine::openChooserDialog(const std::string& title,
                                        openChooserDialog(title, folders, extensions, false);
                                      }))
       return true;
+    int dialogWidth = 0;
+    int dialogHeight = 0;
+    fileDialogSize(MainAppWindow ? MainAppWindow->window : nullptr, mState.settings, dialogWidth,
+                   dialogHeight);
     AppWindow* dialog = createAppDialogAs<GuiOpenFileDialog>(
-        this, title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDialogWidth, kDialogHeight,
+        this, title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, dialogWidth, dialogHeight,
         start, extensions);
     // Several track files can be chosen at once; opening shows the first, adding adds them all.
     const ChooserPurpose purpose = mState.window.chooserPurpose;
@@ -240,8 +253,12 @@ void TarnvikEngine::openSaveDialogWindow(ChooserPurpose purpose, const std::stri
                                    }))
     return;
   try {
+    int dialogWidth = 0;
+    int dialogHeight = 0;
+    fileDialogSize(MainAppWindow ? MainAppWindow->window : nullptr, mState.settings, dialogWidth,
+                   dialogHeight);
     AppWindow* dialog = createAppDialogAs<GuiSaveFileDialog>(
-        this, title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDialogWidth, kDialogHeight,
+        this, title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, dialogWidth, dialogHeight,
         start, extensions, name.filename().u8string());
     auto* chooser = dialog ? dynamic_cast<GuiSaveFileDialog*>(dialog->main_window) : nullptr;
     if (!chooser) return;

@@ -187,6 +187,9 @@ void TarnvikEngine::onCommand(AppWindow* aw, GuiEvent& event) {
       }
     }
     if (auto* dialog = dynamic_cast<GuiFileDialog*>(event.cmd.source)) {
+      // The size it was left at, accepted or not, for the next file dialog.
+      mState.settings.fileDialogWidth = std::max(dialog->mW, kFileDialogWidth);
+      mState.settings.fileDialogHeight = std::max(dialog->mH, kFileDialogHeight);
       if (dialog->wasAccepted() && mState.window.chooserPurpose == ChooserPurpose::Export)
         takeExportOptions(*dialog);
       if (dialog->wasAccepted())

@@ -73,6 +73,8 @@ void TarnvikEngine::useSettings(Settings settings, std::unique_ptr<SettingsStore
   mState.settings.gpxFolder = v.gpxFolder;
   mState.settings.osmFolder = v.osmFolder;
   mState.settings.ownFileDialog = v.ownFileDialog;
+  mState.settings.fileDialogWidth = v.fileDialogWidth;
+  mState.settings.fileDialogHeight = v.fileDialogHeight;
   mState.settings.recentFiles = v.recentFiles;
   showRecentFiles();
   mState.settings.placed = v.windowPlaced;
@@ -103,6 +105,8 @@ SettingsValues TarnvikEngine::currentSettings() const {
   v.gpxFolder = s.gpxFolder;
   v.osmFolder = s.osmFolder;
   v.ownFileDialog = s.ownFileDialog;
+  v.fileDialogWidth = std::max(s.fileDialogWidth, kFileDialogWidth);
+  v.fileDialogHeight = std::max(s.fileDialogHeight, kFileDialogHeight);
   const OptionsState& o = mState.options;
   v.centerCursor = o.centerCursor;
   v.followDirection = o.followDirection;

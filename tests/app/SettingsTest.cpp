@@ -39,6 +39,8 @@ SettingsValues changedValues() {
   v.gpxFolder = "/home/ann/Tracks 2026";
   v.osmFolder = " /odd \"folder\"\\ with\ttabs ";
   v.ownFileDialog = true;
+  v.fileDialogWidth = 900;
+  v.fileDialogHeight = 640;
   v.centerCursor = true;
   v.followDirection = true;
   v.showWaypoints = true;
@@ -100,7 +102,7 @@ TEST(Settings, TextNamesTheDocumentedKeys) {
   for (const char* line :
        {"[window]\n", "width = 1280\n", "height = 800\n", "x = -40\n", "y = 25\n",
         "maximised = true\n", "[dialogs]\n", "gpx-folder = /home/ann/Tracks 2026\n",
-        "own-file-dialog = true\n", "[options]\n", "legend = off\n", "places = false\n", "height = true\n",
+        "own-file-dialog = true\n", "width = 900\n", "height = 640\n", "[options]\n", "legend = off\n", "places = false\n", "height = true\n",
         "direct-line = true\n", "center-cursor = true\n", "follow-direction = true\n",
         "waypoints = true\n", "map = false\n", "colouring = heart-rate\n",
         "units = imperial\n", "pace = true\n", "background = OpenTopoMap\n", "[graph]\n",
@@ -146,6 +148,14 @@ TEST(Settings, DamagedContentsFallBackForWhatCannotBeRead) {
          goodValues(v);
          v.units = 3;
        }},
+      {"file dialog smaller than at first", "[dialogs]\nwidth = 400\nheight = 459\n", 2,
+       goodValues},
+      {"file dialog size", "[dialogs]\nwidth = 1000\nheight = 700\n", 0,
+       [&](SettingsValues& v) {  // and the window's height stays the [window] one
+         goodValues(v);
+         v.fileDialogWidth = 1000;
+         v.fileDialogHeight = 700;
+       }},
       {"unclosed quote", "[dialogs]\ngpx-folder = \"/home\n", 1, goodValues},
       {"bad escape", "[dialogs]\ngpx-folder = \"/ho\\qme\"\n", 1, goodValues},
       {"broken header", "[window\nwidth = 1300\n", 1,
@@ -172,6 +182,28 @@ TEST(Settings, DamagedContentsFallBackForWhatCannotBeRead) {
     expected.graphData = 1;
     EXPECT_TRUE(settings.values == expected) << c.name << "\n" << settings.text();
     EXPECT_EQ(settings.problems.size(), c.problems) << c.name;
+  }
+}
+
+// The remembered size of the file dialog on screens of several sizes: cut to the screen,
+// never below the first size.
+TEST(Settings, FileDialogSizeFitsTheScreen) {
+  const struct {
+    int width, height, screenWidth, screenHeight, expectedWidth, expectedHeight;
+  } cases[] = {
+      {900, 640, 1920, 1080, 900, 640},   // fits
+      {3000, 2000, 1920, 1080, 1920, 1080},  // left on a larger screen
+      {3000, 640, 1280, 1024, 1280, 640},  // one side too wide
+      {900, 640, 500, 400, 560, 460},     // a screen smaller than the first size
+      {300, 200, 1920, 1080, 560, 460},   // below the first size
+      {900, 640, 0, 0, 900, 640},         // screen unknown
+  };
+  for (const auto& c : cases) {
+    int w = c.width;
+    int h = c.height;
+    fitFileDialogSize(w, h, c.screenWidth, c.screenHeight);
+    EXPECT_EQ(w, c.expectedWidth) << c.width << "x" << c.height << " on " << c.screenWidth;
+    EXPECT_EQ(h, c.expectedHeight) << c.width << "x" << c.height << " on " << c.screenWidth;
   }
 }
 

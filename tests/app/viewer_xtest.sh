@@ -536,17 +536,17 @@ case $scenario in
     read -r dx dy < <(xs_window_origin)
     # The row height, from the selection's blue band once the first row is clicked.
     before=$(dialog_frames "Open GPX")
-    xs_click 100 44
+    xs_click 100 66  # the first row: the list starts at 62, below its column headers
     dialog_drawn "Open GPX" "$before"
     shot first-row
-    row_height=$(convert "$SHOTS/$scenario-first-row.png" -crop "1x120+$((dx + 100))+$((dy + 40))" \
+    row_height=$(convert "$SHOTS/$scenario-first-row.png" -crop "1x120+$((dx + 100))+$((dy + 62))" \
       +repage -depth 8 txt:- | sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' |
       awk '$1 < 20 && $2 > 100 && $2 < 140 && $3 > 200 { n++ } END { print n + 0 }')
     (( row_height > 10 )) || xs_fail "no selected row to measure ($row_height pixels)"
     # Rows: [..], walk.gpx, zigzag.gpx (natural order, folders first).
-    xs_click 100 $((40 + row_height + row_height / 2))
+    xs_click 100 $((62 + row_height + row_height / 2))
     xdotool keydown ctrl
-    xs_click 100 $((40 + 2 * row_height + row_height / 2))
+    xs_click 100 $((62 + 2 * row_height + row_height / 2))
     xdotool keyup ctrl
     before=$(dialog_frames "Open GPX")
     dialog_drawn "Open GPX" "$before"
@@ -559,7 +559,7 @@ case $scenario in
     wider_list() {
       read -r dx dy < <(xs_window_origin)
       blue=$(convert "$SHOTS/$scenario-resized.png" \
-        -crop "80x1+$((dx + 565))+$((dy + 40 + row_height + row_height / 2))" +repage -depth 8 \
+        -crop "80x1+$((dx + 565))+$((dy + 62 + row_height + row_height / 2))" +repage -depth 8 \
         txt:- | sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' |
         awk '$1 < 20 && $2 > 100 && $2 < 140 && $3 > 200 { n++ } END { print n + 0 }')
       (( blue > 60 ))

@@ -210,3 +210,58 @@ TEST(Listing, FullPathsAreAbsolutePaths) {
 }
 
 }  // namespace
+
+namespace {
+
+DirEntry fileEntry(const char* name, unsigned long long size, long long modified) {
+  DirEntry e{name, false, false};
+  e.stated = true;
+  e.size = size;
+  e.modified = modified;
+  return e;
+}
+DirEntry folderEntry(const char* name, long long modified) {
+  DirEntry e{name, true, false};
+  e.stated = true;
+  e.size = 4096;
+  e.modified = modified;
+  return e;
+}
+
+}  // namespace
+
+// Each column's order, written out by hand: the parent entry first and folders before files
+// whatever the column; sizes and times by value, a tie by natural name order; folders, which
+// have no size, by name when sorting by size.
+TEST(Listing, SortEntriesByEachColumn) {
+  const std::vector<DirEntry> listed = {
+      DirEntry{"..", true},        folderEntry("Maps", 300),   folderEntry("tracks2", 100),
+      folderEntry("tracks10", 200), fileEntry("a10.gpx", 5000, 10), fileEntry("a2.gpx", 70, 30),
+      fileEntry("B.gpx", 70, 20),   fileEntry("c.gpx", 999999, 40)};
+  const struct {
+    FileSortColumn column;
+    bool descending;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {FileSortColumn::Name, false,
+       {"[..]", "[Maps]", "[tracks2]", "[tracks10]", "a2.gpx", "a10.gpx", "B.gpx", "c.gpx"}},
+      {FileSortColumn::Name, true,
+       {"[..]", "[tracks10]", "[tracks2]", "[Maps]", "c.gpx", "B.gpx", "a10.gpx", "a2.gpx"}},
+      // 70 bytes twice: a2 before B by name; the folders by name.
+      {FileSortColumn::Size, false,
+       {"[..]", "[Maps]", "[tracks2]", "[tracks10]", "a2.gpx", "B.gpx", "a10.gpx", "c.gpx"}},
+      {FileSortColumn::Size, true,
+       {"[..]", "[tracks10]", "[tracks2]", "[Maps]", "c.gpx", "a10.gpx", "a2.gpx", "B.gpx"}},
+      {FileSortColumn::Modified, false,
+       {"[..]", "[tracks2]", "[tracks10]", "[Maps]", "a10.gpx", "B.gpx", "a2.gpx", "c.gpx"}},
+      {FileSortColumn::Modified, true,
+       {"[..]", "[Maps]", "[tracks10]", "[tracks2]", "c.gpx", "a2.gpx", "B.gpx", "a10.gpx"}},
+  };
+  for (const auto& c : cases) {
+    // From a shuffled start: the order must not depend on the one the folder was read in.
+    std::vector<DirEntry> entries = {listed[6], listed[3], listed[0], listed[7],
+                                     listed[1], listed[4], listed[2], listed[5]};
+    GuiFileDialog::sortEntries(entries, c.column, c.descending);
+    EXPECT_EQ(rows(entries), c.rows) << static_cast<int>(c.column) << " " << c.descending;
+  }
+}

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -181,7 +182,7 @@ class FileDialogTest : public ::testing::Test {
   }
   int rowY(int row) const {
     const int h = dialog->mFileList->mRowHeight;
-    return 40 + row * h + h / 2;
+    return dialog->mFileList->mY + row * h + h / 2;
   }
   int rowOf(const std::string& text) const {
     const std::vector<std::string> rows = rowTexts(dialog->mFileList);
@@ -249,12 +250,24 @@ TEST_F(FileDialogTest, BuildsItsChildrenAndListsTheStartDirectory) {
   const Child children[] = {
       {dialog->mDriveCombo, "drive", {10, 10, 140, 22}},
       {dialog->mPathLabel, "", {158, 10, kW - 168, 22}},
-      {dialog->mFileList, "files", {10, 40, kW - 20, kH - 113}},
+      {dialog->mFileList, "files", {10, 62, kW - 20, kH - 135}},
       {dialog->mFileNameInput, "filename", {10, kH - 65, kW - 20, 22}},
       {dialog->mWarningLabel, "", {10, kH - 35, kW - 236, 25}},
       {dialog->mOkButton, "ok", {kW - 218, kH - 35, 100, 25}},
       {dialog->mCancelButton, "cancel", {kW - 110, kH - 35, 100, 25}},
   };
+  // The column headers lie in a row above the list and together span its width.
+  EXPECT_EQ(dialog->findByName("sort-name"), dialog->mNameHeader);
+  EXPECT_EQ(dialog->findByName("sort-size"), dialog->mSizeHeader);
+  EXPECT_EQ(dialog->findByName("sort-modified"), dialog->mModifiedHeader);
+  EXPECT_EQ(dialog->mNameHeader->mX, 10);
+  EXPECT_EQ(dialog->mNameHeader->mX + dialog->mNameHeader->mW, dialog->mSizeHeader->mX);
+  EXPECT_EQ(dialog->mSizeHeader->mX + dialog->mSizeHeader->mW, dialog->mModifiedHeader->mX);
+  EXPECT_EQ(dialog->mModifiedHeader->mX + dialog->mModifiedHeader->mW, kW - 10);
+  for (GuiButton* header : {dialog->mNameHeader, dialog->mSizeHeader, dialog->mModifiedHeader}) {
+    EXPECT_EQ(header->mY, 40);
+    EXPECT_EQ(header->mY + header->mH, dialog->mFileList->mY);
+  }
   for (const Child& c : children) {
     ASSERT_NE(c.widget, nullptr) << c.name;
     EXPECT_EQ(c.widget->mName, c.name);
@@ -663,6 +676,12 @@ TEST_F(FileDialogTest, UnreadableDirectoryKeepsTheWayBack) {
   // The path label names the directory the (empty) listing belongs to.
   EXPECT_EQ(dialog->mPathLabel->mText, tree.path("Locked"));
   EXPECT_EQ(rowTexts(dialog->mFileList), std::vector<std::string>{"[..]"});
+  // The list itself says why it is empty, below the way back.
+  EXPECT_FALSE(dialog->mListNotice->mHidden);
+  EXPECT_EQ(dialog->mListNotice->mText, "This folder cannot be read.");
+  EXPECT_GE(dialog->mListNotice->mY, dialog->mFileList->mY + dialog->mFileList->mRowHeight);
+  EXPECT_LE(dialog->mListNotice->mY + dialog->mListNotice->mH,
+            dialog->mFileList->mY + dialog->mFileList->mH);
   // A file in it cannot be looked at either, and the warning says so.
   type("secret.gpx");
   pressOpen();
@@ -670,6 +689,7 @@ TEST_F(FileDialogTest, UnreadableDirectoryKeepsTheWayBack) {
   doubleClickRow("[..]");
   EXPECT_EQ(dialog->mCurrentDir, tree.root());
   EXPECT_EQ(dialog->getWarningText(), "");
+  EXPECT_TRUE(dialog->mListNotice->mHidden);
   EXPECT_EQ(rowTexts(dialog->mFileList), rootRows());
   // A file that is there but may not be read is no missing file either.
   std::ofstream(tree.path("private.gpx")) << "x\n";
@@ -1113,6 +1133,101 @@ TEST_F(FileDialogTest, KeyboardThroughout) {
   EXPECT_EQ(host->path, tree.path("Sub/inner.gpx"));
 }
 
+// A click on a column header sorts by it, a second one the other way round; the header shows
+// which with an arrow, and the selected row stays selected.
+TEST_F(FileDialogTest, ColumnHeadersSort) {
+  open(tree.root());
+  EXPECT_EQ(dialog->mNameHeader->mLabel, "Name \u25B2");
+  EXPECT_EQ(dialog->mSizeHeader->mLabel, "Size");
+  clickRow("BETA.GPX");
+  const auto pressHeader = [this](GuiButton* header) {
+    press(header->mX + header->mW / 2, header->mY + header->mH / 2);
+  };
+  pressHeader(dialog->mNameHeader);
+  EXPECT_EQ(dialog->mNameHeader->mLabel, "Name \u25BC");
+  std::vector<std::string> reversed = rootRows();
+  // The parent entry and the folders-first grouping stay.
+  const auto firstFile =
+      std::find_if(reversed.begin(), reversed.end(), [](const std::string& r) { return r[0] != '['; });
+  std::reverse(reversed.begin() + 1, firstFile);
+  std::reverse(firstFile, reversed.end());
+  EXPECT_EQ(rowTexts(dialog->mFileList), reversed);
+  EXPECT_EQ(dialog->mFileList->getSelectedIndex(), rowOf("BETA.GPX"));
+  EXPECT_EQ(dialog->getFilenameText(), "BETA.GPX");
+  // By last change: a file made an hour later than the others comes last, then first.
+  std::ofstream(tree.path("zz-newest.gpx")) << "<gpx/>\n";
+  std::ofstream(tree.path("aa-oldest.gpx")) << "<gpx/>\n";
+  const auto now = fs::file_time_type::clock::now();
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(tree.root(), ec))
+    if (e.is_regular_file(ec)) fs::last_write_time(e.path(), now - std::chrono::hours(1), ec);
+  fs::last_write_time(tree.path("zz-newest.gpx"), now);
+  fs::last_write_time(tree.path("aa-oldest.gpx"), now - std::chrono::hours(5));
+  // The files whose time is known (a broken link's is not: it comes after them either way).
+  const auto knownFiles = [this] {
+    std::vector<std::string> files;
+    for (const std::string& r : rowTexts(dialog->mFileList))
+      if (r[0] != '[' && r.find("(broken link)") == std::string::npos) files.push_back(r);
+    EXPECT_NE(rowTexts(dialog->mFileList).back().find("(broken link)"), std::string::npos);
+    return files;
+  };
+  pressHeader(dialog->mModifiedHeader);
+  EXPECT_EQ(dialog->mModifiedHeader->mLabel, "Modified \u25B2");
+  EXPECT_EQ(dialog->mNameHeader->mLabel, "Name");
+  std::vector<std::string> rows = knownFiles();
+  EXPECT_EQ(rows.back(), "zz-newest.gpx");
+  EXPECT_EQ(rows.front(), "aa-oldest.gpx");
+  pressHeader(dialog->mModifiedHeader);
+  rows = knownFiles();
+  EXPECT_EQ(rows.front(), "zz-newest.gpx");
+  EXPECT_EQ(rows.back(), "aa-oldest.gpx");
+  EXPECT_EQ(rowTexts(dialog->mFileList).front(), "[..]");
+  // By size: the biggest file last of those with a size.
+  std::ofstream(tree.path("big.gpx")) << std::string(5000, 'x');
+  pressHeader(dialog->mSizeHeader);
+  EXPECT_EQ(dialog->mSizeHeader->mLabel, "Size \u25B2");
+  EXPECT_EQ(knownFiles().back(), "big.gpx");
+  EXPECT_TRUE(alive());
+}
+
+// Tab and Shift+Tab go round the controls; in the name field Tab completes while there is
+// something to complete and moves on once there is not; Return on Cancel cancels.
+TEST_F(FileDialogTest, TabGoesRoundTheControls) {
+  open(tree.root());
+  dialog->setFocus(dialog->mFileNameInput);
+  const std::vector<GuiObject*> order = {
+      dialog->mOkButton,   dialog->mCancelButton,   dialog->mDriveCombo,
+      dialog->mNameHeader, dialog->mSizeHeader,     dialog->mModifiedHeader,
+      dialog->mFileList,   dialog->mFileNameInput};
+  for (GuiObject* expected : order) {
+    key(SDLK_TAB);
+    EXPECT_EQ(dialog->mFocus, expected) << (expected->mName.empty() ? "?" : expected->mName);
+  }
+  for (auto it = order.rbegin() + 1; it != order.rend(); ++it) {
+    route(GuiTestKit::keyDown(app, SDLK_TAB, KMOD_LSHIFT));
+    EXPECT_EQ(dialog->mFocus, *it);
+  }
+  route(GuiTestKit::keyDown(app, SDLK_TAB, KMOD_LSHIFT));
+  EXPECT_EQ(dialog->mFocus, dialog->mFileNameInput);  // from the first back to the last
+  // Return on a focused header sorts by it.
+  dialog->setFocus(dialog->mNameHeader);
+  key(SDLK_RETURN);
+  EXPECT_TRUE(dialog->sortDescending());
+  EXPECT_TRUE(alive());
+  // Completion first, then on to the next control.
+  type("Sub/in");
+  key(SDLK_TAB);
+  EXPECT_EQ(dialog->getFilenameText(), "Sub/inner.gpx");
+  EXPECT_EQ(dialog->mFocus, dialog->mFileNameInput);
+  key(SDLK_TAB);
+  EXPECT_EQ(dialog->getFilenameText(), "Sub/inner.gpx");
+  EXPECT_EQ(dialog->mFocus, dialog->mOkButton);
+  key(SDLK_TAB);
+  key(SDLK_RETURN);
+  EXPECT_FALSE(alive());
+  EXPECT_FALSE(host->accepted);
+}
+
 // Typing the start of a name in the name field completes it inline, the rest selected, so that
 // Return opens it and typing on replaces the rest.
 TEST_F(FileDialogTest, TypedBeginningsCompleteInline) {
@@ -1283,6 +1398,10 @@ TEST_F(FileDialogTest, GermanTexts) {
   dialog->navigateTo(tree.path("Alpha.gpx"));  // a file canonicalises, but cannot be listed
   EXPECT_EQ(dialog->getWarningText(),
             "Verzeichnis kann nicht gelesen werden: " + tree.path("Alpha.gpx"));
+  EXPECT_EQ(dialog->mListNotice->mText, "Dieser Ordner kann nicht gelesen werden.");
+  EXPECT_EQ(dialog->mNameHeader->mLabel, "Name \u25B2");
+  EXPECT_EQ(dialog->mSizeHeader->mLabel, "Gr\xC3\xB6\xC3\x9F" "e");
+  EXPECT_EQ(dialog->mModifiedHeader->mLabel, "Ge\xC3\xA4ndert");
 }
 
 }  // namespace

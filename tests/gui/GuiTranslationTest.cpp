@@ -455,10 +455,13 @@ TEST(EmbeddedCatalog, TranslatesTheToolkitTexts) {
   EXPECT_EQ(holmarkgui::detail::gGuiEmbeddedCatalogs[1].language, nullptr);
   Catalog catalog;
   ASSERT_TRUE(holmarkgui::detail::parseMo(row.data, row.size, catalog));
-  EXPECT_EQ(catalog.size(), 23u);
+  EXPECT_EQ(catalog.size(), 27u);
 
   const std::pair<const char*, const char*> cases[] = {
       {"Cancel", "Abbrechen"},
+      {"Size", "Größe"},
+      {"Modified", "Geändert"},
+      {"This folder cannot be read.", "Dieser Ordner kann nicht gelesen werden."},
       {"Not a regular file.", "Keine gewöhnliche Datei."},
       {"File cannot be read.", "Datei kann nicht gelesen werden."},
       {"Broken link.", "Verknüpfung ohne Ziel."},
