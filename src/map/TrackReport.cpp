@@ -212,14 +212,24 @@ void drawProfile(cairo_t* cr, double x, double y, double width, double height, c
   cairo_restore(cr);
 }
 
-// Draws the picture of the track over its map in the box at x, y.
+// Draws the picture of the track over its map in the box at x, y, as
+// renderTrackPicture does, with the A-B section marked when `section`.
 void drawPicture(cairo_t* cr, double x, double y, int width, int height, const Track& track,
-                 const std::vector<OsmWay>& ways, const TrackPictureOptions& options) {
+                 const std::vector<OsmWay>& ways, const ReportOptions& options, bool section) {
   cairo_save(cr);
   cairo_translate(cr, x, y);
   cairo_rectangle(cr, 0, 0, width, height);
   cairo_clip(cr);
-  renderTrackPicture(cr, width, height, track, ways, options);
+  TrackScene scene = trackPictureScene(track, ways, width, height, options.picture);
+  if (section) {
+    scene.markA = static_cast<int>(options.markA);
+    scene.markB = static_cast<int>(options.markB);
+  }
+  const std::vector<DocumentWaypoint> places = options.picture.places
+                                                   ? documentWaypoints(*options.picture.places)
+                                                   : std::vector<DocumentWaypoint>{};
+  renderTrackScene(cr, width, height, scene, options.picture.legend, ways, places,
+                   options.picture.translate, options.picture.threads);
   cairo_restore(cr);
 }
 
@@ -276,7 +286,7 @@ void drawTrackReport(cairo_t* cr, const Gpx& gpx, const Track& track,
     const double picture = std::min(
         width * 3 / 4, std::max(minPicture, room - n * (profileHeight + kGap) - figuresHeight - kGap));
     drawPicture(cr, kMargin, y, static_cast<int>(width), static_cast<int>(picture), track, ways,
-                options.picture);
+                options, section);
     y += picture + kGap;
     for (int mode : profiles) {
       drawProfile(cr, kMargin, y, width, profileHeight, track, mode, style);
@@ -291,7 +301,7 @@ void drawTrackReport(cairo_t* cr, const Gpx& gpx, const Track& track,
   const double top = bottom - y - profileHeight - kGap;
   const double pictureWidth = width * 0.52;
   drawPicture(cr, kMargin, y, static_cast<int>(pictureWidth), static_cast<int>(top), track, ways,
-              options.picture);
+              options, section);
   const double figuresWidth = width - pictureWidth - kGap;
   const FigureLayout layout = layoutFigures(cr, blocks, figuresWidth);
   drawFigures(cr, kMargin + pictureWidth + kGap, y, top, blocks, layout);

@@ -96,6 +96,7 @@ def count_near(png, colour, tolerance=24):
 TRACK_BLUE = (20, 97, 179)   # 0.08, 0.38, 0.70
 FLAG_GREEN = (47, 158, 68)
 PATH_GREY = (174, 173, 166)
+AB_RED = (209, 31, 26)
 
 
 def first_track_points(gpx):
@@ -246,6 +247,13 @@ try:
     whole = f"{haversine_km(TRACK):.2f} km"
     check(section != whole and section in text and whole in text,
           f"the section's distance {section} beside the track's {whole}")
+
+    # The section is marked on the report's map in the painter's A-B red.
+    def page_picture(pdf):
+        subprocess.run(["pdftoppm", "-r", "72", "-png", "-singlefile", pdf, pdf[:-4]], check=True)
+        return read_png(pdf[:-4] + ".png")
+    check(count_near(page_picture(wide), AB_RED, 10) > 50, "the A-B section red on the map")
+    check(count_near(page_picture(pdf), AB_RED, 10) < 5, "no A-B red without markers")
 
     # The figures in the units asked for: miles and feet.
     miles = os.path.join(scratch, "miles.pdf")
