@@ -114,6 +114,7 @@ struct WindowState {
   // the canvas's or graph's size).
   int exportWhat = 0;
   std::string exportSize;
+  bool exportLandscape = false;  // the report page's orientation
   // The desktop's file chooser while it is asked (null otherwise), and our dialog, which opens
   // when it fails.
   std::shared_ptr<GuiPortalFileChooser> portal;

@@ -69,6 +69,8 @@ void TarnvikEngine::openExportDialog() {
 void TarnvikEngine::addExportOptions(GuiSaveFileDialog& dialog) {
   dialog.addChoice("what", _("Write"), {_("Map view"), _("Graph"), _("Report page (PDF)")},
                    mState.window.exportWhat, 150);
+  dialog.addChoice("page", _("Page"), {_("Portrait"), _("Landscape")},
+                   mState.window.exportLandscape ? 1 : 0, 110);
   GuiTextCtrl* size = dialog.addField("size", _("Size"), mState.window.exportSize, 110);
   size->setTooltip(_("Width x height in pixels, such as 1600x1200, at most 8192 a side; "
                      "empty: the size shown"));
@@ -79,6 +81,8 @@ void TarnvikEngine::takeExportOptions(GuiFileDialog& dialog) {
     const int index = what->getSelectedIndex();
     if (index >= kExportView && index <= kExportReport) mState.window.exportWhat = index;
   }
+  if (auto* page = dynamic_cast<GuiComboBox*>(dialog.findByName("page")))
+    mState.window.exportLandscape = page->getSelectedIndex() == 1;
   if (auto* size = dynamic_cast<GuiTextCtrl*>(dialog.findByName("size")))
     mState.window.exportSize = size->mText;
 }
@@ -151,19 +155,24 @@ void TarnvikEngine::startExport(const std::string& path) {
     const std::shared_ptr<const std::vector<OsmWay>> ways =
         mState.options.showMap ? mState.map.ways
                                : std::make_shared<const std::vector<OsmWay>>();
-    TrackPictureOptions options;
-    options.view = mState.view;
-    options.flagStart = start.get();
-    options.flagFinish = finish.get();
-    options.places = mState.options.showPlaces ? gpx.get() : nullptr;
-    options.legend = mState.options.legendChoice;
-    options.translate = _;
+    ReportOptions options;
+    options.picture.view = mState.view;
+    options.picture.flagStart = start.get();
+    options.picture.flagFinish = finish.get();
+    options.picture.places = mState.options.showPlaces ? gpx.get() : nullptr;
+    options.picture.legend = mState.options.legendChoice;
+    options.picture.translate = _;
+    options.style = windowDisplayStyle();
+    options.markA = selectedDocument().markA;
+    options.markB = selectedDocument().markB;
+    options.landscape = mState.window.exportLandscape;
     draw = [gpx, track, ways, options, start, finish](cairo_t* cr) {
       drawTrackReport(cr, *gpx, *track, *ways, options);
     };
   }
-  const double pageWidth = what == kExportReport ? kReportPageWidth : width;
-  const double pageHeight = what == kExportReport ? kReportPageHeight : height;
+  const bool landscape = mState.window.exportLandscape;
+  const double pageWidth = what == kExportReport ? reportPageWidth(landscape) : width;
+  const double pageHeight = what == kExportReport ? reportPageHeight(landscape) : height;
   mState.background.exportPath = path;
   mState.background.exportJob.start(
       fileNameOf(path), [path, format, pageWidth, pageHeight, draw](JobControl&) {

@@ -109,7 +109,7 @@ RenderFormat renderFormatOf(const std::string& path) {
 }
 
 int infoRender(const std::string& output, int width, int height, const std::string& trackPath,
-               const std::string& mapPath, std::ostream& err) {
+               const std::string& mapPath, std::ostream& err, const RenderReport& page) {
   const RenderFormat format = renderFormatOf(output);
   if (format == RenderFormat::Unknown) {
     err << "tarnvik-info: " << output << ": unknown picture type (use .png, .svg or .pdf)\n";
@@ -128,6 +128,14 @@ int infoRender(const std::string& output, int width, int height, const std::stri
     return 1;
   }
 
+  const bool report = format == RenderFormat::Pdf;
+  if (report && (page.markA >= 0 || page.markB >= 0) &&
+      (!validMark(*track, page.markA) || !validMark(*track, page.markB))) {
+    err << "tarnvik-info: --ab " << page.markA << " " << page.markB << ": " << trackPath
+        << " has point indices 0 to " << track->getWayPointCount() - 1 << "\n";
+    return 1;
+  }
+
   std::vector<OsmWay> ways;
   const std::string mapFile = findMap(trackPath, *track, mapPath);
   if (!mapFile.empty()) {
@@ -141,22 +149,27 @@ int infoRender(const std::string& output, int width, int height, const std::stri
 
   const Surface flagStart = embeddedPng(info_flag_start_png, info_flag_start_png_size);
   const Surface flagFinish = embeddedPng(info_flag_finish_png, info_flag_finish_png_size);
-  TrackPictureOptions options;
-  options.flagStart = flagStart.get();
-  options.flagFinish = flagFinish.get();
-  options.places = gpx.get();
+  ReportOptions options;
+  options.picture.flagStart = flagStart.get();
+  options.picture.flagFinish = flagFinish.get();
+  options.picture.places = gpx.get();
+  options.style.units = page.units;
+  options.style.dashForMissing = true;
+  options.markA = page.markA;
+  options.markB = page.markB;
+  options.landscape = page.landscape;
 
-  const bool report = format == RenderFormat::Pdf;
   const PictureFormat picture = format == RenderFormat::Png   ? PictureFormat::Png
                                 : format == RenderFormat::Svg ? PictureFormat::Svg
                                                               : PictureFormat::Pdf;
   const std::string why = writePictureFile(
-      output, picture, report ? kReportPageWidth : width, report ? kReportPageHeight : height,
+      output, picture, report ? reportPageWidth(page.landscape) : width,
+      report ? reportPageHeight(page.landscape) : height,
       [&](cairo_t* cr) {
         if (report)
           drawTrackReport(cr, *gpx, *track, ways, options);
         else
-          renderTrackPicture(cr, width, height, *track, ways, options);
+          renderTrackPicture(cr, width, height, *track, ways, options.picture);
       });
   if (why == "cannot write") {
     err << "tarnvik-info: cannot write " << output << ": " << why << "\n";

@@ -6,6 +6,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "view/Units.h"
+
 // The picture's size without --size, and the largest side --size takes.
 constexpr int kRenderDefaultWidth = 1600;
 constexpr int kRenderDefaultHeight = 1200;
@@ -18,12 +20,22 @@ bool parseRenderSize(const std::string& text, int& width, int& height);
 enum class RenderFormat { Png, Svg, Pdf, Unknown };
 RenderFormat renderFormatOf(const std::string& path);
 
+// What the PDF report page takes besides the track: portrait or landscape,
+// the A-B section's point indices (both -1: none) and the figures' units.
+struct RenderReport {
+  bool landscape = false;
+  long markA = -1;
+  long markB = -1;
+  Units units;
+};
+
 // Writes the first track of `track` over its map to `output`: a PNG or SVG
-// picture of width x height, or a one-page A4 PDF report (the picture, the
-// height profile, the track's name, date and figures). The map is `map` when
+// picture of width x height, or a one-page A4 PDF report as `report` says
+// (the picture, the profiles, the track's name, date and figures, and the
+// section's when both markers are set). The map is `map` when
 // given, else the one beside the track (TRACK.osm, TRACK.osm.pbf), else the
 // one in the cache folder; without any the picture shows the track alone.
 // Nothing is downloaded. The file is written whole or not at all. Returns
 // the exit status: 0, or 1 with a one-line message on `err`.
 int infoRender(const std::string& output, int width, int height, const std::string& track,
-               const std::string& map, std::ostream& err);
+               const std::string& map, std::ostream& err, const RenderReport& report = {});

@@ -29,6 +29,7 @@ const char* const kUsage =
     "       tarnvik-info --splits [DISTANCE] [--ab A B] [--json] TRACK.gpx...\n"
     "       tarnvik-info --map [--ways] MAP.osm...\n"
     "       tarnvik-info --render OUT.png|OUT.svg|OUT.pdf [--size WxH] TRACK [MAP]\n"
+    "       tarnvik-info --render OUT.pdf [--landscape] [--ab A B] TRACK [MAP]\n"
     "       tarnvik-info -h | --help | --version\n"
     "       (each but --map also with [--dem DIR [--dem-heights]])\n"
     "\n"
@@ -45,8 +46,10 @@ const char* const kUsage =
     "With --render, writes the first track over its map (MAP, else TRACK.osm or\n"
     "TRACK.osm.pbf beside it, else the map cache's; nothing is downloaded) as\n"
     "the viewer shows it on opening: a PNG or SVG picture of --size pixels\n"
-    "(default 1600x1200, at most 8192 a side), or a PDF report page with the\n"
-    "picture, the height profile and the track's figures.\n"
+    "(default 1600x1200, at most 8192 a side), or an A4 PDF report page\n"
+    "(portrait, or with --landscape landscape) with the picture, the height\n"
+    "profile and the speed and heart-rate profiles where the track has them, and\n"
+    "the track's figures; --ab adds the section's figures between A and B.\n"
     "With --json, --stats prints the figures as a JSON array, one object per\n"
     "file, with named keys and numbers in SI units (distance_m, duration_s,\n"
     "ascent_m, moving_time_s, hr_avg_bpm, ...), --splits too; with --total one object\n"
@@ -61,7 +64,7 @@ const char* const kUsage =
     "for every point (the summary adds \"dem\" lines: points with the model's\n"
     "height).\n"
     "--units metric|imperial|nautical writes distances, heights and speeds of\n"
-    "the stat and split lines in km, m, km/h (the default), mi, ft, mph or\n"
+    "the stat and split lines and the report page in km, m, km/h (the default), mi, ft, mph or\n"
     "nmi, m, kn; --pace writes speeds as minutes per km, mi or nmi. The JSON\n"
     "report stays in SI units.\n"
     "Options and files may come in any order; \"--\" ends the options (every\n"
@@ -128,6 +131,7 @@ int main(int argc, char** argv) {
   std::string renderOutput, renderSize;
   std::string demFolder;
   bool demHeights = false;
+  bool landscape = false;
   std::vector<std::string> files;
 
   if (argc >= 1 && argv[0] && *argv[0]) {
@@ -138,7 +142,7 @@ int main(int argc, char** argv) {
   }
   enum : int {
     kPoints = 256, kStats, kMap, kWays, kJson, kAb, kHelp, kVersion, kRender, kSize, kTotal,
-    kDem, kDemHeights, kSplits, kUnits, kPace
+    kDem, kDemHeights, kSplits, kUnits, kPace, kLandscape
   };
   static const struct option kLongOptions[] = {
       {"points", no_argument, nullptr, kPoints}, {"stats", no_argument, nullptr, kStats},
@@ -150,6 +154,7 @@ int main(int argc, char** argv) {
       {"dem", required_argument, nullptr, kDem}, {"dem-heights", no_argument, nullptr, kDemHeights},
       {"splits", optional_argument, nullptr, kSplits}, {"units", required_argument, nullptr, kUnits},
       {"pace", no_argument, nullptr, kPace},
+      {"landscape", no_argument, nullptr, kLandscape},
       {nullptr, 0, nullptr, 0},
   };
   const auto nameOf = [](int code) -> std::string {
@@ -201,6 +206,7 @@ int main(int argc, char** argv) {
         units.pace = true;
         unitsSet = true;
         break;
+      case kLandscape: landscape = true; break;
       case kPoints: points = true; break;
       case kWays: ways = true; break;
       case kJson: json = true; break;
@@ -231,15 +237,16 @@ int main(int argc, char** argv) {
   if (files.empty()) return usageError("no file given");
   if (points && mode != Mode::Gpx) return usageError("--points belongs to the GPX summary");
   if (ways && mode != Mode::Map) return usageError("--ways needs --map");
-  if (haveAb && mode != Mode::Stats && mode != Mode::Splits)
-    return usageError("--ab needs --stats or --splits");
+  if (haveAb && mode != Mode::Stats && mode != Mode::Splits && mode != Mode::Render)
+    return usageError("--ab needs --stats, --splits or --render");
   if (json && mode != Mode::Stats && mode != Mode::Splits)
     return usageError("--json needs --stats or --splits");
-  if (unitsSet && mode != Mode::Stats && mode != Mode::Splits)
-    return usageError("--units and --pace need --stats or --splits");
+  if (unitsSet && mode != Mode::Stats && mode != Mode::Splits && mode != Mode::Render)
+    return usageError("--units and --pace need --stats, --splits or --render");
   if (total && mode != Mode::Stats) return usageError("--total needs --stats");
   if (total && haveAb) return usageError("--total excludes --ab");
   if (!renderSize.empty() && mode != Mode::Render) return usageError("--size needs --render");
+  if (landscape && mode != Mode::Render) return usageError("--landscape needs --render");
   if (demHeights && demFolder.empty()) return usageError("--dem-heights needs --dem DIR");
   if (!demFolder.empty()) {
     if (mode == Mode::Map) return usageError("--dem belongs to tracks, not maps");
@@ -254,8 +261,20 @@ int main(int argc, char** argv) {
                         std::to_string(kRenderMaxSide));
     if (renderOutput.empty()) return usageError("--render needs a file name");
     if (files.size() > 2) return usageError("--render takes one track and at most one map");
+    const bool pdf = renderFormatOf(renderOutput) == RenderFormat::Pdf;
+    if (landscape && !pdf) return usageError("--landscape belongs to the PDF report page");
+    if (haveAb && !pdf) return usageError("--ab with --render belongs to the PDF report page");
+    if (unitsSet && !pdf)
+      return usageError("--units and --pace with --render belong to the PDF report page");
+    RenderReport report;
+    report.landscape = landscape;
+    if (haveAb) {
+      report.markA = ab[0];
+      report.markB = ab[1];
+    }
+    report.units = units;
     return infoRender(renderOutput, width, height, files[0], files.size() > 1 ? files[1] : "",
-                      std::cerr);
+                      std::cerr, report);
   }
   size_t fromInput = 0;
   for (const std::string& file : files) fromInput += file == kStandardInput;

@@ -2,13 +2,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """tarnvik-info --render run without a display, judged by the files it writes.
 
-Usage: render_check.py TARNVIK_INFO TRACK.gpx MAP.osm
+Usage: render_check.py TARNVIK_INFO TRACK.gpx MAP.osm SENSORS.gpx
 
 The picture is read back by a PNG decoder of this script's own (zlib and the
 row filters), the SVG by xml.etree, the PDF's text by pdftotext. The track's
 length in the report is checked against a haversine sum over the file's
 points, taken with xml.etree; the colours looked for are the painter's track
-blue, the start flag's green and the grey of the map's paths.
+blue, the start flag's green and the grey of the map's paths. The report page's
+size comes from pdfinfo; its A-B section's length is a haversine sum over the
+points between the markers; SENSORS.gpx is a track with heart rates, whose
+average is taken from its <hr> elements.
 """
 import math
 import os
@@ -20,7 +23,7 @@ import tempfile
 import xml.etree.ElementTree as ET
 import zlib
 
-INFO, TRACK, MAP = sys.argv[1:4]
+INFO, TRACK, MAP, SENSORS = sys.argv[1:5]
 failures = []
 
 
@@ -93,21 +96,50 @@ def count_near(png, colour, tolerance=24):
 TRACK_BLUE = (20, 97, 179)   # 0.08, 0.38, 0.70
 FLAG_GREEN = (47, 158, 68)
 PATH_GREY = (174, 173, 166)
+AB_RED = (209, 31, 26)
 
 
-def haversine_km(gpx):
-    """The length of the document's first track (the one pictured)."""
+def first_track_points(gpx):
+    """(segment number, lat, lon) of the points of the document's first track."""
     points = []
     first = next(e for e in ET.parse(gpx).iter() if e.tag.endswith("trk"))
-    for element in first.iter():
-        if element.tag.endswith("trkpt"):
-            points.append((float(element.get("lat")), float(element.get("lon"))))
+    for number, segment in enumerate(e for e in first.iter() if e.tag.endswith("trkseg")):
+        for element in segment.iter():
+            if element.tag.endswith("trkpt"):
+                points.append((number, float(element.get("lat")), float(element.get("lon"))))
+    return points
+
+
+def haversine_km(gpx, begin=0, end=None):
+    """The length of the document's first track (the one pictured), or of its
+    points begin to end (indices, both included), within its segments."""
+    points = first_track_points(gpx)
+    points = points[begin:(len(points) if end is None else end + 1)]
     total = 0.0
-    for (a, b), (c, d) in zip(points, points[1:]):
+    for (s1, a, b), (s2, c, d) in zip(points, points[1:]):
+        if s1 != s2:
+            continue
         p1, p2 = math.radians(a), math.radians(c)
         h = math.sin((p2 - p1) / 2) ** 2 + math.cos(p1) * math.cos(p2) * math.sin(math.radians(d - b) / 2) ** 2
         total += 2 * 6371.0 * math.asin(math.sqrt(h))
     return total
+
+
+def page_size(pdf):
+    """(width, height) in points of the PDF's page, by pdfinfo, and its page count."""
+    info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
+    size = next(line for line in info.splitlines() if line.startswith("Page size:")).split()
+    pages = int(next(line for line in info.splitlines() if line.startswith("Pages:")).split()[1])
+    return round(float(size[2])), round(float(size[4])), pages
+
+
+def pdf_text(pdf):
+    return subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True).stdout
+
+
+def average_heart_rate(gpx):
+    rates = [int(e.text) for e in ET.parse(gpx).iter() if e.tag.endswith("}hr") or e.tag == "hr"]
+    return sum(rates) / len(rates)
 
 
 def track_name(gpx):
@@ -192,6 +224,56 @@ try:
     for label in ("Duration", "Moving time", "Ascent", "Descent", "Average"):
         check(label in text, f"the report's {label}")
 
+    # The page: A4 portrait, the height and speed profiles (the track has
+    # times, no heart rates), no section without --ab.
+    check(page_size(pdf) == (595, 842, 1), f"portrait A4 page, got {page_size(pdf)}")
+    layout = pdf_text(pdf)
+    check("Height" in layout and "Speed" in layout, "the height and speed profiles' names")
+    check("Heart rate" not in layout, "no heart-rate profile for a track without heart rates")
+    check("A-B analyses" not in layout, "no section's figures without markers")
+
+    # Landscape with the section between points 10 and 80: their numbers as
+    # the user counts them, the section's length.
+    wide = os.path.join(scratch, "wide.pdf")
+    status, _, err = run("--render", wide, "--landscape", "--ab", "10", "80", TRACK, MAP)
+    check(status == 0 and err == "", f"landscape PDF: {status} {err!r}")
+    check(page_size(wide) == (842, 595, 1), f"landscape A4 page, got {page_size(wide)}")
+    text = pdf_text(wide)
+    check("A-B analyses" in text, "the section's heading")
+    lines = [" ".join(line.split()) for line in text.splitlines()]
+    check(any("Point A 11" in line for line in lines) and any("Point B 81" in line for line in lines),
+          "the markers' point numbers 11 and 81")
+    section = f"{haversine_km(TRACK, 10, 80):.2f} km"
+    whole = f"{haversine_km(TRACK):.2f} km"
+    check(section != whole and section in text and whole in text,
+          f"the section's distance {section} beside the track's {whole}")
+
+    # The section is marked on the report's map in the painter's A-B red.
+    def page_picture(pdf):
+        subprocess.run(["pdftoppm", "-r", "72", "-png", "-singlefile", pdf, pdf[:-4]], check=True)
+        return read_png(pdf[:-4] + ".png")
+    check(count_near(page_picture(wide), AB_RED, 10) > 50, "the A-B section red on the map")
+    check(count_near(page_picture(pdf), AB_RED, 10) < 5, "no A-B red without markers")
+
+    # The figures in the units asked for: miles and feet.
+    miles = os.path.join(scratch, "miles.pdf")
+    status, _, err = run("--render", miles, "--units", "imperial", TRACK, MAP)
+    check(status == 0, f"imperial PDF: {status} {err!r}")
+    text = pdf_text(miles)
+    distance = f"{haversine_km(TRACK) / 1.609344:.2f} mi"
+    check(distance in text and " ft" in text and " km" not in text.replace("km/h", ""),
+          f"the imperial report gives the distance {distance} and heights in feet")
+
+    # A track with heart rates: its profile and its average, also over a
+    # section that is most of the page's figures.
+    rides = os.path.join(scratch, "ride.pdf")
+    status, _, err = run("--render", rides, "--ab", "5", "40", SENSORS)
+    check(status == 0, f"sensor PDF: {status} {err!r}")
+    text = pdf_text(rides)
+    check("Heart rate" in text, "the heart-rate profile's name")
+    check(f"{average_heart_rate(SENSORS):.0f} bpm" in text, "the track's average heart rate")
+    check(page_size(rides)[2] == 1, "one page")
+
     # Errors: the message and the status, and what was there stays.
     kept = os.path.join(scratch, "kept.png")
     with open(kept, "wb") as f:
@@ -217,6 +299,12 @@ try:
         (["--render"], 2, "needs a value"),
         (["--render", kept, TRACK, MAP, MAP], 2, "one track and at most one map"),
         (["--render", kept, "--stats", TRACK], 2, "--render excludes --stats and --map"),
+        (["--render", kept, "--landscape", TRACK], 2, "--landscape belongs to the PDF report"),
+        (["--render", kept, "--ab", "1", "2", TRACK], 2, "--ab with --render belongs to the PDF"),
+        (["--render", kept, "--units", "imperial", TRACK], 2, "belong to the PDF report page"),
+        (["--landscape", TRACK], 2, "--landscape needs --render"),
+        (["--render", os.path.join(scratch, "k.pdf"), "--ab", "0", "92", TRACK], 1,
+         "has point indices 0 to 91"),
     ]
     for args, want, message in cases:
         status, out, err = run(*args)
