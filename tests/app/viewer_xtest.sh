@@ -1102,11 +1102,21 @@ PY
     shot stat-list
     xs_click $STAT_HEIGHT_SPEED
     # On the point-number axis (X three times from "Distance") a click in the
-    # middle of the graph puts the cursor on the middle point (the plot has a
-    # 12-pixel inset on each side).
+    # middle of the plot puts the cursor on the middle point (the plot stands
+    # between the margins of the height labels at the left and the speed
+    # labels at the right, as its grid line shows).
     focus
     xs_key x x x
-    xs_click 600 620
+    settled
+    shot points-axis
+    read -r plot_left plot_right < <(plot_edges "$SHOTS/$scenario-points-axis.png") ||
+      xs_fail "no grid line in the graph"
+    xs_note "plot from $plot_left to $plot_right"
+    (( plot_left > 12 + 20 && plot_right < 520 - 12 - 20 )) ||
+      xs_fail "the plot runs from $plot_left to $plot_right, not between the label margins"
+    # 92 points: the middle lies between points 46 and 47; a click on the
+    # pixel at or right of it picks the later.
+    xs_click $((340 + (plot_left + plot_right + 1) / 2)) 620
     expect_status "^walk\.gpx  \|  $point 47/92  \|"
     drawn
     shot graph
