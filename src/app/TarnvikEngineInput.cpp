@@ -93,13 +93,13 @@ bool TarnvikEngine::mouseOverCanvas() const {
 
 int TarnvikEngine::graphPointAt(const Track& track, double localX) const {
   const int axis = GraphAxis::effectiveKind(track, mState.options.graphAxis);
-  if (axis == GraphAxis::kPoints)
-    return ViewLogic::statisticsPointIndex(track.getWayPointCount(), localX,
-                                           mState.controls.statCanvas->mW);
+  // The plot the graph was drawn with: a click picks the sample drawn under it.
+  const GraphAxis::Plot plot = mState.drawing.painter.graphPlot(mState.controls.statCanvas->mW,
+                                                                mState.controls.statCanvas->mH);
+  if (axis == GraphAxis::kPoints) return TrackGraph::sampleAt(track.getWayPointCount(), localX, plot);
   std::vector<double> positions;
   GraphAxis::positions(track, axis, positions);
-  return GraphAxis::pickPoint(positions, GraphAxis::extentOf(positions), localX,
-                              mState.controls.statCanvas->mW, TrackGraph::kInset);
+  return GraphAxis::pickPoint(positions, GraphAxis::extentOf(positions), localX, plot);
 }
 
 void TarnvikEngine::onEvent(AppWindow* aw, GuiEvent& event) {

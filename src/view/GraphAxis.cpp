@@ -143,12 +143,22 @@ Extent extentOf(const std::vector<double>& values) {
 }
 
 double pixelX(double position, const Extent& extent, double width, double inset) {
-  return inset + (position - extent.minimum) / extent.span * (width - 2 * inset);
+  return pixelX(position, extent, Plot{inset, inset, width - inset, width - inset});
+}
+
+double pixelX(double position, const Extent& extent, const Plot& plot) {
+  return plot.left + (position - extent.minimum) / extent.span * (plot.right - plot.left);
 }
 
 int pickPoint(const std::vector<double>& values, const Extent& extent, double localX,
               double width, double inset) {
-  const double fraction = std::clamp((localX - inset) / std::max(1.0, width - 2 * inset), 0.0, 1.0);
+  return pickPoint(values, extent, localX, Plot{inset, inset, width - inset, width - inset});
+}
+
+int pickPoint(const std::vector<double>& values, const Extent& extent, double localX,
+              const Plot& plot) {
+  const double fraction =
+      std::clamp((localX - plot.left) / std::max(1.0, plot.right - plot.left), 0.0, 1.0);
   const double wanted = extent.minimum + fraction * (extent.maximum - extent.minimum);
   int best = -1;
   double bestDistance = 0;

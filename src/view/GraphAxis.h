@@ -43,14 +43,28 @@ struct Extent {
 };
 Extent extentOf(const std::vector<double>& positions);
 
+// The plot's rectangle inside the graph, in graph pixels: the margins around
+// it hold the axes' labels, the series and the cursor stay inside it.
+struct Plot {
+  double left = 0;
+  double top = 0;
+  double right = 1;
+  double bottom = 1;
+};
+
 // Graph x of a position on a `width` wide graph with `inset` pixels of margin.
 double pixelX(double position, const Extent& extent, double width, double inset);
+// Graph x of a position in `plot`: the extent runs from its left to its right.
+double pixelX(double position, const Extent& extent, const Plot& plot);
 
 // The point a click at graph x `localX` picks: the one whose position lies
 // nearest to the position under the click (the later one of two equally
 // near); clicks beyond the insets pick the ends. -1 when no position is finite.
 int pickPoint(const std::vector<double>& positions, const Extent& extent, double localX,
               double width, double inset);
+// The same for a click at graph x `localX` on `plot` (the inverse of pixelX).
+int pickPoint(const std::vector<double>& positions, const Extent& extent, double localX,
+              const Plot& plot);
 
 // A round step for a range of `span` with room for about `maxTicks` ticks:
 // 1, 2 or 5 times a power of ten.

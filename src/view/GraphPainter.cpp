@@ -12,6 +12,11 @@ GraphPainter::~GraphPainter() {
   if (mGraphImage) cairo_surface_destroy(mGraphImage);
 }
 
+GraphAxis::Plot GraphPainter::plot(int width, int height) const {
+  if (mPlotSize == std::make_pair(width, height)) return mPlot;
+  return TrackGraph::plotArea(width, height);
+}
+
 namespace {
 
 // Adds the samples of a series to the path: each as it is while there are
@@ -22,18 +27,24 @@ namespace {
 // Each segment of the track is a piece of its own: its first finite sample
 // (after the first segment) starts with a move, so no line crosses a gap.
 void addSeries(cairo_t* cr, const Track& track, const double* values, const double* xs,
-               size_t n, const TrackGraph::Range& range, double width, double height) {
+               size_t n, const TrackGraph::Range& range, const GraphAxis::Plot& plot,
+               TrackGraph::CurveColumns& curve) {
   using TrackGraph::sampleY;
-  const double plotWidth = std::max(1.0, width - 2 * TrackGraph::kInset);
+  const double plotWidth = std::max(1.0, plot.right - plot.left);
+  double lastX = 0, lastY = 0;
   bool jump = false;  // the next finite sample starts a new piece
   auto add = [&](size_t i) {
     if (!std::isfinite(values[i]) || !std::isfinite(xs[i])) return;
-    const double x = xs[i], y = sampleY(values[i], range, height);
+    const double x = xs[i], y = sampleY(values[i], range, plot);
+    const bool first = jump || !cairo_has_current_point(cr);
     if (jump) {
       cairo_move_to(cr, x, y);
     } else {
       cairo_line_to(cr, x, y);
     }
+    curve.addLine(first ? x : lastX, first ? y : lastY, x, y);
+    lastX = x;
+    lastY = y;
     jump = false;
   };
   const bool dense = static_cast<double>(n) > 2 * plotWidth;
@@ -86,14 +97,15 @@ void drawStatLabel(cairo_t* cr, const std::string& text, double x, double y, dou
 
 
 // The axis labels of the graph: small texts on translucent white, the x
-// ticks in the bottom margin, the value ticks at the left edge (the right
-// edge for the second series), clear of the maximum label at the top left.
+// ticks in the bottom margin, the value ticks in the left margin (the right
+// one for the second series).
 void drawTickLabel(cairo_t* cr, const std::string& text, double x, double baseline,
-                   double alignment, double width, bool secondary = false, bool grey = false) {
+                   double alignment, double width, bool secondary = false, bool grey = false,
+                   double minLeft = 2) {
   cairo_text_extents_t extents;
   cairo_text_extents(cr, text.c_str(), &extents);
   const double w = extents.x_advance;
-  const double left = std::clamp(x - alignment * w, 2.0, std::max(2.0, width - w - 2));
+  const double left = std::clamp(x - alignment * w, minLeft, std::max(minLeft, width - w - 2));
   cairo_rectangle(cr, left - 1, baseline - 8, w + 2, 10);
   cairo_set_source_rgba(cr, 0.98, 0.98, 0.98, 0.8);
   cairo_fill(cr);
@@ -110,30 +122,48 @@ void drawTickLabel(cairo_t* cr, const std::string& text, double x, double baseli
   cairo_new_path(cr);
 }
 
-constexpr double kMaxLabelBottom = 20;  // the maximum label's box ends above this y
-constexpr double kValueLabelRoom = 40;  // x labels centred left of this would meet a value label
-
-void drawValueTicks(cairo_t* cr, const TrackGraph::Range& range, int mode, double width,
-                    double height, bool rightSide, const std::string& point, UnitSystem system) {
+// The value axis of a series: round values of the shown unit, placed by the
+// series' own values.
+std::vector<GraphAxis::Tick> valueTicks(const TrackGraph::Range& range, int mode, double pixels,
+                                        const std::string& point, UnitSystem system) {
   using namespace TrackGraph;
-  // Round values of the shown unit, placed by the series' own values.
   const double scale = unitScale(mode, system);
   std::vector<GraphAxis::Tick> ticks =
-      GraphAxis::valueTicks(range.minimum * scale, (range.minimum + range.span) * scale,
-                            height - 2 * kInset, unitOf(mode, system), 26, point);
+      GraphAxis::valueTicks(range.minimum * scale, (range.minimum + range.span) * scale, pixels,
+                            unitOf(mode, system), 26, point);
   for (GraphAxis::Tick& tick : ticks) tick.value /= scale;
+  return ticks;
+}
+
+double widestTick(cairo_t* cr, const std::vector<GraphAxis::Tick>& ticks) {
+  double widest = 0;
   for (const GraphAxis::Tick& tick : ticks) {
-    const double y = sampleY(tick.value, range, height);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, tick.text.c_str(), &extents);
+    widest = std::max(widest, extents.x_advance);
+  }
+  return widest;
+}
+
+// The value labels in the margin beside the plot, right-aligned against its
+// left edge (left-aligned after its right edge for the second series), each
+// at a short tick mark on the edge.
+void drawValueTicks(cairo_t* cr, const std::vector<GraphAxis::Tick>& ticks,
+                    const TrackGraph::Range& range, const GraphAxis::Plot& plot, double width,
+                    double height, bool rightSide) {
+  using namespace TrackGraph;
+  for (const GraphAxis::Tick& tick : ticks) {
+    const double y = sampleY(tick.value, range, plot);
     const double baseline = y + 3;
-    if (!rightSide && baseline - 8 < kMaxLabelBottom) continue;
-    if (baseline > height - kInset + 4) continue;
-    cairo_move_to(cr, rightSide ? width - 5 : 0, y);
-    cairo_line_to(cr, rightSide ? width : 5, y);
+    if (baseline - 8 < 1 || baseline > height - 4) continue;
+    const double edge = rightSide ? plot.right : plot.left;
+    cairo_move_to(cr, rightSide ? edge : edge - 5, y);
+    cairo_line_to(cr, rightSide ? edge + 5 : edge, y);
     cairo_set_line_width(cr, 1);
     cairo_set_source_rgb(cr, 0.55, 0.57, 0.60);
     cairo_stroke(cr);
-    drawTickLabel(cr, tick.text, rightSide ? width - 7 : 7, baseline, rightSide ? 1 : 0, width,
-                  rightSide);
+    drawTickLabel(cr, tick.text, rightSide ? edge + 7 : edge - 7, baseline, rightSide ? 0 : 1,
+                  width, rightSide);
   }
 }
 
@@ -160,11 +190,38 @@ void GraphPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Tra
   mSpeedless = mSeries.speedless;
   const std::vector<double>& positions = mSeries.positions;
   const GraphAxis::Extent extent = GraphAxis::extentOf(positions);
+
+  // A track without a single value of the mode (no usable time stamps for the
+  // speeds, no sensor of that kind) gets no series at all rather than a line
+  // along the bottom.
+  const int primary = mode == kHeightSpeed ? kHeight : mode;
+  const bool drawPrimary = !(mSpeedless && primary != kHeight);
+  const bool drawSecondary = mode == kHeightSpeed && !mSpeedless;
+  mRange = rangeOf(mSeries.primary.data(), n);
+  mSpeedRange = Range();
+  if (drawSecondary) mSpeedRange = rangeOf(mSeries.secondary.data(), n);
+
+  // The value labels decide the margins, and the margins the plot: its
+  // height first, where the labels are spaced, with the plain insets.
+  cairo_save(cr);
+  cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 9);
+  const GraphAxis::Plot inner = plotArea(SW, SH);
+  std::vector<GraphAxis::Tick> leftTicks, rightTicks;
+  if (drawPrimary)
+    leftTicks = valueTicks(mRange, primary, inner.bottom - inner.top, mDecimalPoint, mUnits.system);
+  if (drawSecondary)
+    rightTicks =
+        valueTicks(mSpeedRange, kSpeed, inner.bottom - inner.top, mDecimalPoint, mUnits.system);
+  mPlot = plotArea(SW, SH, widestTick(cr, leftTicks), widestTick(cr, rightTicks));
+  mPlotSize = {width, height};
+  cairo_restore(cr);
+  const GraphAxis::Plot& plot = mPlot;
+
   mSampleX.resize(n);
   for (size_t i = 0; i < n; ++i) {
-    mSampleX[i] = mAxisKind == GraphAxis::kPoints
-                      ? sampleX(i, n, SW)
-                      : GraphAxis::pixelX(positions[i], extent, SW, kInset);
+    mSampleX[i] = mAxisKind == GraphAxis::kPoints ? sampleX(i, n, plot)
+                                                  : GraphAxis::pixelX(positions[i], extent, plot);
   }
 
   // Background and grid.
@@ -175,8 +232,8 @@ void GraphPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Tra
   cairo_set_line_width(cr, 2);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
   for (int y = 20; y < height; y += 25) {
-    cairo_move_to(cr, 0, y);
-    cairo_line_to(cr, SW, y);
+    cairo_move_to(cr, plot.left, y);
+    cairo_line_to(cr, plot.right, y);
   }
   cairo_stroke(cr);
 
@@ -186,55 +243,45 @@ void GraphPainter::drawGraphSeries(cairo_t* cr, int width, int height, const Tra
                                             : extent.span);
   std::vector<GraphAxis::Tick> xTicks;
   if (n > 1)
-    xTicks = GraphAxis::xTicks(mAxisKind, extent.minimum, extent.maximum, SW - 2 * kInset, 80,
-                               mDecimalPoint, mUnits.system);
+    xTicks = GraphAxis::xTicks(mAxisKind, extent.minimum, extent.maximum, plot.right - plot.left,
+                               80, mDecimalPoint, mUnits.system);
   auto tickX = [&](double value) {
-    return kInset + (value - extent.minimum) / (last - extent.minimum) * (SW - 2 * kInset);
+    return plot.left + (value - extent.minimum) / (last - extent.minimum) * (plot.right - plot.left);
   };
   cairo_set_source_rgb(cr, 0.91, 0.92, 0.94);
   cairo_set_line_width(cr, 1);
   for (const GraphAxis::Tick& tick : xTicks) {
     const double x = std::round(tickX(tick.value)) + 0.5;
-    cairo_move_to(cr, x, kInset);
-    cairo_line_to(cr, x, SH - kInset);
+    cairo_move_to(cr, x, plot.top);
+    cairo_line_to(cr, x, plot.bottom);
   }
   cairo_stroke(cr);
 
-  // A track without a single value of the mode (no usable time stamps for the
-  // speeds, no sensor of that kind) gets no series at all rather than a line
-  // along the bottom.
-  const int primary = mode == kHeightSpeed ? kHeight : mode;
-  mRange = rangeOf(mSeries.primary.data(), n);
-  mSpeedRange = Range();
-  if (mode == kHeightSpeed && !mSpeedless) mSpeedRange = rangeOf(mSeries.secondary.data(), n);
-
-  // Tick labels of both axes, under the series so that no label hides a line.
+  // Tick labels of both axes, in the margins, so that no line crosses a label.
   cairo_save(cr);
   cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, 9);
-  // The value labels take the left edge: no x label starts under them.
+  // The x labels stay under the plot: none starts under the value labels.
   for (const GraphAxis::Tick& tick : xTicks)
-    if (tickX(tick.value) >= kValueLabelRoom)
-      drawTickLabel(cr, tick.text, tickX(tick.value), SH - 1, 0.5, SW, false, true);
-  if (!(mSpeedless && primary != kHeight))
-    drawValueTicks(cr, mRange, primary, SW, SH, false, mDecimalPoint, mUnits.system);
-  if (mode == kHeightSpeed && !mSpeedless)
-    drawValueTicks(cr, mSpeedRange, kSpeed, SW, SH, true, mDecimalPoint, mUnits.system);
+    drawTickLabel(cr, tick.text, tickX(tick.value), SH - 1, 0.5, SW, false, true, plot.left - 2);
+  drawValueTicks(cr, leftTicks, mRange, plot, SW, SH, false);
+  drawValueTicks(cr, rightTicks, mSpeedRange, plot, SW, SH, true);
   cairo_restore(cr);
 
+  mCurve = CurveColumns(static_cast<size_t>(std::max(0, width)));
   // Primary series.
-  if (!(mSpeedless && primary != kHeight)) {
+  if (drawPrimary) {
     cairo_new_path(cr);  // no current point: the first sample starts the line
-    addSeries(cr, track, mSeries.primary.data(), mSampleX.data(), n, mRange, SW, SH);
+    addSeries(cr, track, mSeries.primary.data(), mSampleX.data(), n, mRange, plot, mCurve);
     cairo_set_source_rgb(cr, 0.12, 0.42, 0.68);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
   }
 
   // Secondary series: the speed on its own scale, in the combined mode.
-  if (mode == kHeightSpeed && !mSpeedless) {
+  if (drawSecondary) {
     cairo_new_path(cr);  // no current point: the first sample starts the line
-    addSeries(cr, track, mSeries.secondary.data(), mSampleX.data(), n, mSpeedRange, SW, SH);
+    addSeries(cr, track, mSeries.secondary.data(), mSampleX.data(), n, mSpeedRange, plot, mCurve);
     cairo_set_source_rgb(cr, 0.82, 0.30, 0.12);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
@@ -286,6 +333,8 @@ bool GraphPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
     maxText += " / " + formatValue(mSpeedless ? noSpeed : mSpeedRange.maximum, kSpeed, point,
                                    scene.units);
 
+  // The maximum label at the plot's top left, clear of the value labels.
+  const LabelPosition maxAt = clampLabel({mPlot.left + 4, 14}, textWidth(cr, maxText), SW, SH);
   std::string cursorLine;
   LabelPosition cursorAt;
   const bool haveCursor = scene.cursor >= 0 && static_cast<size_t>(scene.cursor) < n;
@@ -303,10 +352,11 @@ bool GraphPainter::drawGraph(cairo_t* cr, int width, int height, const GraphScen
         cursorText(track, c, scene.mode, scene.axis, mSeries.metres[c], point, scene.units);
     // A point without a value (no speed there) keeps its label at the bottom.
     const double labelValue = std::isfinite(value) ? value : mRange.minimum;
-    cursorAt = cursorLabel(cursorX, sampleY(labelValue, mRange, SH), textWidth(cr, cursorLine),
-                           textWidth(cr, maxText), SW, SH);
+    const double w = textWidth(cr, cursorLine);
+    cursorAt = cursorLabel(cursorX, sampleY(labelValue, mRange, mPlot), w, mPlot,
+                           labelBox(maxAt, textWidth(cr, maxText)), mCurve);
   }
-  drawStatLabel(cr, maxText, 7, 14, SW, SH);
+  drawStatLabel(cr, maxText, maxAt.x, maxAt.y, SW, SH);
   if (mSpeedless) {
     // The note in the middle of the graph, saying why the speeds are missing.
     const double w = textWidth(cr, scene.noSpeedText);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "view/RecordFields.h"
@@ -63,6 +64,10 @@ class GraphPainter {
   // for their track, point count, mode and axis takes them instead of making
   // its own. Any other graph drawn anew lets them go.
   void offerGraphSeries(TrackGraph::Series series);
+  // The plot of the graph as last drawn at `width` x `height`: where its
+  // samples lie, and so what a click there picks. Before the first graph of
+  // that size, the plot without value labels.
+  GraphAxis::Plot plot(int width, int height) const;
 
  private:
   void drawGraphSeries(cairo_t* cr, int width, int height, const Track& track, int mode,
@@ -103,4 +108,7 @@ class GraphPainter {
   TrackGraph::Range mRange;
   TrackGraph::Range mSpeedRange;
   bool mSpeedless = false;  // the series is left out: the track has no value of the mode
+  GraphAxis::Plot mPlot;               // the plot inside the margins, as last drawn
+  std::pair<int, int> mPlotSize{0, 0};  // the graph size mPlot was drawn for
+  TrackGraph::CurveColumns mCurve;     // where the series' lines run
 };

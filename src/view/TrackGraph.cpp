@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "gpx/Sensor.h"
 #include "gpx/Track.h"
@@ -239,13 +240,42 @@ Range rangeOf(const double* values, size_t count) {
   return range;
 }
 
-double sampleX(size_t index, size_t count, double width) {
+GraphAxis::Plot plotArea(double width, double height, double leftLabels, double rightLabels) {
+  auto margin = [](double labels) {
+    return labels > 0 ? std::max(kInset, std::ceil(labels) + kTickRoom) : kInset;
+  };
+  GraphAxis::Plot plot;
+  plot.left = margin(leftLabels);
+  plot.right = std::max(plot.left + 1, width - margin(rightLabels));
+  plot.top = kInset;
+  plot.bottom = std::max(plot.top + 1, height - kInset);
+  return plot;
+}
+
+double sampleX(size_t index, size_t count, const GraphAxis::Plot& plot) {
   const double last = count > 1 ? static_cast<double>(count - 1) : 1.0;
-  return (width - 2 * kInset) * static_cast<double>(index) / last + kInset;
+  return (plot.right - plot.left) * static_cast<double>(index) / last + plot.left;
+}
+
+double sampleY(double value, const Range& range, const GraphAxis::Plot& plot) {
+  return plot.bottom - (value - range.minimum) * (plot.bottom - plot.top) / range.span;
+}
+
+double sampleX(size_t index, size_t count, double width) {
+  const GraphAxis::Plot plot{kInset, kInset, width - kInset, width - kInset};
+  return sampleX(index, count, plot);
 }
 
 double sampleY(double value, const Range& range, double height) {
-  return (height - kInset) - (value - range.minimum) * (height - 2 * kInset) / range.span;
+  const GraphAxis::Plot plot{kInset, kInset, kInset + 1, height - kInset};
+  return sampleY(value, range, plot);
+}
+
+int sampleAt(size_t count, double localX, const GraphAxis::Plot& plot) {
+  if (count == 0) return -1;
+  const double fraction =
+      std::clamp((localX - plot.left) / std::max(1.0, plot.right - plot.left), 0.0, 1.0);
+  return static_cast<int>(std::lround(static_cast<double>(count - 1) * fraction));
 }
 
 LabelPosition clampLabel(LabelPosition at, double textWidth, double width, double height) {
@@ -254,18 +284,88 @@ LabelPosition clampLabel(LabelPosition at, double textWidth, double width, doubl
   return at;
 }
 
-LabelPosition cursorLabel(double cursorX, double cursorY, double textWidth, double maxTextWidth,
-                          double width, double height) {
-  LabelPosition at;
-  at.x = cursorX + textWidth + 14 < width ? cursorX + 7 : cursorX - textWidth - 7;
-  at.y = cursorY - 6;
-  const LabelPosition drawn = clampLabel(at, textWidth, width, height);
-  const double cursorLeft = drawn.x - 3;
-  const double cursorTop = drawn.y - 12;
-  const double maxRight = 7 + maxTextWidth + 3;
-  const double maxBottom = 18;
-  if (maxRight > cursorLeft && cursorTop < maxBottom) at.y = 32;
-  return at;
+GraphAxis::Plot labelBox(LabelPosition at, double textWidth) {
+  return {at.x - 3, at.y - 12, at.x + textWidth + 3, at.y + 4};
+}
+
+CurveColumns::CurveColumns(size_t columns)
+    : mTop(columns, std::numeric_limits<float>::max()),
+      mBottom(columns, std::numeric_limits<float>::lowest()) {}
+
+void CurveColumns::addLine(double x0, double y0, double x1, double y1) {
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) ||
+      mTop.empty())
+    return;
+  if (x1 < x0) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+  }
+  const double columns = static_cast<double>(mTop.size());
+  const double firstColumn = std::max(0.0, std::floor(x0));
+  const double lastColumn = std::min(columns - 1, std::floor(x1));
+  for (double c = firstColumn; c <= lastColumn; ++c) {
+    // The line's y over the column [c, c + 1), clipped to the line's ends.
+    auto yAt = [&](double x) {
+      return x1 > x0 ? y0 + (y1 - y0) * (std::clamp(x, x0, x1) - x0) / (x1 - x0) : y0;
+    };
+    const double a = yAt(c), b = yAt(c + 1);
+    const size_t i = static_cast<size_t>(c);
+    mTop[i] = std::min(mTop[i], static_cast<float>(std::min(a, b)));
+    mBottom[i] = std::max(mBottom[i], static_cast<float>(std::max(a, b)));
+  }
+}
+
+int CurveColumns::covered(const GraphAxis::Plot& box) const {
+  int count = 0;
+  const double first = std::max(0.0, std::floor(box.left));
+  const double last = std::min(static_cast<double>(mTop.size()) - 1, std::floor(box.right));
+  for (double c = first; c <= last; ++c) {
+    const size_t i = static_cast<size_t>(c);
+    // The line is drawn 2 pixels wide: it covers 1 pixel either side.
+    const double top = mTop[i], bottom = mBottom[i];
+    if (top <= bottom && top - 1 <= box.bottom && bottom + 1 >= box.top) ++count;
+  }
+  return count;
+}
+
+namespace {
+
+bool overlaps(const GraphAxis::Plot& a, const GraphAxis::Plot& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+LabelPosition cursorLabel(double cursorX, double cursorY, double textWidth,
+                          const GraphAxis::Plot& plot, const GraphAxis::Plot& avoid,
+                          const CurveColumns& curve) {
+  // Baselines whose box (12 above, 4 below) stays inside the plot.
+  const double highest = plot.top + 12, lowest = std::max(highest, plot.bottom - 4);
+  // Beside the line: right of it when the box fits inside the plot, else left
+  // of it, else as far right as the plot allows.
+  std::vector<double> xs;
+  if (cursorX + 7 + textWidth + 3 <= plot.right) xs.push_back(cursorX + 7);
+  if (cursorX - 7 - textWidth - 3 >= plot.left) xs.push_back(cursorX - textWidth - 7);
+  if (xs.empty())
+    xs.push_back(std::max(plot.left + 3, std::min(cursorX + 7, plot.right - textWidth - 3)));
+  const double wanted = std::clamp(cursorY - 6, highest, lowest);
+  LabelPosition best{xs.front(), wanted};
+  double bestCost = std::numeric_limits<double>::max();
+  for (size_t side = 0; side < xs.size(); ++side) {
+    for (double y = highest; y <= lowest + 1e-9; y += 1) {
+      const LabelPosition at{xs[side], y};
+      const GraphAxis::Plot box = labelBox(at, textWidth);
+      // Covering the curve costs most, then covering the maximum label, then
+      // the distance from the sample and the side.
+      const double cost = 1e6 * curve.covered(box) + (overlaps(box, avoid) ? 1e5 : 0) +
+                          std::fabs(y - wanted) + 40.0 * static_cast<double>(side);
+      if (cost < bestCost) {
+        bestCost = cost;
+        best = at;
+      }
+    }
+  }
+  return best;
 }
 
 }  // namespace TrackGraph

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "translation.h"
+#include "view/GraphAxis.h"
 #include "view/Units.h"
 
 class Track;
@@ -36,7 +37,7 @@ constexpr int kModeCount = 8;
 // (message id), null for the height, which every point has.
 const char* missingNote(int mode);
 
-constexpr double kInset = 12;  // pixels of margin on every side
+constexpr double kInset = 12;  // pixels of margin on every side (more where value labels stand)
 
 // The value of a point that has none: no speed ends there.
 constexpr double kNoSpeed = std::numeric_limits<double>::quiet_NaN();
@@ -121,9 +122,25 @@ struct Range {
 };
 Range rangeOf(const double* values, size_t count);
 
-// Sample positions on a `width` x `height` graph of `count` samples.
+// The plot of a `width` x `height` graph: kInset from every edge, more at
+// the left (right) where value labels stand there, `leftLabels`
+// (`rightLabels`) the widest of them in pixels, 0 for none. Such a margin
+// holds the label, a gap and the tick mark, in whole pixels.
+constexpr double kTickRoom = 10;
+GraphAxis::Plot plotArea(double width, double height, double leftLabels = 0,
+                         double rightLabels = 0);
+
+// Sample positions of `count` samples spread over `plot`, and of a value of
+// `range` in it (its minimum at the bottom, minimum + span at the top).
+double sampleX(size_t index, size_t count, const GraphAxis::Plot& plot);
+double sampleY(double value, const Range& range, const GraphAxis::Plot& plot);
+// The same on a `width` x `height` graph without value labels (plotArea(width, height)).
 double sampleX(size_t index, size_t count, double width);
 double sampleY(double value, const Range& range, double height);
+// The sample of `count` a click at graph x `localX` picks (the inverse of
+// sampleX, rounding half up); the ends for clicks beyond the plot; -1
+// without samples.
+int sampleAt(size_t count, double localX, const GraphAxis::Plot& plot);
 
 // A text's baseline position.
 struct LabelPosition {
@@ -135,10 +152,32 @@ struct LabelPosition {
 // y into [13, max(13, H - 5)].
 LabelPosition clampLabel(LabelPosition at, double textWidth, double width, double height);
 
-// The cursor label's requested baseline: right of the cursor line when it
-// fits, else left of it, 6 pixels above the sample; moved down to baseline 32
-// when its box would run into the maximum label's box at the top left.
-LabelPosition cursorLabel(double cursorX, double cursorY, double textWidth, double maxTextWidth,
-                          double width, double height);
+// The box a label of `textWidth` with its baseline at `at` covers: 3 pixels
+// around the text, 12 above the baseline and 4 below it.
+GraphAxis::Plot labelBox(LabelPosition at, double textWidth);
+
+// Where the drawn lines of the series run: for every pixel column of the
+// graph the highest and lowest y any line covers there.
+class CurveColumns {
+ public:
+  explicit CurveColumns(size_t columns = 0);
+  // A line from (x0, y0) to (x1, y1); a single point when both are equal.
+  void addLine(double x0, double y0, double x1, double y1);
+  // The columns of `box` (inclusive pixel ranges) in which a line runs within it.
+  int covered(const GraphAxis::Plot& box) const;
+
+ private:
+  std::vector<float> mTop, mBottom;  // top > bottom: no line in the column
+};
+
+// The cursor label's baseline: beside the cursor line at `cursorX` (right of
+// it when it fits inside the plot, else left of it), at the height where its
+// box covers the fewest columns of `curve`, and among those the nearest to 6
+// pixels above the sample at `cursorY`. The box stays inside the plot, so it
+// never covers the value labels in the margins, and clear of `avoid` (the
+// maximum label) where the plot leaves room.
+LabelPosition cursorLabel(double cursorX, double cursorY, double textWidth,
+                          const GraphAxis::Plot& plot, const GraphAxis::Plot& avoid,
+                          const CurveColumns& curve);
 
 }  // namespace TrackGraph

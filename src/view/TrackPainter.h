@@ -220,6 +220,8 @@ class TrackPainter {
   bool drawGraph(cairo_t* cr, int width, int height, const GraphScene& scene) {
     return mGraph.drawGraph(cr, width, height, scene);
   }
+  // GraphPainter::plot: where the samples of the graph as drawn lie.
+  GraphAxis::Plot graphPlot(int width, int height) const { return mGraph.plot(width, height); }
   // Series made beforehand (TrackGraph::makeSeries): the next graph drawn anew
   // for their track, point count, mode and axis takes them instead of making
   // its own. Any other graph drawn anew lets them go.

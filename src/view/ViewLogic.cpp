@@ -100,11 +100,7 @@ int nearestPointIndex(const TrackProjection& projection, double localX, double l
 }
 
 int statisticsPointIndex(size_t pointCount, double localX, double graphWidth) {
-  if (pointCount == 0) return -1;
-  const double fraction = std::clamp(
-      (localX - TrackGraph::kInset) / std::max(1.0, graphWidth - 2 * TrackGraph::kInset), 0.0,
-      1.0);
-  return static_cast<int>(std::lround(static_cast<double>(pointCount - 1) * fraction));
+  return TrackGraph::sampleAt(pointCount, localX, TrackGraph::plotArea(graphWidth, 1));
 }
 
 int lastWaypoint(const Track* track) {

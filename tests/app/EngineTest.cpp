@@ -937,8 +937,14 @@ TEST_F(Engine, AClickInTheGraphPicksThePointThroughEachAxis) {
   ASSERT_NE(track(), nullptr);
   ASSERT_EQ(track()->getWayPointCount(), 6u);
   GuiCairoPanel* graph = engine->state().controls.statCanvas;
+  // The samples run across the plot, inside the value labels' margin at the
+  // left: a click picks the point drawn under it.
+  frames();
+  const GraphAxis::Plot plot = engine->state().drawing.painter.graphPlot(graph->mW, graph->mH);
+  EXPECT_GT(plot.left, 12 + 20);  // room for "500 m"
   auto clickAt = [&](double fraction) {
-    const int x = graph->mX + 12 + static_cast<int>(std::lround(fraction * (graph->mW - 24)));
+    const double local = plot.left + fraction * (plot.right - plot.left);
+    const int x = graph->mX + static_cast<int>(std::lround(local));
     mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, graph->mY + 60);
     return engine->selectedDocument().cursor;
   };
@@ -969,7 +975,7 @@ TEST_F(Engine, AClickInTheGraphPicksThePointThroughEachAxis) {
   choose(engine->state().controls.graphAxisChoice, GraphAxis::kElapsed);
   clickAt(0.5);
   frames();
-  const double lineX = 12 + (graph->mW - 24) * 620.0 / 1230.0;
+  const double lineX = plot.left + (plot.right - plot.left) * 620.0 / 1230.0;
   int orange = 0;
   for (int dx = -1; dx <= 1; ++dx) {
     const PixelRgba p =

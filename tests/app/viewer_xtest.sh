@@ -188,6 +188,25 @@ dark_count() {
     -threshold 40% -negate -format '%[fx:round(mean*w*h)]' info:
 }
 
+# plot_edges FILE: the left and right edge of the graph's plot, in graph pixels, in the
+# screenshot FILE, read off the grid line on the graph's row 20, which runs across the plot
+# only (from its left edge, past the value labels' margin, to its right edge). A cursor
+# line on the left edge covers the edge and the pixel left of it.
+plot_edges() {
+  local x y w h
+  read -r x y w h <<<"$GRAPH_RECT"
+  convert "$1" -crop "${w}x1+$((OX + x))+$((OY + y + 20))" +repage txt:- | awk '
+    NR > 1 {
+      split($1, at, ","); n = at[1] + 0
+      gsub(/[()]/, "", $2); split($2, c, ",")
+      grid = c[1] >= 214 && c[1] <= 236 && c[2] >= 219 && c[2] <= 240 && c[3] >= 225 && c[3] <= 245
+      orange = c[1] > 200 && c[2] > 110 && c[2] < 170 && c[3] < 60
+      if ((grid || orange) && first == "") { first = n; firstOrange = orange }
+      if (grid) last = n
+    }
+    END { if (first == "") exit 1; print first + (firstOrange ? 1 : 0), last + 1 }'
+}
+
 # start_overpass_server ANSWER: starts the loopback Overpass server (requests
 # logged in $WORK/server/, which must exist), sets `server` to its process and
 # points the viewer at its answer ANSWER. The caller's EXIT trap stops it.
@@ -1135,11 +1154,21 @@ PY
     shot stat-list
     xs_click $STAT_HEIGHT_SPEED
     # On the point-number axis (X three times from "Distance") a click in the
-    # middle of the graph puts the cursor on the middle point (the plot has a
-    # 12-pixel inset on each side).
+    # middle of the plot puts the cursor on the middle point (the plot stands
+    # between the margins of the height labels at the left and the speed
+    # labels at the right, as its grid line shows).
     focus
     xs_key x x x
-    xs_click 600 620
+    settled
+    shot points-axis
+    read -r plot_left plot_right < <(plot_edges "$SHOTS/$scenario-points-axis.png") ||
+      xs_fail "no grid line in the graph"
+    xs_note "plot from $plot_left to $plot_right"
+    (( plot_left > 12 + 20 && plot_right < 520 - 12 - 20 )) ||
+      xs_fail "the plot runs from $plot_left to $plot_right, not between the label margins"
+    # 92 points: the middle lies between points 46 and 47; a click on the
+    # pixel at or right of it picks the later.
+    xs_click $((340 + (plot_left + plot_right + 1) / 2)) 620
     expect_status "^walk\.gpx  \|  $point 47/92  \|"
     drawn
     shot graph
@@ -1202,7 +1231,8 @@ PY
       local axis=$1 fraction x
       shift
       for fraction in "$@"; do
-        x=$(awk -v f="$fraction" 'BEGIN {printf "%d", 340 + 12 + f * 496 + 0.5}')
+        x=$(awk -v f="$fraction" -v l="$plot_left" -v r="$plot_right" \
+          'BEGIN {printf "%d", 340 + l + f * (r - l) + 0.5}')
         xs_click "$x" 640
         expect_status "^walk\.gpx  \|  $point $(expected_point "$axis" "$fraction")/92  \|"
       done
@@ -1212,6 +1242,12 @@ PY
     shot distance
     expect_count "x-axis labels under the graph" "$(dark_count "$SHOTS/$scenario-distance.png" \
       380 684 480 10)" -gt 10
+    # The plot stands right of the height labels' margin: the clicks aim at it.
+    read -r plot_left plot_right < <(plot_edges "$SHOTS/$scenario-distance.png") ||
+      xs_fail "no grid line in the graph"
+    xs_note "plot from $plot_left to $plot_right"
+    (( plot_left > 12 + 20 && plot_right == 520 - 12 )) ||
+      xs_fail "the plot runs from $plot_left to $plot_right, not inside the label margin"
     click_graph_at distance 0.25 0.5 0.8
     # Elapsed time ("X"), clock time ("X"), point numbers ("X").
     focus

@@ -64,32 +64,88 @@ TEST(TrackGraph, ValuesAndCoordinates) {
   EXPECT_EQ(TrackGraph::formatValue(12.26, 2), "12.3 km/h");
 }
 
-TEST(TrackGraph, LabelPlacementAndCollision) {
-  // A 40 px cursor text and a 60 px maximum text, whose box reaches x = 70
-  // and y = 18, on a 520 x 130 graph.
+TEST(TrackGraph, PlotLeavesMarginsForTheValueLabels) {
+  // No labels: kInset all round; labels: their width, a gap and the tick mark.
+  const GraphAxis::Plot bare = TrackGraph::plotArea(kSW, kSH);
+  EXPECT_EQ(bare.left, 12);
+  EXPECT_EQ(bare.right, 508);
+  EXPECT_EQ(bare.top, 12);
+  EXPECT_EQ(bare.bottom, 118);
+  const GraphAxis::Plot both = TrackGraph::plotArea(kSW, kSH, 27.3, 41);
+  EXPECT_EQ(both.left, 28 + TrackGraph::kTickRoom);
+  EXPECT_EQ(both.right, 520 - 41 - TrackGraph::kTickRoom);
+  EXPECT_EQ(TrackGraph::plotArea(kSW, kSH, 1).left, 12);  // narrower than the inset
+  // Samples and clicks share the plot: the ends at its edges, a click picks
+  // the sample drawn under it.
+  EXPECT_DOUBLE_EQ(TrackGraph::sampleX(0, 5, both), 38);
+  EXPECT_DOUBLE_EQ(TrackGraph::sampleX(4, 5, both), 469);
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(TrackGraph::sampleAt(5, TrackGraph::sampleX(i, 5, both), both), static_cast<int>(i));
+    EXPECT_EQ(TrackGraph::sampleAt(5, TrackGraph::sampleX(i, 5, both) + 60, both),
+              std::min<int>(4, static_cast<int>(i) + 1));
+  }
+  EXPECT_EQ(TrackGraph::sampleAt(5, 0, both), 0);
+  EXPECT_EQ(TrackGraph::sampleAt(5, 519, both), 4);
+  EXPECT_EQ(TrackGraph::sampleAt(0, 100, both), -1);
+  EXPECT_DOUBLE_EQ(TrackGraph::sampleY(100, {100, 200, 100}, both), 118);
+  EXPECT_DOUBLE_EQ(TrackGraph::sampleY(200, {100, 200, 100}, both), 12);
+}
+
+TEST(TrackGraph, CurveColumnsCountWhereALineRuns) {
+  TrackGraph::CurveColumns curve(100);
+  curve.addLine(10, 50, 30, 50);   // flat, columns 10 .. 30
+  curve.addLine(60, 90, 40, 10);   // steep, given right to left
+  curve.addLine(80, 20, 80, 20);   // a single sample
   const struct {
-    double cursorX, cursorY, w;
+    GraphAxis::Plot box;
+    int covered;
+  } cases[] = {
+      {{0, 0, 99, 40}, 9},    // above the flat line: the steep one up to y 41 (x 40 .. 47) and the dot
+      {{0, 45, 35, 48}, 0},   // 2 above the flat line: clear of its 2 pixel width
+      {{0, 48, 35, 60}, 21},  // on it
+      {{12, 40, 14, 60}, 3},
+      {{81, 0, 99, 99}, 0},   // right of the dot
+      {{95, 0, 150, 99}, 0},  // beyond the columns
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(curve.covered(c.box), c.covered) << c.box.left << "," << c.box.top;
+}
+
+TEST(TrackGraph, CursorLabelCoversNeitherTheCurveNorTheMaximumLabel) {
+  // A 40 px cursor text on a plot from x 40 to 508, y 12 to 118; the maximum
+  // label's box reaches x = 70 and y = 18.
+  const GraphAxis::Plot plot{40, 12, 508, 118};
+  const GraphAxis::Plot maxBox{4, 2, 70, 18};
+  TrackGraph::CurveColumns flat(520);
+  flat.addLine(40, 100, 508, 100);
+  TrackGraph::CurveColumns rising(520);
+  rising.addLine(40, 118, 508, 12);
+  const struct {
+    const TrackGraph::CurveColumns* curve;
+    double cursorX, cursorY;
     double x, y;
   } cases[] = {
-      {200, 80, 40, 207, 74},    // right of the line, 6 above the sample
-      {470, 80, 40, 423, 74},    // 470 + 40 + 14 >= 520: left of it
-      {466, 80, 40, 419, 74},    // exactly 520 does not fit either
-      {465, 80, 40, 472, 74},    // 519 fits
-      {12, 12, 40, 19, 32},      // box top 1 (clamped to baseline 13) under the maximum label
-      {12, 35, 40, 19, 32},      // box top 17
-      {12, 36, 40, 19, 30},      // box top 18: not above the maximum box's bottom
-      {12, 40, 40, 19, 34},
-      {60, 20, 40, 67, 32},      // box left 64 < 70
-      {200, 12, 40, 207, 6},     // box left 204: clear of it on the right
-      {100, 130, 40, 107, 124},
-      {12, 12, 600, -595, 32},   // the clamped x (4) decides the collision
+      {&flat, 200, 100, 207, 94},  // right of the line, 6 above the sample, clear of the curve
+      {&flat, 460, 100, 413, 94},  // 460 + 7 + 40 + 3 > 508: left of it
+      {&flat, 458, 100, 465, 94},  // 508 exactly fits
+      {&flat, 200, 30, 207, 24},   // high up, where the plot's top allows
+      {&flat, 200, 0, 207, 24},    // never above the plot
+      {&flat, 45, 20, 52, 30},     // under the maximum label: down to box top 18
+      // Rising to the right: 6 above the sample the box would cover the line
+      // (at x 204 .. 251 it runs from y 80.9 up to 70.2, drawn 2 wide); the
+      // nearest clear height on the right is baseline 65 (box bottom 69).
+      {&rising, 200, 81.76, 207, 65},
   };
   for (const auto& c : cases) {
     const TrackGraph::LabelPosition at =
-        TrackGraph::cursorLabel(c.cursorX, c.cursorY, c.w, 60, kSW, kSH);
-    EXPECT_DOUBLE_EQ(at.x, c.x) << c.cursorX << "," << c.cursorY << " w" << c.w;
-    EXPECT_DOUBLE_EQ(at.y, c.y) << c.cursorX << "," << c.cursorY << " w" << c.w;
+        TrackGraph::cursorLabel(c.cursorX, c.cursorY, 40, plot, maxBox, *c.curve);
+    EXPECT_DOUBLE_EQ(at.x, c.x) << c.cursorX << "," << c.cursorY;
+    EXPECT_DOUBLE_EQ(at.y, c.y) << c.cursorX << "," << c.cursorY;
+    EXPECT_EQ(c.curve->covered(TrackGraph::labelBox(at, 40)), 0) << c.cursorX;
   }
+}
+
+TEST(TrackGraph, LabelsKeptOnTheGraph) {
   const struct {
     double x, y, w;
     double cx, cy;
@@ -108,13 +164,21 @@ TEST(TrackGraph, HeightGraphOnThePixels) {
   auto track = profileTrack();
   GraphScene scene;
   scene.track = track.get();
-  scene.cursor = 25;  // x = 12 + 496 / 4 = 136
+  scene.cursor = 25;
   Canvas g(kSW, kSH);
   TrackPainter painter;
   ASSERT_TRUE(painter.drawGraph(g.cr, kSW, kSH, scene));
   g.save("graph-height");
+  // The value labels 100, 150 and 200 m stand in the left margin: their ink
+  // ends before the tick marks at the plot's edge, and the line starts there.
+  const GraphAxis::Plot plot = painter.graphPlot(kSW, kSH);
+  EXPECT_GT(plot.left, 12 + 20);  // room for "200 m"
+  EXPECT_EQ(plot.right, kSW - 12);
+  EXPECT_GT(countNear(g, kPrimary, 0, 20, static_cast<int>(plot.left) - 6, 118, 60), 20);
+  EXPECT_TRUE(colourAt(g, static_cast<int>(plot.left) + 1, 118, kPrimary));
+  EXPECT_FALSE(colourAt(g, static_cast<int>(plot.left) - 2, 118, kPrimary, 40));
   // The minimum lies on the line y = 118 (2 wide: rows 117 and 118).
-  for (int x : {40, 100, 200, 250}) {
+  for (int x : {60, 100, 200, 250}) {
     EXPECT_TRUE(colourAt(g, x, 117, kPrimary)) << x;
     EXPECT_TRUE(colourAt(g, x, 118, kPrimary)) << x;
   }
@@ -122,46 +186,65 @@ TEST(TrackGraph, HeightGraphOnThePixels) {
   // The maximum on y = 12.
   EXPECT_TRUE(colourAt(g, 480, 11, kPrimary));
   EXPECT_TRUE(colourAt(g, 480, 12, kPrimary));
-  // Grid lines 2 wide on y = 20, 45, 70, 95, 120.
-  for (int y : {19, 20, 44, 45, 69, 70, 94, 95}) EXPECT_TRUE(colourAt(g, 330, y, kGraphGrid)) << y;
-  EXPECT_TRUE(colourAt(g, 330, 30, kGraphBackground));
-  // The cursor line, 2 wide on x = 136, from top to bottom.
+  // Grid lines 2 wide on y = 20, 45, 70, 95, 120, across the plot only.
+  for (int y : {19, 20, 44, 45, 69, 70, 94, 95}) EXPECT_TRUE(colourAt(g, 500, y, kGraphGrid)) << y;
+  EXPECT_TRUE(colourAt(g, 500, 30, kGraphBackground));
+  // The cursor line, 2 wide at point 25 of 100, a quarter into the plot,
+  // from top to bottom.
+  const int cursorX = static_cast<int>(std::lround(plot.left + (plot.right - plot.left) / 4));
   for (int y : {1, 60, 128}) {
-    EXPECT_TRUE(colourAt(g, 135, y, kGraphCursor)) << y;
-    EXPECT_TRUE(colourAt(g, 136, y, kGraphCursor)) << y;
+    EXPECT_TRUE(colourAt(g, cursorX - 1, y, kGraphCursor)) << y;
+    EXPECT_TRUE(colourAt(g, cursorX, y, kGraphCursor)) << y;
   }
-  // Its label right of the line at baseline 112, the maximum label at the top left.
-  EXPECT_GT(countDark(g, 143, 103, 200, 113), 10);
-  EXPECT_EQ(countDark(g, 60, 103, 134, 113), 0);
-  EXPECT_GT(countDark(g, 7, 5, 80, 15), 10);
+  // Its label right of the line, the maximum label at the plot's top left.
+  EXPECT_GT(countDark(g, cursorX + 5, 12, cursorX + 80, 118), 10);
+  EXPECT_EQ(countDark(g, static_cast<int>(plot.left) + 1, 24, cursorX - 2, 116), 0);
+  EXPECT_GT(countDark(g, static_cast<int>(plot.left), 5, static_cast<int>(plot.left) + 70, 15),
+            10);
+  // The label covers none of the line: as many line pixels as without a
+  // cursor, away from the cursor line itself.
+  GraphScene bare = scene;
+  bare.cursor = -1;
+  Canvas none(kSW, kSH);
+  painter.drawGraph(none.cr, kSW, kSH, bare);
+  const int leftOfCursor = cursorX - 3, rightOfCursor = cursorX + 3;
+  EXPECT_EQ(countNear(g, kPrimary, rightOfCursor, 0, kSW, kSH, 40),
+            countNear(none, kPrimary, rightOfCursor, 0, kSW, kSH, 40));
+  EXPECT_EQ(countNear(g, kPrimary, 0, 0, leftOfCursor, kSH, 40),
+            countNear(none, kPrimary, 0, 0, leftOfCursor, kSH, 40));
 }
 
-TEST(TrackGraph, CursorLabelMovesDownBelowTheMaximumLabel) {
-  // The maximum at point 0 puts the cursor label at the top left.
+TEST(TrackGraph, CursorLabelStaysClearOfTheMaximumLabel) {
+  // The maximum at point 0 puts the cursor at the top left, under the
+  // maximum label: the cursor label goes elsewhere and leaves it as it is.
   auto track = profileTrack();
   track->getWayPoint(0)->setElevation(300);
   GraphScene scene;
   scene.track = track.get();
   scene.cursor = 0;
-  Canvas g(kSW, kSH);
+  Canvas g(kSW, kSH), none(kSW, kSH);
   TrackPainter painter;
   painter.drawGraph(g.cr, kSW, kSH, scene);
   g.save("graph-collision");
-  // The label's box now spans rows 20 .. 35 and covers the grid line at y = 20
-  // with translucent white; its text sits on baseline 32.
-  const Rgb covered = g.at(30, 20);
-  EXPECT_GT(covered.r, 245);
-  EXPECT_TRUE(colourAt(g, 300, 20, kGraphGrid));
-  EXPECT_GT(countDark(g, 19, 23, 70, 33), 10);
+  const GraphAxis::Plot plot = painter.graphPlot(kSW, kSH);
+  GraphScene bare = scene;
+  bare.cursor = -1;
+  TrackPainter other;
+  other.drawGraph(none.cr, kSW, kSH, bare);
+  const int maxLeft = static_cast<int>(plot.left) + 2;
+  int differ = 0;
+  for (int y = 2; y < 18; ++y)
+    for (int x = maxLeft + 6; x < maxLeft + 60; ++x) differ += !near(g.at(x, y), none.at(x, y), 0);
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(countDark(g, maxLeft, 18, kSW, 118), 10);  // the cursor label, below it
 
-  // Far right, the label stands left of the cursor line and the grid stays.
+  // Far right, the label stands left of the cursor line, inside the plot.
   scene.cursor = 100;
   Canvas r(kSW, kSH);
   painter.drawGraph(r.cr, kSW, kSH, scene);
-  EXPECT_TRUE(colourAt(r, 30, 20, kGraphGrid));
-  // Point 100 at 200 m of 100 .. 300 m: the sample at y = 65, the baseline at 59.
-  EXPECT_GT(countDark(r, 420, 48, 505, 62), 10);
-  EXPECT_EQ(countDark(r, 510, 0, 520, kSH), 0);
+  EXPECT_GT(countDark(r, static_cast<int>(plot.left), 12, static_cast<int>(plot.right) - 3, 118),
+            10);
+  EXPECT_EQ(countDark(r, static_cast<int>(plot.right) + 2, 0, kSW, kSH), 0);
 }
 
 TEST(TrackGraph, SamplesThatAreNotFiniteAreLeftOut) {
@@ -285,7 +368,6 @@ TEST(TrackGraph, SpeedAndCombinedModes) {
   GraphScene both;
   both.track = track.get();
   both.mode = 2;
-  both.cursor = 60;
   Canvas b(kSW, kSH);
   painter.drawGraph(b.cr, kSW, kSH, both);
   b.save("graph-both");
@@ -350,7 +432,7 @@ TEST(TrackGraph, SeriesStartAtTheirFirstSampleAndTheAxesCarryUnits) {
 }
 
 TEST(TrackGraph, DenseSeriesCoverTheSamePixelsAsEverySample) {
-  // 20000 samples on 496 pixel columns: a smooth profile, and one with noise
+  // 20000 samples on some 460 pixel columns: a smooth profile, and one with noise
   // in every column. Column by column the series must span the same rows as
   // a line through every sample: its top and bottom edges agree within a
   // pixel, except where the miter joins of the literal line's many small
@@ -377,9 +459,11 @@ TEST(TrackGraph, DenseSeriesCoverTheSamePixelsAsEverySample) {
     for (size_t i = 0; i < track->getWayPointCount(); ++i)
       values.push_back(TrackGraph::valueAt(*track, i, 0));
     const TrackGraph::Range range = TrackGraph::rangeOf(values.data(), values.size());
+    // In the plot the graph was drawn in (inside the value labels' margin).
+    const GraphAxis::Plot plot = painter.graphPlot(kSW, kSH);
     for (size_t i = 0; i < values.size(); ++i)
-      cairo_line_to(literal.cr, TrackGraph::sampleX(i, values.size(), kSW),
-                    TrackGraph::sampleY(values[i], range, kSH));
+      cairo_line_to(literal.cr, TrackGraph::sampleX(i, values.size(), plot),
+                    TrackGraph::sampleY(values[i], range, plot));
     cairo_set_source_rgb(literal.cr, 0.12, 0.42, 0.68);
     cairo_set_line_width(literal.cr, 2);
     cairo_stroke(literal.cr);
@@ -447,8 +531,13 @@ TEST(TrackGraph, KeptSeriesPictureFollowsTrackModeSizeAndRevision) {
   double meanDiff = 0;
   compare(again, fresh, kSW, kSH, maxDiff, meanDiff);
   EXPECT_EQ(maxDiff, 0);
-  EXPECT_TRUE(colourAt(again, 12 + 496 * 70 / 100, 60, kGraphCursor));
-  EXPECT_FALSE(colourAt(again, 12 + 496 * 10 / 100, 60, kGraphCursor, 40));  // the old line
+  // Points 70 and 10 of 100 across the plot inside the value labels.
+  const GraphAxis::Plot plot = kept.graphPlot(kSW, kSH);
+  auto pointX = [&](int i) {
+    return static_cast<int>(plot.left + (plot.right - plot.left) * i / 100);
+  };
+  EXPECT_TRUE(colourAt(again, pointX(70), 60, kGraphCursor));
+  EXPECT_FALSE(colourAt(again, pointX(10), 60, kGraphCursor, 40));  // the old line
 
   // Another mode: the speed series appears.
   scene.mode = 2;
@@ -464,8 +553,9 @@ TEST(TrackGraph, KeptSeriesPictureFollowsTrackModeSizeAndRevision) {
   scene.revision = 1;
   Canvas changed(kSW, kSH);
   kept.drawGraph(changed.cr, kSW, kSH, scene);
-  EXPECT_TRUE(colourAt(changed, 100, 11, kPrimary));   // now at the maximum
-  EXPECT_TRUE(colourAt(changed, 100, 118, kGraphBackground));
+  // Right of the maximum label: point 23, now at the maximum.
+  EXPECT_TRUE(colourAt(changed, 150, 11, kPrimary));
+  EXPECT_TRUE(colourAt(changed, 150, 118, kGraphBackground));
 
   // Another track, and another size.
   auto flat = makeTrack({{48, 11, 100}, {48.001, 11, 100}});
@@ -474,7 +564,7 @@ TEST(TrackGraph, KeptSeriesPictureFollowsTrackModeSizeAndRevision) {
   Canvas other2(kSW, kSH);
   kept.drawGraph(other2.cr, kSW, kSH, scene);
   EXPECT_TRUE(colourAt(other2, 300, 117, kPrimary));
-  EXPECT_TRUE(colourAt(other2, 100, 11, kGraphBackground));
+  EXPECT_TRUE(colourAt(other2, 150, 11, kGraphBackground));
   Canvas narrow(270, kSH);
   kept.drawGraph(narrow.cr, 270, kSH, scene);
   EXPECT_TRUE(colourAt(narrow, 250, 117, kPrimary));
@@ -512,7 +602,8 @@ TEST(TrackGraph, GradientOverFiftyMetres) {
 // On the distance axis the samples stand at their distance, not their
 // number: points 0 .. 4 of a track whose first step is 9 times as long as
 // each of the next three (1000.75 m, then 111.195 m each, from the haversine
-// with a 6371 km radius) lie at x = 12 + 496 * d / 1334.34.
+// with a 6371 km radius) lie at d / 1334.34 of the plot's width from its
+// left edge.
 TEST(TrackGraph, SamplesStandAtTheirDistance) {
   auto track = makeTrack({{48.000, 11, 100}, {48.009, 11, 200}, {48.010, 11, 100},
                           {48.011, 11, 200}, {48.012, 11, 100}});
@@ -525,13 +616,14 @@ TEST(TrackGraph, SamplesStandAtTheirDistance) {
   ASSERT_TRUE(painter.drawGraph(g.cr, kSW, kSH, scene));
   g.save("graph-distance");
   const double total = 1000.754 + 3 * 111.195;
-  const double x1 = 12 + 496 * 1000.754 / total;  // 384.0
+  const GraphAxis::Plot plot = painter.graphPlot(kSW, kSH);
+  const double x1 = plot.left + (plot.right - plot.left) * 1000.754 / total;
   // The cursor line of point 1 there, and the peak of the height line.
   EXPECT_TRUE(colourAt(g, static_cast<int>(x1), 60, kGraphCursor));
   EXPECT_GT(countNear(g, kPrimary, static_cast<int>(x1) + 2, 14, static_cast<int>(x1) + 5, 24, 30), 2);
   // The height line of the long first step climbs across the left part:
   // half way up at the middle of the step.
-  const double xm = (12 + x1) / 2;
+  const double xm = (plot.left + x1) / 2;
   EXPECT_TRUE(colourAt(g, static_cast<int>(xm), 65, kPrimary, 40));
   // Tick labels under the plot ("500 m", "1000 m"), and "100 m" at the left.
   auto inked = [&](int left, int top, int right, int bottom) {
@@ -585,9 +677,9 @@ TEST(TrackGraph, SensorModesWithoutDataShowTheirNote) {
 
 // The pen lifts at a segment break on every axis: two segments of 50 points,
 // 10 s apart each, with 1000 s between them and heights 100 m and 200 m. On
-// the time axis the gap is 1000 s wide (x from 12 + 496 * 490 / 1980 = 134.8
-// to 12 + 496 * 1490 / 1980 = 385.3); on the distance axis it has no width,
-// and still no line climbs from one segment's height to the other's.
+// the time axis the gap is 1000 s wide (from 490 / 1980 to 1490 / 1980 of
+// the plot's width); on the distance axis it has no width, and still no line
+// climbs from one segment's height to the other's.
 TEST(TrackGraph, NoLineAcrossASegmentBreakOnAnyAxis) {
   auto track = std::make_unique<Track>();
   for (int i = 0; i < 100; ++i) {
@@ -602,16 +694,24 @@ TEST(TrackGraph, NoLineAcrossASegmentBreakOnAnyAxis) {
   Canvas t(kSW, kSH);
   ASSERT_TRUE(painter.drawGraph(t.cr, kSW, kSH, scene));
   t.save("graph-segments-time");
+  const GraphAxis::Plot plot = painter.graphPlot(kSW, kSH);
+  auto at = [&](double fraction) {
+    return static_cast<int>(plot.left + (plot.right - plot.left) * fraction);
+  };
   EXPECT_TRUE(colourAt(t, 100, 118, kPrimary));
   EXPECT_TRUE(colourAt(t, 450, 12, kPrimary));
-  EXPECT_EQ(countNear(t, kPrimary, 138, 8, 382, 122), 0);  // nothing in the gap
+  // Nothing in the gap, 3 pixels in from its ends.
+  EXPECT_EQ(countNear(t, kPrimary, at(490 / 1980.0) + 3, 8, at(1490 / 1980.0) - 3, 122), 0);
+  EXPECT_TRUE(colourAt(t, at(480 / 1980.0), 118, kPrimary));   // the segments' ends
+  EXPECT_TRUE(colourAt(t, at(1500 / 1980.0), 12, kPrimary));
 
   scene.axis = GraphAxis::kDistance;
   Canvas d(kSW, kSH);
   ASSERT_TRUE(painter.drawGraph(d.cr, kSW, kSH, scene));
-  // Point 49 at 49 of 98 steps of 111.2 m: x = 12 + 496 * 49 / 98 = 260;
-  // point 50 at the same distance. No vertical line there between the heights.
-  EXPECT_EQ(countNear(d, kPrimary, 255, 30, 266, 100), 0);
+  // Point 49 at 49 of 98 steps of 111.2 m, half way across the plot; point
+  // 50 at the same distance. No vertical line there between the heights.
+  const int middle = at(0.5);
+  EXPECT_EQ(countNear(d, kPrimary, middle - 5, 30, middle + 6, 100), 0);
   EXPECT_TRUE(colourAt(d, 150, 118, kPrimary));
   EXPECT_TRUE(colourAt(d, 400, 12, kPrimary));
 }
@@ -680,7 +780,7 @@ TEST(TrackGraph, OfferedSeriesDrawTheGraphTheyWereMadeFor) {
   Canvas doctored(kSW, kSH);
   painter.drawGraph(doctored.cr, kSW, kSH, scene);
   EXPECT_TRUE(colourAt(doctored, 300, 117, kPrimary));  // one value: at the bottom
-  EXPECT_TRUE(colourAt(doctored, 100, 11, kGraphBackground));
+  EXPECT_TRUE(colourAt(doctored, 150, 11, kGraphBackground));  // right of the maximum label
   scene.mode = 1;
   Canvas other(kSW, kSH);
   painter.drawGraph(other.cr, kSW, kSH, scene);
