@@ -2,8 +2,7 @@
 #include "map/PbfReader.h"
 
 #include <osmium/handler.hpp>
-#include <osmium/handler/node_locations_for_ways.hpp>
-#include <osmium/index/map/flex_mem.hpp>
+#include <osmium/osm/node.hpp>
 #include <osmium/io/detail/pbf_decoder.hpp>
 #include <osmium/io/detail/protobuf_tags.hpp>
 #include <osmium/io/detail/read_write.hpp>
@@ -426,38 +425,74 @@ void useCheckedPbfParser() {
   (void)registered;
 }
 
+// The first pass: the ways worth drawing, classified and described, with the
+// ids of the nodes they refer to (in one chunked run, in way order) but no
+// positions yet.
 class WayCollector : public osmium::handler::Handler {
  public:
-  explicit WayCollector(const MapNearArea* near) : mNear(near) {}
-
   void way(const osmium::Way& source) {
     if (!hasClassifiedKey(source.tags())) return;
     mTags.clear();
     for (const osmium::Tag& tag : source.tags()) mTags[tag.key()] = tag.value();
     const OsmFeature feature = classifyOsmWay(mTags);
     if (feature == OsmFeature::None) return;
-    OsmWay way;
     const osmium::WayNodeList& refs = source.nodes();
-    way.points.reserve(refs.size());
-    for (const osmium::NodeRef& ref : refs) {
-      const osmium::Location& location = ref.location();
-      if (!location.valid()) continue;
-      way.points.push_back({location.lat(), location.lon()});
-    }
-    if (way.points.size() < 2) return;
+    if (refs.size() < 2) return;
+    OsmWay way;
     way.feature = feature;
     way.area = refs.size() >= 3 && refs.front().ref() == refs.back().ref();
     describeOsmWay(way, mTags);
-    if (mNear && !mNear->touches(way)) return;
+    for (const osmium::NodeRef& ref : refs) mRefs.push_back(ref.ref());
+    mRefCounts.push_back(static_cast<uint32_t>(refs.size()));
     mWays.push_back(std::move(way));
   }
 
   std::deque<OsmWay>& ways() { return mWays; }
+  std::deque<osmium::object_id_type>& refs() { return mRefs; }
+  std::deque<uint32_t>& refCounts() { return mRefCounts; }
 
  private:
-  const MapNearArea* mNear;
   OsmTags mTags;
   std::deque<OsmWay> mWays;  // chunked: no copy of all ways while they grow
+  std::deque<osmium::object_id_type> mRefs;
+  std::deque<uint32_t> mRefCounts;  // references of each way in mWays
+};
+
+// The second pass: the positions of the nodes the kept ways refer to, one
+// slot per distinct id (sorted), the rest of the file's nodes passed over.
+class NeededNodes : public osmium::handler::Handler {
+ public:
+  explicit NeededNodes(std::vector<osmium::object_id_type> ids)
+      : mIds(std::move(ids)), mLocations(mIds.size()) {}
+
+  void node(const osmium::Node& node) {
+    const osmium::object_id_type id = node.id();
+    const size_t n = mIds.size();
+    // Nodes mostly come in ascending id order: the slot after the last one
+    // looked at is tried first.
+    size_t i = mCursor;
+    if (!(i <= n && (i == n || mIds[i] >= id) && (i == 0 || mIds[i - 1] < id))) {
+      i = static_cast<size_t>(std::lower_bound(mIds.begin(), mIds.end(), id) - mIds.begin());
+    }
+    if (i < n && mIds[i] == id) {
+      mLocations[i] = node.location();  // a repeated id keeps its last position
+      mCursor = i + 1;
+    } else {
+      mCursor = i;
+    }
+  }
+
+  // The slot of `id`, which must be one of the ids given.
+  size_t slot(osmium::object_id_type id) const {
+    return static_cast<size_t>(std::lower_bound(mIds.begin(), mIds.end(), id) - mIds.begin());
+  }
+  const osmium::Location& location(size_t slot) const { return mLocations[slot]; }
+  void releaseIds() { std::vector<osmium::object_id_type>().swap(mIds); }
+
+ private:
+  std::vector<osmium::object_id_type> mIds;
+  std::vector<osmium::Location> mLocations;  // undefined where the file has no such node
+  size_t mCursor = 0;
 };
 
 }  // namespace
@@ -580,21 +615,58 @@ OsmReadResult readOsmPbf(const std::string& path, const MapNearArea* near) {
     if (fd >= 0) ::close(fd);
     if (refused) return failed;
   }
-  using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
   useCheckedPbfParser();
   try {
     // Without metadata: no user name, version or time of an object is used.
-    osmium::io::Reader reader{osmium::io::File{path, "pbf"},
-                              osmium::osm_entity_bits::node | osmium::osm_entity_bits::way,
+    osmium::io::Reader reader{osmium::io::File{path, "pbf"}, osmium::osm_entity_bits::way,
                               osmium::io::read_meta::no};
-    Index positive, negative;
-    osmium::handler::NodeLocationsForWays<Index, Index> locations{positive, negative};
-    locations.ignore_errors();  // a node the extract lacks leaves its point out
-    WayCollector collector(near);
-    osmium::apply(reader, locations, collector);
+    // Two passes, so that only the positions the kept ways need are held:
+    // the ways first, then the nodes they name.
+    WayCollector collector;
+    osmium::apply(reader, collector);
     reader.close();
-    result.ways.assign(std::make_move_iterator(collector.ways().begin()),
-                       std::make_move_iterator(collector.ways().end()));
+    std::deque<osmium::object_id_type>& refs = collector.refs();
+    std::vector<osmium::object_id_type> ids(refs.begin(), refs.end());
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    NeededNodes nodes{std::move(ids)};
+    // Each reference becomes its slot; the ids go chunk by chunk as they are replaced.
+    std::deque<uint32_t> slots;
+    while (!refs.empty()) {
+      slots.push_back(static_cast<uint32_t>(nodes.slot(refs.front())));
+      refs.pop_front();
+    }
+    osmium::io::Reader nodeReader{osmium::io::File{path, "pbf"}, osmium::osm_entity_bits::node,
+                                  osmium::io::read_meta::no};
+    osmium::apply(nodeReader, nodes);
+    nodeReader.close();
+    nodes.releaseIds();
+    // A node the extract lacks leaves its point out; a way left with fewer
+    // than 2 points is dropped.
+    std::deque<OsmWay>& ways = collector.ways();
+    std::deque<uint32_t>& counts = collector.refCounts();
+    std::deque<OsmWay> kept;
+    while (!ways.empty()) {
+      OsmWay way = std::move(ways.front());
+      ways.pop_front();
+      const uint32_t count = counts.front();
+      counts.pop_front();
+      way.points.reserve(count);
+      for (uint32_t k = 0; k < count; ++k) {
+        const osmium::Location& location = nodes.location(slots.front());
+        slots.pop_front();
+        if (location.valid()) way.points.push_back({location.lat(), location.lon()});
+      }
+      if (way.points.size() < 2) continue;
+      if (way.points.size() < count) way.points.shrink_to_fit();
+      if (near && !near->touches(way)) continue;
+      kept.push_back(std::move(way));
+    }
+    result.ways.reserve(kept.size());
+    while (!kept.empty()) {
+      result.ways.push_back(std::move(kept.front()));
+      kept.pop_front();
+    }
   } catch (const std::bad_alloc&) {
     failed.reason = N_("not enough memory to read the file");
     return failed;
