@@ -570,8 +570,8 @@ bool MapNearArea::contains(double latitude, double longitude) const {
 
 bool MapNearArea::touches(const OsmWay& way) const {
   if (mCells.empty()) return false;
-  const OsmPoint* previous = nullptr;
-  for (const OsmPoint& p : way.points) {
+  const OsmWayPoint* previous = nullptr;
+  for (const OsmWayPoint& p : way.points) {
     if (contains(p.latitude, p.longitude)) return true;
     if (previous) {
       const double dLat = p.latitude - previous->latitude;

@@ -144,7 +144,8 @@ TEST(PbfReader, NearAreaKeepsOnlyTheWaysNearTheTrack) {
   ASSERT_TRUE(all.ok());
   // A short track from the first point of one way, 80 m to the north-east;
   // 60 m around it is near.
-  const OsmPoint start = all.ways[all.ways.size() / 3].points.front();
+  const OsmWayPoint& first = all.ways[all.ways.size() / 3].points.front();
+  const OsmPoint start{first.latitude, first.longitude};
   const double north = start.latitude;
   const std::vector<OsmPoint> track = {start,
                                        {start.latitude + 0.0005, start.longitude + 0.0007}};
@@ -169,7 +170,9 @@ TEST(PbfReader, NearAreaKeepsOnlyTheWaysNearTheTrack) {
   size_t mustKeep = 0, keptOfThose = 0;
   for (const OsmWay& way : all.ways) {
     double nearest = INFINITY;
-    for (const OsmPoint& p : way.points) nearest = std::min(nearest, distanceToTrack(p));
+    for (const OsmWayPoint& p : way.points) {
+      nearest = std::min(nearest, distanceToTrack({p.latitude, p.longitude}));
+    }
     bool isKept = false;
     for (const OsmWay& k : kept.ways) isKept |= k.points.size() == way.points.size() &&
                                                  k.points.front().latitude == way.points.front().latitude &&
