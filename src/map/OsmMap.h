@@ -32,10 +32,11 @@ enum class OsmFeature : int {
   Building = 16,
 };
 
-// One node position.
+// A position in degrees as a double: a track's line, a node as written in
+// the file. Kept ways hold theirs as OsmWayPoint.
 struct OsmPoint {
-  double latitude = 0;   // degrees, as written in the file
-  double longitude = 0;  // degrees, as written in the file
+  double latitude = 0;   // degrees
+  double longitude = 0;  // degrees
 };
 
 // A map coordinate in 32-bit fixed point, 1e-7 degrees (about 1 cm), the
