@@ -458,41 +458,115 @@ class WayCollector : public osmium::handler::Handler {
   std::deque<uint32_t> mRefCounts;  // references of each way in mWays
 };
 
-// The second pass: the positions of the nodes the kept ways refer to, one
-// slot per distinct id (sorted), the rest of the file's nodes passed over.
-class NeededNodes : public osmium::handler::Handler {
+// Distinct ids in ascending order, about a byte each where they lie close
+// together: the differences to the one before as base-128 varints, with every
+// 64th id written whole (and where its varints start) for the binary search.
+// Lookups walk from the last one found, since both the references of a way
+// and the nodes of a file mostly come in ascending order.
+class PackedIds {
  public:
-  explicit NeededNodes(std::vector<osmium::object_id_type> ids)
-      : mIds(std::move(ids)), mLocations(mIds.size()) {}
+  static constexpr size_t kNone = SIZE_MAX;
 
-  void node(const osmium::Node& node) {
-    const osmium::object_id_type id = node.id();
-    const size_t n = mIds.size();
-    // Nodes mostly come in ascending id order: the slot after the last one
-    // looked at is tried first.
-    size_t i = mCursor;
-    if (!(i <= n && (i == n || mIds[i] >= id) && (i == 0 || mIds[i - 1] < id))) {
-      i = static_cast<size_t>(std::lower_bound(mIds.begin(), mIds.end(), id) - mIds.begin());
+  explicit PackedIds(const std::vector<osmium::object_id_type>& sorted) : mSize(sorted.size()) {
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      if (i % kBlock == 0) {
+        mBlocks.push_back({sorted[i], mBytes.size()});
+        continue;
+      }
+      uint64_t delta = static_cast<uint64_t>(sorted[i]) - static_cast<uint64_t>(sorted[i - 1]);
+      while (delta >= 0x80) {
+        mBytes.push_back(static_cast<uint8_t>(delta | 0x80));
+        delta >>= 7;
+      }
+      mBytes.push_back(static_cast<uint8_t>(delta));
     }
-    if (i < n && mIds[i] == id) {
-      mLocations[i] = node.location();  // a repeated id keeps its last position
-      mCursor = i + 1;
-    } else {
-      mCursor = i;
-    }
+    mBytes.shrink_to_fit();
+    if (mSize > 0) start(0);
   }
 
-  // The slot of `id`, which must be one of the ids given.
-  size_t slot(osmium::object_id_type id) const {
-    return static_cast<size_t>(std::lower_bound(mIds.begin(), mIds.end(), id) - mIds.begin());
+  size_t size() const { return mSize; }
+
+  // The slot of `id`, kNone when it is not one of the ids.
+  size_t find(osmium::object_id_type id) {
+    if (mSize == 0) return kNone;
+    for (int step = 0; step < 4 && mSlot < mSize; ++step) {
+      if (mId == id) return mSlot;
+      if (mId > id) {
+        if (mSlot == 0 || (mPrevKnown && mPrev < id)) return kNone;
+        break;
+      }
+      advance();
+    }
+    // The block of the last whole id not above `id`, then along its varints.
+    auto block = std::upper_bound(mBlocks.begin(), mBlocks.end(), id,
+                                  [](osmium::object_id_type v, const Block& b) { return v < b.first; });
+    const size_t b = block == mBlocks.begin() ? 0 : static_cast<size_t>(block - mBlocks.begin()) - 1;
+    start(b);
+    while (mSlot < mSize && mId < id && mSlot + 1 < (b + 1) * kBlock) advance();
+    if (mSlot < mSize && mId == id) return mSlot;
+    if (mSlot < mSize && mId < id) advance();  // past the block's last id
+    return kNone;
   }
-  const osmium::Location& location(size_t slot) const { return mLocations[slot]; }
-  void releaseIds() { std::vector<osmium::object_id_type>().swap(mIds); }
 
  private:
-  std::vector<osmium::object_id_type> mIds;
+  static constexpr size_t kBlock = 64;
+  struct Block {
+    osmium::object_id_type first;
+    size_t byte;  // where the varints after `first` start
+  };
+
+  void start(size_t block) {
+    mSlot = block * kBlock;
+    mId = mBlocks[block].first;
+    mByte = mBlocks[block].byte;
+    mPrevKnown = false;
+  }
+
+  void advance() {
+    mPrev = mId;
+    mPrevKnown = true;
+    if (++mSlot >= mSize) return;
+    if (mSlot % kBlock == 0) {
+      mId = mBlocks[mSlot / kBlock].first;
+      mByte = mBlocks[mSlot / kBlock].byte;
+      return;
+    }
+    uint64_t delta = 0;
+    for (int shift = 0;; shift += 7) {
+      const uint8_t byte = mBytes[mByte++];
+      delta |= static_cast<uint64_t>(byte & 0x7f) << shift;
+      if (!(byte & 0x80)) break;
+    }
+    mId = static_cast<osmium::object_id_type>(static_cast<uint64_t>(mId) + delta);
+  }
+
+  size_t mSize;
+  std::vector<uint8_t> mBytes;
+  std::vector<Block> mBlocks;
+  // The walk: the slot it stands at, its id and the next varint.
+  size_t mSlot = 0;
+  osmium::object_id_type mId = 0, mPrev = 0;
+  bool mPrevKnown = false;
+  size_t mByte = 0;
+};
+
+// The second pass: the positions of the nodes the kept ways refer to, one
+// slot per distinct id, the rest of the file's nodes passed over.
+class NeededNodes : public osmium::handler::Handler {
+ public:
+  explicit NeededNodes(PackedIds& ids) : mIds(ids), mLocations(ids.size()) {}
+
+  void node(const osmium::Node& node) {
+    const size_t slot = mIds.find(node.id());
+    // A repeated id keeps its last position.
+    if (slot != PackedIds::kNone) mLocations[slot] = node.location();
+  }
+
+  const osmium::Location& location(size_t slot) const { return mLocations[slot]; }
+
+ private:
+  PackedIds& mIds;
   std::vector<osmium::Location> mLocations;  // undefined where the file has no such node
-  size_t mCursor = 0;
 };
 
 }  // namespace
@@ -625,42 +699,48 @@ OsmReadResult readOsmPbf(const std::string& path, const MapNearArea* near) {
     WayCollector collector;
     osmium::apply(reader, collector);
     reader.close();
-    std::deque<osmium::object_id_type>& refs = collector.refs();
-    std::vector<osmium::object_id_type> ids(refs.begin(), refs.end());
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    NeededNodes nodes{std::move(ids)};
-    // Each reference becomes its slot; the ids go chunk by chunk as they are replaced.
-    std::deque<uint32_t> slots;
-    while (!refs.empty()) {
-      slots.push_back(static_cast<uint32_t>(nodes.slot(refs.front())));
-      refs.pop_front();
-    }
-    osmium::io::Reader nodeReader{osmium::io::File{path, "pbf"}, osmium::osm_entity_bits::node,
-                                  osmium::io::read_meta::no};
-    osmium::apply(nodeReader, nodes);
-    nodeReader.close();
-    nodes.releaseIds();
-    // A node the extract lacks leaves its point out; a way left with fewer
-    // than 2 points is dropped.
-    std::deque<OsmWay>& ways = collector.ways();
-    std::deque<uint32_t>& counts = collector.refCounts();
+    // The ways with their points; the node positions and slots go before
+    // the ways are moved into the result.
     std::deque<OsmWay> kept;
-    while (!ways.empty()) {
-      OsmWay way = std::move(ways.front());
-      ways.pop_front();
-      const uint32_t count = counts.front();
-      counts.pop_front();
-      way.points.reserve(count);
-      for (uint32_t k = 0; k < count; ++k) {
-        const osmium::Location& location = nodes.location(slots.front());
-        slots.pop_front();
-        if (location.valid()) way.points.push_back({location.lat(), location.lon()});
+    {
+      std::deque<osmium::object_id_type>& refs = collector.refs();
+      PackedIds ids = [&refs] {
+        std::vector<osmium::object_id_type> sorted(refs.begin(), refs.end());
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        return PackedIds{sorted};
+      }();
+      // Each reference becomes its slot; the ids go chunk by chunk as they are replaced.
+      std::deque<uint32_t> slots;
+      while (!refs.empty()) {
+        slots.push_back(static_cast<uint32_t>(ids.find(refs.front())));
+        refs.pop_front();
       }
-      if (way.points.size() < 2) continue;
-      if (way.points.size() < count) way.points.shrink_to_fit();
-      if (near && !near->touches(way)) continue;
-      kept.push_back(std::move(way));
+      NeededNodes nodes{ids};
+      osmium::io::Reader nodeReader{osmium::io::File{path, "pbf"}, osmium::osm_entity_bits::node,
+                                    osmium::io::read_meta::no};
+      osmium::apply(nodeReader, nodes);
+      nodeReader.close();
+      // A node the extract lacks leaves its point out; a way left with fewer
+      // than 2 points is dropped.
+      std::deque<OsmWay>& ways = collector.ways();
+      std::deque<uint32_t>& counts = collector.refCounts();
+      while (!ways.empty()) {
+        OsmWay way = std::move(ways.front());
+        ways.pop_front();
+        const uint32_t count = counts.front();
+        counts.pop_front();
+        way.points.reserve(count);
+        for (uint32_t k = 0; k < count; ++k) {
+          const osmium::Location& location = nodes.location(slots.front());
+          slots.pop_front();
+          if (location.valid()) way.points.push_back({location.lat(), location.lon()});
+        }
+        if (way.points.size() < 2) continue;
+        if (way.points.size() < count) way.points.shrink_to_fit();
+        if (near && !near->touches(way)) continue;
+        kept.push_back(std::move(way));
+      }
     }
     result.ways.reserve(kept.size());
     while (!kept.empty()) {
