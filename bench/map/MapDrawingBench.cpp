@@ -48,7 +48,7 @@ GeneratedMap generateMap(int count) {
   const double sideMetres = std::sqrt(count / 4000.0) * 1000;
   const double lonPerMetre = kMetre / std::cos(kLat * gpsmath::kPi / 180);
   auto place = [&](double xMetres, double yMetres) {
-    return OsmPoint{kLat + yMetres * kMetre, kLon + xMetres * lonPerMetre};
+    return OsmWayPoint{kLat + yMetres * kMetre, kLon + xMetres * lonPerMetre};
   };
   std::vector<std::string> streetNames;
   for (const char* stem : {"Linden", "Bahnhof", "Kirch", "Schiller", "Goethe", "Mozart", "Berg",
@@ -141,9 +141,9 @@ GeneratedMap generateMap(int count) {
   for (int i = 0; i <= 200; ++i) {
     const double t = i / 200.0;
     auto* point = new WayPoint();
-    const OsmPoint p = place(sideMetres * t, sideMetres * (0.5 + 0.45 * std::sin(6 * t)));
-    point->setLatitude(p.latitude);
-    point->setLongitude(p.longitude);
+    const double x = sideMetres * t, y = sideMetres * (0.5 + 0.45 * std::sin(6 * t));
+    point->setLatitude(kLat + y * kMetre);
+    point->setLongitude(kLon + x * lonPerMetre);
     point->setElevation(520);
     map.track->addWayPoint(point);
   }

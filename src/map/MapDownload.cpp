@@ -127,17 +127,17 @@ bool osmMapCoversTrack(const std::vector<OsmWay>& ways, const Track& track) {
   bool any = false;
   double south = 0, north = 0, west = 0, east = 0;
   for (const OsmWay& way : ways) {
-    for (const OsmPoint& p : way.points) {
+    for (const OsmWayPoint& p : way.points) {
       if (!any) {
         south = north = p.latitude;
         west = east = p.longitude;
         any = true;
         continue;
       }
-      south = std::min(south, p.latitude);
-      north = std::max(north, p.latitude);
-      west = std::min(west, p.longitude);
-      east = std::max(east, p.longitude);
+      south = std::min<double>(south, p.latitude);
+      north = std::max<double>(north, p.latitude);
+      west = std::min<double>(west, p.longitude);
+      east = std::max<double>(east, p.longitude);
     }
   }
   if (!any) return false;

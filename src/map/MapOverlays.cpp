@@ -187,10 +187,10 @@ bool mapLegendVisible(LegendChoice choice, double canvasWidth, double canvasHeig
 bool mapOverlapsTrack(const std::vector<OsmWay>& ways, const Track& track) {
   double south = 90, north = -90, west = 180, east = -180;
   for (const OsmWay& way : ways) {
-    for (const OsmPoint& p : way.points) {
+    for (const OsmWayPoint& p : way.points) {
       if (!std::isfinite(p.latitude) || !std::isfinite(p.longitude)) continue;
-      south = std::min(south, p.latitude), north = std::max(north, p.latitude);
-      west = std::min(west, p.longitude), east = std::max(east, p.longitude);
+      south = std::min<double>(south, p.latitude), north = std::max<double>(north, p.latitude);
+      west = std::min<double>(west, p.longitude), east = std::max<double>(east, p.longitude);
     }
   }
   if (south > north) return false;

@@ -214,7 +214,7 @@ PreparedMap prepareGeometry(const std::vector<OsmWay>& ways, const ViewProjector
                          areaClass, lineSeen,  strokeIsDashed(*way, areaClass)};
     lineSeen = lineSeen || !areaClass;
     bool any = false;
-    for (const OsmPoint& point : way->points) {
+    for (const OsmWayPoint& point : way->points) {
       Pt p{};
       projector.project(point.latitude, point.longitude, ground, p.x, p.y, true);
       map.points.push_back(p);
@@ -581,8 +581,8 @@ std::vector<MapLabelCandidate> collectMapLabelCandidates(const std::vector<OsmWa
     candidate.priority = osmLabelPriority(way.feature);
     if (way.area) {
       size_t count = way.points.size();
-      const OsmPoint& first = way.points.front();
-      const OsmPoint& last = way.points.back();
+      const OsmWayPoint& first = way.points.front();
+      const OsmWayPoint& last = way.points.back();
       if (last.latitude == first.latitude && last.longitude == first.longitude) --count;
       if (count == 0) continue;
       double sumLat = 0, sumLon = 0;
@@ -600,7 +600,7 @@ std::vector<MapLabelCandidate> collectMapLabelCandidates(const std::vector<OsmWa
     line.y.clear();
     line.along.clear();
     bool finite = true;
-    for (const OsmPoint& point : way.points) {
+    for (const OsmWayPoint& point : way.points) {
       double x, y;
       projector.project(point.latitude, point.longitude, projector.groundElevation(), x, y, true);
       if (!std::isfinite(x) || !std::isfinite(y)) {

@@ -3,6 +3,9 @@
 // feature classes, and the drawing style of each class.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,15 +32,54 @@ enum class OsmFeature : int {
   Building = 16,
 };
 
-// One node position.
+// A position in degrees as a double: a track's line, a node as written in
+// the file. Kept ways hold theirs as OsmWayPoint.
 struct OsmPoint {
-  double latitude = 0;   // degrees, as written in the file
-  double longitude = 0;  // degrees, as written in the file
+  double latitude = 0;   // degrees
+  double longitude = 0;  // degrees
+};
+
+// A map coordinate in 32-bit fixed point, 1e-7 degrees (about 1 cm), the
+// resolution of OSM files; reads and writes as degrees. A value beyond the
+// fixed point's range (about 214 degrees either way) is held as the nearest
+// end of it; one that is not finite reads back as NaN.
+class OsmCoordinate {
+ public:
+  static constexpr double kScale = 1e7;  // units a degree
+  static constexpr int32_t kNotFinite = INT32_MIN;
+
+  constexpr OsmCoordinate() = default;
+  OsmCoordinate(double degrees)  // NOLINT: implicit, a coordinate is read and written as degrees
+      : mFixed(toFixed(degrees)) {}
+  // `fixed` in 1e-7 degrees, above kNotFinite.
+  static constexpr OsmCoordinate fromFixed(int32_t fixed) { return OsmCoordinate(fixed, 0); }
+
+  operator double() const {  // NOLINT: see above
+    return mFixed == kNotFinite ? std::numeric_limits<double>::quiet_NaN() : mFixed / kScale;
+  }
+  constexpr int32_t fixed() const { return mFixed; }
+
+ private:
+  constexpr OsmCoordinate(int32_t fixed, int) : mFixed(fixed) {}
+  static int32_t toFixed(double degrees) {
+    if (!std::isfinite(degrees)) return kNotFinite;
+    const double units = std::nearbyint(degrees * kScale);
+    if (units <= -INT32_MAX) return -INT32_MAX;
+    if (units >= INT32_MAX) return INT32_MAX;
+    return static_cast<int32_t>(units);
+  }
+  int32_t mFixed = 0;
+};
+
+// One position of a kept way, 8 bytes.
+struct OsmWayPoint {
+  OsmCoordinate latitude;   // degrees
+  OsmCoordinate longitude;  // degrees
 };
 
 // One kept way.
 struct OsmWay {
-  std::vector<OsmPoint> points;  // resolved node positions in file order; at least 2
+  std::vector<OsmWayPoint> points;  // resolved node positions in file order; at least 2
   std::string name;              // "name:de" when non-empty, else "name" (maybe empty)
   OsmFeature feature = OsmFeature::None;     // never None in a stored way
   bool area = false;             // closed: at least 3 references, first == last

@@ -292,7 +292,7 @@ bool parseOsmId(std::string_view text, int64_t& id) {
 // most seven decimals, the precision OSM itself stores: N / 1e7 is then the
 // double nearest to the written decimal, the same value xmlNumber gives, in
 // half the memory. Other texts go the general way.
-constexpr double kFixedScale = 1e7;
+constexpr double kFixedScale = OsmCoordinate::kScale;
 constexpr int32_t kFixedLimit = std::numeric_limits<int32_t>::max() - 1;
 
 bool parseFixed7(std::string_view text, int32_t& fixed) {
@@ -524,14 +524,14 @@ class NodeTable {
   }
 
   // The position of `id`; false when the file defined no such node so far.
-  bool find(int64_t id, OsmPoint& point) const {
+  bool find(int64_t id, OsmWayPoint& point) const {
     int32_t lat = 0, lon = 0;
     if (!(mHash ? mHash->find(id, lat, lon) : mDense.find(id, lat, lon))) return false;
     if (lat == kSideNode) {
-      point = mSide.at(id);
+      const OsmPoint& exact = mSide.at(id);
+      point = {exact.latitude, exact.longitude};
     } else {
-      point.latitude = lat / kFixedScale;
-      point.longitude = lon / kFixedScale;
+      point = {OsmCoordinate::fromFixed(lat), OsmCoordinate::fromFixed(lon)};
     }
     return true;
   }
@@ -583,7 +583,7 @@ class OsmScanner {
   std::vector<int64_t> mRefs;            // references of the way being read
   OsmTags mTags;                         // every key seen so far; stale values are empty
   std::vector<std::string*> mSetValues;  // values set in the way being read
-  std::vector<OsmPoint> mPoints;         // scratch for the resolved points
+  std::vector<OsmWayPoint> mPoints;      // scratch for the resolved points
   std::string mKey, mDecodeA, mDecodeB, mDecodeC;
   bool mFailed = false;
   std::string mError;  // the message once mFailed
@@ -750,7 +750,7 @@ void OsmScanner::finishWay() {
   if (feature == OsmFeature::None) return;
   mPoints.clear();
   for (const int64_t ref : mRefs) {
-    OsmPoint point;
+    OsmWayPoint point;
     if (mNodes.find(ref, point)) mPoints.push_back(point);
   }
   if (mPoints.size() < 2) return;

@@ -2,8 +2,7 @@
 #include "map/PbfReader.h"
 
 #include <osmium/handler.hpp>
-#include <osmium/handler/node_locations_for_ways.hpp>
-#include <osmium/index/map/flex_mem.hpp>
+#include <osmium/osm/node.hpp>
 #include <osmium/io/detail/pbf_decoder.hpp>
 #include <osmium/io/detail/protobuf_tags.hpp>
 #include <osmium/io/detail/read_write.hpp>
@@ -426,38 +425,148 @@ void useCheckedPbfParser() {
   (void)registered;
 }
 
+// The first pass: the ways worth drawing, classified and described, with the
+// ids of the nodes they refer to (in one chunked run, in way order) but no
+// positions yet.
 class WayCollector : public osmium::handler::Handler {
  public:
-  explicit WayCollector(const MapNearArea* near) : mNear(near) {}
-
   void way(const osmium::Way& source) {
     if (!hasClassifiedKey(source.tags())) return;
     mTags.clear();
     for (const osmium::Tag& tag : source.tags()) mTags[tag.key()] = tag.value();
     const OsmFeature feature = classifyOsmWay(mTags);
     if (feature == OsmFeature::None) return;
-    OsmWay way;
     const osmium::WayNodeList& refs = source.nodes();
-    way.points.reserve(refs.size());
-    for (const osmium::NodeRef& ref : refs) {
-      const osmium::Location& location = ref.location();
-      if (!location.valid()) continue;
-      way.points.push_back({location.lat(), location.lon()});
-    }
-    if (way.points.size() < 2) return;
+    if (refs.size() < 2) return;
+    OsmWay way;
     way.feature = feature;
     way.area = refs.size() >= 3 && refs.front().ref() == refs.back().ref();
     describeOsmWay(way, mTags);
-    if (mNear && !mNear->touches(way)) return;
+    for (const osmium::NodeRef& ref : refs) mRefs.push_back(ref.ref());
+    mRefCounts.push_back(static_cast<uint32_t>(refs.size()));
     mWays.push_back(std::move(way));
   }
 
   std::deque<OsmWay>& ways() { return mWays; }
+  std::deque<osmium::object_id_type>& refs() { return mRefs; }
+  std::deque<uint32_t>& refCounts() { return mRefCounts; }
 
  private:
-  const MapNearArea* mNear;
   OsmTags mTags;
   std::deque<OsmWay> mWays;  // chunked: no copy of all ways while they grow
+  std::deque<osmium::object_id_type> mRefs;
+  std::deque<uint32_t> mRefCounts;  // references of each way in mWays
+};
+
+// Distinct ids in ascending order, about a byte each where they lie close
+// together: the differences to the one before as base-128 varints, with every
+// 64th id written whole (and where its varints start) for the binary search.
+// Lookups walk from the last one found, since both the references of a way
+// and the nodes of a file mostly come in ascending order.
+class PackedIds {
+ public:
+  static constexpr size_t kNone = SIZE_MAX;
+
+  explicit PackedIds(const std::vector<osmium::object_id_type>& sorted) : mSize(sorted.size()) {
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      if (i % kBlock == 0) {
+        mBlocks.push_back({sorted[i], mBytes.size()});
+        continue;
+      }
+      uint64_t delta = static_cast<uint64_t>(sorted[i]) - static_cast<uint64_t>(sorted[i - 1]);
+      while (delta >= 0x80) {
+        mBytes.push_back(static_cast<uint8_t>(delta | 0x80));
+        delta >>= 7;
+      }
+      mBytes.push_back(static_cast<uint8_t>(delta));
+    }
+    mBytes.shrink_to_fit();
+    if (mSize > 0) start(0);
+  }
+
+  size_t size() const { return mSize; }
+
+  // The slot of `id`, kNone when it is not one of the ids.
+  size_t find(osmium::object_id_type id) {
+    if (mSize == 0) return kNone;
+    for (int step = 0; step < 4 && mSlot < mSize; ++step) {
+      if (mId == id) return mSlot;
+      if (mId > id) {
+        if (mSlot == 0 || (mPrevKnown && mPrev < id)) return kNone;
+        break;
+      }
+      advance();
+    }
+    // The block of the last whole id not above `id`, then along its varints.
+    auto block = std::upper_bound(mBlocks.begin(), mBlocks.end(), id,
+                                  [](osmium::object_id_type v, const Block& b) { return v < b.first; });
+    const size_t b = block == mBlocks.begin() ? 0 : static_cast<size_t>(block - mBlocks.begin()) - 1;
+    start(b);
+    while (mSlot < mSize && mId < id && mSlot + 1 < (b + 1) * kBlock) advance();
+    if (mSlot < mSize && mId == id) return mSlot;
+    if (mSlot < mSize && mId < id) advance();  // past the block's last id
+    return kNone;
+  }
+
+ private:
+  static constexpr size_t kBlock = 64;
+  struct Block {
+    osmium::object_id_type first;
+    size_t byte;  // where the varints after `first` start
+  };
+
+  void start(size_t block) {
+    mSlot = block * kBlock;
+    mId = mBlocks[block].first;
+    mByte = mBlocks[block].byte;
+    mPrevKnown = false;
+  }
+
+  void advance() {
+    mPrev = mId;
+    mPrevKnown = true;
+    if (++mSlot >= mSize) return;
+    if (mSlot % kBlock == 0) {
+      mId = mBlocks[mSlot / kBlock].first;
+      mByte = mBlocks[mSlot / kBlock].byte;
+      return;
+    }
+    uint64_t delta = 0;
+    for (int shift = 0;; shift += 7) {
+      const uint8_t byte = mBytes[mByte++];
+      delta |= static_cast<uint64_t>(byte & 0x7f) << shift;
+      if (!(byte & 0x80)) break;
+    }
+    mId = static_cast<osmium::object_id_type>(static_cast<uint64_t>(mId) + delta);
+  }
+
+  size_t mSize;
+  std::vector<uint8_t> mBytes;
+  std::vector<Block> mBlocks;
+  // The walk: the slot it stands at, its id and the next varint.
+  size_t mSlot = 0;
+  osmium::object_id_type mId = 0, mPrev = 0;
+  bool mPrevKnown = false;
+  size_t mByte = 0;
+};
+
+// The second pass: the positions of the nodes the kept ways refer to, one
+// slot per distinct id, the rest of the file's nodes passed over.
+class NeededNodes : public osmium::handler::Handler {
+ public:
+  explicit NeededNodes(PackedIds& ids) : mIds(ids), mLocations(ids.size()) {}
+
+  void node(const osmium::Node& node) {
+    const size_t slot = mIds.find(node.id());
+    // A repeated id keeps its last position.
+    if (slot != PackedIds::kNone) mLocations[slot] = node.location();
+  }
+
+  const osmium::Location& location(size_t slot) const { return mLocations[slot]; }
+
+ private:
+  PackedIds& mIds;
+  std::vector<osmium::Location> mLocations;  // undefined where the file has no such node
 };
 
 }  // namespace
@@ -535,8 +644,8 @@ bool MapNearArea::contains(double latitude, double longitude) const {
 
 bool MapNearArea::touches(const OsmWay& way) const {
   if (mCells.empty()) return false;
-  const OsmPoint* previous = nullptr;
-  for (const OsmPoint& p : way.points) {
+  const OsmWayPoint* previous = nullptr;
+  for (const OsmWayPoint& p : way.points) {
     if (contains(p.latitude, p.longitude)) return true;
     if (previous) {
       const double dLat = p.latitude - previous->latitude;
@@ -580,21 +689,64 @@ OsmReadResult readOsmPbf(const std::string& path, const MapNearArea* near) {
     if (fd >= 0) ::close(fd);
     if (refused) return failed;
   }
-  using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
   useCheckedPbfParser();
   try {
     // Without metadata: no user name, version or time of an object is used.
-    osmium::io::Reader reader{osmium::io::File{path, "pbf"},
-                              osmium::osm_entity_bits::node | osmium::osm_entity_bits::way,
+    osmium::io::Reader reader{osmium::io::File{path, "pbf"}, osmium::osm_entity_bits::way,
                               osmium::io::read_meta::no};
-    Index positive, negative;
-    osmium::handler::NodeLocationsForWays<Index, Index> locations{positive, negative};
-    locations.ignore_errors();  // a node the extract lacks leaves its point out
-    WayCollector collector(near);
-    osmium::apply(reader, locations, collector);
+    // Two passes, so that only the positions the kept ways need are held:
+    // the ways first, then the nodes they name.
+    WayCollector collector;
+    osmium::apply(reader, collector);
     reader.close();
-    result.ways.assign(std::make_move_iterator(collector.ways().begin()),
-                       std::make_move_iterator(collector.ways().end()));
+    // The ways with their points; the node positions and slots go before
+    // the ways are moved into the result.
+    std::deque<OsmWay> kept;
+    {
+      std::deque<osmium::object_id_type>& refs = collector.refs();
+      PackedIds ids = [&refs] {
+        std::vector<osmium::object_id_type> sorted(refs.begin(), refs.end());
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        return PackedIds{sorted};
+      }();
+      // Each reference becomes its slot; the ids go chunk by chunk as they are replaced.
+      std::deque<uint32_t> slots;
+      while (!refs.empty()) {
+        slots.push_back(static_cast<uint32_t>(ids.find(refs.front())));
+        refs.pop_front();
+      }
+      NeededNodes nodes{ids};
+      osmium::io::Reader nodeReader{osmium::io::File{path, "pbf"}, osmium::osm_entity_bits::node,
+                                    osmium::io::read_meta::no};
+      osmium::apply(nodeReader, nodes);
+      nodeReader.close();
+      // A node the extract lacks leaves its point out; a way left with fewer
+      // than 2 points is dropped.
+      std::deque<OsmWay>& ways = collector.ways();
+      std::deque<uint32_t>& counts = collector.refCounts();
+      while (!ways.empty()) {
+        OsmWay way = std::move(ways.front());
+        ways.pop_front();
+        const uint32_t count = counts.front();
+        counts.pop_front();
+        way.points.reserve(count);
+        for (uint32_t k = 0; k < count; ++k) {
+          const osmium::Location& location = nodes.location(slots.front());
+          slots.pop_front();
+          if (location.valid()) way.points.push_back({location.lat(), location.lon()});
+        }
+        if (way.points.size() < 2) continue;
+        if (way.points.size() < count) way.points.shrink_to_fit();
+        if (near && !near->touches(way)) continue;
+        kept.push_back(std::move(way));
+      }
+    }
+    result.ways.reserve(kept.size());
+    while (!kept.empty()) {
+      result.ways.push_back(std::move(kept.front()));
+      kept.pop_front();
+    }
   } catch (const std::bad_alloc&) {
     failed.reason = N_("not enough memory to read the file");
     return failed;

@@ -341,11 +341,19 @@ TEST(OsmReader, PointsKeepTheWrittenCoordinates) {
   ASSERT_EQ(r.ways.size(), 1u);
   ASSERT_EQ(r.ways[0].points.size(), std::size(texts));
   for (size_t i = 0; i < std::size(texts); ++i) {
-    const double expected = xmlNumber(texts[i]);
-    const OsmPoint& p = r.ways[0].points[i];
-    EXPECT_EQ(p.latitude, expected) << texts[i];
-    EXPECT_EQ(p.longitude, expected) << texts[i];
-    EXPECT_EQ(std::signbit(p.latitude), std::signbit(expected)) << texts[i];
+    // Way points are held to 1e-7 degrees in 32 bits: the number to within
+    // half of that, and beyond the range the nearest end of it.
+    const double written = xmlNumber(texts[i]);
+    const double limit = 2147483647e-7;
+    const double expected = std::max(-limit, std::min(limit, written));
+    const double tolerance = std::abs(written) > limit ? 1e-12 : 0.5e-7 + 1e-13;
+    const OsmWayPoint& p = r.ways[0].points[i];
+    EXPECT_NEAR(p.latitude, expected, tolerance) << texts[i];
+    EXPECT_NEAR(p.longitude, expected, tolerance) << texts[i];
+    // A zero has no sign in fixed point; any other coordinate keeps its sign.
+    if (expected != 0) {
+      EXPECT_EQ(std::signbit(p.latitude), std::signbit(expected)) << texts[i];
+    }
   }
 }
 
@@ -575,7 +583,7 @@ TEST(OsmReaderFixtures, WestOakland) {
   EXPECT_TRUE(r.ways[15].area);
   for (const OsmWay& w : r.ways) {
     EXPECT_GE(w.points.size(), 2u);
-    for (const OsmPoint& p : w.points) {
+    for (const OsmWayPoint& p : w.points) {
       EXPECT_NEAR(p.latitude, 37.81, 0.02);
       EXPECT_NEAR(p.longitude, -122.30, 0.02);
     }
@@ -761,7 +769,7 @@ TEST(OsmReaderFixtures, EditorFile) {
   ASSERT_EQ(r.ways.size(), 3u);
   EXPECT_EQ(r.ways[0].points[0].latitude, 48.1361);
   EXPECT_EQ(r.ways[0].points[0].longitude, 10.069);
-  EXPECT_EQ(r.ways[0].points[2].latitude, 48.13631234);
+  EXPECT_NEAR(r.ways[0].points[2].latitude, 48.13631234, 0.5e-7);  // to the fixed point's 1e-7
 }
 
 // Overpass and osmium write every node on one line, with its tags below it
@@ -954,10 +962,10 @@ TEST(OsmReaderBadInput, NodeIdOrders) {
         if (found != last.end()) expected.push_back(found->second);
       }
     }
-    const std::vector<OsmPoint>& points = r.ways[0].points;
+    const std::vector<OsmWayPoint>& points = r.ways[0].points;
     ASSERT_EQ(points.size(), expected.size());
     for (size_t k = 0; k < expected.size(); ++k) {
-      ASSERT_EQ(points[k].latitude, xmlNumber(latitude(expected[k]))) << k;
+      ASSERT_NEAR(points[k].latitude, xmlNumber(latitude(expected[k])), 0.5e-7) << k;
       ASSERT_EQ(points[k].longitude, static_cast<double>(expected[k] % 170)) << k;
     }
   }

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -144,7 +145,8 @@ TEST(PbfReader, NearAreaKeepsOnlyTheWaysNearTheTrack) {
   ASSERT_TRUE(all.ok());
   // A short track from the first point of one way, 80 m to the north-east;
   // 60 m around it is near.
-  const OsmPoint start = all.ways[all.ways.size() / 3].points.front();
+  const OsmWayPoint& first = all.ways[all.ways.size() / 3].points.front();
+  const OsmPoint start{first.latitude, first.longitude};
   const double north = start.latitude;
   const std::vector<OsmPoint> track = {start,
                                        {start.latitude + 0.0005, start.longitude + 0.0007}};
@@ -169,7 +171,9 @@ TEST(PbfReader, NearAreaKeepsOnlyTheWaysNearTheTrack) {
   size_t mustKeep = 0, keptOfThose = 0;
   for (const OsmWay& way : all.ways) {
     double nearest = INFINITY;
-    for (const OsmPoint& p : way.points) nearest = std::min(nearest, distanceToTrack(p));
+    for (const OsmWayPoint& p : way.points) {
+      nearest = std::min(nearest, distanceToTrack({p.latitude, p.longitude}));
+    }
     bool isKept = false;
     for (const OsmWay& k : kept.ways) isKept |= k.points.size() == way.points.size() &&
                                                  k.points.front().latitude == way.points.front().latitude &&
@@ -419,5 +423,80 @@ TEST(PbfReader, LargeExtractKeepsOnlyTheWaysNearTheTrack) {
   }
   EXPECT_LE(kept.size(), 14u);
   EXPECT_GE(kept.size(), 8u);
+  fs::remove_all(dir);
+}
+
+// The positions the ways need are looked up among the needed ids whatever
+// order the nodes come in: ascending with small and huge gaps, negative ids,
+// descending, scrambled, an id given twice (its last position counts), and
+// references to nodes the extract lacks (their points are left out).
+TEST(PbfReader, NodesInAnyOrderGiveTheWaysTheirPositions) {
+  const fs::path dir = fs::temp_directory_path() / "tarnvik-pbf-orders";
+  fs::create_directories(dir);
+  const std::string path = (dir / "orders.osm.pbf").string();
+  struct Order {
+    const char* what;
+    std::vector<osmium::object_id_type> ids;
+  };
+  std::vector<Order> orders;
+  {
+    Order o{"ascending, gaps from 1 to 2^40", {}};
+    osmium::object_id_type id = -5;
+    for (int i = 0; i < 300; ++i) {
+      o.ids.push_back(id);
+      id += i % 50 == 0 ? (osmium::object_id_type{1} << 40) : 1 + i % 3;
+    }
+    orders.push_back(o);
+    std::reverse(o.ids.begin(), o.ids.end());
+    o.what = "descending";
+    orders.push_back(o);
+    for (size_t i = 0; i < o.ids.size(); ++i) std::swap(o.ids[i], o.ids[(i * 7919) % o.ids.size()]);
+    o.what = "scrambled";
+    orders.push_back(o);
+  }
+  for (const Order& o : orders) {
+    SCOPED_TRACE(o.what);
+    std::map<osmium::object_id_type, std::pair<double, double>> last;  // what the file says
+    {
+      using namespace osmium::builder::attr;
+      osmium::io::Writer writer{osmium::io::File{path, "pbf"}, osmium::io::overwrite::allow};
+      osmium::memory::Buffer buffer{1 << 20, osmium::memory::Buffer::auto_grow::yes};
+      auto node = [&](osmium::object_id_type id, size_t i) {
+        const double lat = 48.0 + static_cast<double>(i) * 1e-4, lon = 11.0 + static_cast<double>(i % 97) * 1e-3;
+        osmium::builder::add_node(buffer, _id(id), _location(lon, lat));
+        last[id] = {osmium::Location{lon, lat}.lat(), osmium::Location{lon, lat}.lon()};
+      };
+      for (size_t i = 0; i < o.ids.size(); ++i) node(o.ids[i], i);
+      node(o.ids[10], 400);  // given again: this position counts
+      // One way over every node in file order, one over every third from the
+      // end, each with a reference to a node that is not in the file.
+      std::vector<osmium::object_id_type> all = o.ids, third;
+      all.insert(all.begin() + 5, 999999999);
+      for (size_t i = o.ids.size(); i-- > 0;) {
+        if (i % 3 == 0) third.push_back(o.ids[i]);
+      }
+      third.push_back(-999999);
+      osmium::builder::add_way(buffer, _id(1), _nodes(all), _tag("highway", "path"));
+      osmium::builder::add_way(buffer, _id(2), _nodes(third), _tag("highway", "track"));
+      writer(std::move(buffer));
+      writer.close();
+    }
+    const OsmReadResult r = readOsmPbf(path);
+    ASSERT_TRUE(r.ok()) << r.detail;
+    ASSERT_EQ(r.ways.size(), 2u);
+    std::vector<osmium::object_id_type> third;
+    for (size_t i = o.ids.size(); i-- > 0;) {
+      if (i % 3 == 0) third.push_back(o.ids[i]);
+    }
+    const std::vector<osmium::object_id_type>* refs[] = {&o.ids, &third};
+    for (size_t w = 0; w < 2; ++w) {
+      ASSERT_EQ(r.ways[w].points.size(), refs[w]->size()) << w;
+      for (size_t k = 0; k < refs[w]->size(); ++k) {
+        const auto& expected = last.at((*refs[w])[k]);
+        ASSERT_EQ(r.ways[w].points[k].latitude, expected.first) << w << " " << k;
+        ASSERT_EQ(r.ways[w].points[k].longitude, expected.second) << w << " " << k;
+      }
+    }
+  }
   fs::remove_all(dir);
 }
