@@ -46,11 +46,12 @@ enum ControlId : int {
   ID_MODEL_HEIGHTS = 139,  // "Heights from elevation data"
   ID_UNITS = 140,
   ID_EXPORT = 141,
+  ID_EDIT_CHOICE = 142,  // the "Edit" drop-down: one edit command per entry
 };
 
 // The first and last id, for tables that cover them all.
 constexpr int kFirstControlId = ID_OPEN;
-constexpr int kLastControlId = ID_EXPORT;
+constexpr int kLastControlId = ID_EDIT_CHOICE;
 
 // Commands that only keys run (no control of the window carries them).
 enum CommandId : int {
@@ -69,4 +70,5 @@ enum CommandId : int {
   ID_REDO = 219,
   ID_SAVE = 220,
   ID_SAVE_AS = 221,
+  ID_RENAME = 222,         // asks for the selected track's new name
 };

@@ -19,6 +19,7 @@
 #include "GuiDialog.h"
 #include "GuiFileDialog.h"
 #include "GuiMessageDialog.h"
+#include "GuiTextDialog.h"
 #include "GuiTextCtrl.h"
 #include "GuiWindow.h"
 #include "app/ControlTable.h"
@@ -179,6 +180,10 @@ void TarnvikEngine::onCommand(AppWindow* aw, GuiEvent& event) {
         startMapDownload(destination);
       }
     }
+    // The new name of the rename dialog.
+    if (auto* rename = dynamic_cast<GuiTextDialog*>(event.cmd.source);
+        rename && id == static_cast<int>(ModalResult::Ok))
+      renameSelectedTrack(rename->text());
     if (auto* dialog = dynamic_cast<GuiFileDialog*>(event.cmd.source)) {
       if (dialog->wasAccepted() && mState.window.chooserPurpose == ChooserPurpose::Export)
         takeExportOptions(*dialog);
