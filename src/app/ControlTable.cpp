@@ -220,7 +220,7 @@ std::vector<ControlRow> buildControls() {
                               "rename, remove spikes, undo and redo"),
                            [](E& e, int i) { e.chooseEdit(editCommandOfEntry(i)); },
                            editEntries()),
-                     264),
+                     280),
       imageButton(ID_SET_MARK_A, right(0, 206, 68, 24), "flag_mark_a.png",
                   N_("Set analysis marker A at the cursor"), [](E& e, int) { e.setMark(true); }),
       imageButton(ID_SET_MARK_B, right(74, 206, 68, 24), "flag_mark_b.png",
