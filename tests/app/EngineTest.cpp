@@ -2792,6 +2792,50 @@ TEST_F(Engine, EditsUndoAndSavesFollowTheKeysAndTheSaveDialogsChoice) {
   EXPECT_FALSE(engine->documentModified());
 }
 
+// The "Edit" drop-down runs one command per entry and shows its title again;
+// a rename is an edit that undo takes back.
+TEST_F(Engine, TheEditDropDownRunsItsEntriesAndARenameIsUndone) {
+  ScratchFolder scratch("tarnvik-engine");
+  loadTestTrack(scratch);
+  auto* edit = static_cast<GuiComboBox*>(engine->controlWidget(ID_EDIT_CHOICE));
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(edit->mItems.size(), 12u);
+  const size_t count = engine->currentTrack()->getWayPointCount();
+  const double firstLat = engine->currentTrack()->getWayPoint(0)->getLatitude();
+  const double lastLat =
+      engine->currentTrack()->getWayPoint(static_cast<long>(count) - 1)->getLatitude();
+  const struct {
+    int entry;
+    const char* status;
+    double firstLatitude;  // of the selected track afterwards
+  } steps[] = {
+      {3, "Set the markers A and B first", firstLat},  // Crop to A-B without markers
+      {7, "Done: reverse", lastLat},
+      {10, "Undone: reverse", firstLat},
+      {11, "Redone: reverse", lastLat},
+      {10, "Undone: reverse", firstLat},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.entry);
+    choose(edit, step.entry);
+    EXPECT_EQ(status(), step.status);
+    EXPECT_EQ(engine->currentTrack()->getWayPoint(0)->getLatitude(), step.firstLatitude);
+    EXPECT_EQ(edit->getSelectedIndex(), 0);  // the title "Edit" again
+  }
+
+  const std::string name = engine->currentTrack()->getTrackName();
+  engine->renameSelectedTrack("Evening walk");
+  EXPECT_EQ(status(), "Done: rename");
+  EXPECT_EQ(engine->currentTrack()->getTrackName(), "Evening walk");
+  EXPECT_TRUE(engine->documentModified());
+  engine->renameSelectedTrack("Evening walk");
+  EXPECT_EQ(status(), "This edit does not apply here");
+  key(SDLK_z, KMOD_LCTRL);
+  EXPECT_EQ(status(), "Undone: rename");
+  EXPECT_EQ(engine->currentTrack()->getTrackName(), name);
+  EXPECT_FALSE(engine->documentModified());
+}
+
 // Opening another file with an unsaved edit asks first, in the message
 // dialog's question form: Cancel keeps the edit and the file shown, Discard
 // opens the other file and leaves the first as it was, Save saves and opens.
