@@ -314,9 +314,9 @@ TEST(EngineFields, FreshEngineHoldsNothing) {
 }
 
 TEST_F(Engine, AttachBuildsEveryControl) {
-  // The control table's 58 controls, the splits list and the tab bar of the pages.
-  EXPECT_EQ(root->mChildren.size(), 60u);
-  EXPECT_EQ(engine->state().controls.rightControls.size(), 44u);
+  // The control table's 59 controls, the splits list and the tab bar of the pages.
+  EXPECT_EQ(root->mChildren.size(), 61u);
+  EXPECT_EQ(engine->state().controls.rightControls.size(), 45u);
   for (const auto& [control, x] : engine->state().controls.rightControls) EXPECT_GE(x, 870);
   // Every control that reports something explains itself.
   for (GuiObject* child : root->mChildren) {
