@@ -49,11 +49,12 @@ enum ControlId : int {
   ID_ADD_TRACKS = 142,
   ID_TRACK_LIST = 143,
   ID_BACKGROUND = 144,
+  ID_EDIT_CHOICE = 145,  // the "Edit" drop-down: one edit command per entry
 };
 
 // The first and last id, for tables that cover them all.
 constexpr int kFirstControlId = ID_OPEN;
-constexpr int kLastControlId = ID_BACKGROUND;
+constexpr int kLastControlId = ID_EDIT_CHOICE;
 
 // Commands that only keys run (no control of the window carries them).
 enum CommandId : int {
@@ -72,4 +73,5 @@ enum CommandId : int {
   ID_REDO = 219,
   ID_SAVE = 220,
   ID_SAVE_AS = 221,
+  ID_RENAME = 222,         // asks for the selected track's new name
 };

@@ -5,6 +5,9 @@
 #include "app/TarnvikEngine.h"
 #include "translation.h"
 
+#include <iterator>
+#include <utility>
+
 namespace {
 
 using E = TarnvikEngine;
@@ -118,6 +121,33 @@ ControlRow withListHeight(ControlRow row, int height) {
   return row;
 }
 
+// The "Edit" drop-down: its title, then one edit command per entry.
+constexpr std::pair<const char*, int> kEditEntries[] = {
+    {N_("Edit"), 0},
+    {N_("Delete point"), ID_DELETE_POINT},
+    {N_("Delete A\u2013B"), ID_DELETE_SECTION},
+    {N_("Crop to A\u2013B"), ID_CROP},
+    {N_("Split segment"), ID_SPLIT_SEGMENT},
+    {N_("Split track"), ID_SPLIT_TRACK},
+    {N_("Join next track"), ID_JOIN_NEXT},
+    {N_("Reverse"), ID_REVERSE},
+    {N_("Rename\u2026"), ID_RENAME},
+    {N_("Remove spikes\u2026"), ID_REMOVE_SPIKES},
+    {N_("Undo"), ID_UNDO},
+    {N_("Redo"), ID_REDO},
+};
+
+std::vector<const char*> editEntries() {
+  std::vector<const char*> items;
+  for (const auto& entry : kEditEntries) items.push_back(entry.first);
+  return items;
+}
+
+int editCommandOfEntry(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= std::size(kEditEntries)) return 0;
+  return kEditEntries[index].second;
+}
+
 std::vector<ControlRow> buildControls() {
   using F = ControlField;
   const MainLayout design = computeMainLayout(kWindowWidth, kWindowHeight);
@@ -196,8 +226,14 @@ std::vector<ControlRow> buildControls() {
                   true),
       imageButton(ID_ROTATE_Z_RIGHT, right(180, 178, 32, 24), "angle_z_right.png",
                   N_("Rotate clockwise"), [](E& e, int) { e.rotateZ(kRotateStep); }, true),
-      // Options (the label lies below the marker row)
-      label(right(0, 238, 220, 24), N_("Options")),
+      // Options (the label lies below the marker row, beside the edits)
+      label(right(0, 238, 100, 24), N_("Options")),
+      withListHeight(combo(ID_EDIT_CHOICE, F::None, right(104, 238, 116, 24),
+                           N_("Edit the selected track: delete, crop, split, join, reverse, "
+                              "rename, remove spikes, undo and redo"),
+                           [](E& e, int i) { e.chooseEdit(editCommandOfEntry(i)); },
+                           editEntries()),
+                     280),
       imageButton(ID_SET_MARK_A, right(0, 206, 68, 24), "flag_mark_a.png",
                   N_("Set analysis marker A at the cursor"), [](E& e, int) { e.setMark(true); }),
       imageButton(ID_SET_MARK_B, right(74, 206, 68, 24), "flag_mark_b.png",

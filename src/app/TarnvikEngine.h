@@ -337,6 +337,12 @@ class TarnvikEngine : public GuiEngine {
   // Runs an edit command (ControlId.h, ID_DELETE_POINT to ID_SAVE_AS) on the
   // selected track, at the cursor and the markers.
   void runEditCommand(int id);
+  // The "Edit" drop-down's choice: shows its title again, then runs `id`.
+  void chooseEdit(int id);
+  // Asks for the selected track's (or waypoint's) new name in a small dialog;
+  // its OK renames it (renameSelectedTrack) as an edit undo takes back.
+  void openRenameDialog();
+  void renameSelectedTrack(const std::string& name);
   // Does `edit` on the selected document; false (and the status line says
   // why) when it does not apply.
   bool applyEdit(const TrackEdit& edit);

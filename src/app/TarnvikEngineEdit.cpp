@@ -11,10 +11,12 @@
 
 #include "GuiComboBox.h"
 #include "GuiMessageDialog.h"
+#include "GuiTextDialog.h"
 #include "app/Locale.h"
 #include "gpx/Gpx.h"
 #include "gpx/GpxSource.h"
 #include "gpx/Track.h"
+#include "gpx/WayPoint.h"
 #include "holmark.h"
 #include "view/StatusText.h"
 #include "view/TrackAnalysis.h"
@@ -211,6 +213,44 @@ void TarnvikEngine::redoEdit() {
   setStatus(filled(_("Redone: %s"), name));
 }
 
+void TarnvikEngine::chooseEdit(int id) {
+  if (auto* combo = dynamic_cast<GuiComboBox*>(controlWidget(ID_EDIT_CHOICE))) {
+    combo->setSelectedIndex(0, false);
+    combo->invalidate();
+  }
+  if (id != 0) runEditCommand(id);
+}
+
+void TarnvikEngine::openRenameDialog() {
+  const Track* track = currentTrack();
+  if (!track) return setStatus(_("Nothing to edit"));
+  if (mState.run.testmode || mModalWindow || !mState.window.main) return;
+  const bool waypoint = track->kind() == TrackKind::Waypoint;
+  const WayPoint* point = track->getWayPoint(0);
+  const std::string name = waypoint ? (point ? point->getName() : std::string())
+                                    : track->getTrackName();
+  try {
+    constexpr int kDialogWidth = 400;
+    AppWindow* dialog = createAppDialogAs<GuiTextDialog>(
+        this, waypoint ? _("Rename waypoint") : _("Rename track"), SDL_WINDOWPOS_CENTERED,
+        SDL_WINDOWPOS_CENTERED, kDialogWidth, GuiTextDialog::kHeight,
+        waypoint ? _("New name of the waypoint:") : _("New name of the track:"), name);
+    if (!dialog) return;
+    openModal(dialog->main_window);
+    static_cast<GuiTextDialog*>(dialog->main_window)->focusField();
+  } catch (const std::exception& error) {
+    setStatus(error.what());
+  }
+}
+
+void TarnvikEngine::renameSelectedTrack(const std::string& name) {
+  TrackEdit edit;
+  edit.kind = TrackEditKind::Rename;
+  edit.track = selectedDocument().selectedTrack;
+  edit.name = name;
+  applyEdit(edit);
+}
+
 void TarnvikEngine::runEditCommand(int id) {
   const DocumentState& d = selectedDocument();
   TrackEdit edit;
@@ -239,6 +279,7 @@ void TarnvikEngine::runEditCommand(int id) {
       edit.kind = id == ID_SPLIT_TRACK ? TrackEditKind::SplitTrack : TrackEditKind::SplitSegment;
       edit.first = static_cast<size_t>(d.cursor);
       break;
+    case ID_RENAME: return openRenameDialog();
     case ID_JOIN_NEXT: edit.kind = TrackEditKind::JoinNext; break;
     case ID_REVERSE: edit.kind = TrackEditKind::Reverse; break;
     case ID_REMOVE_SPIKES: {

@@ -19,6 +19,7 @@
 #include "GuiDialog.h"
 #include "GuiFileDialog.h"
 #include "GuiMessageDialog.h"
+#include "GuiTextDialog.h"
 #include "GuiTextCtrl.h"
 #include "GuiWindow.h"
 #include "app/ControlTable.h"
@@ -186,6 +187,10 @@ void TarnvikEngine::onCommand(AppWindow* aw, GuiEvent& event) {
         startMapDownload(destination);
       }
     }
+    // The new name of the rename dialog.
+    if (auto* rename = dynamic_cast<GuiTextDialog*>(event.cmd.source);
+        rename && id == static_cast<int>(ModalResult::Ok))
+      renameSelectedTrack(rename->text());
     if (auto* dialog = dynamic_cast<GuiFileDialog*>(event.cmd.source)) {
       // The size it was left at, accepted or not, for the next file dialog.
       mState.settings.fileDialogWidth = std::max(dialog->mW, kFileDialogWidth);

@@ -79,9 +79,11 @@ void appendModelPoint(std::string& out, const Track& track, size_t index, const 
   out += "\" lon=\"";
   appendNumber(out, point.getLongitude());
   out += "\">";
-  if (track.hasElevation(index)) {
+  // The file's own height: one from the elevation model is never written.
+  double height = 0;
+  if (track.getFileElevation(index, height)) {
     out += "<ele>";
-    appendNumber(out, point.getElevation());
+    appendNumber(out, height);
     out += "</ele>";
   }
   appendElement(out, "time", timeText(point));

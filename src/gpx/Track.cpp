@@ -185,6 +185,16 @@ void Track::appendPointFrom(const Track& from, size_t index, bool withSource) {
   const size_t to = mWayPoints.size();
   appendWayPoint().copyFrom(from.mWayPoints[index]);
   if (!from.hasElevation(index)) setElevationMissing(to);
+  // A height from the elevation model stays one, with the file's own beside it.
+  if (from.isModelElevation(index)) {
+    if (mModelMarks.size() <= to) {
+      mModelMarks.resize(mWayPoints.size());
+      mFileHeights.resize(mWayPoints.size(), NAN);
+    }
+    mModelMarks[to] = true;
+    mFileHeights[to] = from.mFileHeights[index];
+    ++mModelCount;
+  }
   for (size_t slot = 0; slot < kSensorCount; ++slot) {
     const std::vector<float>& values = from.mSensors[slot];
     if (index < values.size() && !std::isnan(values[index]))

@@ -316,9 +316,9 @@ TEST(EngineFields, FreshEngineHoldsNothing) {
 }
 
 TEST_F(Engine, AttachBuildsEveryControl) {
-  // The control table's 60 controls, the splits list and the tab bar of the pages.
-  EXPECT_EQ(root->mChildren.size(), 62u);
-  EXPECT_EQ(engine->state().controls.rightControls.size(), 44u);
+  // The control table's 61 controls, the splits list and the tab bar of the pages.
+  EXPECT_EQ(root->mChildren.size(), 63u);
+  EXPECT_EQ(engine->state().controls.rightControls.size(), 45u);
   for (const auto& [control, x] : engine->state().controls.rightControls) EXPECT_GE(x, 870);
   // Every control that reports something explains itself.
   for (GuiObject* child : root->mChildren) {
@@ -2802,6 +2802,50 @@ TEST_F(Engine, EditsUndoAndSavesFollowTheKeysAndTheSaveDialogsChoice) {
   EXPECT_EQ(contents(copy), original);
   EXPECT_EQ(contents(gpx), withoutLast);
   EXPECT_EQ(engine->selectedDocument().path, copy.u8string());
+  EXPECT_FALSE(engine->documentModified());
+}
+
+// The "Edit" drop-down runs one command per entry and shows its title again;
+// a rename is an edit that undo takes back.
+TEST_F(Engine, TheEditDropDownRunsItsEntriesAndARenameIsUndone) {
+  ScratchFolder scratch("tarnvik-engine");
+  loadTestTrack(scratch);
+  auto* edit = static_cast<GuiComboBox*>(engine->controlWidget(ID_EDIT_CHOICE));
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(edit->mItems.size(), 12u);
+  const size_t count = engine->currentTrack()->getWayPointCount();
+  const double firstLat = engine->currentTrack()->getWayPoint(0)->getLatitude();
+  const double lastLat =
+      engine->currentTrack()->getWayPoint(static_cast<long>(count) - 1)->getLatitude();
+  const struct {
+    int entry;
+    const char* status;
+    double firstLatitude;  // of the selected track afterwards
+  } steps[] = {
+      {3, "Set the markers A and B first", firstLat},  // Crop to A-B without markers
+      {7, "Done: reverse", lastLat},
+      {10, "Undone: reverse", firstLat},
+      {11, "Redone: reverse", lastLat},
+      {10, "Undone: reverse", firstLat},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.entry);
+    choose(edit, step.entry);
+    EXPECT_EQ(status(), step.status);
+    EXPECT_EQ(engine->currentTrack()->getWayPoint(0)->getLatitude(), step.firstLatitude);
+    EXPECT_EQ(edit->getSelectedIndex(), 0);  // the title "Edit" again
+  }
+
+  const std::string name = engine->currentTrack()->getTrackName();
+  engine->renameSelectedTrack("Evening walk");
+  EXPECT_EQ(status(), "Done: rename");
+  EXPECT_EQ(engine->currentTrack()->getTrackName(), "Evening walk");
+  EXPECT_TRUE(engine->documentModified());
+  engine->renameSelectedTrack("Evening walk");
+  EXPECT_EQ(status(), "This edit does not apply here");
+  key(SDLK_z, KMOD_LCTRL);
+  EXPECT_EQ(status(), "Undone: rename");
+  EXPECT_EQ(engine->currentTrack()->getTrackName(), name);
   EXPECT_FALSE(engine->documentModified());
 }
 

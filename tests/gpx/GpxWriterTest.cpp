@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gpx/Gpx.h"
 #include "gpx/GpxDirectReader.h"
@@ -178,6 +179,63 @@ TEST(GpxWriter, WithoutTheFilesBytesTheModelIsWrittenAndReadsBackTheSame) {
   // Bytes that are not those the document was read from are not copied.
   const std::string other = text + " ";
   EXPECT_EQ(writeGpxText(*gpx, &other), written);
+}
+
+// Heights from the elevation model fill the figures, never a saved file: each
+// way of writing gives the file's own heights back, and none where it had none.
+TEST(GpxWriter, HeightsFromTheElevationModelAreNeverWritten) {
+  const std::string points =
+      "\n      <trkpt lat=\"47.1\" lon=\"8.1\"><ele>400.5</ele></trkpt>"
+      "\n      <trkpt lat=\"47.2\" lon=\"8.2\"></trkpt>"
+      "\n      <trkpt lat=\"47.3\" lon=\"8.3\"><ele>-2</ele></trkpt>";
+  const std::string text = fixture(points, "\n    <name>Ride</name>", "", "");
+  const std::unique_ptr<Gpx> gpx = read(text);
+  ASSERT_TRUE(gpx);
+  Track& track = *gpx->getTrack(0);
+  ASSERT_EQ(track.getWayPointCount(), 3u);
+  for (size_t i = 0; i < 3; ++i) track.setModelElevation(i, 1000.0 + static_cast<double>(i));
+  // By point of the file: whether it has a height, and which.
+  struct Height {
+    double lat;
+    bool has;
+    double ele;
+  };
+  const Height inFile[] = {{47.1, true, 400.5}, {47.2, false, 0}, {47.3, true, -2}};
+
+  const std::unique_ptr<Gpx> reversed = applyTrackEdit(*gpx, edit(TrackEditKind::Reverse, 0));
+  const std::unique_ptr<Gpx> deleted = applyTrackEdit(*gpx, edit(TrackEditKind::DeletePoint, 0, 0));
+  ASSERT_TRUE(reversed);
+  ASSERT_TRUE(deleted);
+  // The edited track keeps the model's heights for its figures.
+  EXPECT_EQ(reversed->getTrack(0)->modelElevationCount(), 3u);
+  EXPECT_EQ(reversed->getTrack(0)->getWayPoint(0)->getElevation(), 1002.0);
+  const struct {
+    const char* what;
+    std::string written;
+    std::vector<size_t> order;  // the file's points in the written order
+  } cases[] = {
+      {"unchanged, from its bytes", writeGpxText(*gpx, &text), {0, 1, 2}},
+      {"unchanged, from the model", writeGpxText(*gpx), {0, 1, 2}},
+      {"reversed, from its bytes", writeGpxText(*reversed, &text), {2, 1, 0}},
+      {"reversed, from the model", writeGpxText(*reversed), {2, 1, 0}},
+      {"first point deleted, from the model", writeGpxText(*deleted), {1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.written.find("<ele>100"), std::string::npos) << c.written;
+    const std::unique_ptr<Gpx> again = read(c.written);
+    ASSERT_TRUE(again);
+    const Track& back = *again->getTrack(0);
+    ASSERT_EQ(back.getWayPointCount(), c.order.size());
+    for (size_t k = 0; k < c.order.size(); ++k) {
+      const Height& h = inFile[c.order[k]];
+      EXPECT_DOUBLE_EQ(back.getWayPoint(static_cast<long>(k))->getLatitude(), h.lat);
+      EXPECT_EQ(back.hasElevation(k), h.has);
+      if (h.has) {
+        EXPECT_EQ(back.getWayPoint(static_cast<long>(k))->getElevation(), h.ele);
+      }
+    }
+  }
 }
 
 }  // namespace
