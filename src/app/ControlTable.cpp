@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ControlTable.h"
 
+#include "GuiComboBox.h"
 #include "app/ControlId.h"
 #include "app/TarnvikEngine.h"
 #include "translation.h"
@@ -164,7 +165,9 @@ std::vector<ControlRow> buildControls() {
       button(ID_PREVIOUS_TRACK, F::Previous, toolbar(162, 32), "<",
              N_("Select the previous track"), [](E& e, int) { e.selectTrackBy(-1); }, false),
       combo(ID_TRACK_CHOICE, F::TrackChoice, toolbar(200, 206),
-            N_("Select a track from the GPX file"), [](E& e, int i) { e.selectTrack(i); }),
+            N_("Select a track from the GPX file"),
+            // The items carry their track's index: the file's waypoints are not among them.
+            [](E& e, int) { e.selectTrack(e.state().controls.trackChoice->getSelectedId()); }),
       button(ID_NEXT_TRACK, F::Next, toolbar(414, 32), ">", N_("Select the next track"),
              [](E& e, int) { e.selectTrackBy(1); }, false),
       button(ID_ZOOM_IN, F::None, toolbar(464, 34), "+", N_("Zoom in"), zoomIn, false),

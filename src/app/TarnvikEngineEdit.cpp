@@ -103,18 +103,8 @@ void TarnvikEngine::showEditedDocument(int track, int cursor, int markA, int mar
   mState.background.readyPositions.reset();
   mState.background.readyPositionsTrack = nullptr;
   const size_t tracks = d.gpx->getTrackCount();
-  if (mState.controls.trackChoice) {
-    mState.controls.trackChoice->clear();
-    for (size_t i = 0; i < tracks; ++i) {
-      mState.controls.trackChoice->addItem(
-          static_cast<int>(i),
-          trackTitle(shownTrackName(d.gpx->getTrack(static_cast<long>(i))->getTrackName()), i,
-                     _));
-    }
-  }
   d.selectedTrack = clampIndex(track, tracks);
-  if (mState.controls.trackChoice && d.selectedTrack >= 0)
-    mState.controls.trackChoice->setSelectedIndex(d.selectedTrack, false);
+  fillTrackChoice();
   const Track* shown = currentTrack();
   const size_t points = shown ? shown->getWayPointCount() : 0;
   d.cursor = clampIndex(cursor, points);

@@ -505,7 +505,7 @@ bool TarnvikEngine::adoptGpx(std::unique_ptr<Gpx> loaded, const std::string& pat
   // The first track with points: an empty first track ("ACTIVE LOG" of many
   // devices) would show nothing and have no map.
   const int first = static_cast<int>(selectedDocument().gpx->firstTrackWithPoints());
-  if (mState.controls.trackChoice) mState.controls.trackChoice->setSelectedIndex(first, false);
+  if (mState.controls.trackChoice) mState.controls.trackChoice->setSelectedId(first, false);
   showTrack(first);
   updateTrackList();
   return true;
@@ -528,13 +528,15 @@ void TarnvikEngine::fillTrackChoice() {
   mState.controls.trackChoice->clear();
   const Gpx* gpx = selectedDocument().gpx.get();
   if (!gpx) return;
+  // The file's tracks and routes by their index; its waypoints are places
+  // (the track list and the map show them), not tracks to choose.
   for (size_t i = 0; i < gpx->getTrackCount(); ++i) {
+    const Track* track = gpx->getTrack(static_cast<long>(i));
+    if (track->kind() == TrackKind::Waypoint) continue;
     mState.controls.trackChoice->addItem(
-        static_cast<int>(i),
-        trackTitle(shownTrackName(gpx->getTrack(static_cast<long>(i))->getTrackName()), i, _));
+        static_cast<int>(i), trackTitle(shownTrackName(track->getTrackName()), i, _));
   }
-  mState.controls.trackChoice->setSelectedIndex(
-      std::max(0, selectedDocument().selectedTrack), false);
+  mState.controls.trackChoice->setSelectedId(std::max(0, selectedDocument().selectedTrack), false);
 }
 
 void TarnvikEngine::selectTrack(int index) {
@@ -550,8 +552,8 @@ void TarnvikEngine::showTrack(int index) {
       static_cast<size_t>(index) >= selectedDocument().gpx->getTrackCount())
     return;
   selectedDocument().selectedTrack = index;
-  if (mState.controls.trackChoice && mState.controls.trackChoice->getSelectedIndex() != index)
-    mState.controls.trackChoice->setSelectedIndex(index, false);
+  if (mState.controls.trackChoice && mState.controls.trackChoice->getSelectedId() != index)
+    mState.controls.trackChoice->setSelectedId(index, false);
   mState.view.zoom = 1.0;
   mState.view.panX = mState.view.panY = 0;
   selectedDocument().cursor = 0;

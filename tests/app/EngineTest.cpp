@@ -1380,7 +1380,8 @@ TEST_F(Engine, OpeningFiles) {
   const fs::path gpx = loadTestTrack(scratch);
   const OsmReadResult map = readOsmMap((kSource / "data/test-map.osm").string());
   EXPECT_EQ(engine->selectedDocument().path, gpx.u8string());
-  EXPECT_EQ(engine->state().controls.trackChoice->mItems.size(), 6u);
+  // Its two waypoints are places, not tracks of the selector.
+  EXPECT_EQ(engine->state().controls.trackChoice->mItems.size(), 4u);
   EXPECT_EQ(engine->state().map.path, (scratch.dir / "walk.osm").u8string());
   EXPECT_EQ(engine->state().map.ways->size(), map.ways.size());
   const size_t revision = engine->state().map.revision;
@@ -1437,7 +1438,8 @@ TEST_F(Engine, DroppedFilesOpen) {
   const fs::path gpx = scratch.copy(kSource / "data/test-track.gpx", "walk.gpx");
   drop(gpx);
   EXPECT_EQ(engine->selectedDocument().path, gpx.u8string());
-  EXPECT_EQ(engine->state().controls.trackChoice->mItems.size(), 6u);
+  // Its two waypoints are places, not tracks of the selector.
+  EXPECT_EQ(engine->state().controls.trackChoice->mItems.size(), 4u);
 
   const fs::path map = scratch.copy(kSource / "data/test-map.osm", "elsewhere.osm");
   drop(map);
@@ -2333,7 +2335,8 @@ TEST_F(Engine, UnreadableTrackFilesGetTheMessageDialog) {
     EXPECT_EQ(dialog->mActionButton, nullptr);  // nothing to try again
     // The track shown stays.
     EXPECT_EQ(engine->selectedDocument().path, gpx.u8string());
-    EXPECT_EQ(engine->state().controls.trackChoice->mItems.size(), 6u);
+    // Its two waypoints are places, not tracks of the selector.
+    EXPECT_EQ(engine->state().controls.trackChoice->mItems.size(), 4u);
     command(GUI_CMD_BUTTON, 1, dialogWindow);  // OK
     engine->processDestroyRequests();
     EXPECT_EQ(engine->mModalWindow, nullptr);

@@ -20,7 +20,7 @@ inline void checkMapResult(const OsmReadResult& result) {
       fuzzCheck(way.feature != OsmFeature::None);
       fuzzCheck(way.points.size() >= 2);
       fuzzCheck(way.layer >= -10 && way.layer <= 10);
-      for (const OsmPoint& p : way.points)
+      for (const OsmWayPoint& p : way.points)
         fuzzCheck(std::isfinite(p.latitude) && std::isfinite(p.longitude));
     }
   } else {
