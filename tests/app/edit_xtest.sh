@@ -28,21 +28,10 @@ cp "$SRC/data/test-map.osm" "$WORK/walk.osm"
 cp "$WORK/walk.gpx" "$WORK/original.gpx"
 LOG=$XS_DIR/viewer.log
 
-wait_log() {
-  local waited=0
-  until grep -Eq -- "$1" "$LOG" 2>/dev/null; do
-    (( waited++ > ${2:-$XS_TIMEOUT} * 20 )) && xs_fail "no log line matching '$1': $(tail -n 20 "$LOG")"
-    sleep 0.05
-  done
-}
+# wait_log REGEX [TIMEOUT]: waits until a line of the viewer's log matches.
+wait_log() { XS_WATCH=$LOG xs_wait_output "$1" "${2:-$XS_TIMEOUT}"; }
 # wait_count REGEX N: waits until N lines of the log match.
-wait_count() {
-  local waited=0
-  until (( $(grep -Ec -- "$1" "$LOG" || true) >= $2 )); do
-    (( waited++ > XS_TIMEOUT * 20 )) && xs_fail "fewer than $2 log lines matching '$1'"
-    sleep 0.05
-  done
-}
+wait_count() { XS_WATCH=$LOG xs_wait_lines "$1" "$2"; }
 
 # points FILE: the point counts of the tracks, routes and waypoints as gpxpy reads them.
 points() {

@@ -37,9 +37,8 @@ touch -d '2025-01-01 10:00' "$WORK/tracks/b.gpx" "$WORK/tracks/walk.gpx"
 LOG=$XS_DIR/viewer.log
 XS_WATCH=$LOG
 
-wait_log() {
-  xs_wait_until "${2:-$XS_TIMEOUT}" "no log line matching '$1'" grep -Eq -- "$1" "$LOG"
-}
+# wait_log REGEX [TIMEOUT]: waits until a line of the viewer's log matches.
+wait_log() { XS_WATCH=$LOG xs_wait_output "$1" "${2:-$XS_TIMEOUT}"; }
 dialog_frames() { xs_lines "Dialog frame presented: Open GPX\$"; }
 # dialog_shows: after an action in the dialog, waits for two more of its frames (the second
 # from a pass of the loop that began after the action).

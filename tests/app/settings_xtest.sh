@@ -37,13 +37,7 @@ LOG=$XS_DIR/viewer.log
 window_titled() { xs_wait_titled "$1" "$XS_TIMEOUT" exact; }
 
 # wait_log REGEX [TIMEOUT]: waits until a line of the viewer's log matches.
-wait_log() {
-  local waited=0
-  until grep -Eq -- "$1" "$LOG" 2>/dev/null; do
-    (( waited++ > ${2:-$XS_TIMEOUT} * 20 )) && xs_fail "no log line matching '$1': $(tail -n 20 "$LOG")"
-    sleep 0.05
-  done
-}
+wait_log() { XS_WATCH=$LOG xs_wait_output "$1" "${2:-$XS_TIMEOUT}"; }
 
 # frames: how many frames the viewer has presented (TARNVIK_LOG_FRAMES).
 frames() { grep -c 'Frame presented' "$LOG" || true; }

@@ -33,13 +33,7 @@ unset LC_ALL LANGUAGE
 export LANG=C.UTF-8
 
 # wait_log REGEX: waits until a line of the viewer's log matches.
-wait_log() {
-  local waited=0
-  until grep -Eq -- "$1" "$LOG" 2>/dev/null; do
-    (( waited++ > XS_TIMEOUT * 20 )) && xs_fail "no log line matching '$1': $(grep 'Status' "$LOG" | tail -n 5)"
-    sleep 0.05
-  done
-}
+wait_log() { XS_WATCH=$LOG xs_wait_output "$1" "${2:-$XS_TIMEOUT}"; }
 frames() { grep -c 'Frame presented' "$LOG" || true; }
 
 # start ARGS...: starts the viewer on walk.gpx and waits until it shows it with its map.

@@ -82,10 +82,7 @@ relief_shown() {
 }
 
 # wait_log REGEX: waits until a line of the viewer's log matches.
-wait_log() {
-  xs_wait_until "$XS_TIMEOUT" "no log line matching '$1': $(tail -n 5 "$LOG" 2>/dev/null)" \
-    grep -Eq -- "$1" "$LOG"
-}
+wait_log() { XS_WATCH=$LOG xs_wait_output "$1" "${2:-$XS_TIMEOUT}"; }
 
 : >"$LOG"
 xs_start "$BIN/tarnvik" --no-settings --window-size 1100x720 --log "$LOG" --dem "$WORK/dem" \

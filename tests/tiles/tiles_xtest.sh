@@ -40,13 +40,8 @@ xs_wait_until 10 "the tile server did not start" test -s "$WORK/port"
 PORT=$(awk '/^PORT/{print $2}' "$WORK/port")
 export TARNVIK_TILE_URL="http://127.0.0.1:$PORT/good/{z}/{x}/{y}.png"
 
-wait_log() {
-  local waited=0
-  until grep -Eq -- "$1" "$LOG" 2>/dev/null; do
-    (( waited++ > ${2:-$XS_TIMEOUT} * 20 )) && xs_fail "no log line matching '$1': $(tail -n 20 "$LOG")"
-    sleep 0.05
-  done
-}
+# wait_log REGEX [TIMEOUT]: waits until a line of the viewer's log matches.
+wait_log() { XS_WATCH=$LOG xs_wait_output "$1" "${2:-$XS_TIMEOUT}"; }
 log_lines() { grep -Ec -- "$1" "$LOG" || true; }
 requests() { wc -l <"$WORK/serverlog/requests" 2>/dev/null || echo 0; }
 
